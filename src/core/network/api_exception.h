@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace velnora {
+
+// The failure of one server call; `message` is shown to the user as it is.
+class ApiException : public std::exception {
+public:
+    explicit ApiException(QString message, std::optional<int> statusCode = std::nullopt, bool isNetworkError = false)
+        : message(std::move(message)), statusCode(statusCode), isNetworkError(isNetworkError),
+          what_(this->message.toStdString())
+    {
+    }
+
+    const char *what() const noexcept override { return what_.c_str(); }
+
+    // The local-data rule: unreachable, unusable or failing (5xx) servers let callers use local data.
+    bool allowsLocalData() const { return isNetworkError || (statusCode && *statusCode >= 500); }
+
+    QString message;
+    std::optional<int> statusCode;
+    bool isNetworkError;
+
+private:
+    std::string what_;
+};
+
+} // namespace velnora

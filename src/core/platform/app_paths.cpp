@@ -1,0 +1,50 @@
+#include "core/platform/app_paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+#include <sys/stat.h>
+
+namespace velnora {
+
+void AppPaths::ensurePrivateFolder(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    QFileInfo info(clean);
+    if (info.isDir())
+        return;
+    if (info.exists())
+        throw std::runtime_error("not a folder: " + clean.toStdString());
+    const QString parent = info.absolutePath();
+    if (parent != clean)
+        ensurePrivateFolder(parent);
+    if (::mkdir(QFile::encodeName(clean).constData(), 0700) != 0 && !QFileInfo(clean).isDir())
+        throw std::runtime_error("cannot create folder: " + clean.toStdString());
+}
+
+QString AppPaths::velnoraFolderUnder(const char *variable)
+{
+    QString base = qEnvironmentVariable(variable).trimmed();
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        throw std::runtime_error("no per-user data folder");
+    const QString folder = QDir(base).filePath(QStringLiteral("VELNORA"));
+    ensurePrivateFolder(folder);
+    return folder;
+}
+
+QString AppPaths::roamingFolder()
+{
+    return velnoraFolderUnder("APPDATA");
+}
+
+QString AppPaths::localFolder()
+{
+    return velnoraFolderUnder("LOCALAPPDATA");
+}
+
+} // namespace velnora

@@ -1,0 +1,149 @@
+#include "core/widgets/table_helpers.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QWidget>
+
+namespace velnora {
+
+namespace {
+
+bool isNone(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isInteger(const QVariant &v)
+{
+    return isNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
+}
+
+int sign(double d)
+{
+    return d < 0 ? -1 : (d > 0 ? 1 : 0);
+}
+
+QString textForm(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return v.toString();
+}
+
+class DragHandle : public QWidget {
+public:
+    DragHandle(const QColor &color, QWidget *parent) : QWidget(parent), color_(color) { setFixedSize(22, 18); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        const qreal barWidth = 20, barHeight = 1.5, left = (width() - barWidth) / 2;
+        const qreal gap = (height() - 3 * barHeight) / 2; // bars spaced evenly from top to bottom
+        for (int i = 0; i < 3; ++i) {
+            QPainterPath bar;
+            bar.addRoundedRect(QRectF(left, i * (barHeight + gap), barWidth, barHeight), 2, 2);
+            painter.drawPath(bar);
+        }
+    }
+
+private:
+    QColor color_;
+};
+
+QString actionButtonStyle(const char *background, const char *text, const char *border)
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: %3; border-radius: 7px;"
+                          " padding: 0 18px; min-height: 42px; max-height: 42px; font-weight: 400; }"
+                          " QPushButton:disabled { color: #8a8d90; }")
+        .arg(QLatin1String(background), QLatin1String(text), QLatin1String(border));
+}
+
+} // namespace
+
+int compareTableValues(const QVariant &a, const QVariant &b)
+{
+    const bool aNone = isNone(a), bNone = isNone(b);
+    if (aNone && bNone)
+        return 0;
+    if (aNone)
+        return -1;
+    if (bNone)
+        return 1;
+    if (isNumber(a) && isNumber(b)) {
+        if (isInteger(a) && isInteger(b)) {
+            const qlonglong x = a.toLongLong(), y = b.toLongLong();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        return sign(a.toDouble() - b.toDouble());
+    }
+    if (a.typeId() == QMetaType::Bool && b.typeId() == QMetaType::Bool)
+        return int(a.toBool()) - int(b.toBool());
+    if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const QString x = textForm(a).toLower(), y = textForm(b).toLower();
+    const int order = x.compare(y, Qt::CaseSensitive);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+QWidget *rightAlignedTableCell(QWidget *content, QWidget *parent)
+{
+    auto *cell = new QWidget(parent);
+    auto *layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    layout->addWidget(content, 0, Qt::AlignRight | Qt::AlignVCenter);
+    return cell;
+}
+
+QWidget *tableDragHandle(const QColor &color, QWidget *parent)
+{
+    return new DragHandle(color, parent);
+}
+
+QString tablePrimaryActionButtonStyle()
+{
+    return actionButtonStyle("#111314", "#ffffff", "none");
+}
+
+QString tableSecondaryActionButtonStyle()
+{
+    return actionButtonStyle("#ffffff", "#111314", "1px solid #111314");
+}
+
+void applyTablePrimaryActionButtonStyle(QPushButton *button)
+{
+    button->setStyleSheet(tablePrimaryActionButtonStyle());
+    button->setFixedHeight(42);
+}
+
+void applyTableSecondaryActionButtonStyle(QPushButton *button)
+{
+    button->setStyleSheet(tableSecondaryActionButtonStyle());
+    button->setFixedHeight(42);
+}
+
+} // namespace velnora

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <algorithm>
+#include <functional>
+
+class QPushButton;
+class QWidget;
+
+namespace velnora {
+
+// Orders two cell values: none first, numbers numerically, false before true, date-times in time
+// order, everything else by the lower-cased text forms. Negative, zero or positive.
+int compareTableValues(const QVariant &a, const QVariant &b);
+
+// A sorted copy of `rows` by the values `valueOf(row, column)` of the sort column.
+template <typename Row>
+QList<Row> sortedTableRows(const QList<Row> &rows, bool ascending, int column,
+                           const std::function<QVariant(const Row &, int)> &valueOf)
+{
+    QList<Row> sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const Row &left, const Row &right) {
+        const int order = compareTableValues(valueOf(left, column), valueOf(right, column));
+        return ascending ? order < 0 : order > 0;
+    });
+    return sorted;
+}
+
+// Wraps `content` so that it sits at the right edge of its cell, vertically centred.
+QWidget *rightAlignedTableCell(QWidget *content, QWidget *parent = nullptr);
+
+// The drag handle of reorder lists: a 22x18 box with three bars (20 long, 1.5 thick, radius 2).
+QWidget *tableDragHandle(const QColor &color, QWidget *parent = nullptr);
+
+// Style sheets of table action buttons; the apply functions also fix the height at 42.
+QString tablePrimaryActionButtonStyle();
+QString tableSecondaryActionButtonStyle();
+void applyTablePrimaryActionButtonStyle(QPushButton *button);
+void applyTableSecondaryActionButtonStyle(QPushButton *button);
+
+} // namespace velnora

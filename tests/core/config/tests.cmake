@@ -1,0 +1,1 @@
+velnora_add_test(tst_app_config tst_app_config.cpp)

@@ -1,0 +1,2 @@
+velnora_add_test(tst_lenient_json tst_lenient_json.cpp)
+velnora_add_test(tst_table_helpers tst_table_helpers.cpp)

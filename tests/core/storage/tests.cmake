@@ -1,0 +1,1 @@
+velnora_add_test(tst_local_database tst_local_database.cpp)

@@ -1,0 +1,10 @@
+#include "standin_routes.h"
+
+namespace velnora::standin {
+
+void registerSampleApi(StandinServer &server)
+{
+    registerHealthRoutes(server);
+}
+
+} // namespace velnora::standin
