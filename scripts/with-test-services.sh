@@ -1,4 +1,33 @@
 #!/usr/bin/env bash
-# Runs a command with the session services the tests need.
+# Runs a command with the services the tests need: a private D-Bus session bus, and whatever each
+# script in test-services.d/ starts (each may define a stop_<name> function, called at the end).
 set -euo pipefail
-exec "$@"
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+if [ -z "${VELNORA_IN_TEST_SESSION:-}" ]; then
+    export VELNORA_IN_TEST_SESSION=1
+    exec dbus-run-session -- "$0" "$@"
+fi
+
+export VELNORA_TEST_RUNTIME="$(mktemp -d /tmp/velnora-test-services.XXXXXX)"
+stops=()
+cleanup() {
+    for stop in "${stops[@]}"; do "$stop" || true; done
+    rm -rf "$VELNORA_TEST_RUNTIME"
+}
+trap cleanup EXIT
+
+for service in "$here"/test-services.d/*.sh; do
+    [ -e "$service" ] || continue
+    # shellcheck source=/dev/null
+    source "$service"
+    name="$(basename "$service" .sh)"
+    if declare -F "stop_${name//-/_}" >/dev/null; then stops+=("stop_${name//-/_}"); fi
+done
+
+set +e
+"$@"
+status=$?
+set -e
+exit $status

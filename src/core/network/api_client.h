@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace velnora {
+
+class LocalDatabase;
+
+// The one client of the server's REST interface: forms the address, adds the headers and the
+// bearer token, retries failed reads, decodes the JSON object answer and turns every failure into
+// an ApiException; keeps the answers of reads in the local database's response cache.
+class ApiClient {
+public:
+    struct Timing {
+        std::chrono::milliseconds attemptDeadline{15000};  // sending and reading one answer
+        std::chrono::milliseconds firstRetryWait{350};
+        std::chrono::milliseconds laterRetryWait{900};
+    };
+
+    ApiClient(QUrl baseUri, QNetworkAccessManager &network, LocalDatabase &database, Timing timing = {});
+
+    QCoro::Task<QJsonObject> get(QString path, std::optional<QString> token = std::nullopt,
+                                 bool allowOfflineCache = true);
+    QCoro::Task<QJsonObject> post(QString path, std::optional<QString> token = std::nullopt,
+                                  std::optional<QJsonObject> body = std::nullopt);
+    QCoro::Task<QJsonObject> put(QString path, QJsonObject body, QString token);
+    QCoro::Task<QJsonObject> deleteRequest(QString path, QString token);
+
+    const QUrl &baseUri() const { return baseUri_; }
+
+private:
+    QCoro::Task<QJsonObject> send(QByteArray method, QString path, std::optional<QString> token,
+                                  std::optional<QJsonObject> body);
+
+    QUrl baseUri_;
+    QNetworkAccessManager &network_;
+    LocalDatabase &database_;
+    Timing timing_;
+};
+
+} // namespace velnora
