@@ -1,0 +1,1 @@
+velnora_add_test(tst_fire_and_forget tst_fire_and_forget.cpp)
