@@ -210,6 +210,7 @@ LocalDatabase::~LocalDatabase()
         opening_->waitForFinished();
         if (!db_)
             db_ = opening_->result().db;
+        opening_.reset();
     }
     worker_.waitForDone();
     if (db_) {
@@ -282,7 +283,7 @@ QCoro::Task<sqlite3 *> LocalDatabase::database()
         co_return db_;
     if (!opening_) {
         const QString path = filePath_;
-        opening_ = QtConcurrent::run(&worker_, [path]() -> OpenOutcome {
+        opening_ = std::make_shared<QFuture<OpenOutcome>>(QtConcurrent::run(&worker_, [path]() -> OpenOutcome {
             OpenOutcome outcome;
             try {
                 outcome.db = openFile(path);
@@ -290,13 +291,14 @@ QCoro::Task<sqlite3 *> LocalDatabase::database()
                 outcome.error = std::current_exception();
             }
             return outcome;
-        });
+        }));
     }
-    QFuture<OpenOutcome> pending = *opening_;
-    const OpenOutcome outcome = co_await pending;
+    const std::shared_ptr<QFuture<OpenOutcome>> pending = opening_;
+    const OpenOutcome outcome = co_await *pending;
     if (db_)
         co_return db_; // another caller finished the same opening first
-    opening_.reset();
+    if (opening_ == pending)
+        opening_.reset(); // forget this opening, so a failed one is tried afresh next time
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     db_ = outcome.db;

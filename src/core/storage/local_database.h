@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -116,7 +117,7 @@ private:
     QString filePath_;
     QThreadPool worker_;
     sqlite3 *db_ = nullptr;
-    std::optional<QFuture<OpenOutcome>> opening_;
+    std::shared_ptr<QFuture<OpenOutcome>> opening_;
 };
 
 } // namespace velnora
