@@ -478,6 +478,18 @@ private slots:
         QCOMPARE(VELNORA_AWAIT(f.database.query(u"SELECT * FROM cache_entries"_qs, {})).size(), 0);
     }
 
+    void passesTheServerFailureOnWhenTheCacheCannotBeRead()
+    {
+        Fixture f;
+        VELNORA_AWAIT(f.database.setActiveScope(5));
+        VELNORA_AWAIT(f.database.query(u"DROP TABLE cache_entries"_qs, {}));
+        f.server.setFallback(ScriptedAnswer::json(503, QJsonObject{{"message", "Bakımda"}}));
+
+        const auto outcome = awaitResult(f.client.get(u"tables"_qs, u"tok"_qs));
+
+        VERIFY_API_FAILURE(outcome, u"Bakımda"_qs, 503, false);
+    }
+
     void keepsTheTokenOffARedirectToAnotherHost()
     {
         Fixture f;
