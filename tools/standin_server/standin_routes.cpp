@@ -1,10 +1,12 @@
 #include "standin_routes.h"
+#include "standin_update.h"
 
 namespace velnora::standin {
 
 void registerSampleApi(StandinServer &server)
 {
     registerHealthRoutes(server);
+    registerUpdateRoutes(server);
 }
 
 } // namespace velnora::standin

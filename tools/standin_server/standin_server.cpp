@@ -81,9 +81,21 @@ bool StandinServer::isRunning() const
     return false;
 }
 
+quint16 StandinServer::startTls(const QSslCertificate &certificate, const QSslKey &key, quint16 port)
+{
+    sslSetup(certificate, key);
+    tls_ = true;
+    return start(port);
+}
+
+QString StandinServer::origin() const
+{
+    return QStringLiteral("%1://127.0.0.1:%2").arg(tls_ ? QStringLiteral("https") : QStringLiteral("http")).arg(port_);
+}
+
 QString StandinServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/velnora/v1").arg(port_);
+    return origin() + QStringLiteral("/velnora/v1");
 }
 
 void StandinServer::route(const QByteArray &method, const QString &pattern, Handler handler)

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
 #include <QUrlQuery>
 
@@ -75,7 +77,10 @@ public:
     void stop();
     bool isRunning() const;
     quint16 port() const { return port_; }
-    QString baseUrl() const; // "http://127.0.0.1:<port>/velnora/v1"
+    // Listens with TLS on 127.0.0.1 (tests: a certificate of their own authority).
+    quint16 startTls(const QSslCertificate &certificate, const QSslKey &key, quint16 port = 0);
+    QString origin() const;  // "http(s)://127.0.0.1:<port>"
+    QString baseUrl() const; // origin + "/velnora/v1"
 
     // Registers a handler for a method and a path pattern below the API base ("tables/{id}").
     void route(const QByteArray &method, const QString &pattern, Handler handler);
@@ -114,6 +119,7 @@ private:
     QList<LoggedRequest> log_;
     std::vector<std::unique_ptr<QHttpServerResponder>> hanging_;
     quint16 port_ = 0;
+    bool tls_ = false;
 };
 
 // Registers every resource of the stand-in API with its sample data.

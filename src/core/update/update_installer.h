@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/update/update_info.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+namespace velnora {
+
+// Hands a verified package over to the updater script and ends the panel once the script has
+// taken over. The script runs as `/bin/sh <script> -PackagePath … [-Rollback]` in a session of
+// its own, from the private "VELNORA/updater" folder.
+class UpdateInstaller {
+public:
+    struct Options {
+        std::chrono::milliseconds signalDeadline{12000};
+        std::chrono::milliseconds pollInterval{100};
+        std::chrono::milliseconds exitDelay{250};
+        QString shell = QStringLiteral("/bin/sh");
+        QString scriptSource = QStringLiteral(":/assets/updater/apply_update.sh");
+        QString logoSource = QStringLiteral(":/assets/branding/velnora_logo_dark.png");
+        // Ends the process; the default exits at once without any shut-down.
+        std::function<void(int)> endProcess;
+    };
+
+    UpdateInstaller();
+    explicit UpdateInstaller(Options options);
+    virtual ~UpdateInstaller() = default;
+
+    // Never returns normally in the panel: ends the process, or throws UpdateException.
+    virtual QCoro::Task<void> launch(UpdateInfo release, QString packageFile, bool rollback);
+    // A store release cannot be installed from here.
+    virtual QCoro::Task<void> openStore(UpdateInfo release);
+
+    static QString updaterFolder();
+    // The script's arguments after its path, in their order.
+    static QStringList scriptArguments(const UpdateInfo &release, const QString &packageFile,
+                                       const QString &applicationPath, const QString &logoPath,
+                                       const QString &signalPath, qint64 parentProcessId, bool rollback);
+
+private:
+    Options options_;
+};
+
+} // namespace velnora

@@ -1,0 +1,2 @@
+velnora_add_test(tst_update_model tst_update_model.cpp)
+velnora_add_test(tst_update_service tst_update_service.cpp LIBS velnora_standin)

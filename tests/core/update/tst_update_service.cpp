@@ -1,0 +1,298 @@
+#include "core/update/update_exception.h"
+#include "core/update/update_history_service.h"
+#include "core/update/update_service.h"
+
+#include "await_result.h"
+#include "standin_server.h"
+#include "standin_update.h"
+#include "test_certificates.h"
+#include "test_environment.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QtTest>
+
+using namespace velnora;
+using namespace velnora::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(42);
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+QString messageOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UpdateException &e) {
+        return e.message;
+    } catch (const std::exception &e) {
+        return QStringLiteral("other: ") + QString::fromStdString(e.what());
+    }
+    return {};
+}
+
+QJsonObject historyEntry(const QString &origin, int minor, bool valid = true)
+{
+    QJsonObject entry{{"version", QStringLiteral("1.%1.0").arg(minor)}, {"build", minor},
+                      {"notes", QJsonArray{QStringLiteral(" Sürüm %1 notu ").arg(minor)}}};
+    if (valid) {
+        entry.insert("downloadUrl", origin + QStringLiteral("/velnora/update/packages/%1.zip").arg(minor));
+        entry.insert("sha256", QString(64, u'b'));
+        entry.insert("size", 4096);
+    } else {
+        entry.insert("downloadUrl", QStringLiteral("https://elsewhere.example.test/p.zip"));
+    }
+    return entry;
+}
+
+} // namespace
+
+class TestUpdateService : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir certificateFolder_;
+    TestCertificates certificates_;
+    std::unique_ptr<standin::StandinServer> server_;
+    std::shared_ptr<standin::UpdateFeed> feed_;
+
+    QUrl manifestUrl() const { return QUrl(server_->origin() + QStringLiteral("/velnora/update/desktop/windows/latest.json")); }
+    QUrl historyUrl() const { return QUrl(server_->origin() + QStringLiteral("/velnora/update/desktop/windows/history.json")); }
+
+    UpdateService::Options trusted() const
+    {
+        UpdateService::Options options;
+        options.tls = certificates_.clientConfiguration();
+        options.headLimit = 400ms;
+        options.stallLimit = 400ms;
+        return options;
+    }
+
+    UpdateInfo checkedRelease(UpdateService &service)
+    {
+        auto outcome = awaitResult(service.checkForUpdate(AppVersion::parse(u"1.0.0"_qs, 1)));
+        if (outcome.error)
+            qFatal("check failed: %s", qPrintable(messageOf(outcome.error)));
+        return **outcome.value;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        certificates_ = TestCertificates::create(certificateFolder_.path());
+        server_ = std::make_unique<standin::StandinServer>();
+        feed_ = standin::registerUpdateRoutes(*server_);
+        QVERIFY(server_->startTls(certificates_.server, certificates_.serverKey) != 0);
+    }
+
+    void init()
+    {
+        server_->clearControls();
+        server_->clearLog();
+        *feed_ = standin::UpdateFeed{};
+        feed_->version = QStringLiteral("2.0.0");
+        feed_->build = 5;
+        feed_->package = randomBytes(300 * 1024);
+    }
+
+    void decidesWhetherTheReleaseIsNewer_data()
+    {
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<int>("build");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("older") << "1.9.9" << 99 << true;
+        QTest::newRow("same version and build") << "2.0.0" << 5 << false;
+        QTest::newRow("same version, lower build") << "2.0.0" << 4 << true;
+        QTest::newRow("newer") << "2.0.1" << 0 << false;
+    }
+    void decidesWhetherTheReleaseIsNewer()
+    {
+        QFETCH(QString, running);
+        QFETCH(int, build);
+        QFETCH(bool, offered);
+        UpdateService service(manifestUrl(), trusted());
+        const auto found = VELNORA_AWAIT(service.checkForUpdate(AppVersion::parse(running, build)));
+        QCOMPARE(found.has_value(), offered);
+        if (offered) {
+            QCOMPARE(found->version.identity(), u"2.0.0+5"_qs);
+            QCOMPARE(found->size, feed_->package.size());
+            QCOMPARE(found->notes.size(), 2);
+        }
+    }
+
+    void sendsTheRunningVersionInTheQuery()
+    {
+        QUrl address = manifestUrl();
+        address.setQuery(u"channel=stable&t=1"_qs);
+        UpdateService service(address, trusted());
+        VELNORA_AWAIT(service.checkForUpdate(AppVersion::parse(u"1.4.2"_qs, 31)));
+        const auto requests = server_->requestsTo(u"/velnora/update/desktop/windows/latest.json"_qs);
+        QCOMPARE(requests.size(), 1);
+        const QUrlQuery query(requests.first().query);
+        QCOMPARE(query.queryItemValue(u"channel"_qs), u"stable"_qs);
+        QCOMPARE(query.queryItemValue(u"current"_qs), u"1.4.2"_qs);
+        QCOMPARE(query.queryItemValue(u"build"_qs), u"31"_qs);
+        QCOMPARE(query.allQueryItemValues(u"t"_qs).size(), 1);
+        QVERIFY(query.queryItemValue(u"t"_qs).toLongLong() > 1);
+        bool sawAccept = false;
+        for (const auto &[name, value] : requests.first().headers) {
+            QVERIFY(name.toLower() != "authorization");
+            sawAccept = sawAccept || (name.toLower() == "accept" && value == "application/json");
+        }
+        QVERIFY(sawAccept);
+    }
+
+    void reportsManifestFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("server error") << 500 << QByteArray("{}") << "Güncelleme sunucusu yanıt vermedi.";
+        QTest::newRow("not modified") << 304 << QByteArray() << "Güncelleme sunucusu yanıt vermedi.";
+        QTest::newRow("HTML page") << 200 << QByteArray("<html>bakım</html>") << "Güncelleme bilgisi doğrulanamadı.";
+        QTest::newRow("list") << 200 << QByteArray("[]") << "Güncelleme bilgisi doğrulanamadı.";
+        QTest::newRow("invalid UTF-8") << 200 << QByteArray("{\"version\":\"\xff\"}") << "Güncelleme bilgisi doğrulanamadı.";
+        QTest::newRow("untrusted address")
+            << 200 << QByteArray("{\"version\":\"9.0.0\",\"build\":1,\"downloadUrl\":\"https://elsewhere.example.test/p.zip\","
+                                 "\"sha256\":\"" + QByteArray(64, 'a') + "\",\"size\":4096}")
+            << "Güncelleme bilgisi doğrulanamadı.";
+        QTest::newRow("wrong type passes on") << 200 << QByteArray("{\"version\":9,\"build\":1,\"downloadUrl\":\"x\",\"size\":1}")
+                                              << "other: unexpected type of manifest field version";
+    }
+    void reportsManifestFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        server_->answerWith(u"/velnora/update/desktop/windows/latest.json"_qs, status, body.isEmpty() ? QByteArray(" ") : body);
+        UpdateService service(manifestUrl(), trusted());
+        const auto outcome = awaitResult(service.checkForUpdate(AppVersion::parse(u"1.0.0"_qs)));
+        QVERIFY(outcome.error);
+        QCOMPARE(messageOf(outcome.error), message);
+    }
+
+    void reportsUnreachableAndSlowHosts()
+    {
+        UpdateService::Options options = trusted();
+        options.checkLimit = 300ms;
+        server_->delay(u"/velnora/update/desktop/windows/latest.json"_qs, 2000);
+        UpdateService slow(manifestUrl(), options);
+        QCOMPARE(messageOf(awaitResult(slow.checkForUpdate(AppVersion::parse(u"1.0.0"_qs))).error),
+                 u"Güncelleme denetimi zaman aşımına uğradı."_qs);
+
+        UpdateService closed(QUrl(u"https://127.0.0.1:1/velnora/update/desktop/windows/latest.json"_qs), trusted());
+        QCOMPARE(messageOf(awaitResult(closed.checkForUpdate(AppVersion::parse(u"1.0.0"_qs))).error),
+                 u"Güncelleme sunucusuna ulaşılamadı."_qs);
+    }
+
+    void refusesAServerItCannotVerify()
+    {
+        UpdateService service(manifestUrl()); // the system's authorities only: the test authority is unknown
+        const auto outcome = awaitResult(service.checkForUpdate(AppVersion::parse(u"1.0.0"_qs)));
+        QVERIFY(outcome.error);
+        QVERIFY(!outcome.errorAs<UpdateException>());
+        QVERIFY(server_->requestsTo(u"/velnora/update/desktop/windows/latest.json"_qs).isEmpty());
+    }
+
+    void downloadsAndVerifiesThePackage()
+    {
+        TestEnvironment env;
+        UpdateService service(manifestUrl(), trusted());
+        const UpdateInfo release = checkedRelease(service);
+        QList<double> reports;
+        const QString file = VELNORA_AWAIT(service.download(release, [&](double value) { reports.append(value); }));
+        QCOMPARE(file, qEnvironmentVariable("LOCALAPPDATA") + u"/VELNORA/updates/2.0.0-5/package.zip"_qs);
+        QFile package(file);
+        QVERIFY(package.open(QIODevice::ReadOnly));
+        QCOMPARE(package.readAll(), feed_->package);
+        QVERIFY(reports.size() >= 2);
+        QCOMPARE(reports.last(), 1.0);
+        QVERIFY(std::is_sorted(reports.begin(), reports.end()));
+
+        // A second download of the same release replaces the file.
+        feed_->package = randomBytes(300 * 1024);
+        const UpdateInfo again = checkedRelease(service);
+        VELNORA_AWAIT(service.download(again, {}));
+        QFile replaced(file);
+        QVERIFY(replaced.open(QIODevice::ReadOnly));
+        QCOMPARE(replaced.readAll(), feed_->package);
+    }
+
+    void deletesAPackageThatFailsItsChecks_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong digest") << 0 << "Güncelleme paketi doğrulanamadı.";
+        QTest::newRow("one byte more") << 1 << "Güncelleme paketi eksik indirildi.";
+        QTest::newRow("much more than announced") << 2 << "Güncelleme paketi eksik indirildi.";
+        QTest::newRow("one byte less") << 3 << "Güncelleme paketi eksik indirildi.";
+        QTest::newRow("package missing") << 4 << "Güncelleme paketi indirilemedi.";
+        QTest::newRow("no answer in time") << 5 << "other: the package server did not answer in time";
+    }
+    void deletesAPackageThatFailsItsChecks()
+    {
+        QFETCH(int, change);
+        QFETCH(QString, message);
+        TestEnvironment env;
+        const QByteArray announced = feed_->package;
+        switch (change) {
+        case 0: feed_->announcedSha256 = QString(64, u'c'); break;
+        case 1: feed_->announcedSize = announced.size(); feed_->package = announced + "x"; break;
+        case 2: feed_->announcedSize = 4096; break;
+        case 3: feed_->announcedSize = announced.size(); feed_->package = announced.chopped(1); break;
+        default: break;
+        }
+        UpdateService service(manifestUrl(), trusted());
+        UpdateInfo release = checkedRelease(service);
+        if (change == 4)
+            server_->answerWith(release.downloadUrl.path(), 404);
+        if (change == 5)
+            server_->delay(release.downloadUrl.path(), 2000);
+        const auto outcome = awaitResult(service.download(release, {}));
+        QVERIFY(outcome.error);
+        QCOMPARE(messageOf(outcome.error), message);
+        QVERIFY(!QFile::exists(UpdateService::packagePathFor(release)));
+    }
+
+    void readsTheReleaseHistory()
+    {
+        QJsonArray releases{1, QStringLiteral("metin")};
+        for (int minor = 30; minor > 5; --minor)
+            releases.append(historyEntry(server_->origin(), minor));
+        releases.append(historyEntry(server_->origin(), 1, false)); // after the twentieth: not read
+        feed_->history = releases;
+        UpdateHistoryService::Options options;
+        options.tls = certificates_.clientConfiguration();
+        UpdateHistoryService service(historyUrl(), options);
+        const auto list = VELNORA_AWAIT(service.load());
+        QCOMPARE(list.size(), 20);
+        QCOMPARE(list.first().displayVersion(), u"1.30.0"_qs);
+        QCOMPARE(list.last().displayVersion(), u"1.11.0"_qs);
+        QCOMPARE(list.first().notes, QStringList{u"Sürüm 30 notu"_qs});
+        const QUrlQuery query(server_->requestsTo(u"/velnora/update/desktop/windows/history.json"_qs).first().query);
+        QCOMPARE(query.queryItemValue(u"limit"_qs), u"40"_qs);
+
+        releases.insert(5, historyEntry(server_->origin(), 99, false));
+        feed_->history = releases;
+        QCOMPARE(messageOf(awaitResult(service.load()).error), u"Güncelleme geçmişi doğrulanamadı."_qs);
+
+        server_->answerWith(u"/velnora/update/desktop/windows/history.json"_qs, 503);
+        QCOMPARE(messageOf(awaitResult(service.load()).error), u"Güncelleme geçmişi sunucusu yanıt vermedi."_qs);
+        server_->answerWith(u"/velnora/update/desktop/windows/history.json"_qs, 200, "{\"releases\":{}}");
+        QCOMPARE(messageOf(awaitResult(service.load()).error), u"Güncelleme geçmişi doğrulanamadı."_qs);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdateService)
+#include "tst_update_service.moc"
