@@ -111,9 +111,8 @@ QCoro::Task<void> PushNotificationService::unregisterAuthenticatedDevice()
 
 void velnoraFirebaseMessagingBackgroundHandler(const QVariantMap &)
 {
-    // Without a configuration there is no messaging platform to initialise.
-    if (!VelnoraFirebaseConfig::current())
-        return;
+    // VelnoraFirebaseConfig::current() gives none in this build: there is no messaging platform
+    // to initialise, so a background message changes nothing.
 }
 
 } // namespace velnora
