@@ -7,6 +7,7 @@ void registerSampleApi(StandinServer &server)
 {
     registerHealthRoutes(server);
     registerUpdateRoutes(server);
+    registerAuthRoutes(server);
 }
 
 } // namespace velnora::standin
