@@ -42,38 +42,32 @@ QCoro::Task<void> UpdateController::check(bool silent)
     errorMessage_.reset();
     notifyListeners();
 
+    // No co_return inside a handler: g++ 12 destroys the frame's locals twice there.
     QPointer<UpdateController> self(this);
-    std::optional<UpdateStatus> outcome;
+    std::optional<QString> failure;
+    std::optional<UpdateInfo> found;
     try {
         if (!currentVersion_) {
             const AppVersion running = co_await versionProvider_->current();
-            if (!self || disposed_)
-                co_return;
-            currentVersion_ = running;
+            if (self && !disposed_)
+                currentVersion_ = running;
         }
-        const std::optional<UpdateInfo> found = co_await service_->checkForUpdate(*currentVersion_);
-        if (!self || disposed_)
-            co_return;
-        availableUpdate_ = found;
-        outcome = found ? UpdateStatus::available : UpdateStatus::upToDate;
+        if (self && !disposed_)
+            found = co_await service_->checkForUpdate(*currentVersion_);
     } catch (const UpdateException &e) {
-        if (!self || disposed_)
-            co_return;
-        errorMessage_ = e.message;
-        outcome = UpdateStatus::error;
+        failure = e.message;
     } catch (...) {
-        if (!self || disposed_)
-            co_return;
-        errorMessage_ = u"Güncelleme denetimi tamamlanamadı."_s;
-        outcome = UpdateStatus::error;
+        failure = u"Güncelleme denetimi tamamlanamadı."_s;
     }
+    if (!self || disposed_)
+        co_return;
+    if (!failure)
+        availableUpdate_ = found;
     // A check that ends while an install runs only updates the release it found: the install's
     // own status stays until it ends.
-    if (isBusyInstalling()) {
-        if (outcome == UpdateStatus::error)
-            errorMessage_.reset();
-    } else {
-        status_ = *outcome;
+    if (!isBusyInstalling()) {
+        errorMessage_ = failure;
+        status_ = failure ? UpdateStatus::error : (found ? UpdateStatus::available : UpdateStatus::upToDate);
     }
     notifyListeners();
 }
@@ -88,34 +82,35 @@ QCoro::Task<void> UpdateController::installRelease(UpdateInfo release, bool roll
     notifyListeners();
 
     QPointer<UpdateController> self(this);
+    std::optional<QString> failure;
     try {
         if (release.delivery == UpdateDelivery::appStore) {
             status_ = UpdateStatus::installing;
             notifyListeners();
             co_await installer_->openStore(release);
         } else {
-            const QString package = co_await service_->download(release, [self](double value) {
+            // A named callback: g++ 12 mishandles temporaries in the arguments of an awaited call.
+            std::function<void(double)> onProgress = [self](double value) {
                 if (!self || self->disposed_)
                     return;
                 self->progress_ = value;
                 self->notifyListeners();
-            });
-            if (!self || disposed_)
-                co_return;
-            status_ = UpdateStatus::installing;
-            notifyListeners();
-            co_await installer_->launch(release, package, rollback);
+            };
+            const QString package = co_await service_->download(release, onProgress);
+            if (self && !disposed_) {
+                status_ = UpdateStatus::installing;
+                notifyListeners();
+                co_await installer_->launch(release, package, rollback);
+            }
         }
-        co_return;
     } catch (const UpdateException &e) {
-        if (!self || disposed_)
-            co_return;
-        errorMessage_ = e.message;
+        failure = e.message;
     } catch (...) {
-        if (!self || disposed_)
-            co_return;
-        errorMessage_ = u"Güncelleme kurulumu başlatılamadı."_s;
+        failure = u"Güncelleme kurulumu başlatılamadı."_s;
     }
+    if (!self || disposed_ || !failure)
+        co_return; // success ends the process; only tests get here
+    errorMessage_ = failure;
     status_ = UpdateStatus::error;
     notifyListeners();
 }

@@ -4,3 +4,4 @@ add_executable(velnora_handoff_probe ${CMAKE_CURRENT_LIST_DIR}/handoff_probe.cpp
 target_link_libraries(velnora_handoff_probe PRIVATE velnora_test_support)
 velnora_add_test(tst_update_installer tst_update_installer.cpp)
 add_dependencies(tst_update_installer velnora_handoff_probe)
+velnora_add_test(tst_update_controller tst_update_controller.cpp)
