@@ -79,7 +79,8 @@ QByteArray PrinterSettingsStore::fileText(const PrinterSettings &settings)
 
 QCoro::Task<PrinterSettings> PrinterSettingsStore::load() const
 {
-    const PrinterSettings settings = co_await QtConcurrent::run([this] {
+    // Named locals, not temporaries, in co_await: g++ 12 may destroy such temporaries twice.
+    const auto read = [this] {
         QString path;
         try {
             path = file();
@@ -87,20 +88,24 @@ QCoro::Task<PrinterSettings> PrinterSettingsStore::load() const
             return PrinterSettings::defaults();
         }
         return readSettings(path);
-    });
+    };
+    QFuture<PrinterSettings> future = QtConcurrent::run(read);
+    const PrinterSettings settings = co_await future;
     co_return settings;
 }
 
 QCoro::Task<void> PrinterSettingsStore::save(PrinterSettings settings) const
 {
     const QByteArray text = fileText(settings);
-    const std::optional<QString> error = co_await QtConcurrent::run([this, text]() -> std::optional<QString> {
+    const auto write = [this, text]() -> std::optional<QString> {
         try {
             return writeSettings(file(), text);
         } catch (const std::exception &e) {
             return QString::fromUtf8(e.what());
         }
-    });
+    };
+    QFuture<std::optional<QString>> future = QtConcurrent::run(write);
+    const std::optional<QString> error = co_await future;
     if (error)
         throw std::runtime_error(error->toStdString());
 }
