@@ -1,0 +1,1 @@
+velnora_add_test(tst_printer_settings tst_printer_settings.cpp)
