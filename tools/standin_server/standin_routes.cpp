@@ -5,6 +5,7 @@ namespace velnora::standin {
 void registerSampleApi(StandinServer &server)
 {
     registerHealthRoutes(server);
+    registerDiagnosticsRoutes(server);
 }
 
 } // namespace velnora::standin

@@ -6,5 +6,6 @@ namespace velnora::standin {
 
 // One registration function per resource of the stand-in API.
 void registerHealthRoutes(StandinServer &server);
+void registerDiagnosticsRoutes(StandinServer &server);
 
 } // namespace velnora::standin
