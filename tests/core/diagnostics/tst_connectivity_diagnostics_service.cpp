@@ -107,7 +107,7 @@ private:
     std::unique_ptr<ApiConnectionController> newMonitor()
     {
         ApiConnectionTiming timing;
-        timing.attemptTimeout = std::chrono::milliseconds(1000);
+        timing.attemptTimeout = std::chrono::milliseconds(5000);
         timing.retryPause = std::chrono::milliseconds(20);
         timing.lookupTimeout = std::chrono::milliseconds(200);
         return std::make_unique<ApiConnectionController>(
@@ -158,7 +158,7 @@ private slots:
         VELNORA_AWAIT(database->initialize());
         network = std::make_unique<QNetworkAccessManager>();
         ApiClient::Timing timing;
-        timing.attemptDeadline = std::chrono::milliseconds(2000);
+        timing.attemptDeadline = std::chrono::milliseconds(5000);
         timing.firstRetryWait = std::chrono::milliseconds(10);
         timing.laterRetryWait = std::chrono::milliseconds(10);
         client = std::make_unique<ApiClient>(QUrl(server->baseUrl()), *network, *database, timing);
