@@ -1,1 +1,2 @@
 velnora_add_test(tst_receipt_pdf tst_receipt_pdf.cpp)
+velnora_add_test(tst_printer_controller tst_printer_controller.cpp)

@@ -79,7 +79,9 @@ QByteArray PrinterSettingsStore::fileText(const PrinterSettings &settings)
 
 QCoro::Task<PrinterSettings> PrinterSettingsStore::load() const
 {
-    const PrinterSettings settings = co_await QtConcurrent::run([this] {
+    // The callable and its future are named locals: g++ 12 destroys captures of a temporary lambda
+    // inside a co_await expression twice.
+    auto read = [this] {
         QString path;
         try {
             path = file();
@@ -87,20 +89,24 @@ QCoro::Task<PrinterSettings> PrinterSettingsStore::load() const
             return PrinterSettings::defaults();
         }
         return readSettings(path);
-    });
+    };
+    QFuture<PrinterSettings> reading = QtConcurrent::run(std::move(read));
+    const PrinterSettings settings = co_await reading;
     co_return settings;
 }
 
 QCoro::Task<void> PrinterSettingsStore::save(PrinterSettings settings) const
 {
     const QByteArray text = fileText(settings);
-    const std::optional<QString> error = co_await QtConcurrent::run([this, text]() -> std::optional<QString> {
+    auto write = [this, text]() -> std::optional<QString> {
         try {
             return writeSettings(file(), text);
         } catch (const std::exception &e) {
             return QString::fromUtf8(e.what());
         }
-    });
+    };
+    QFuture<std::optional<QString>> writing = QtConcurrent::run(std::move(write));
+    const std::optional<QString> error = co_await writing;
     if (error)
         throw std::runtime_error(error->toStdString());
 }
