@@ -36,7 +36,8 @@ public:
         co_await pause();
         if (listFailure)
             throw PrintServiceError(*listFailure);
-        co_return printers;
+        QList<InstalledPrinter> listed = printers; // g++ 12 moves from a member named in co_return
+        co_return listed;
     }
 
     QCoro::Task<bool> directPrint(QString printerUrl, PrintLayoutCallback onLayout, QString jobName,

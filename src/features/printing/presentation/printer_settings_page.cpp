@@ -218,14 +218,15 @@ void PrinterSettingsPage::controllerChanged()
 
 int PrinterSettingsPage::availableWidth() const
 {
-    const int viewport = scroll_->viewport()->width() > 0 ? scroll_->viewport()->width() : width();
-    return std::max(0, viewport - 2 * pagePadding);
+    // The page's own width: the scroll area follows it only after this resize has been handled.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return std::max(0, width() - scrollBar - 2 * pagePadding);
 }
 
 void PrinterSettingsPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int available = std::max(0, event->size().width() - 2 * pagePadding);
+    const int available = availableWidth();
     const bool wideCards = available >= sideBySideCardsWidth;
     const bool wideFields = available - 2 * cardPadding >= oneRowFieldsWidth;
     if (wideCards != wideCards_ || wideFields != wideFields_) {
