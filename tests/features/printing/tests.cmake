@@ -1,3 +1,4 @@
+velnora_add_test(tst_printer_settings tst_printer_settings.cpp)
 velnora_add_test(tst_receipt_pdf tst_receipt_pdf.cpp)
 velnora_add_test(tst_printer_controller tst_printer_controller.cpp)
 velnora_add_test(tst_cups_printing tst_cups_printing.cpp)

@@ -79,9 +79,8 @@ QByteArray PrinterSettingsStore::fileText(const PrinterSettings &settings)
 
 QCoro::Task<PrinterSettings> PrinterSettingsStore::load() const
 {
-    // The callable and its future are named locals: g++ 12 destroys captures of a temporary lambda
-    // inside a co_await expression twice.
-    auto read = [this] {
+    // Named locals, not temporaries, in co_await: g++ 12 may destroy such temporaries twice.
+    const auto read = [this] {
         QString path;
         try {
             path = file();
@@ -90,23 +89,23 @@ QCoro::Task<PrinterSettings> PrinterSettingsStore::load() const
         }
         return readSettings(path);
     };
-    QFuture<PrinterSettings> reading = QtConcurrent::run(std::move(read));
-    const PrinterSettings settings = co_await reading;
+    QFuture<PrinterSettings> future = QtConcurrent::run(read);
+    const PrinterSettings settings = co_await future;
     co_return settings;
 }
 
 QCoro::Task<void> PrinterSettingsStore::save(PrinterSettings settings) const
 {
     const QByteArray text = fileText(settings);
-    auto write = [this, text]() -> std::optional<QString> {
+    const auto write = [this, text]() -> std::optional<QString> {
         try {
             return writeSettings(file(), text);
         } catch (const std::exception &e) {
             return QString::fromUtf8(e.what());
         }
     };
-    QFuture<std::optional<QString>> writing = QtConcurrent::run(std::move(write));
-    const std::optional<QString> error = co_await writing;
+    QFuture<std::optional<QString>> future = QtConcurrent::run(write);
+    const std::optional<QString> error = co_await future;
     if (error)
         throw std::runtime_error(error->toStdString());
 }

@@ -138,9 +138,9 @@ std::optional<ReceiptPaperWidth> receiptPaperWidthNamed(const QString &name) { r
 std::optional<ReceiptMarginSize> receiptMarginSizeNamed(const QString &name) { return namedIn(marginTable, name); }
 std::optional<ReceiptFontSize> receiptFontSizeNamed(const QString &name) { return namedIn(fontTable, name); }
 
-QString toString(ReceiptPaperWidth width) { return u"ReceiptPaperWidth."_s + valueName(width); }
-QString toString(ReceiptMarginSize margin) { return u"ReceiptMarginSize."_s + valueName(margin); }
-QString toString(ReceiptFontSize fontSize) { return u"ReceiptFontSize."_s + valueName(fontSize); }
+QString diagnosticText(ReceiptPaperWidth width) { return u"ReceiptPaperWidth."_s + valueName(width); }
+QString diagnosticText(ReceiptMarginSize margin) { return u"ReceiptMarginSize."_s + valueName(margin); }
+QString diagnosticText(ReceiptFontSize fontSize) { return u"ReceiptFontSize."_s + valueName(fontSize); }
 
 PrinterSettings::PrinterSettings(std::optional<QString> tablePrinterUrl, std::optional<QString> onlinePrinterUrl,
                                  QString businessName, ReceiptPaperWidth paperWidth, ReceiptMarginSize margin,

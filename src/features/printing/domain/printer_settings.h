@@ -42,9 +42,9 @@ std::optional<ReceiptMarginSize> receiptMarginSizeNamed(const QString &name);
 std::optional<ReceiptFontSize> receiptFontSizeNamed(const QString &name);
 
 // Diagnostic text: type name, ".", value name ("ReceiptPaperWidth.mm58").
-QString toString(ReceiptPaperWidth width);
-QString toString(ReceiptMarginSize margin);
-QString toString(ReceiptFontSize fontSize);
+QString diagnosticText(ReceiptPaperWidth width);
+QString diagnosticText(ReceiptMarginSize margin);
+QString diagnosticText(ReceiptFontSize fontSize);
 
 struct PrinterSettingsChanges;
 

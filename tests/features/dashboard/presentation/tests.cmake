@@ -1,0 +1,1 @@
+velnora_add_test(tst_panel_palette tst_panel_palette.cpp)

@@ -1,0 +1,1 @@
+velnora_add_test(tst_order_preview tst_order_preview.cpp)

@@ -1,0 +1,1 @@
+velnora_add_test(tst_ticket_models tst_ticket_models.cpp)
