@@ -99,9 +99,14 @@ CONF
         sleep 0.1
     done
 
-    lpadmin -p VelnoraPDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd \
-        -D "Velnora PDF" -L "test" >/dev/null
-    lpadmin -d VelnoraPDF >/dev/null
+    if ! lpadmin -p VelnoraPDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd \
+            -D "Velnora PDF" -L "test" >/dev/null 2>&1 \
+        || ! lpadmin -d VelnoraPDF >/dev/null 2>&1; then
+        echo "cups.sh: the virtual PDF printer could not be added; printer tests will be skipped" >&2
+        stop_cups
+        unset CUPS_SERVER
+        return 0
+    fi
     export VELNORA_TEST_PDF_OUT="$dir/pdf"
     export VELNORA_TEST_PRINTER=VelnoraPDF
 }
