@@ -1,1 +1,6 @@
 velnora_add_test(tst_printer_settings tst_printer_settings.cpp)
+velnora_add_test(tst_receipt_pdf tst_receipt_pdf.cpp)
+velnora_add_test(tst_printer_controller tst_printer_controller.cpp)
+velnora_add_test(tst_cups_printing tst_cups_printing.cpp)
+velnora_add_test(tst_receipt_sources tst_receipt_sources.cpp)
+velnora_add_test(tst_printer_settings_page tst_printer_settings_page.cpp)

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "features/printing/domain/print_errors.h"
+#include "features/printing/services/print_service.h"
+
+#include <QCoroTimer>
+#include <QTimer>
+
+#include <optional>
+
+namespace velnora::test {
+
+// A printing service with a real suspension, scripted answers and a record of every job.
+class FakePrintService : public PrintService {
+public:
+    // What a direct print answers when its layout callback failed.
+    enum class AfterLayoutFailure { fail, answerTrue, answerFalse };
+
+    struct Job {
+        QString url;
+        QString jobName;
+        PageFormat requested;
+        QByteArray bytes;
+        QString layoutError;
+    };
+
+    QList<InstalledPrinter> printers;
+    std::optional<QString> listFailure;
+    QList<bool> answers;                     // per copy in order; true when none is left
+    std::optional<PageFormat> printerFormat; // handed to the callback; the requested format when none
+    AfterLayoutFailure afterLayoutFailure = AfterLayoutFailure::fail;
+    QList<Job> jobs;
+
+    QCoro::Task<QList<InstalledPrinter>> listPrinters() override
+    {
+        co_await pause();
+        if (listFailure)
+            throw PrintServiceError(*listFailure);
+        QList<InstalledPrinter> listed = printers; // g++ 12 moves from a member named in co_return
+        co_return listed;
+    }
+
+    QCoro::Task<bool> directPrint(QString printerUrl, PrintLayoutCallback onLayout, QString jobName,
+                                  PageFormat format) override
+    {
+        co_await pause();
+        Job job{printerUrl, jobName, format, {}, {}};
+        const PageFormat handed = printerFormat.value_or(format);
+        bool layoutFailed = false;
+        try {
+            job.bytes = co_await onLayout(handed);
+        } catch (...) {
+            layoutFailed = true;
+            job.layoutError = printFailureText(std::current_exception());
+        }
+        jobs.append(job);
+        if (layoutFailed) {
+            if (afterLayoutFailure == AfterLayoutFailure::fail)
+                throw PrintServiceError(job.layoutError);
+            co_return afterLayoutFailure == AfterLayoutFailure::answerTrue;
+        }
+        const bool answer = answers.isEmpty() ? true : answers.takeFirst();
+        co_return answer;
+    }
+
+private:
+    static QCoro::Task<void> pause()
+    {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(2);
+        co_await timer;
+    }
+};
+
+inline InstalledPrinter printerNamed(const QString &url, const QString &name, bool isDefault, bool isAvailable)
+{
+    InstalledPrinter printer;
+    printer.url = url;
+    printer.name = name;
+    printer.isDefault = isDefault;
+    printer.isAvailable = isAvailable;
+    return printer;
+}
+
+} // namespace velnora::test

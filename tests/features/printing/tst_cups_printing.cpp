@@ -1,0 +1,210 @@
+// Printing through a real cupsd with a virtual PDF printer (scripts/test-services.d/cups.sh).
+
+#include "features/printing/domain/print_errors.h"
+#include "features/printing/presentation/printer_controller.h"
+#include "features/printing/services/cups_print_service.h"
+
+#include "await_result.h"
+#include "pdf_tools.h"
+#include "sample_receipts.h"
+#include "test_environment.h"
+
+#include <QtTest>
+
+using namespace velnora;
+using namespace velnora::test;
+
+namespace {
+
+QString printerQueue() { return qEnvironmentVariable("VELNORA_TEST_PRINTER", QStringLiteral("VelnoraPDF")); }
+
+// The PDF files the virtual printer wrote whose names hold `code` (case-insensitive).
+QStringList outputsFor(const QString &code)
+{
+    const QDir folder(qEnvironmentVariable("VELNORA_TEST_PDF_OUT"));
+    QStringList found;
+    for (const QString &name : folder.entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+        if (name.contains(code, Qt::CaseInsensitive))
+            found.append(folder.filePath(name));
+    }
+    return found;
+}
+
+bool allReadable(const QStringList &files)
+{
+    for (const QString &file : files) {
+        if (!inspectPdfFile(file).ok)
+            return false;
+    }
+    return true;
+}
+
+OrderPreview onlineOrder()
+{
+    OrderPreview order;
+    order.code = QStringLiteral("CUPSONL7");
+    order.number = QStringLiteral("88001");
+    order.platform = QStringLiteral("Trendyol Go");
+    order.platformCode = QStringLiteral("trendyol");
+    order.restaurant = QStringLiteral("Çınaraltı Kebap");
+    order.customer = QStringLiteral("Şükrü Öztürk");
+    order.phone = QStringLiteral("0544 000 11 22");
+    order.note = QStringLiteral("Kapıda ödeme yok, çatal bıçak istemiyorum.");
+    order.createdAt = QStringLiteral("19.08.2026 21:42");
+    order.total = 455;
+    OrderPreviewItem item;
+    item.name = QStringLiteral("Beyti Sarma");
+    item.quantity = 1;
+    item.unitPrice = 455;
+    item.options = {QStringLiteral("Yoğurtlu")};
+    order.items = {item};
+    return order;
+}
+
+TicketReceipt closedTicket()
+{
+    TicketReceipt receipt;
+    receipt.ticket.orderCode = QStringLiteral("CUPSTAB7");
+    receipt.ticket.tableName = QStringLiteral("Bahçe 12");
+    receipt.ticket.openedAt = QStringLiteral("2026-08-19 20:15:00");
+    receipt.ticket.note = QStringLiteral("QR Masa Siparişi #4411\nMüşteri Notu:  Doğum günü pastası");
+    receipt.ticket.subtotal = 640;
+    receipt.ticket.total = 600;
+    TicketItem item;
+    item.productName = QStringLiteral("Karışık Izgara");
+    item.variantName = QStringLiteral("2 Kişilik");
+    item.optionNames = QStringLiteral("Pilav, Közlenmiş Domates");
+    item.quantity = 1;
+    item.total = 640;
+    receipt.items = {item};
+    return receipt;
+}
+
+} // namespace
+
+class TestCupsPrinting : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        if (qEnvironmentVariableIsEmpty("CUPS_SERVER"))
+            QSKIP("CUPS_SERVER is not set: run the tests through scripts/with-test-services.sh, which starts a "
+                  "private cupsd with a virtual PDF printer");
+    }
+
+    void listsTheVirtualPrinter()
+    {
+        CupsPrintService service;
+        const QList<InstalledPrinter> printers = VELNORA_AWAIT(service.listPrinters());
+        bool found = false;
+        for (const InstalledPrinter &printer : printers) {
+            if (printer.url != printerQueue())
+                continue;
+            found = true;
+            QCOMPARE(printer.name, QStringLiteral("Velnora PDF"));
+            QVERIFY(printer.isDefault);
+            QVERIFY(printer.isAvailable);
+        }
+        QVERIFY2(found, "the virtual PDF printer is not listed");
+    }
+
+    void unreachableServerFailsTheList()
+    {
+        TestEnvironment environment;
+        CupsPrintService service(QDir(environment.root()).filePath(QStringLiteral("no-cupsd.sock")));
+        auto listed = awaitResult(service.listPrinters());
+        QVERIFY(listed.error);
+        QVERIFY(!printFailureText(listed.error).isEmpty());
+
+        PrinterController controller(service);
+        VELNORA_AWAIT(controller.initialize());
+        QVERIFY(controller.printers().isEmpty());
+        QVERIFY(controller.lastError()->startsWith(QStringLiteral("Bilgisayara bağlı yazıcılar alınamadı: ")));
+        QCOMPARE(VELNORA_AWAIT(controller.printTableTest()), false);
+        QCOMPARE(*controller.lastError(), QStringLiteral("Bilgisayarda kullanılabilir yazıcı bulunamadı."));
+    }
+
+    // Two copies of each receipt kind come out as two one-page PDFs of the paper's width and the
+    // fitted length, not the queue's default paper.
+    void printsFittedCopies()
+    {
+        TestEnvironment environment;
+        CupsPrintService service;
+        PrinterController controller(service);
+        VELNORA_AWAIT(controller.initialize());
+        QCOMPARE(controller.effectiveOnlinePrinterUrl(), std::optional(printerQueue()));
+        PrinterSettingsChanges changes;
+        changes.onlineCopies = 2;
+        changes.tableCopies = 2;
+        changes.paperWidth = ReceiptPaperWidth::mm80;
+        QVERIFY(VELNORA_AWAIT(controller.save(controller.settings().copyWith(changes))));
+
+        QVERIFY2(VELNORA_AWAIT(controller.printOnlineOrder(onlineOrder())),
+                 qPrintable(controller.lastError().value_or(QString())));
+        changes = {};
+        changes.paperWidth = ReceiptPaperWidth::mm58;
+        QVERIFY(VELNORA_AWAIT(controller.save(controller.settings().copyWith(changes))));
+        QVERIFY2(VELNORA_AWAIT(controller.printTableReceipt(closedTicket())),
+                 qPrintable(controller.lastError().value_or(QString())));
+
+        struct Expected {
+            QString code;
+            double widthMm;
+        };
+        for (const Expected &expected : {Expected{QStringLiteral("CUPSONL7"), 80}, Expected{QStringLiteral("CUPSTAB7"), 58}}) {
+            QTRY_VERIFY_WITH_TIMEOUT(outputsFor(expected.code).size() >= 2 && allReadable(outputsFor(expected.code)),
+                                     60000);
+            const QStringList files = outputsFor(expected.code);
+            QCOMPARE(files.size(), 2);
+            for (const QString &file : files) {
+                const PdfFacts facts = inspectPdfFile(file);
+                QCOMPARE(facts.pages, 1);
+                // The PDF printer rounds the page to whole points.
+                QVERIFY2(std::abs(facts.width - millimetresToPoints(expected.widthMm)) <= 1.0,
+                         qPrintable(QString::number(facts.width)));
+                QVERIFY2(facts.height > millimetresToPoints(60) && facts.height < millimetresToPoints(200),
+                         qPrintable(QString::number(facts.height)));
+                QVERIFY(facts.height < 800); // not A4 (842) nor Letter (792)
+            }
+            QFile source(files.first());
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            // The printed page as the printer made it (its filters turn text into outlines).
+            QVERIFY(renderPng(source.readAll(),
+                              QDir(testOutputFolder()).filePath(QStringLiteral("cups-%1").arg(expected.code)), 150));
+        }
+    }
+
+    // A failing layout: the direct print fails with the callback's own text and submits nothing.
+    void layoutFailureIsTheAnswer()
+    {
+        CupsPrintService service;
+        PageFormat handed;
+        PrintLayoutCallback failing = [&handed](PageFormat format) -> QCoro::Task<QByteArray> {
+            handed = format;
+            throw ReceiptStateError(QStringLiteral("Yazıcı sürücüsü 91 mm uzunluğundaki tek parça fişi desteklemiyor."));
+            co_return QByteArray();
+        };
+        const PageFormat requested{millimetresToPoints(80), millimetresToPoints(91), 0, 0, 0, 0};
+        auto printed = awaitResult(service.directPrint(printerQueue(), failing, QStringLiteral("fail-LAYOUT9.pdf"), requested));
+        QVERIFY(printed.error);
+        QVERIFY(!printed.value);
+        QCOMPARE(printFailureText(printed.error),
+                 QStringLiteral("Bad state: Yazıcı sürücüsü 91 mm uzunluğundaki tek parça fişi desteklemiyor."));
+        // The queue takes custom sizes: the callback was handed the job's own page.
+        QVERIFY(std::abs(handed.width - requested.width) < 0.05);
+        QVERIFY(std::abs(handed.height - requested.height) < 0.05);
+    }
+
+    void unknownQueueFails()
+    {
+        CupsPrintService service;
+        PrintLayoutCallback never = [](PageFormat) -> QCoro::Task<QByteArray> { co_return QByteArray("%PDF-1.4"); };
+        auto printed = awaitResult(service.directPrint(QStringLiteral("NoSuchQueue"), never, QStringLiteral("x.pdf"),
+                                                       PageFormat{200, 300, 0, 0, 0, 0}));
+        QVERIFY(printed.error);
+        QVERIFY(printFailureText(printed.error).contains(QStringLiteral("NoSuchQueue")));
+    }
+};
+
+QTEST_MAIN(TestCupsPrinting)
+#include "tst_cups_printing.moc"

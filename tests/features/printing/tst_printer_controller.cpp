@@ -1,0 +1,341 @@
+#include "features/printing/data/printer_settings_store.h"
+#include "features/printing/presentation/printer_controller.h"
+
+#include "await_result.h"
+#include "fake_print_service.h"
+#include "pdf_tools.h"
+#include "test_environment.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace velnora;
+using namespace velnora::test;
+
+namespace {
+
+const QString cancelledText = QStringLiteral("Yazdırma işlemi yazıcı tarafından iptal edildi.");
+
+OrderPreview sampleOrder(const QString &platformCode)
+{
+    OrderPreview order;
+    order.id = 77;
+    order.code = QStringLiteral("GT5Ş");
+    order.number = QStringLiteral("55120");
+    order.platform = QStringLiteral("Getir");
+    order.platformCode = platformCode;
+    order.restaurant = QStringLiteral("Çınaraltı Kebap");
+    order.customer = QStringLiteral("Özlem Işık");
+    order.tableName = QStringLiteral("Teras 2");
+    order.createdAt = QStringLiteral("19.08.2026 21:10");
+    order.total = 240;
+    OrderPreviewItem item;
+    item.name = QStringLiteral("Lahmacun");
+    item.quantity = 2;
+    item.unitPrice = 120;
+    order.items = {item};
+    return order;
+}
+
+PrinterSettings storedSettings(std::optional<QString> table, std::optional<QString> online, int tableCopies = 1,
+                               int onlineCopies = 1)
+{
+    return PrinterSettings(table, online, QStringLiteral("Çınaraltı"), ReceiptPaperWidth::mm80,
+                           ReceiptMarginSize::standard, ReceiptFontSize::normal, tableCopies, onlineCopies);
+}
+
+// A controller over the fake service, initialised from `settings` written to the settings file.
+struct Fixture {
+    TestEnvironment environment;
+    FakePrintService service;
+    PrinterController controller{service};
+
+    explicit Fixture(const QList<InstalledPrinter> &printers,
+                     const std::optional<PrinterSettings> &settings = std::nullopt)
+    {
+        service.printers = printers;
+        if (settings)
+            VELNORA_AWAIT(PrinterSettingsStore().save(*settings));
+        VELNORA_AWAIT(controller.initialize());
+    }
+};
+
+QList<InstalledPrinter> twoPrinters()
+{
+    return {printerNamed(QStringLiteral("Mutfak"), QStringLiteral("Mutfak Yazıcısı"), false, true),
+            printerNamed(QStringLiteral("Kasa"), QStringLiteral("Kasa Yazıcısı"), true, true)};
+}
+
+} // namespace
+
+class TestPrinterController : public QObject {
+    Q_OBJECT
+private slots:
+    void initializesAndSortsPrinters()
+    {
+        TestEnvironment environment;
+        FakePrintService service;
+        service.printers = {printerNamed(QStringLiteral("b"), QStringLiteral("bar"), false, true),
+                            printerNamed(QStringLiteral("Z"), QStringLiteral("Zeta"), true, false),
+                            printerNamed(QStringLiteral("A"), QStringLiteral("Alpha"), false, false),
+                            printerNamed(QStringLiteral("a"), QStringLiteral("ALPHA 2"), true, true)};
+        PrinterController controller(service);
+        QVERIFY(controller.loading());
+        QCOMPARE(controller.settings(), PrinterSettings::defaults());
+        QSignalSpy changed(&controller, &PrinterController::changed);
+        VELNORA_AWAIT(controller.initialize());
+        QVERIFY(!controller.loading());
+        QCOMPARE(changed.count(), 2); // loading on, loading off
+        QStringList order;
+        for (const InstalledPrinter &printer : controller.printers())
+            order.append(printer.url);
+        QCOMPARE(order, (QStringList{QStringLiteral("a"), QStringLiteral("Z"), QStringLiteral("A"), QStringLiteral("b")}));
+    }
+
+    void listFailureEmptiesTheList()
+    {
+        Fixture fixture(twoPrinters());
+        QCOMPARE(fixture.controller.printers().size(), 2);
+        fixture.service.listFailure = QStringLiteral("Scheduler is not running.");
+        QSignalSpy changed(&fixture.controller, &PrinterController::changed);
+        VELNORA_AWAIT(fixture.controller.refreshPrinters());
+        QVERIFY(fixture.controller.printers().isEmpty());
+        QCOMPARE(*fixture.controller.lastError(),
+                 QStringLiteral("Bilgisayara bağlı yazıcılar alınamadı: Scheduler is not running."));
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(!fixture.controller.refreshing());
+        // A user refresh clears the old error.
+        fixture.service.listFailure.reset();
+        VELNORA_AWAIT(fixture.controller.refreshPrinters());
+        QVERIFY(!fixture.controller.lastError());
+    }
+
+    void effectivePrinter_data()
+    {
+        QTest::addColumn<QList<InstalledPrinter>>("printers");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected");
+        const InstalledPrinter offline = printerNamed(QStringLiteral("Bar"), QStringLiteral("Bar"), false, false);
+        const InstalledPrinter fallback = printerNamed(QStringLiteral("Salon"), QStringLiteral("Salon"), false, true);
+        const InstalledPrinter standard = printerNamed(QStringLiteral("Kasa"), QStringLiteral("Kasa"), true, false);
+        QTest::newRow("stored, listed though unavailable") << QList{offline, standard} << "Bar" << "Bar";
+        QTest::newRow("stored gone: the default") << QList{offline, fallback, standard} << "Eski" << "Kasa";
+        QTest::newRow("no default: first available") << QList{offline, fallback} << "Eski" << "Salon";
+        QTest::newRow("nothing usable") << QList{offline} << "" << "";
+        QTest::newRow("no printers") << QList<InstalledPrinter>{} << "Bar" << "";
+    }
+    void effectivePrinter()
+    {
+        QFETCH(QList<InstalledPrinter>, printers);
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        const std::optional<QString> address = stored.isEmpty() ? std::nullopt : std::optional(stored);
+        Fixture fixture(printers, storedSettings(address, address));
+        QCOMPARE(fixture.controller.effectiveTablePrinterUrl().value_or(QString()), expected);
+        QCOMPARE(fixture.controller.effectiveOnlinePrinterUrl().value_or(QString()), expected);
+    }
+
+    void refusesWithoutAPrinter_data()
+    {
+        QTest::addColumn<QList<InstalledPrinter>>("printers");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("none installed") << QList<InstalledPrinter>{}
+                                        << "Bilgisayarda kullanılabilir yazıcı bulunamadı.";
+        QTest::newRow("none usable")
+            << QList{printerNamed(QStringLiteral("Bar"), QStringLiteral("Bar"), false, false)}
+            << "Bu fiş türü için Yazıcı Ayarları sayfasından bir yazıcı seçin.";
+    }
+    void refusesWithoutAPrinter()
+    {
+        QFETCH(QList<InstalledPrinter>, printers);
+        QFETCH(QString, message);
+        Fixture fixture(printers);
+        QCOMPARE(VELNORA_AWAIT(fixture.controller.printTableTest()), false);
+        QCOMPARE(*fixture.controller.lastError(), message);
+        QVERIFY(!fixture.controller.printing());
+        QVERIFY(fixture.service.jobs.isEmpty());
+    }
+
+    void sendsEveryCopyAndReportsACancel()
+    {
+        Fixture fixture(twoPrinters(), storedSettings(QStringLiteral("Mutfak"), std::nullopt, 3, 1));
+        fixture.service.answers = {true, false, true};
+        QCOMPARE(VELNORA_AWAIT(fixture.controller.printTableTest()), false);
+        QCOMPARE(fixture.service.jobs.size(), 3);
+        for (const FakePrintService::Job &job : fixture.service.jobs) {
+            QCOMPARE(job.url, QStringLiteral("Mutfak"));
+            QCOMPARE(job.jobName, QStringLiteral("MS-TEST-001.pdf"));
+            QVERIFY(job.bytes.startsWith("%PDF"));
+            QCOMPARE(inspectPdf(job.bytes).pages, 1);
+        }
+        QCOMPARE(*fixture.controller.lastError(), cancelledText);
+        QVERIFY(!fixture.controller.printing());
+
+        QCOMPARE(VELNORA_AWAIT(fixture.controller.printOnlineTest()), true);
+        QCOMPARE(fixture.service.jobs.size(), 4);
+        QCOMPARE(fixture.service.jobs.last().url, QStringLiteral("Kasa")); // no online printer stored: the default
+        QCOMPARE(fixture.service.jobs.last().jobName, QStringLiteral("online-T9K4.pdf"));
+        QVERIFY(!fixture.controller.lastError());
+    }
+
+    void isSingleFlight()
+    {
+        Fixture fixture(twoPrinters());
+        fixture.controller.printOnlineTest(); // runs on; not awaited here
+        QVERIFY(fixture.controller.printing());
+        QVERIFY(!fixture.controller.lastError());
+        QSignalSpy changed(&fixture.controller, &PrinterController::changed);
+        QCOMPARE(VELNORA_AWAIT(fixture.controller.printTableTest()), false);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!fixture.controller.lastError());
+        QTRY_VERIFY(!fixture.controller.printing());
+        QCOMPARE(fixture.service.jobs.size(), 1);
+        QCOMPARE(fixture.service.jobs.first().jobName, QStringLiteral("online-T9K4.pdf"));
+    }
+
+    // A printer page shorter than the fitted receipt: the callback fails with the driver text, and
+    // that copy never counts as printed, whatever the service answers.
+    void failedLayoutIsNeverPrinted_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("service fails") << int(FakePrintService::AfterLayoutFailure::fail);
+        QTest::newRow("service answers true") << int(FakePrintService::AfterLayoutFailure::answerTrue);
+        QTest::newRow("service answers false") << int(FakePrintService::AfterLayoutFailure::answerFalse);
+    }
+    void failedLayoutIsNeverPrinted()
+    {
+        QFETCH(int, mode);
+        Fixture fixture(twoPrinters(), storedSettings(std::nullopt, std::nullopt, 2, 2));
+        fixture.service.afterLayoutFailure = FakePrintService::AfterLayoutFailure(mode);
+        fixture.service.printerFormat = PageFormat{millimetresToPoints(80), millimetresToPoints(60), 0, 0, 0, 0};
+        QCOMPARE(VELNORA_AWAIT(fixture.controller.printTableTest()), false);
+        QCOMPARE(fixture.service.jobs.size(), 1); // the failure ends the print
+        const FakePrintService::Job &job = fixture.service.jobs.first();
+        const int fittedMm = int(std::floor(pointsToMillimetres(job.requested.height) + 0.5));
+        QVERIFY(fittedMm > 60);
+        const QString driverText = QStringLiteral("Bad state: Yazıcı sürücüsü %1 mm uzunluğundaki tek parça fişi desteklemiyor.")
+                                       .arg(fittedMm);
+        QCOMPARE(job.layoutError, driverText);
+        QCOMPARE(*fixture.controller.lastError(), QStringLiteral("Fiş yazdırılamadı: ") + driverText);
+        QVERIFY(!fixture.controller.printing());
+    }
+
+    void firstBuildFailureIsReported()
+    {
+        Fixture fixture(twoPrinters());
+        OrderPreview order = sampleOrder(QStringLiteral("getir"));
+        OrderPreviewItem item = order.items.first();
+        for (int i = 0; i < 700; ++i)
+            order.items.append(item);
+        QCOMPARE(VELNORA_AWAIT(fixture.controller.printIncomingOrder(order)), false);
+        QCOMPARE(*fixture.controller.lastError(),
+                 QStringLiteral("Fiş yazdırılamadı: Bad state: Fiş 3000 mm sınırını aşıyor. Siparişi bölmeden "
+                                "yazdırmak mümkün değil."));
+        QVERIFY(fixture.service.jobs.isEmpty());
+    }
+
+    void routesOrdersByPlatform_data()
+    {
+        QTest::addColumn<QString>("platformCode");
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QString>("jobName");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("table QR order") << "masa_qr" << "Mutfak" << "GT5Ş.pdf" << 2;
+        QTest::newRow("platform order") << "getir" << "Kasa" << "online-GT5Ş.pdf" << 3;
+        QTest::newRow("QR code in capitals is online") << "MASA_QR" << "Kasa" << "online-GT5Ş.pdf" << 3;
+        QTest::newRow("QR code with a blank is online") << " masa_qr" << "Kasa" << "online-GT5Ş.pdf" << 3;
+    }
+    void routesOrdersByPlatform()
+    {
+        QFETCH(QString, platformCode);
+        QFETCH(QString, printer);
+        QFETCH(QString, jobName);
+        QFETCH(int, copies);
+        Fixture fixture(twoPrinters(), storedSettings(QStringLiteral("Mutfak"), QStringLiteral("Kasa"), 2, 3));
+        QCOMPARE(VELNORA_AWAIT(fixture.controller.printIncomingOrder(sampleOrder(platformCode))), true);
+        QCOMPARE(fixture.service.jobs.size(), copies);
+        QCOMPARE(fixture.service.jobs.first().url, printer);
+        QCOMPARE(fixture.service.jobs.first().jobName, jobName);
+        const QString text = inspectPdf(fixture.service.jobs.first().bytes).text;
+        QCOMPARE(text.contains(QStringLiteral("Teras 2")), platformCode == QLatin1String("masa_qr"));
+        QCOMPARE(text.contains(QStringLiteral("Müşteri Notu")), platformCode != QLatin1String("masa_qr"));
+    }
+
+    void openTicketNeedsOrderAndLines()
+    {
+        Fixture fixture(twoPrinters());
+        TicketSnapshot snapshot;
+        snapshot.table.name = QStringLiteral("Masa 3");
+        QSignalSpy changed(&fixture.controller, &PrinterController::changed);
+        QCOMPARE(VELNORA_AWAIT(fixture.controller.printTableSnapshot(snapshot)), false);
+        QCOMPARE(*fixture.controller.lastError(), QStringLiteral("Yazdırılacak açık adisyon bulunamadı."));
+        QCOMPARE(changed.count(), 1);
+        snapshot.order = TicketOrder{};
+        QCOMPARE(VELNORA_AWAIT(fixture.controller.printTableSnapshot(snapshot)), false);
+        QVERIFY(fixture.service.jobs.isEmpty());
+
+        TicketItem item;
+        item.productName = QStringLiteral("Mantı");
+        item.quantity = 1;
+        item.total = 210;
+        snapshot.items = {item};
+        snapshot.order->orderCode = QStringLiteral("AD-9");
+        QCOMPARE(VELNORA_AWAIT(fixture.controller.printTableSnapshot(snapshot)), true);
+        QCOMPARE(fixture.service.jobs.last().jobName, QStringLiteral("AD-9.pdf"));
+
+        // A closed ticket prints even without lines.
+        TicketReceipt closed;
+        closed.ticket.orderCode = QStringLiteral("AD-10");
+        closed.ticket.tableName = QStringLiteral("Masa 4");
+        QCOMPARE(VELNORA_AWAIT(fixture.controller.printTableReceipt(closed)), true);
+        QCOMPARE(fixture.service.jobs.last().jobName, QStringLiteral("AD-10.pdf"));
+        QVERIFY(inspectPdf(fixture.service.jobs.last().bytes).text.contains(QStringLiteral("Masa 4")));
+    }
+
+    void savesWithTheNameTrimmed()
+    {
+        Fixture fixture(twoPrinters());
+        PrinterSettingsChanges changes;
+        changes.businessName = QStringLiteral("   ");
+        changes.paperWidth = ReceiptPaperWidth::mm58;
+        QVERIFY(VELNORA_AWAIT(fixture.controller.save(PrinterSettings::defaults().copyWith(changes))));
+        QCOMPARE(fixture.controller.settings().businessName(), QStringLiteral("VELNORA"));
+        const PrinterSettings reread = VELNORA_AWAIT(PrinterSettingsStore().load());
+        QCOMPARE(reread, fixture.controller.settings());
+        QVERIFY(!fixture.controller.saving());
+
+        // The stored paper is what the test print uses.
+        QVERIFY(VELNORA_AWAIT(fixture.controller.printTableTest()));
+        QVERIFY(std::abs(fixture.service.jobs.last().requested.width - millimetresToPoints(58)) < 1e-9);
+        const QString text = inspectPdf(fixture.service.jobs.last().bytes).text;
+        QVERIFY(text.contains(QStringLiteral("VELNORA")));
+    }
+
+    void saveFailureKeepsTheNewSettings()
+    {
+        Fixture fixture(twoPrinters());
+        // The file cannot be written: a folder with content stands where the settings file goes.
+        const QString settingsFile = PrinterSettingsStore().file();
+        QVERIFY(QDir().mkpath(settingsFile + QStringLiteral(".tmp/keep")));
+        QVERIFY(QDir().mkpath(settingsFile + QStringLiteral("/keep")));
+        PrinterSettingsChanges changes;
+        changes.businessName = QStringLiteral("  Yeni Lokanta ");
+        QCOMPARE(VELNORA_AWAIT(fixture.controller.save(PrinterSettings::defaults().copyWith(changes))), false);
+        QVERIFY(fixture.controller.lastError()->startsWith(QStringLiteral("Yazıcı ayarları kaydedilemedi: ")));
+        QVERIFY(fixture.controller.lastError()->size() > QStringLiteral("Yazıcı ayarları kaydedilemedi: ").size());
+        QCOMPARE(fixture.controller.settings().businessName(), QStringLiteral("Yeni Lokanta"));
+        QVERIFY(!fixture.controller.saving());
+    }
+
+    void orderLineAmount()
+    {
+        OrderPreviewItem item;
+        item.name = QStringLiteral("Gözleme");
+        item.quantity = 3;
+        item.unitPrice = 12.5;
+        QCOMPARE(PrinterController::orderReceiptLine(item).amount, 37.5);
+    }
+};
+
+QTEST_MAIN(TestPrinterController)
+#include "tst_printer_controller.moc"

@@ -1,0 +1,235 @@
+#include "core/widgets/snack_bar.h"
+#include "features/printing/data/printer_settings_store.h"
+#include "features/printing/presentation/printer_controller.h"
+#include "features/printing/presentation/printer_settings_page.h"
+
+#include "await_result.h"
+#include "fake_print_service.h"
+#include "test_environment.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QtTest>
+
+using namespace velnora;
+using namespace velnora::test;
+
+namespace {
+
+template <typename T>
+T *child(QWidget &page, const QString &name)
+{
+    return page.findChild<T *>(name);
+}
+
+QString shownSnack(QWidget &page)
+{
+    SnackBar *bar = SnackBar::shown(&page);
+    return bar ? bar->message() : QString();
+}
+
+QList<InstalledPrinter> salonPrinters()
+{
+    return {printerNamed(QStringLiteral("Kasa"), QStringLiteral("Kasa Yazıcısı"), true, true),
+            printerNamed(QStringLiteral("Mutfak"), QStringLiteral("Mutfak Yazıcısı"), false, true),
+            printerNamed(QStringLiteral("Bar"), QStringLiteral("Bar Yazıcısı"), false, false)};
+}
+
+struct Fixture {
+    TestEnvironment environment;
+    FakePrintService service;
+    PrinterController controller{service};
+    std::unique_ptr<PrinterSettingsPage> page;
+
+    Fixture(const QList<InstalledPrinter> &printers, const PrinterSettings &stored, bool initialise = true)
+    {
+        service.printers = printers;
+        VELNORA_AWAIT(PrinterSettingsStore().save(stored));
+        if (initialise)
+            VELNORA_AWAIT(controller.initialize());
+    }
+
+    PrinterSettingsPage &open(int width = 1300)
+    {
+        page = std::make_unique<PrinterSettingsPage>(PanelPalette(false), controller);
+        page->resize(width, 900);
+        page->show();
+        return *page;
+    }
+};
+
+PrinterSettings stored(std::optional<QString> table = std::nullopt)
+{
+    return PrinterSettings(table, std::nullopt, QStringLiteral("Çınaraltı Kebap"), ReceiptPaperWidth::mm80,
+                           ReceiptMarginSize::standard, ReceiptFontSize::normal, 2, 1);
+}
+
+} // namespace
+
+class TestPrinterSettingsPage : public QObject {
+    Q_OBJECT
+private slots:
+    void spinnerUntilLoadedThenHydratesOnce()
+    {
+        Fixture fixture(salonPrinters(), stored(), false);
+        fixture.controller.initialize(); // runs on
+        PrinterSettingsPage &page = fixture.open();
+        QVERIFY(fixture.controller.loading());
+        QVERIFY(!child<QScrollArea>(page, QStringLiteral("printerSettingsPage"))->isVisible());
+        QVERIFY(child<QWidget>(page, QStringLiteral("printerSettingsSpinner"))->isVisible());
+        QTRY_VERIFY(!fixture.controller.loading());
+        QVERIFY(child<QScrollArea>(page, QStringLiteral("printerSettingsPage"))->isVisible());
+        QCOMPARE(child<QLineEdit>(page, QStringLiteral("businessNameField"))->text(), QStringLiteral("Çınaraltı Kebap"));
+        QCOMPARE(child<QComboBox>(page, QStringLiteral("tableCopiesField"))->currentText(), QStringLiteral("2 kopya"));
+        QCOMPARE(page.draft(), fixture.controller.settings());
+
+        // Later changes of the controller's settings never reach the working copy.
+        PrinterSettingsChanges changes;
+        changes.businessName = QStringLiteral("Başka Ad");
+        QVERIFY(VELNORA_AWAIT(fixture.controller.save(fixture.controller.settings().copyWith(changes))));
+        QCOMPARE(page.draft().businessName(), QStringLiteral("Çınaraltı Kebap"));
+        QCOMPARE(child<QLineEdit>(page, QStringLiteral("businessNameField"))->text(), QStringLiteral("Çınaraltı Kebap"));
+    }
+
+    void saysSoWithoutPrinters_data()
+    {
+        QTest::addColumn<bool>("listFails");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no queue") << false
+                                  << "Kurulu yazıcı bulunamadı. Windows Ayarlar > Yazıcılar ve tarayıcılar bölümünden "
+                                     "bir yazıcı ekleyin.";
+        QTest::newRow("list failed") << true << "Bilgisayara bağlı yazıcılar alınamadı: Scheduler is not running.";
+    }
+    void saysSoWithoutPrinters()
+    {
+        QFETCH(bool, listFails);
+        QFETCH(QString, message);
+        Fixture fixture({}, stored(), false);
+        if (listFails)
+            fixture.service.listFailure = QStringLiteral("Scheduler is not running.");
+        VELNORA_AWAIT(fixture.controller.initialize());
+        PrinterSettingsPage &page = fixture.open();
+        QCOMPARE(child<QLabel>(page, QStringLiteral("printerListMessage"))->text(), message);
+        QVERIFY(!child<QPushButton>(page, QStringLiteral("tableTestPrintButton"))->isEnabled());
+        QVERIFY(!child<QPushButton>(page, QStringLiteral("onlineTestPrintButton"))->isEnabled());
+        QCOMPARE(child<QComboBox>(page, QStringLiteral("tablePrinterField"))->count(), 0);
+    }
+
+    void printerFieldsShowTheUsedPrinter()
+    {
+        Fixture fixture(salonPrinters(), stored());
+        PrinterSettingsPage &page = fixture.open();
+        for (const InstalledPrinter &printer : salonPrinters())
+            QVERIFY(child<QWidget>(page, QStringLiteral("printerBadge-") + printer.url));
+        auto *table = child<QComboBox>(page, QStringLiteral("tablePrinterField"));
+        QCOMPARE(table->count(), 2); // the unavailable one is no choice
+        QCOMPARE(table->itemText(0), QStringLiteral("Kasa Yazıcısı (Varsayılan)"));
+        QCOMPARE(table->currentData().toString(), QStringLiteral("Kasa")); // automatic: the default
+        // Saving untouched keeps the choice automatic.
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("savePrinterSettingsButton")), Qt::LeftButton);
+        QTRY_COMPARE(shownSnack(page), QStringLiteral("Yazıcı ayarları kaydedildi."));
+        QVERIFY(!fixture.controller.settings().tablePrinterUrl());
+        QVERIFY(!VELNORA_AWAIT(PrinterSettingsStore().load()).tablePrinterUrl());
+
+        // Choosing a printer edits the working copy only.
+        table = child<QComboBox>(page, QStringLiteral("tablePrinterField"));
+        table->setCurrentIndex(1);
+        emit table->activated(1);
+        QCOMPARE(page.draft().tablePrinterUrl(), std::optional(QStringLiteral("Mutfak")));
+        QVERIFY(!fixture.controller.settings().tablePrinterUrl());
+        // A refresh with another printer count keeps the edit and rebuilds the field.
+        fixture.service.printers.append(printerNamed(QStringLiteral("Teras"), QStringLiteral("Teras"), false, true));
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("refreshPrintersButton")), Qt::LeftButton);
+        QTRY_VERIFY(!fixture.controller.refreshing());
+        QTRY_COMPARE(child<QComboBox>(page, QStringLiteral("tablePrinterField"))->count(), 3);
+        QCOMPARE(child<QComboBox>(page, QStringLiteral("tablePrinterField"))->currentData().toString(),
+                 QStringLiteral("Mutfak"));
+    }
+
+    void storedUnavailablePrinterShowsNoChoice()
+    {
+        Fixture fixture(salonPrinters(), stored(QStringLiteral("Bar")));
+        PrinterSettingsPage &page = fixture.open();
+        QCOMPARE(child<QComboBox>(page, QStringLiteral("tablePrinterField"))->currentIndex(), -1);
+        QCOMPARE(child<QComboBox>(page, QStringLiteral("onlinePrinterField"))->currentData().toString(),
+                 QStringLiteral("Kasa"));
+    }
+
+    void savesTheWorkingCopy()
+    {
+        Fixture fixture(salonPrinters(), stored());
+        PrinterSettingsPage &page = fixture.open();
+        auto *margin = child<QComboBox>(page, QStringLiteral("marginField"));
+        margin->setCurrentIndex(0);
+        emit margin->activated(0);
+        auto *name = child<QLineEdit>(page, QStringLiteral("businessNameField"));
+        name->clear();
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("savePrinterSettingsButton")), Qt::LeftButton);
+        QTRY_COMPARE(shownSnack(page), QStringLiteral("Yazıcı ayarları kaydedildi."));
+        QCOMPARE(fixture.controller.settings().businessName(), QStringLiteral("VELNORA"));
+        QVERIFY(fixture.controller.settings().margin() == ReceiptMarginSize::none);
+        QCOMPARE(child<QLineEdit>(page, QStringLiteral("businessNameField"))->text(), QString()); // stays empty
+
+        // A failed write shows the controller's text.
+        const QString settingsFile = PrinterSettingsStore().file();
+        QFile::remove(settingsFile);
+        QVERIFY(QDir().mkpath(settingsFile + QStringLiteral("/keep")));
+        QVERIFY(QDir().mkpath(settingsFile + QStringLiteral(".tmp/keep")));
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("savePrinterSettingsButton")), Qt::LeftButton);
+        QTRY_VERIFY(shownSnack(page).startsWith(QStringLiteral("Yazıcı ayarları kaydedilemedi: ")));
+    }
+
+    void testPrintUsesTheStoredSettings()
+    {
+        Fixture fixture(salonPrinters(), stored());
+        PrinterSettingsPage &page = fixture.open();
+        auto *paper = child<QComboBox>(page, QStringLiteral("paperWidthField"));
+        paper->setCurrentIndex(0);
+        emit paper->activated(0);
+        QVERIFY(page.draft().paperWidth() == ReceiptPaperWidth::mm58);
+
+        auto *test = child<QPushButton>(page, QStringLiteral("tableTestPrintButton"));
+        QVERIFY(test->isEnabled());
+        QTest::mouseClick(test, Qt::LeftButton);
+        QTRY_VERIFY(fixture.controller.printing());
+        // Both test buttons are off while any print runs.
+        QVERIFY(!child<QPushButton>(page, QStringLiteral("tableTestPrintButton"))->isEnabled());
+        QVERIFY(!child<QPushButton>(page, QStringLiteral("onlineTestPrintButton"))->isEnabled());
+        QTRY_COMPARE(shownSnack(page), QStringLiteral("Test fişi yazıcıya gönderildi."));
+        QCOMPARE(fixture.service.jobs.size(), 2); // two table copies stored
+        QVERIFY(std::abs(fixture.service.jobs.first().requested.width - millimetresToPoints(80)) < 1e-9);
+
+        fixture.service.answers = {false};
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("onlineTestPrintButton")), Qt::LeftButton);
+        QTRY_COMPARE(shownSnack(page), QStringLiteral("Yazdırma işlemi yazıcı tarafından iptal edildi."));
+    }
+
+    void arrangesByWidth()
+    {
+        Fixture fixture(salonPrinters(), stored());
+        PrinterSettingsPage &page = fixture.open(1300);
+        auto fieldTops = [&] {
+            QList<int> tops;
+            for (const char *name : {"businessNameField", "paperWidthField", "marginField", "fontSizeField"})
+                tops.append(child<QWidget>(page, QString::fromLatin1(name))->mapTo(&page, QPoint(0, 0)).y());
+            return tops;
+        };
+        auto cardsSideBySide = [&] {
+            return child<QWidget>(page, QStringLiteral("tablePrinterField"))->mapTo(&page, QPoint(0, 0)).y()
+                == child<QWidget>(page, QStringLiteral("onlinePrinterField"))->mapTo(&page, QPoint(0, 0)).y();
+        };
+        QTRY_VERIFY(fieldTops().count(fieldTops().first()) == 4);
+        QVERIFY(cardsSideBySide());
+        QVERIFY(page.grab().save(QDir(qEnvironmentVariable("VELNORA_TEST_OUTPUT", QDir::tempPath()))
+                                     .filePath(QStringLiteral("printer-settings-page.png"))));
+        page.resize(700, 900);
+        QTRY_VERIFY(fieldTops().count(fieldTops().first()) == 1);
+        QVERIFY(!cardsSideBySide());
+    }
+};
+
+QTEST_MAIN(TestPrinterSettingsPage)
+#include "tst_printer_settings_page.moc"
