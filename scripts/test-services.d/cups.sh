@@ -99,10 +99,20 @@ CONF
         sleep 0.1
     done
 
-    if ! lpadmin -p VelnoraPDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd \
-            -D "Velnora PDF" -L "test" >/dev/null 2>&1 \
-        || ! lpadmin -d VelnoraPDF >/dev/null 2>&1; then
-        echo "cups.sh: the virtual PDF printer could not be added; printer tests will be skipped" >&2
+    # The daemon may answer before it takes administration requests: try a few times.
+    local added=""
+    for tries in $(seq 1 30); do
+        if lpadmin -p VelnoraPDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd \
+                -D "Velnora PDF" -L "test" >"$dir/log/lpadmin.out" 2>&1 \
+            && lpadmin -d VelnoraPDF >>"$dir/log/lpadmin.out" 2>&1; then
+            added=1
+            break
+        fi
+        sleep 0.2
+    done
+    if [ -z "$added" ]; then
+        echo "cups.sh: the virtual PDF printer could not be added; printer tests will be skipped:" >&2
+        cat "$dir/log/lpadmin.out" >&2 || true
         stop_cups
         unset CUPS_SERVER
         return 0
