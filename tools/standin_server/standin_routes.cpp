@@ -6,6 +6,7 @@ void registerSampleApi(StandinServer &server)
 {
     registerHealthRoutes(server);
     registerAuthRoutes(server);
+    registerAccountRoutes(server);
 }
 
 } // namespace velnora::standin
