@@ -281,7 +281,7 @@ QString AccountInfoPage::formatLoginTime(const std::optional<QDateTime> &time)
 void AccountInfoPage::applyPalette()
 {
     const PanelPalette &p = palette_;
-    setStyleSheet(panelCardStyleSheet(u"accountInfoPage"_s, p, 10) +
+    setStyleSheet(panelCardStyleSheet(u"accountInfoPage"_s, p, 10) + panelScrollBarStyleSheet(p) +
                   u"#accountAvatar { background: %1; border: 1px solid %2; border-radius: 16px; }"
                   u"#accountInfoScroll, #accountInfoScrollBody { background: transparent; }"
                   u"#accountInfoRetryButton { background: transparent; color: %3; border: 1px solid %2;"

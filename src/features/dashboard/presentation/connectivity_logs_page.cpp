@@ -145,7 +145,8 @@ QWidget *ConnectivityLogsPage::card(const ConnectivityIncident &incident)
 void ConnectivityLogsPage::rebuild()
 {
     const PanelPalette &p = palette_;
-    setStyleSheet(u"#connectivityLogsList, #connectivityLogsListBody { background: transparent; }"_s);
+    setStyleSheet(u"#connectivityLogsList, #connectivityLogsListBody { background: transparent; }"_s +
+                  panelScrollBarStyleSheet(p));
     scroll_->viewport()->setAutoFillBackground(false);
     setLabelStyle(*error_, panelFont(13, QFont::Normal), QColor::fromRgba(orange));
     setLabelStyle(*empty_, panelFont(14, QFont::Normal), p.mutedText());

@@ -330,7 +330,8 @@ QWidget *PanelSidebar::buildMenu()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s +
+                          panelScrollBarStyleSheet(palette_));
     auto *body = new QWidget;
     auto *list = new QVBoxLayout(body);
     list->setContentsMargins(0, 0, 0, 0);
@@ -495,9 +496,12 @@ QWidget *PanelSidebar::buildFooter()
         start->setObjectName(u"updateButton"_s);
         start->setCursor(Qt::PointingHandCursor);
         start->setMinimumHeight(38);
-        start->setStyleSheet(u"QPushButton { background: #111314; color: white; border: none; border-radius: 7px;"
+        // Dark on the light palette; on the dark one it is white so it does not sink into the column.
+        start->setStyleSheet(u"QPushButton { background: %1; color: %2; border: none; border-radius: 7px;"
                              u" font-size: 13px; font-weight: 600; }"
-                             u"QPushButton:hover { background: #2D3436; }"_s);
+                             u"QPushButton:hover { background: %3; }"_s.arg(
+                                 p.isDark() ? u"#FFFFFF"_s : u"#111314"_s, p.isDark() ? u"#141414"_s : u"#FFFFFF"_s,
+                                 p.isDark() ? u"#E7EBEE"_s : u"#2D3436"_s));
         connect(start, &QPushButton::clicked, this, [this] {
             if (actions_.onStartUpdate)
                 actions_.onStartUpdate();

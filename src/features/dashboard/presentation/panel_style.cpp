@@ -23,6 +23,18 @@ QString panelCardStyleSheet(const QString &objectName, const PanelPalette &palet
         .arg(radius);
 }
 
+QString panelScrollBarStyleSheet(const PanelPalette &palette)
+{
+    QColor handle = palette.mutedText();
+    handle.setAlphaF(palette.isDark() ? 0.35 : 0.45);
+    return QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; border: none; }"
+                          "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px;"
+                          " margin: 0 2px; }"
+                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+        .arg(cssColor(handle));
+}
+
 QFont panelFont(qreal pixelSize, QFont::Weight weight)
 {
     QFont font = QApplication::font();

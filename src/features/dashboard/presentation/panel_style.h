@@ -17,6 +17,9 @@ QString cssColor(const QColor &color);
 // The style sheet of a bordered panel in the palette's surface colour, for the widget named `objectName`.
 QString panelCardStyleSheet(const QString &objectName, const PanelPalette &palette, int radius = 10);
 
+// A thin scroll bar in the palette's colours, for the scroll areas of the panel.
+QString panelScrollBarStyleSheet(const PanelPalette &palette);
+
 // The application font at a pixel size and weight.
 QFont panelFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 QFont panelFont(qreal pixelSize, QFont::Weight weight);
