@@ -228,6 +228,8 @@ QCoro::Task<QJsonObject> ApiClient::get(QString path, std::optional<QString> tok
     } catch (const std::exception &error) {
         // The server's failure stays the one reported, so callers still apply the local-data rule.
         qWarning("read cache not read for %s: %s", qUtf8Printable(cacheKey), error.what());
+    } catch (...) {
+        qWarning("read cache not read for %s", qUtf8Printable(cacheKey));
     }
     if (cached)
         co_return *cached;
