@@ -7,6 +7,7 @@ void registerSampleApi(StandinServer &server)
     registerHealthRoutes(server);
     registerAuthRoutes(server);
     registerAccountRoutes(server);
+    registerDiagnosticsRoutes(server);
 }
 
 } // namespace velnora::standin

@@ -41,5 +41,6 @@ private:
     using QObject::QObject;
     QHash<int, QString> changedPasswords_;
 };
+void registerDiagnosticsRoutes(StandinServer &server);
 
 } // namespace velnora::standin
