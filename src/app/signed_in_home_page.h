@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace velnora {
+
+class ApiConnectionController;
+class AuthController;
+
+// The signed-in home until the dashboard takes its place: the user's name and a sign-out button.
+// Like the dashboard, it starts the incident recording and then the periodic connection probe
+// when it is made, and stops both when it goes (on sign-out).
+class SignedInHomePage : public QWidget {
+    Q_OBJECT
+public:
+    SignedInHomePage(AuthController &controller, ApiConnectionController &connectionMonitor,
+                     QWidget *parent = nullptr);
+    ~SignedInHomePage() override;
+
+private:
+    void updateFromController();
+    void startMonitoring();
+
+    AuthController &controller_;
+    QPointer<ApiConnectionController> connectionMonitor_;
+    QLabel *userName_ = nullptr;
+    QLabel *userEmail_ = nullptr;
+    QPushButton *signOut_ = nullptr;
+};
+
+} // namespace velnora
