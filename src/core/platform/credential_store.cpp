@@ -81,6 +81,22 @@ struct JobOutcome {
     std::exception_ptr error;
 };
 
+// Runs `work` on `pool`; its value or its exception in the outcome. Not a coroutine: the future
+// is made here and awaited from a named local by the caller.
+template <typename Work>
+auto runJob(QThreadPool *pool, Work work) -> QFuture<JobOutcome<decltype(work())>>
+{
+    return QtConcurrent::run(pool, [work = std::move(work)] {
+        JobOutcome<decltype(work())> outcome;
+        try {
+            outcome.value = work();
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
+}
+
 } // namespace
 
 struct CredentialStore::State {
@@ -184,16 +200,10 @@ bool CredentialStore::isMemoryOnly() const
 
 QCoro::Task<std::optional<QByteArray>> CredentialStore::read(QString target)
 {
-    auto state = state_;
-    auto outcome = co_await QtConcurrent::run(worker_.get(), [state, target] {
-        JobOutcome<std::optional<QByteArray>> result;
-        try {
-            result.value = state->read(target);
-        } catch (...) {
-            result.error = std::current_exception();
-        }
-        return result;
+    QFuture<JobOutcome<std::optional<QByteArray>>> job = runJob(worker_.get(), [state = state_, target] {
+        return state->read(target);
     });
+    auto outcome = co_await job;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return outcome.value;
@@ -201,32 +211,22 @@ QCoro::Task<std::optional<QByteArray>> CredentialStore::read(QString target)
 
 QCoro::Task<void> CredentialStore::write(QString target, QString userName, QByteArray blob)
 {
-    auto state = state_;
-    auto outcome = co_await QtConcurrent::run(worker_.get(), [state, target, userName, blob] {
-        JobOutcome<bool> result;
-        try {
-            state->write(target, userName, blob);
-        } catch (...) {
-            result.error = std::current_exception();
-        }
-        return result;
+    QFuture<JobOutcome<bool>> job = runJob(worker_.get(), [state = state_, target, userName, blob] {
+        state->write(target, userName, blob);
+        return true;
     });
+    auto outcome = co_await job;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
 }
 
 QCoro::Task<void> CredentialStore::remove(QString target)
 {
-    auto state = state_;
-    auto outcome = co_await QtConcurrent::run(worker_.get(), [state, target] {
-        JobOutcome<bool> result;
-        try {
-            state->remove(target);
-        } catch (...) {
-            result.error = std::current_exception();
-        }
-        return result;
+    QFuture<JobOutcome<bool>> job = runJob(worker_.get(), [state = state_, target] {
+        state->remove(target);
+        return true;
     });
+    auto outcome = co_await job;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
 }

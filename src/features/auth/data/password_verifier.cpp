@@ -27,7 +27,10 @@ QByteArray PasswordVerifier::deriveKey(const QString &password, const QByteArray
 
 QCoro::Task<QByteArray> PasswordVerifier::deriveKeyInBackground(QString password, QByteArray salt, int iterations)
 {
-    co_return co_await QtConcurrent::run([password, salt, iterations] { return deriveKey(password, salt, iterations); });
+    QFuture<QByteArray> job =
+        QtConcurrent::run([password, salt, iterations] { return deriveKey(password, salt, iterations); });
+    const QByteArray key = co_await job;
+    co_return key;
 }
 
 bool PasswordVerifier::constantTimeEquals(const QByteArray &a, const QByteArray &b)
