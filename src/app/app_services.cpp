@@ -57,7 +57,7 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
     services->authRepository =
         std::make_unique<RemoteAuthRepository>(*services->authApi, *services->tokenStorage, database);
     RemoteAuthRepository *authRepository = services->authRepository.get();
-    auto accessToken = [authRepository]() { return authRepository->accessToken(); };
+    AccessTokenProvider accessToken = authRepository->accessTokenProvider();
 
     // 5. Push registration; its initialisation is not awaited.
     services->pushService = std::make_unique<PushNotificationService>(*services->apiClient, accessToken);

@@ -1,0 +1,1 @@
+velnora_add_test(tst_login_page tst_login_page.cpp)
