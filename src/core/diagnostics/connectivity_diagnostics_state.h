@@ -19,10 +19,10 @@ struct ConnectivityDiagnosticsState {
     QList<ConnectivityIncident> recent;
 
     struct Changes {
-        std::optional<ConnectivityIncident> active;
+        std::optional<ConnectivityIncident> active = std::nullopt;
         bool clearActive = false;
-        std::optional<QList<ConnectivityIncident>> pending;
-        std::optional<QList<ConnectivityIncident>> recent;
+        std::optional<QList<ConnectivityIncident>> pending = std::nullopt;
+        std::optional<QList<ConnectivityIncident>> recent = std::nullopt;
     };
     // `clearActive` removes the open incident; an absent value keeps the old one; the device id stays.
     ConnectivityDiagnosticsState copyWith(const Changes &changes) const

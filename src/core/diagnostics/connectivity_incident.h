@@ -43,15 +43,15 @@ struct ConnectivityIncident {
 
     // An absent value keeps the old one; none of these can be cleared this way.
     struct Changes {
-        std::optional<QDateTime> endedAt;
-        std::optional<QString> errorMessage;
-        std::optional<QString> errorType;
-        std::optional<bool> internetAvailable;
-        std::optional<int> lastHttpStatus;
-        std::optional<qint64> lastLatencyMilliseconds;
-        std::optional<QString> latestStatus;
-        std::optional<QString> recoveryCfRay;
-        std::optional<bool> synced;
+        std::optional<QDateTime> endedAt = std::nullopt;
+        std::optional<QString> errorMessage = std::nullopt;
+        std::optional<QString> errorType = std::nullopt;
+        std::optional<bool> internetAvailable = std::nullopt;
+        std::optional<int> lastHttpStatus = std::nullopt;
+        std::optional<qint64> lastLatencyMilliseconds = std::nullopt;
+        std::optional<QString> latestStatus = std::nullopt;
+        std::optional<QString> recoveryCfRay = std::nullopt;
+        std::optional<bool> synced = std::nullopt;
     };
     ConnectivityIncident copyWith(const Changes &changes) const;
 

@@ -1,0 +1,1 @@
+velnora_add_test(tst_api_connection_controller tst_api_connection_controller.cpp LIBS velnora_standin)
