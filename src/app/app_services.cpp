@@ -2,6 +2,8 @@
 
 #include "core/async/fire_and_forget.h"
 #include "core/config/app_config.h"
+#include "core/diagnostics/connectivity_diagnostics_api_service.h"
+#include "core/diagnostics/connectivity_diagnostics_service.h"
 #include "core/notifications/push_notification_service.h"
 #include "core/platform/credential_store.h"
 #include "core/storage/local_database.h"
@@ -63,7 +65,9 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
     services->pushService = std::make_unique<PushNotificationService>(*services->apiClient, accessToken);
     fireAndForget(initializePushAndAnalytics(*services->pushService), "push initialisation");
 
-    // 6. The connectivity incident service.
+    // 6. The connectivity incident service (started by the signed-in home).
+    services->incidentService = std::make_unique<ConnectivityDiagnosticsService>(
+        std::make_unique<ConnectivityDiagnosticsApiService>(*services->apiClient), accessToken);
 
     // 7. Per feature, its API service on the REST client and its remote repository over it and the
     //    authentication repository: account, categories, variants, products, options, bulk prices,

@@ -14,6 +14,7 @@ class QNetworkAccessManager;
 namespace velnora {
 
 class AuthApiService;
+class ConnectivityDiagnosticsService;
 class CredentialStore;
 class LocalDatabase;
 class PushNotificationService;
@@ -48,11 +49,10 @@ struct AppServices {
     std::unique_ptr<TokenStorage> tokenStorage;
     std::unique_ptr<RemoteAuthRepository> authRepository;
     std::unique_ptr<PushNotificationService> pushService;
+    std::unique_ptr<ConnectivityDiagnosticsService> incidentService; // owns its API service
 
-    // The connectivity incident service and, per feature, its API service and repository join
-    // here in the order the composition builds them:
-    //   incident service (ConnectivityDiagnosticsApiService, ConnectivityDiagnosticsService);
-    //   account; categories, variants, products, options, bulk prices; tables and tickets (the
+    // Per feature, its API service and repository join here in the order the composition
+    // builds them: account; categories, variants, products, options, bulk prices; tables and tickets (the
     //   remote ones reachable only through OfflineFirstTablesRepository and
     //   OfflineFirstTicketsRepository); orders, store, integrations.
 };

@@ -1,6 +1,7 @@
 #include "app/signed_in_home_page.h"
 
 #include "core/async/fire_and_forget.h"
+#include "core/diagnostics/connectivity_diagnostics_service.h"
 #include "core/network/api_connection_controller.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/icon_font.h"
@@ -14,8 +15,9 @@
 namespace velnora {
 
 SignedInHomePage::SignedInHomePage(AuthController &controller, ApiConnectionController &connectionMonitor,
-                                   QWidget *parent)
-    : QWidget(parent), controller_(controller), connectionMonitor_(&connectionMonitor)
+                                   ConnectivityDiagnosticsService &incidentService, QWidget *parent)
+    : QWidget(parent), controller_(controller), connectionMonitor_(&connectionMonitor),
+      incidentService_(&incidentService)
 {
     setObjectName(QStringLiteral("signedInHome"));
     setProperty("surface", QStringLiteral("page"));
@@ -62,20 +64,34 @@ SignedInHomePage::SignedInHomePage(AuthController &controller, ApiConnectionCont
     });
     connect(&controller_, &ChangeNotifier::changed, this, &SignedInHomePage::updateFromController);
     updateFromController();
-    startMonitoring();
+    fireAndForget(startMonitoring(), "starting the connection monitoring");
 }
 
 SignedInHomePage::~SignedInHomePage()
 {
+    if (incidentService_)
+        incidentService_->stop();
     if (connectionMonitor_)
         connectionMonitor_->stop();
 }
 
-void SignedInHomePage::startMonitoring()
+QCoro::Task<void> SignedInHomePage::startMonitoring()
 {
     // The incident recording starts first; the periodic probe follows once it has.
-    if (connectionMonitor_)
-        connectionMonitor_->start();
+    QPointer<SignedInHomePage> self(this);
+    QPointer<ConnectivityDiagnosticsService> incidents = incidentService_;
+    QPointer<ApiConnectionController> monitor = connectionMonitor_;
+    if (!incidents || !monitor)
+        co_return;
+    co_await incidents->start(*monitor);
+    if (!self) {
+        // Signed out while the recording started: it must not stay attached.
+        if (incidents)
+            incidents->stop();
+        co_return;
+    }
+    if (monitor)
+        monitor->start();
 }
 
 void SignedInHomePage::updateFromController()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -10,6 +11,7 @@ namespace velnora {
 
 class ApiConnectionController;
 class AuthController;
+class ConnectivityDiagnosticsService;
 
 // The signed-in home until the dashboard takes its place: the user's name and a sign-out button.
 // Like the dashboard, it starts the incident recording and then the periodic connection probe
@@ -18,15 +20,16 @@ class SignedInHomePage : public QWidget {
     Q_OBJECT
 public:
     SignedInHomePage(AuthController &controller, ApiConnectionController &connectionMonitor,
-                     QWidget *parent = nullptr);
+                     ConnectivityDiagnosticsService &incidentService, QWidget *parent = nullptr);
     ~SignedInHomePage() override;
 
 private:
     void updateFromController();
-    void startMonitoring();
+    QCoro::Task<void> startMonitoring();
 
     AuthController &controller_;
     QPointer<ApiConnectionController> connectionMonitor_;
+    QPointer<ConnectivityDiagnosticsService> incidentService_;
     QLabel *userName_ = nullptr;
     QLabel *userEmail_ = nullptr;
     QPushButton *signOut_ = nullptr;

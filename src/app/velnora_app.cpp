@@ -4,6 +4,7 @@
 #include "app/signed_in_home_page.h"
 #include "app/startup_view.h"
 #include "core/async/fire_and_forget.h"
+#include "core/diagnostics/connectivity_diagnostics_service.h"
 #include "core/notifications/push_notification_service.h"
 #include "features/auth/data/remote_auth_repository.h"
 #include "features/auth/presentation/auth_controller.h"
@@ -40,6 +41,7 @@ VelnoraApp::~VelnoraApp()
     delete authController_;
     authController_ = nullptr;
     services_->pushService->dispose();
+    services_->incidentService->dispose();
     services_->connectionMonitor->dispose();
 }
 
@@ -90,7 +92,8 @@ QWidget *VelnoraApp::createPage(Screen screen)
     case Screen::signedIn:
         // The dashboard takes this place, given the controller, the signed-in user, the connection
         // monitor, the incident service and the repositories of every feature.
-        return new SignedInHomePage(*authController_, *services_->connectionMonitor, this);
+        return new SignedInHomePage(*authController_, *services_->connectionMonitor, *services_->incidentService,
+                                    this);
     }
     return nullptr;
 }
