@@ -8,6 +8,7 @@ namespace velnora::standin {
 void registerHealthRoutes(StandinServer &server);
 void registerAuthRoutes(StandinServer &server);
 void registerAccountRoutes(StandinServer &server);
+void registerDiagnosticsRoutes(StandinServer &server);
 
 // A sample account of the stand-in's sign-in resource.
 struct StandinAccount {
@@ -41,6 +42,5 @@ private:
     using QObject::QObject;
     QHash<int, QString> changedPasswords_;
 };
-void registerDiagnosticsRoutes(StandinServer &server);
 
 } // namespace velnora::standin
