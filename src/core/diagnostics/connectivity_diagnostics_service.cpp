@@ -121,6 +121,13 @@ QCoro::Task<void> ConnectivityDiagnosticsService::runInChain(std::function<QCoro
         std::rethrow_exception(done->error);
 }
 
+QCoro::Task<void> ConnectivityDiagnosticsService::whenIdle()
+{
+    // g++ 12 may destroy a temporary of a co_await expression twice: keep the step in a local.
+    std::function<QCoro::Task<void>()> nothing = []() -> QCoro::Task<void> { co_return; };
+    co_await runInChain(std::move(nothing));
+}
+
 // ---- start, stop, dispose ----
 
 QCoro::Task<void> ConnectivityDiagnosticsService::start(ApiConnectionController &monitor)
@@ -130,7 +137,8 @@ QCoro::Task<void> ConnectivityDiagnosticsService::start(ApiConnectionController 
     monitor_ = &monitor;
     const quint64 generation = ++generation_;
     QPointer<ApiConnectionController> target(&monitor);
-    co_await runInChain([this, target, generation] { return startStep(target, generation); });
+    std::function<QCoro::Task<void>()> work = [this, target, generation] { return startStep(target, generation); };
+    co_await runInChain(std::move(work));
 }
 
 QCoro::Task<void> ConnectivityDiagnosticsService::startStep(QPointer<ApiConnectionController> monitor,
@@ -318,7 +326,8 @@ QCoro::Task<void> ConnectivityDiagnosticsService::refresh()
     QPointer<ConnectivityDiagnosticsService> self(this);
     bool failed = false;
     try {
-        co_await runInChain([this] { return flushPending(); });
+        std::function<QCoro::Task<void>()> upload = [this] { return flushPending(); };
+        co_await runInChain(std::move(upload));
         if (!self)
             co_return;
         const std::optional<QString> token = co_await accessToken_();

@@ -53,6 +53,9 @@ public:
     bool isLoading() const { return isLoading_; }
     const std::optional<QString> &errorMessage() const { return errorMessage_; }
 
+    // Completes once every step appended before it has run (probe steps, uploads, start).
+    QCoro::Task<void> whenIdle();
+
     const std::optional<ConnectivityDiagnosticsState> &state() const { return state_; }
     const QString &versionText() const { return versionText_; }
     bool isAttached() const { return monitor_ != nullptr; }

@@ -228,6 +228,7 @@ QCoro::Task<ApiConnectionController::Attempt> ApiConnectionController::fetchHeal
         co_return first;
     QTimer pause;
     pause.setSingleShot(true);
+    pause.setTimerType(Qt::PreciseTimer);
     pause.start(timing_.retryPause);
     co_await pause;
     if (!self || disposed_)

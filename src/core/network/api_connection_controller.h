@@ -35,7 +35,7 @@ public:
     using Timing = ApiConnectionTiming;
     static constexpr int maxErrorLength = 500;
 
-    // Sends nothing. The composition hands in hostLookupInternetProbe(AppConfig::internetProbeHost()).
+    // Sends nothing. The composition hands in defaultInternetProbe(); tests hand in their own.
     ApiConnectionController(QUrl healthUri, InternetProbe internetProbe, Timing timing = {},
                             QObject *parent = nullptr);
     ~ApiConnectionController() override;

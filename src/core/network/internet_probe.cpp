@@ -1,5 +1,7 @@
 #include "core/network/internet_probe.h"
 
+#include "core/config/app_config.h"
+
 #include <QCoroSignal>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -49,6 +51,11 @@ QCoro::Task<bool> lookUp(QString host)
 InternetProbe hostLookupInternetProbe(QString host)
 {
     return [host]() { return lookUp(host); };
+}
+
+InternetProbe defaultInternetProbe()
+{
+    return hostLookupInternetProbe(AppConfig::internetProbeHost());
 }
 
 } // namespace velnora

@@ -13,5 +13,7 @@ using InternetProbe = std::function<QCoro::Task<bool>()>;
 
 // Looks up `host` by name (any address family): true when an address came back.
 InternetProbe hostLookupInternetProbe(QString host);
+// The look-up of the public host fixed in the build (AppConfig::internetProbeHost()).
+InternetProbe defaultInternetProbe();
 
 } // namespace velnora

@@ -55,7 +55,7 @@ ApiConnectionTiming shortTiming()
 {
     ApiConnectionTiming timing;
     timing.period = std::chrono::milliseconds(10000);
-    timing.attemptTimeout = std::chrono::milliseconds(400);
+    timing.attemptTimeout = std::chrono::milliseconds(5000);
     timing.retryPause = std::chrono::milliseconds(60);
     timing.lookupTimeout = std::chrono::milliseconds(150);
     return timing;
@@ -213,7 +213,9 @@ private slots:
 
         FakeInternet internet;
         internet.mode = FakeInternet::Mode(internetMode);
-        const ApiConnectionTiming timing = shortTiming();
+        ApiConnectionTiming timing = shortTiming();
+        // A slow machine must not turn an answer into a time-out; only the silent server is cut short.
+        timing.attemptTimeout = std::chrono::milliseconds(serverMode == u"hang" ? 300 : 5000);
         ApiConnectionController monitor(uri, internet.probe(), timing);
         QSignalSpy notified(&monitor, &ChangeNotifier::changed);
         const QDateTime before = QDateTime::currentDateTimeUtc();
@@ -242,10 +244,12 @@ private slots:
         QCOMPARE(internet.calls, lookups);
         QCOMPARE(probe.checkedAt.timeSpec(), Qt::UTC);
         QVERIFY(probe.checkedAt >= before.addMSecs(-1));
-        if (healthRequests == 2) // the pause before the second attempt is part of the latency
-            QVERIFY(probe.latencyMs >= timing.retryPause.count());
+        // The pause before the second attempt and the look-up limit are part of the latency
+        // (coarse timers may fire a few per cent early).
+        if (healthRequests == 2)
+            QVERIFY(probe.latencyMs >= timing.retryPause.count() * 9 / 10);
         if (internetMode == int(FakeInternet::Mode::never))
-            QVERIFY(probe.latencyMs >= timing.lookupTimeout.count());
+            QVERIFY(probe.latencyMs >= timing.lookupTimeout.count() * 9 / 10);
     }
 
     void healthRequestCarriesTheAgentAndNoToken()
