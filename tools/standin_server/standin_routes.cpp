@@ -8,6 +8,7 @@ void registerSampleApi(StandinServer &server)
     registerHealthRoutes(server);
     registerUpdateRoutes(server);
     registerAuthRoutes(server);
+    registerAccountRoutes(server);
     registerDiagnosticsRoutes(server);
 }
 

@@ -3,6 +3,7 @@
 #include "core/change_notifier.h"
 #include "core/update/app_version.h"
 #include "core/update/update_info.h"
+#include "core/update/update_status.h"
 
 #include <QCoroTask>
 #include <QTimer>
@@ -15,8 +16,6 @@ namespace velnora {
 
 class UpdateService;
 class UpdateInstaller;
-
-enum class UpdateStatus { idle, checking, upToDate, available, downloading, installing, error };
 
 // Behind everything the user sees of the self-update: the check at start and every six hours,
 // the running version, the newer release, and an install (update or rollback) with its progress.

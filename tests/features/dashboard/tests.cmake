@@ -1,0 +1,1 @@
+velnora_add_test(tst_panel_shell tst_panel_shell.cpp LIBS velnora_standin)
