@@ -153,7 +153,7 @@ QCoro::Task<std::optional<AuthUser>> RemoteAuthRepository::refreshCurrentUser()
 {
     const std::optional<QString> token = co_await accessToken();
     if (!token || token->isEmpty())
-        co_return currentUser_;
+        co_return std::optional<AuthUser>(currentUser_); // a copy: QCoro 0.8 moves from a returned lvalue
     // Never from the read cache (see restoreSession).
     const AuthUser user = co_await api_.me(*token, false);
     currentUser_ = user;
@@ -206,7 +206,7 @@ QCoro::Task<void> RemoteAuthRepository::logout()
 QCoro::Task<std::optional<QString>> RemoteAuthRepository::accessToken()
 {
     if (currentToken_)
-        co_return currentToken_;
+        co_return std::optional<QString>(currentToken_); // a copy: QCoro 0.8 moves from a returned lvalue
     if (currentUser_)
         co_return co_await tokenStorage_.read(currentUser_->email);
     co_return co_await tokenStorage_.read(std::nullopt);
