@@ -14,6 +14,11 @@ cmake --build "$build" --parallel "$(nproc)" --target velnora velnora_standin_se
 "$build/tools/standin_server/velnora_standin_server" --port "$port" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
-sleep 0.5
+# Wait until the stand-in answers its health address (at most 10 s).
+for _ in $(seq 1 100); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
+    if ! kill -0 "$server" 2>/dev/null; then echo "the stand-in server did not start" >&2; exit 1; fi
+    sleep 0.1
+done
 
 "$build/velnora"

@@ -77,21 +77,20 @@ SignedInHomePage::~SignedInHomePage()
 
 QCoro::Task<void> SignedInHomePage::startMonitoring()
 {
-    // The incident recording starts first; the periodic probe follows once it has.
+    // The incident recording starts first; the periodic probe follows once it has. Both services
+    // belong to the root view and outlive this page.
     QPointer<SignedInHomePage> self(this);
-    QPointer<ConnectivityDiagnosticsService> incidents = incidentService_;
-    QPointer<ApiConnectionController> monitor = connectionMonitor_;
+    ConnectivityDiagnosticsService *incidents = incidentService_.data();
+    ApiConnectionController *monitor = connectionMonitor_.data();
     if (!incidents || !monitor)
         co_return;
     co_await incidents->start(*monitor);
     if (!self) {
         // Signed out while the recording started: it must not stay attached.
-        if (incidents)
-            incidents->stop();
+        incidents->stop();
         co_return;
     }
-    if (monitor)
-        monitor->start();
+    monitor->start();
 }
 
 void SignedInHomePage::updateFromController()

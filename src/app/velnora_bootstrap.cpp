@@ -27,9 +27,10 @@ QWidget *centredColumn(QWidget *parent, const char *name, QVBoxLayout *&column)
     outer->setContentsMargins(24, 32, 24, 32);
     outer->addStretch(1);
     auto *inner = new QWidget(view);
-    inner->setMaximumWidth(420);
+    inner->setFixedWidth(400);
+    inner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(0);
     outer->addWidget(inner, 0, Qt::AlignHCenter);
     outer->addStretch(1);
@@ -92,6 +93,7 @@ VelnoraBootstrap::VelnoraBootstrap(Composer composer, QWidget *parent)
     retryButton->setProperty("variant", QStringLiteral("filled"));
     retryButton->setIcon(IconFont::materialIcon(MaterialSymbol::refresh, theme.onPrimary));
     retryButton->setIconSize(QSize(20, 20));
+    retryButton->setMinimumHeight(54);
     column->addWidget(retryButton);
     stack_->addWidget(failureView_);
     connect(retryButton, &QPushButton::clicked, this, &VelnoraBootstrap::retry);

@@ -74,7 +74,7 @@ private:
     void appendStep(Step step);
     QCoro::Task<void> drain();
 
-    QCoro::Task<void> startStep(QPointer<ApiConnectionController> monitor, quint64 generation);
+    QCoro::Task<void> startStep(ApiConnectionController *target, quint64 generation);
     void onProbe();
     QCoro::Task<void> processProbe(ApiConnectionProbe probe);
     QCoro::Task<void> flushPending();

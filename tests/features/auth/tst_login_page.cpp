@@ -232,12 +232,6 @@ private slots:
         test::saveScreenshot(*f.page, 1000, QStringLiteral("login_page_1000_error"));
     }
 
-    void debugShot()
-    {
-        PageFixture f(1000);
-        test::saveScreenshot(*f.page, 1000, QStringLiteral("debug_direct_1000"));
-    }
-
     void narrowPageHidesTheBrandPanelAndKeepsTheValues()
     {
         PageFixture f(1300);

@@ -1,0 +1,1 @@
+velnora_add_test(tst_startup_flow tst_startup_flow.cpp LIBS velnora_standin)
