@@ -136,13 +136,11 @@ QCoro::Task<void> ConnectivityDiagnosticsService::start(ApiConnectionController 
         co_return;
     monitor_ = &monitor;
     const quint64 generation = ++generation_;
-    QPointer<ApiConnectionController> target(&monitor);
-    std::function<QCoro::Task<void>()> work = [this, target, generation] { return startStep(target, generation); };
-    co_await runInChain(std::move(work));
     // Raw pointers only in the step's captures and parameters: with g++ 12 a QPointer copied
     // into a coroutine through a std::function capture is released twice.
     ApiConnectionController *target = &monitor;
-    co_await runInChain([this, target, generation] { return startStep(target, generation); });
+    std::function<QCoro::Task<void>()> work = [this, target, generation] { return startStep(target, generation); };
+    co_await runInChain(std::move(work));
 }
 
 QCoro::Task<void> ConnectivityDiagnosticsService::startStep(ApiConnectionController *target, quint64 generation)

@@ -156,8 +156,6 @@ QCoro::Task<std::optional<AuthUser>> RemoteAuthRepository::refreshCurrentUser()
         std::optional<AuthUser> unchanged = currentUser_; // a copy: QCoro 0.8 moves from a co_returned lvalue
         co_return unchanged;
     }
-    if (!token || token->isEmpty())
-        co_return std::optional<AuthUser>(currentUser_); // a copy: QCoro 0.8 moves from a returned lvalue
     // Never from the read cache (see restoreSession).
     const AuthUser user = co_await api_.me(*token, false);
     currentUser_ = user;
@@ -244,8 +242,6 @@ QCoro::Task<std::optional<QString>> RemoteAuthRepository::accessToken()
         std::optional<QString> token = currentToken_; // a copy: QCoro 0.8 moves from a co_returned lvalue
         co_return token;
     }
-    if (currentToken_)
-        co_return std::optional<QString>(currentToken_); // a copy: QCoro 0.8 moves from a returned lvalue
     if (currentUser_)
         co_return co_await tokenStorage_.read(currentUser_->email);
     co_return co_await tokenStorage_.read(std::nullopt);
