@@ -1,0 +1,1 @@
+velnora_add_test(tst_dashboard_state tst_dashboard_state.cpp dashboard_fakes.h)
