@@ -25,7 +25,9 @@ public:
         std::chrono::milliseconds laterRetryWait{900};
     };
 
-    ApiClient(QUrl baseUri, QNetworkAccessManager &network, LocalDatabase &database, Timing timing = {});
+    ApiClient(QUrl baseUri, QNetworkAccessManager &network, LocalDatabase &database);
+    // `timing` shortens the fixed delays (tests).
+    ApiClient(QUrl baseUri, QNetworkAccessManager &network, LocalDatabase &database, Timing timing);
 
     QCoro::Task<QJsonObject> get(QString path, std::optional<QString> token = std::nullopt,
                                  bool allowOfflineCache = true);

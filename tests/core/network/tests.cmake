@@ -1,0 +1,1 @@
+velnora_add_test(tst_api_client tst_api_client.cpp)
