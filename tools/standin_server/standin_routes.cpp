@@ -5,6 +5,7 @@ namespace velnora::standin {
 void registerSampleApi(StandinServer &server)
 {
     registerHealthRoutes(server);
+    registerAuthRoutes(server);
 }
 
 } // namespace velnora::standin
