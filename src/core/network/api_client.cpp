@@ -238,12 +238,17 @@ QCoro::Task<QJsonObject> ApiClient::get(QString path, std::optional<QString> tok
 
 QCoro::Task<QJsonObject> ApiClient::post(QString path, std::optional<QString> token, std::optional<QJsonObject> body)
 {
-    return send("POST", std::move(path), std::move(token), std::move(body));
+    return send("POST", std::move(path), std::move(token), encoded(body));
+}
+
+QCoro::Task<QJsonObject> ApiClient::postOrdered(QString path, std::optional<QString> token, OrderedJson body)
+{
+    return send("POST", std::move(path), std::move(token), body.toJson());
 }
 
 QCoro::Task<QJsonObject> ApiClient::put(QString path, QJsonObject body, QString token)
 {
-    return send("PUT", std::move(path), std::move(token), std::move(body));
+    return send("PUT", std::move(path), std::move(token), encoded(body));
 }
 
 QCoro::Task<QJsonObject> ApiClient::deleteRequest(QString path, QString token)
@@ -251,16 +256,20 @@ QCoro::Task<QJsonObject> ApiClient::deleteRequest(QString path, QString token)
     return send("DELETE", std::move(path), std::move(token), std::nullopt);
 }
 
+std::optional<QByteArray> ApiClient::encoded(const std::optional<QJsonObject> &body)
+{
+    if (!body)
+        return std::nullopt;
+    return QJsonDocument(*body).toJson(QJsonDocument::Compact);
+}
+
 QCoro::Task<QJsonObject> ApiClient::send(QByteArray method, QString path, std::optional<QString> token,
-                                         std::optional<QJsonObject> body)
+                                         std::optional<QByteArray> payload)
 {
     if (token && ConnectionAvailability::instance().internetAvailable() == false)
         throw ApiException(u"Sunucu bağlantısı yok. Yerel veriler kullanılacak."_s, std::nullopt, true);
 
     const QNetworkRequest request = buildRequest(resolvedAddress(baseUri_, path), token);
-    std::optional<QByteArray> payload;
-    if (body)
-        payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     const int attempts = method == "GET" ? 3 : 1;
     const Timing timing = timing_;
     QNetworkAccessManager &network = network_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/json/ordered_json.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QString>
@@ -33,6 +35,8 @@ public:
                                  bool allowOfflineCache = true);
     QCoro::Task<QJsonObject> post(QString path, std::optional<QString> token = std::nullopt,
                                   std::optional<QJsonObject> body = std::nullopt);
+    // A POST whose body keeps the key order of `body` (QJsonObject would sort the keys).
+    QCoro::Task<QJsonObject> postOrdered(QString path, std::optional<QString> token, OrderedJson body);
     QCoro::Task<QJsonObject> put(QString path, QJsonObject body, QString token);
     QCoro::Task<QJsonObject> deleteRequest(QString path, QString token);
 
@@ -40,7 +44,8 @@ public:
 
 private:
     QCoro::Task<QJsonObject> send(QByteArray method, QString path, std::optional<QString> token,
-                                  std::optional<QJsonObject> body);
+                                  std::optional<QByteArray> payload);
+    static std::optional<QByteArray> encoded(const std::optional<QJsonObject> &body);
 
     QUrl baseUri_;
     QNetworkAccessManager &network_;
