@@ -1,0 +1,1 @@
+velnora_add_test(tst_app_theme tst_app_theme.cpp)

@@ -1,0 +1,123 @@
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/icon_font.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QtTest>
+
+using namespace velnora;
+
+namespace {
+
+// How many pixels of an image are not fully transparent.
+int paintedPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class TestAppTheme : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { AppTheme::light().apply(*qApp); }
+
+    void registersTheResourceFonts()
+    {
+        const QStringList families = QFontDatabase::families();
+        QVERIFY(families.contains(QStringLiteral("Poppins")));
+        QVERIFY(families.contains(AppFonts::awesomeFamily()));
+        QVERIFY(families.contains(AppFonts::materialFamily()));
+        QCOMPARE(QFontInfo(qApp->font()).family(), QStringLiteral("Poppins"));
+    }
+
+    void drawsSymbolsByCodePoint_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 regular, 1 solid, 2 material
+        QTest::addColumn<uint>("codePoint");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("regular clock") << 0 << 0xf017u << true;
+        QTest::newRow("solid house") << 1 << 0xf015u << true;
+        QTest::newRow("solid right-from-bracket") << 1 << 0xf2f5u << true;
+        QTest::newRow("material mail") << 2 << uint(MaterialSymbol::mail) << true;
+        QTest::newRow("material visibility off") << 2 << uint(MaterialSymbol::visibilityOff) << true;
+        QTest::newRow("material refresh") << 2 << uint(MaterialSymbol::refresh) << true;
+    }
+    void drawsSymbolsByCodePoint()
+    {
+        QFETCH(int, kind);
+        QFETCH(uint, codePoint);
+        QFETCH(bool, drawn);
+        const QPixmap pixmap = kind == 2 ? IconFont::materialPixmap(codePoint, 32, Qt::black)
+                                         : IconFont::pixmap(kind == 1 ? IconStyle::solid : IconStyle::regular,
+                                                            codePoint, 32, Qt::black);
+        const int painted = paintedPixels(pixmap.toImage());
+        QCOMPARE(painted > 20, drawn);
+
+        const QIcon icon = kind == 2 ? IconFont::materialIcon(codePoint, Qt::black)
+                                     : IconFont::icon(kind == 1 ? IconStyle::solid : IconStyle::regular, codePoint,
+                                                      Qt::black);
+        QCOMPARE(paintedPixels(icon.pixmap(24, 24).toImage()) > 10, drawn);
+    }
+
+    void solidAndRegularAreDifferentFaces()
+    {
+        // house-chimney-medical is in the free solid style only
+        QVERIFY(QFontMetrics(IconFont::font(IconStyle::solid, 20)).inFontUcs4(0xf7f2));
+        QVERIFY(!QFontMetrics(IconFont::font(IconStyle::regular, 20)).inFontUcs4(0xf7f2));
+        QVERIFY(QFontMetrics(IconFont::materialFont(20)).inFontUcs4(MaterialSymbol::schedule));
+        const QImage solid = IconFont::pixmap(IconStyle::solid, 0xf017, 48, Qt::black).toImage();
+        const QImage regular = IconFont::pixmap(IconStyle::regular, 0xf017, 48, Qt::black).toImage();
+        QVERIFY(paintedPixels(solid) > paintedPixels(regular));
+    }
+
+    void buttonsAndCheckBoxesGetTheHandCursor()
+    {
+        QWidget window;
+        auto *button = new QPushButton(QStringLiteral("Giriş Yap"), &window);
+        auto *box = new QCheckBox(&window);
+        auto *field = new QLineEdit(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(box->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(field->cursor().shape() != Qt::PointingHandCursor);
+    }
+
+    void invalidFieldsAreOutlinedInRed()
+    {
+        QLineEdit field;
+        field.resize(240, 56);
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        auto borderPixel = [&] { return field.grab().toImage().pixelColor(field.width() / 2, 0); };
+        const QColor normal = borderPixel();
+        AppTheme::setStyleHook(field, "invalid", true);
+        const QColor invalid = borderPixel();
+        QVERIFY2(invalid.red() > 180 && invalid.green() < 120, qPrintable(invalid.name()));
+        // the field has the focus: outlined in the primary colour until it is marked invalid
+        QVERIFY2(normal.blue() > normal.red() + 80, qPrintable(normal.name()));
+    }
+
+    void darkThemeTurnsTextWhite()
+    {
+        const AppTheme dark = AppTheme::dark();
+        QVERIFY(dark.isDark);
+        QCOMPARE(dark.palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(dark.headline.color, QColor(Qt::white));
+        QCOMPARE(dark.pageBackground, QColor(0x1F, 0x1F, 0x1F));
+        QVERIFY(!AppTheme::light().isDark);
+    }
+};
+
+QTEST_MAIN(TestAppTheme)
+#include "tst_app_theme.moc"
