@@ -203,6 +203,37 @@ QCoro::Task<void> RemoteAuthRepository::logout()
         std::rethrow_exception(localFailure);
 }
 
+QCoro::Task<void> RemoteAuthRepository::replaceOfflinePassword(QString newPassword)
+{
+    if (!currentUser_)
+        co_return;
+    const QString email = currentUser_->email.trimmed().toLower();
+    const AuthUser user = *currentUser_;
+    bool replaced = false;
+    try {
+        const std::optional<OfflineAccountRow> row = co_await database_.offlineAccount(email);
+        if (!row)
+            co_return;
+        const QByteArray salt = PasswordVerifier::newSalt();
+        const QByteArray key =
+            co_await PasswordVerifier::deriveKeyInBackground(newPassword, salt, LocalDatabase::verifierIterations);
+        const std::optional<AuthUser> rowUser = userFromRow(*row);
+        co_await database_.saveOfflineAccount(row->customerId, row->email, QString::fromLatin1(key.toBase64()),
+                                              row->rememberMe, QString::fromLatin1(salt.toBase64()),
+                                              (rowUser ? *rowUser : user).toJson());
+        replaced = true;
+    } catch (const std::exception &error) {
+        qWarning("offline verifier not replaced: %s", error.what());
+    }
+    if (replaced)
+        co_return;
+    try {
+        co_await database_.deleteOfflineAccount(email);
+    } catch (const std::exception &error) {
+        qWarning("offline verifier not deleted: %s", error.what());
+    }
+}
+
 QCoro::Task<std::optional<QString>> RemoteAuthRepository::accessToken()
 {
     if (currentToken_)

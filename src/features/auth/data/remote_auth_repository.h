@@ -33,6 +33,12 @@ public:
 
     const std::optional<AuthUser> &currentUser() const { return currentUser_; }
 
+    // After the signed-in account's password was changed on the server: its offline verifier on
+    // this device is derived again from the new password (fresh salt, remember-me flag kept).
+    // Nothing happens without a signed-in user or a verifier row. Never fails: when the new
+    // verifier cannot be written, the old one is deleted so the old password stops working.
+    QCoro::Task<void> replaceOfflinePassword(QString newPassword);
+
 private:
     QCoro::Task<AuthUser> offlineLogin(QString email, QString password, ApiException onlineFailure);
     QCoro::Task<std::optional<AuthUser>> verifyOffline(QString email, QString password);

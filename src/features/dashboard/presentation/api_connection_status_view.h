@@ -1,0 +1,48 @@
+#pragma once
+
+#include "features/dashboard/presentation/panel_palette.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace velnora {
+
+class ApiConnectionController;
+
+// The small badge that tells whether the device has internet and whether the server answers;
+// it follows every recorded probe of the connection monitor and lets the pointer through.
+class ApiConnectionStatusView : public QWidget {
+    Q_OBJECT
+public:
+    struct Label {
+        QString text;
+        QColor color;
+    };
+
+    ApiConnectionStatusView(ApiConnectionController *monitor, const PanelPalette &palette, QWidget *parent = nullptr);
+
+    void setPanelPalette(const PanelPalette &palette);
+    void setMonitor(ApiConnectionController *monitor);
+
+    Label internetLabel() const;
+    Label serverLabel() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void rebuild();
+
+    QPointer<ApiConnectionController> monitor_;
+    PanelPalette palette_;
+    QLabel *internetDot_ = nullptr;
+    QLabel *internetText_ = nullptr;
+    QLabel *serverDot_ = nullptr;
+    QLabel *serverText_ = nullptr;
+};
+
+} // namespace velnora

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/update/update_status.h"
+#include "features/auth/domain/auth_user.h"
+#include "features/dashboard/presentation/panel_palette.h"
+
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QVariantAnimation;
+class QVBoxLayout;
+
+namespace velnora {
+
+// The self-update facts the sidebar footer shows (the update controller's version and status).
+struct SidebarUpdateState {
+    std::optional<QString> currentVersion; // text form; none until it has been read
+    UpdateStatus status = UpdateStatus::idle;
+    double progress = 0; // 0 to 1 while downloading
+};
+
+// The dashboard's left column: brand with the collapse button, the grouped menu and a footer
+// with the signed-in user, sign-out, the running version and the self-update status. Collapsed
+// it shows symbols only (80 wide); in the drawer it is always expanded (245 wide).
+class PanelSidebar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int expandedWidth = 245;
+    static constexpr int collapsedWidth = 80;
+    static constexpr std::chrono::milliseconds widthAnimation{260};
+
+    struct Inputs {
+        AuthUser user;
+        bool isDark = false;
+        bool isCollapsed = false;
+        bool isInDrawer = false;
+        QString selectedSection;
+        std::optional<QString> selectedPage;
+        SidebarUpdateState update;
+    };
+
+    struct Actions {
+        std::function<void()> onToggleCollapse; // none in the drawer
+        std::function<void()> onLogout;
+        std::function<void()> onStartUpdate;
+        std::function<void()> onCheckForUpdates; // the visible check behind the error line
+        std::function<void(const QString &section, const std::optional<QString> &page)> onNavigate;
+    };
+
+    PanelSidebar(Inputs inputs, Actions actions, QWidget *parent = nullptr,
+                 std::chrono::milliseconds animation = widthAnimation);
+
+    // A rebuild with new inputs; the set of open groups stays.
+    void setInputs(const Inputs &inputs);
+    const Inputs &inputs() const { return inputs_; }
+    // The footer's update facts (on every notification of the update controller).
+    void setUpdateState(const SidebarUpdateState &update);
+
+    // Collapsed only when asked and not in the drawer.
+    bool isCollapsed() const { return inputs_.isCollapsed && !inputs_.isInDrawer; }
+    bool isGroupOpen(const QString &title) const { return openGroups_.contains(title); }
+    int targetWidth() const { return isCollapsed() ? collapsedWidth : expandedWidth; }
+
+    // "İndiriliyor: %" with the progress in whole per cent, and the other lines of the footer.
+    static QString updateStatusText(const SidebarUpdateState &update);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void rebuild();
+    QWidget *buildBrand();
+    QWidget *buildMenu();
+    QWidget *buildFooter();
+    void tapEntry(const QString &title, bool isGroup);
+
+    Inputs inputs_;
+    Actions actions_;
+    PanelPalette palette_;
+    QSet<QString> openGroups_;
+    QVBoxLayout *layout_ = nullptr;
+    QWidget *content_ = nullptr;
+    QVariantAnimation *widthAnimation_ = nullptr;
+    std::chrono::milliseconds animationDuration_;
+};
+
+} // namespace velnora

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "features/dashboard/presentation/panel_palette.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace velnora {
+
+// A colour in style sheet form: "#rrggbb", or "rgba(r, g, b, a)" when it is not opaque.
+QString cssColor(const QColor &color);
+
+// The style sheet of a bordered panel in the palette's surface colour, for the widget named `objectName`.
+QString panelCardStyleSheet(const QString &objectName, const PanelPalette &palette, int radius = 10);
+
+// The application font at a pixel size and weight.
+QFont panelFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+QFont panelFont(qreal pixelSize, QFont::Weight weight);
+
+// Sets a label's font and text colour (through its own palette, so style sheets of parents do
+// not fight it).
+void setLabelStyle(QLabel &label, const QFont &font, const QColor &color);
+
+} // namespace velnora

@@ -1,0 +1,1 @@
+velnora_add_test(tst_widgets tst_widgets.cpp)

@@ -1,0 +1,190 @@
+#include "core/widgets/bottom_navigation_bar.h"
+#include "core/widgets/drawer.h"
+#include "core/widgets/snack_bar.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace velnora;
+using namespace std::chrono_literals;
+
+class TestWidgets : public QObject {
+    Q_OBJECT
+private slots:
+    void snackBarSitsAtTheHostsBottomEdge()
+    {
+        QWidget window;
+        window.resize(800, 500);
+        window.show();
+        SnackBar *bar = SnackBar::showMessage(&window, QStringLiteral("Kaydedildi."));
+        QVERIFY(bar);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->message(), QStringLiteral("Kaydedildi."));
+        QCOMPARE(bar->geometry().bottom(), window.height() - 1);
+        QCOMPARE(bar->width(), window.width());
+
+        SnackBar::setBottomInset(&window, 68);
+        QCOMPARE(bar->geometry().bottom(), window.height() - 69);
+        window.resize(600, 400);
+        QCOMPARE(bar->geometry().bottom(), 400 - 69);
+        QCOMPARE(bar->width(), 600);
+    }
+
+    void snackBarModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("shownAfterSecond");
+        QTest::addColumn<int>("waiting");
+        QTest::newRow("hide the shown one") << int(SnackBarMode::hideShown) << QStringLiteral("ikinci") << 0;
+        QTest::newRow("wait behind it") << int(SnackBarMode::afterShown) << QStringLiteral("birinci") << 1;
+    }
+    void snackBarModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, shownAfterSecond);
+        QFETCH(int, waiting);
+        QWidget window;
+        window.resize(400, 300);
+        window.show();
+        SnackBar::showMessage(&window, QStringLiteral("birinci"), SnackBarMode::hideShown, 60s);
+        SnackBar::showMessage(&window, QStringLiteral("ikinci"), SnackBarMode(mode), 60s);
+        QCOMPARE(SnackBar::shown(&window)->message(), shownAfterSecond);
+        QCOMPARE(SnackBar::waitingCount(&window), waiting);
+        QCOMPARE(window.findChildren<SnackBar *>().size() - waiting, mode == int(SnackBarMode::hideShown) ? 2 : 1);
+
+        // Hiding the shown one lets the next one in; the last hide leaves none.
+        SnackBar::hideShown(&window);
+        if (waiting)
+            QCOMPARE(SnackBar::shown(&window)->message(), QStringLiteral("ikinci"));
+        else
+            QVERIFY(!SnackBar::shown(&window));
+        SnackBar::hideShown(&window);
+        QVERIFY(!SnackBar::shown(&window));
+    }
+
+    void snackBarGoesAfterItsDurationAndTheNextFollows()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        window.show();
+        QPointer<SnackBar> first = SnackBar::showMessage(&window, QStringLiteral("birinci"), SnackBarMode::hideShown, 20ms);
+        SnackBar::showMessage(&window, QStringLiteral("ikinci"), SnackBarMode::afterShown, 60s);
+        QTRY_VERIFY(SnackBar::shown(&window) && SnackBar::shown(&window)->message() == QStringLiteral("ikinci"));
+        QTRY_VERIFY(!first);
+        QCOMPARE(SnackBar::waitingCount(&window), 0);
+    }
+
+    void snackBarFindsTheNearestInstalledHost()
+    {
+        QWidget window;
+        window.resize(800, 600);
+        auto *layout = new QVBoxLayout(&window);
+        auto *frame = new QWidget;
+        auto *page = new QLabel(QStringLiteral("sayfa"));
+        layout->addWidget(frame);
+        (new QVBoxLayout(frame))->addWidget(page);
+        window.show();
+
+        SnackBar::showMessage(page, QStringLiteral("pencerede"), SnackBarMode::hideShown, 60s);
+        QCOMPARE(SnackBar::shown(page)->parentWidget(), &window);
+
+        SnackBar::installHost(frame);
+        SnackBar::showMessage(page, QStringLiteral("çerçevede"), SnackBarMode::hideShown, 60s);
+        QCOMPARE(SnackBar::shown(page)->parentWidget(), frame);
+        // The window's own snack bar is not touched by the frame's.
+        QCOMPARE(SnackBar::shown(&window)->message(), QStringLiteral("pencerede"));
+    }
+
+    void drawerOpensOverTheContentAndClosesOnTheScrim()
+    {
+        QWidget host;
+        host.resize(1000, 700);
+        host.show();
+        Drawer drawer(&host, 0ms);
+        drawer.setPanelWidth(245);
+        auto *content = new QLabel(QStringLiteral("menü"));
+        drawer.setContent(content);
+        QSignalSpy opened(&drawer, &Drawer::opened);
+        QSignalSpy closed(&drawer, &Drawer::closed);
+        QVERIFY(!drawer.isVisible());
+
+        drawer.open();
+        QVERIFY(drawer.isOpen());
+        QVERIFY(drawer.isVisible());
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(drawer.geometry(), host.rect());
+        QCOMPARE(drawer.panel()->geometry(), QRect(0, 0, 245, 700));
+        QVERIFY(content->isVisible());
+
+        // A click inside the panel keeps it open, one on the scrim closes it.
+        QTest::mouseClick(&drawer, Qt::LeftButton, {}, QPoint(100, 300));
+        QVERIFY(drawer.isOpen());
+        QTest::mouseClick(&drawer, Qt::LeftButton, {}, QPoint(600, 300));
+        QVERIFY(!drawer.isOpen());
+        QVERIFY(!drawer.isVisible());
+        QCOMPARE(closed.size(), 1);
+
+        drawer.open();
+        QTest::keyClick(&drawer, Qt::Key_Escape);
+        QVERIFY(!drawer.isOpen());
+        QCOMPARE(closed.size(), 2);
+    }
+
+    void drawerSlidesAndFollowsItsHost()
+    {
+        QWidget host;
+        host.resize(800, 600);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        Drawer drawer(&host, 30ms);
+        drawer.setPanelWidth(245);
+        QSignalSpy opened(&drawer, &Drawer::opened);
+        drawer.open();
+        QVERIFY(drawer.isOpen());
+        QVERIFY(drawer.panelOffset() < 245); // starts hidden and slides in
+        QTRY_COMPARE(opened.size(), 1);
+        QCOMPARE(drawer.panel()->x(), 0);
+
+        host.resize(900, 500);
+        QCOMPARE(drawer.geometry(), host.rect());
+        QCOMPARE(drawer.panel()->height(), 500);
+
+        // Closing in the middle of the slide reverses it.
+        drawer.close();
+        drawer.open();
+        QTRY_COMPARE(opened.size(), 2);
+        QVERIFY(drawer.isVisible());
+    }
+
+    void bottomBarReportsTapsAndShowsTheOwnersSelection()
+    {
+        const QList<BottomNavigationDestination> destinations{
+            {QStringLiteral("navA"), QStringLiteral("A"), QStringLiteral("a"), QFont()},
+            {QStringLiteral("navB"), QStringLiteral("B"), QStringLiteral("b"), QFont()},
+            {QStringLiteral("navC"), QStringLiteral("C"), QStringLiteral("c"), QFont()},
+        };
+        BottomNavigationBar bar(destinations);
+        bar.resize(600, BottomNavigationBar::defaultHeight);
+        bar.show();
+        QSignalSpy selected(&bar, &BottomNavigationBar::destinationSelected);
+        QCOMPARE(bar.height(), 68);
+
+        auto *b = bar.findChild<QAbstractButton *>(QStringLiteral("navB"));
+        QVERIFY(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().first().toInt(), 1);
+        // The tap alone does not move the selection.
+        QCOMPARE(bar.selectedIndex(), 0);
+        QVERIFY(!b->isChecked());
+
+        bar.setSelectedIndex(2);
+        QVERIFY(bar.button(2)->isChecked());
+        QVERIFY(!bar.button(0)->isChecked());
+    }
+};
+
+QTEST_MAIN(TestWidgets)
+#include "tst_widgets.moc"
