@@ -1,0 +1,108 @@
+#include "features/printing/data/printer_settings_store.h"
+
+#include "core/platform/app_paths.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
+#include <stdexcept>
+
+namespace velnora {
+
+namespace {
+
+PrinterSettings readSettings(const QString &path)
+{
+    try {
+        QFile file(path);
+        if (!file.exists() || !file.open(QIODevice::ReadOnly))
+            return PrinterSettings::defaults();
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return PrinterSettings::defaults();
+        return PrinterSettings::fromJson(document.object());
+    } catch (const std::exception &) {
+        return PrinterSettings::defaults();
+    }
+}
+
+// The file system's error, or none when the file was replaced.
+std::optional<QString> writeSettings(const QString &path, const QByteArray &text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(text) != text.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit()) // flushes, syncs and renames over the old file in one step
+        return file.errorString();
+    return std::nullopt;
+}
+
+// One JSON value in compact form (strings escaped, UTF-8).
+QByteArray valueText(const QJsonValue &value)
+{
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+} // namespace
+
+QString PrinterSettingsStore::file() const
+{
+    return QDir(AppPaths::roamingFolder()).filePath(fileName);
+}
+
+QByteArray PrinterSettingsStore::fileText(const PrinterSettings &settings)
+{
+    const QJsonObject json = settings.toJson();
+    const QStringList &keys = PrinterSettings::jsonKeys();
+    QByteArray text = "{\n";
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        text += "  " + valueText(keys.at(i)) + ": " + valueText(json.value(keys.at(i)));
+        text += i + 1 < keys.size() ? ",\n" : "\n";
+    }
+    text += "}\n";
+    return text;
+}
+
+QCoro::Task<PrinterSettings> PrinterSettingsStore::load() const
+{
+    const PrinterSettings settings = co_await QtConcurrent::run([this] {
+        QString path;
+        try {
+            path = file();
+        } catch (const std::exception &) {
+            return PrinterSettings::defaults();
+        }
+        return readSettings(path);
+    });
+    co_return settings;
+}
+
+QCoro::Task<void> PrinterSettingsStore::save(PrinterSettings settings) const
+{
+    const QByteArray text = fileText(settings);
+    const std::optional<QString> error = co_await QtConcurrent::run([this, text]() -> std::optional<QString> {
+        try {
+            return writeSettings(file(), text);
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+    });
+    if (error)
+        throw std::runtime_error(error->toStdString());
+}
+
+} // namespace velnora

@@ -1,0 +1,334 @@
+#include "features/printing/presentation/printer_controller.h"
+
+#include "features/printing/domain/print_errors.h"
+#include "features/printing/domain/receipt_sources.h"
+#include "features/printing/services/receipt_pdf_builder.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace velnora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString onePageText = u"Fiş tek sayfaya hazırlanamadı."_s;
+
+// Prints one copy's document again on the printer's page format. A failure is kept in `failure`
+// too, so a copy whose layout failed never counts as printed, whatever the service answers.
+QCoro::Task<QByteArray> layoutForPrinter(std::function<QCoro::Task<ReceiptPdfJob>(PrinterSettings, std::optional<PageFormat>)> build,
+                                         PrinterSettings settings, PageFormat printerFormat, int fittedLengthMm,
+                                         std::shared_ptr<std::optional<QString>> failure)
+{
+    try {
+        ReceiptPdfJob job = co_await build(settings, printerFormat);
+        if (job.pageCount != 1) {
+            throw ReceiptStateError(u"Yazıcı sürücüsü "_s + QString::number(fittedLengthMm)
+                                    + u" mm uzunluğundaki tek parça fişi desteklemiyor."_s);
+        }
+        co_return job.bytes;
+    } catch (...) {
+        *failure = printFailureText(std::current_exception());
+        throw;
+    }
+}
+
+QString currentDateText(const QDateTime &now) { return now.toString(u"dd.MM.yyyy HH:mm"_s); }
+
+} // namespace
+
+PrinterController::PrinterController(PrintService &printService, QObject *parent)
+    : ChangeNotifier(parent), printService_(printService)
+{
+}
+
+void PrinterController::notify()
+{
+    if (!disposed_)
+        notifyListeners();
+}
+
+void PrinterController::dispose() { disposed_ = true; }
+
+QCoro::Task<void> PrinterController::initialize()
+{
+    QPointer<PrinterController> self(this);
+    loading_ = true;
+    notify();
+    PrinterSettings loaded = co_await store_.load();
+    if (!self)
+        co_return;
+    settings_ = loaded;
+    co_await refreshPrinters(true);
+    if (!self)
+        co_return;
+    loading_ = false;
+    notify();
+}
+
+QCoro::Task<void> PrinterController::refreshPrinters(bool initial)
+{
+    QPointer<PrinterController> self(this);
+    if (!initial) {
+        refreshing_ = true;
+        lastError_.reset();
+        notify();
+    }
+    QList<InstalledPrinter> listed;
+    std::optional<QString> failure;
+    try {
+        listed = co_await printService_.listPrinters();
+    } catch (...) {
+        failure = printFailureText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        lastError_ = u"Bilgisayara bağlı yazıcılar alınamadı: "_s + *failure;
+        printers_.clear();
+    } else {
+        std::stable_sort(listed.begin(), listed.end(), [](const InstalledPrinter &a, const InstalledPrinter &b) {
+            if (a.isDefault != b.isDefault)
+                return a.isDefault;
+            return a.name.toLower() < b.name.toLower();
+        });
+        printers_ = listed;
+    }
+    refreshing_ = false;
+    if (!initial)
+        notify();
+}
+
+std::optional<QString> PrinterController::effectivePrinter(const std::optional<QString> &stored) const
+{
+    if (stored) {
+        for (const InstalledPrinter &printer : printers_) {
+            if (printer.url == *stored)
+                return stored;
+        }
+    }
+    for (const InstalledPrinter &printer : printers_) {
+        if (printer.isDefault)
+            return printer.url;
+    }
+    for (const InstalledPrinter &printer : printers_) {
+        if (printer.isAvailable)
+            return printer.url;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> PrinterController::effectiveTablePrinterUrl() const
+{
+    return effectivePrinter(settings_.tablePrinterUrl());
+}
+
+std::optional<QString> PrinterController::effectiveOnlinePrinterUrl() const
+{
+    return effectivePrinter(settings_.onlinePrinterUrl());
+}
+
+ReceiptLine PrinterController::orderReceiptLine(const OrderPreviewItem &item)
+{
+    return receipt_sources::orderReceiptLine(item);
+}
+
+QCoro::Task<bool> PrinterController::printIncomingOrder(OrderPreview order)
+{
+    if (order.platformCode == receipt_sources::tableQrPlatformCode)
+        co_return co_await printTable(receipt_sources::tableReceiptFromOrder(order, settings_));
+    co_return co_await printOnlineOrder(std::move(order));
+}
+
+QCoro::Task<bool> PrinterController::printOnlineOrder(OrderPreview order)
+{
+    co_return co_await printOnline(receipt_sources::onlineReceiptFromOrder(order, settings_));
+}
+
+QCoro::Task<bool> PrinterController::printTableSnapshot(TicketSnapshot snapshot)
+{
+    if (!snapshot.order || snapshot.items.isEmpty()) {
+        lastError_ = u"Yazdırılacak açık adisyon bulunamadı."_s;
+        notify();
+        co_return false;
+    }
+    co_return co_await printTable(receipt_sources::tableReceiptFromSnapshot(snapshot, settings_));
+}
+
+QCoro::Task<bool> PrinterController::printTableReceipt(TicketReceipt receipt)
+{
+    co_return co_await printTable(receipt_sources::tableReceiptFromClosedTicket(receipt, settings_));
+}
+
+TableReceiptData PrinterController::tableTestReceipt(const PrinterSettings &settings, const QDateTime &now)
+{
+    TableReceiptData data;
+    data.businessName = settings.businessName();
+    data.tableName = u"MASA 5"_s;
+    data.orderCode = u"MS-TEST-001"_s;
+    data.dateText = currentDateText(now);
+    data.note = u"Test masa adisyonu"_s;
+    data.lines = {
+        ReceiptLine{u"Double Waffle"_s, 1, 450.0, u"Standart"_s, {u"Beyaz Çikolata"_s, u"Çilek"_s, u"Muz"_s}, {}},
+        ReceiptLine{u"Ev Yapımı Limonata"_s, 2, 220.0, {}, {}, {}},
+    };
+    data.subtotal = 670.0;
+    data.total = 650.0;
+    return data;
+}
+
+OnlineReceiptData PrinterController::onlineTestReceipt(const PrinterSettings &settings, const QDateTime &now)
+{
+    OnlineReceiptData data;
+    data.businessName = settings.businessName();
+    data.platformName = u"Trendyol Yemek"_s;
+    data.platformCode = u"trendyol"_s;
+    data.orderCode = u"T9K4"_s;
+    data.orderNumber = u"10482"_s;
+    data.dateText = currentDateText(now);
+    data.customerName = u"Test Müşteri"_s;
+    data.phone = u"0555 555 55 55"_s;
+    data.note = u"Zili çalmayın, geldiğinizde arayın."_s;
+    data.deliveryText = u"Platform kuryesi"_s;
+    data.lines = {
+        ReceiptLine{u"Double Waffle"_s, 1, 450.0, {}, {u"Beyaz Çikolata"_s, u"Çilek"_s, u"Muz"_s}, {}},
+        ReceiptLine{u"Çilekli Magnolia"_s, 1, 190.0, {}, {}, {}},
+    };
+    data.total = 640.0;
+    return data;
+}
+
+QCoro::Task<bool> PrinterController::printTableTest()
+{
+    co_return co_await printTable(tableTestReceipt(settings_, QDateTime::currentDateTime()));
+}
+
+QCoro::Task<bool> PrinterController::printOnlineTest()
+{
+    co_return co_await printOnline(onlineTestReceipt(settings_, QDateTime::currentDateTime()));
+}
+
+QCoro::Task<bool> PrinterController::printTable(TableReceiptData data)
+{
+    const QString jobName = data.orderCode + u".pdf"_s;
+    const std::optional<QString> printer = effectiveTablePrinterUrl();
+    const int copies = settings_.tableCopies();
+    BuildStep build = [data = std::move(data)](PrinterSettings settings, std::optional<PageFormat> format) {
+        return ReceiptPdfBuilder::tableJob(data, std::move(settings), format);
+    };
+    co_return co_await print(std::move(build), copies, jobName, printer);
+}
+
+QCoro::Task<bool> PrinterController::printOnline(OnlineReceiptData data)
+{
+    const QString jobName = u"online-"_s + data.orderCode + u".pdf"_s;
+    const std::optional<QString> printer = effectiveOnlinePrinterUrl();
+    const int copies = settings_.onlineCopies();
+    BuildStep build = [data = std::move(data)](PrinterSettings settings, std::optional<PageFormat> format) {
+        return ReceiptPdfBuilder::onlineJob(data, std::move(settings), format);
+    };
+    co_return co_await print(std::move(build), copies, jobName, printer);
+}
+
+QCoro::Task<bool> PrinterController::print(BuildStep build, int copies, QString jobName,
+                                           std::optional<QString> printerUrl)
+{
+    if (printing_)
+        co_return false;
+    QPointer<PrinterController> self(this);
+    printing_ = true;
+    lastError_.reset();
+    notify();
+    const PrinterSettings settings = settings_;
+
+    const InstalledPrinter *printer = nullptr;
+    if (printerUrl) {
+        for (const InstalledPrinter &candidate : printers_) {
+            if (candidate.url == *printerUrl) {
+                printer = &candidate;
+                break;
+            }
+        }
+    }
+    if (!printer) {
+        lastError_ = printers_.isEmpty() ? u"Bilgisayarda kullanılabilir yazıcı bulunamadı."_s
+                                         : u"Bu fiş türü için Yazıcı Ayarları sayfasından bir yazıcı seçin."_s;
+        printing_ = false;
+        notify();
+        co_return false;
+    }
+    const QString address = printer->url;
+
+    bool allAccepted = true;
+    std::optional<QString> failure;
+    try {
+        const ReceiptPdfJob job = co_await build(settings, std::nullopt);
+        if (!self)
+            co_return false;
+        if (job.pageCount != 1)
+            throw ReceiptStateError(onePageText);
+        const int fittedLengthMm = int(std::floor(pointsToMillimetres(job.format.height) + 0.5));
+        for (int copy = 0; copy < copies; ++copy) {
+            auto layoutFailure = std::make_shared<std::optional<QString>>();
+            PrintLayoutCallback callback = [build, settings, fittedLengthMm, layoutFailure](PageFormat printerFormat) {
+                return layoutForPrinter(build, settings, printerFormat, fittedLengthMm, layoutFailure);
+            };
+            const bool accepted = co_await printService_.directPrint(address, std::move(callback), jobName, job.format);
+            if (!self)
+                co_return false;
+            if (*layoutFailure)
+                throw PrintServiceError(**layoutFailure); // a copy without its document is no print
+            if (!accepted)
+                allAccepted = false;
+        }
+    } catch (...) {
+        failure = u"Fiş yazdırılamadı: "_s + printFailureText(std::current_exception());
+    }
+    if (!self)
+        co_return false;
+    if (failure) {
+        lastError_ = failure;
+        printing_ = false;
+        notify();
+        co_return false;
+    }
+    if (!allAccepted)
+        lastError_ = u"Yazdırma işlemi yazıcı tarafından iptal edildi."_s;
+    printing_ = false;
+    notify();
+    co_return allAccepted;
+}
+
+QCoro::Task<bool> PrinterController::save(PrinterSettings settings)
+{
+    QPointer<PrinterController> self(this);
+    saving_ = true;
+    lastError_.reset();
+    notify();
+    const QString trimmed = settings.businessName().trimmed();
+    PrinterSettingsChanges changes;
+    changes.businessName = trimmed.isEmpty() ? u"VELNORA"_s : trimmed;
+    settings_ = settings.copyWith(changes);
+    std::optional<QString> failure;
+    try {
+        co_await store_.save(settings_);
+    } catch (...) {
+        failure = printFailureText(std::current_exception());
+    }
+    if (!self)
+        co_return false;
+    saving_ = false;
+    if (failure) {
+        lastError_ = u"Yazıcı ayarları kaydedilemedi: "_s + *failure;
+        notify();
+        co_return false;
+    }
+    notify();
+    co_return true;
+}
+
+} // namespace velnora

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/change_notifier.h"
+#include "features/orders/domain/order_preview.h"
+#include "features/printing/data/printer_settings_store.h"
+#include "features/printing/domain/installed_printer.h"
+#include "features/printing/domain/printer_settings.h"
+#include "features/printing/domain/receipt_data.h"
+#include "features/printing/domain/receipt_pdf_job.h"
+#include "features/printing/services/print_service.h"
+#include "features/tables/domain/ticket_models.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+namespace velnora {
+
+// The one place through which the panel prints: settings, printer list, printer choice, and the
+// single-flight print of receipts, one direct print per copy.
+class PrinterController : public ChangeNotifier {
+    Q_OBJECT
+public:
+    explicit PrinterController(PrintService &printService, QObject *parent = nullptr);
+
+    const PrinterSettings &settings() const { return settings_; }
+    const QList<InstalledPrinter> &printers() const { return printers_; }
+    bool loading() const { return loading_; }
+    bool refreshing() const { return refreshing_; }
+    bool saving() const { return saving_; }
+    bool printing() const { return printing_; }
+    const std::optional<QString> &lastError() const { return lastError_; }
+
+    QCoro::Task<void> initialize();
+    QCoro::Task<void> refreshPrinters(bool initial = false);
+
+    std::optional<QString> effectiveTablePrinterUrl() const;
+    std::optional<QString> effectiveOnlinePrinterUrl() const;
+
+    // A "masa_qr" order as a table receipt, every other order as an online-order receipt.
+    QCoro::Task<bool> printIncomingOrder(OrderPreview order);
+    QCoro::Task<bool> printOnlineOrder(OrderPreview order);
+    QCoro::Task<bool> printTableSnapshot(TicketSnapshot snapshot);
+    QCoro::Task<bool> printTableReceipt(TicketReceipt receipt);
+    QCoro::Task<bool> printTableTest();
+    QCoro::Task<bool> printOnlineTest();
+
+    QCoro::Task<bool> save(PrinterSettings settings);
+
+    // Late completions after disposal change nothing and notify nobody.
+    void dispose();
+
+    static ReceiptLine orderReceiptLine(const OrderPreviewItem &item);
+    // The fixed test samples, dated `now` (local time, "dd.MM.yyyy HH:mm").
+    static TableReceiptData tableTestReceipt(const PrinterSettings &settings, const QDateTime &now);
+    static OnlineReceiptData onlineTestReceipt(const PrinterSettings &settings, const QDateTime &now);
+
+private:
+    using BuildStep = std::function<QCoro::Task<ReceiptPdfJob>(PrinterSettings, std::optional<PageFormat>)>;
+
+    QCoro::Task<bool> printTable(TableReceiptData data);
+    QCoro::Task<bool> printOnline(OnlineReceiptData data);
+    QCoro::Task<bool> print(BuildStep build, int copies, QString jobName, std::optional<QString> printerUrl);
+    std::optional<QString> effectivePrinter(const std::optional<QString> &stored) const;
+    void notify();
+
+    PrintService &printService_;
+    PrinterSettingsStore store_;
+    PrinterSettings settings_ = PrinterSettings::defaults();
+    QList<InstalledPrinter> printers_;
+    bool loading_ = true;
+    bool refreshing_ = false;
+    bool saving_ = false;
+    bool printing_ = false;
+    bool disposed_ = false;
+    std::optional<QString> lastError_;
+};
+
+} // namespace velnora

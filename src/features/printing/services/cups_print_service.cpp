@@ -1,0 +1,323 @@
+#include "features/printing/services/cups_print_service.h"
+
+#include "features/printing/domain/print_errors.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent>
+
+#include <cups/cups.h>
+
+#include <cmath>
+#include <memory>
+
+namespace velnora {
+
+namespace {
+
+// What a worker step ended with; workers never throw across the thread boundary.
+struct StepError {
+    bool failed = false;
+    QString message;
+};
+
+QString cupsErrorText()
+{
+    const char *text = cupsLastErrorString();
+    return text && *text ? QString::fromUtf8(text) : QStringLiteral("CUPS hatası %1").arg(int(cupsLastError()));
+}
+
+bool isIppError(ipp_status_t status) { return status > IPP_STATUS_OK_EVENTS_COMPLETE; }
+
+// Points the calling worker thread at the chosen server and opens a connection of its own.
+http_t *connectTo(const std::optional<QByteArray> &server)
+{
+    cupsSetServer(server ? server->constData() : nullptr);
+    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+}
+
+QString destinationAddress(const cups_dest_t &dest)
+{
+    QString address = QString::fromUtf8(dest.name);
+    if (dest.instance && *dest.instance)
+        address += u'/' + QString::fromUtf8(dest.instance);
+    return address;
+}
+
+QString destOption(const cups_dest_t &dest, const char *name)
+{
+    return QString::fromUtf8(cupsGetOption(name, dest.num_options, dest.options));
+}
+
+// One destination with its connection and capabilities, shared by the steps of a direct print.
+struct CupsJobSession {
+    http_t *http = nullptr;
+    cups_dest_t *dest = nullptr;
+    cups_dinfo_t *info = nullptr;
+    QByteArray media;          // the media option, empty for the queue's default
+    bool exactMedia = false;   // the job's own size was granted: no scaling
+
+    ~CupsJobSession()
+    {
+        if (info)
+            cupsFreeDestInfo(info);
+        if (dest)
+            cupsFreeDests(1, dest);
+        if (http)
+            httpClose(http);
+    }
+};
+
+struct PrepareResult {
+    StepError error;
+    std::shared_ptr<CupsJobSession> session;
+    PageFormat printerFormat;
+};
+
+struct SubmitResult {
+    StepError error;
+    bool accepted = false;
+};
+
+PageFormat formatOfSize(const cups_size_t &size)
+{
+    auto points = [](int hundredths) { return millimetresToPoints(hundredths / 100.0); };
+    return PageFormat{points(size.width), points(size.length), points(size.top), points(size.bottom),
+                      points(size.left), points(size.right)};
+}
+
+// The smallest value of an integer attribute the destination supports (a margin), or 0.
+int smallestSupported(http_t *http, cups_dest_t *dest, cups_dinfo_t *info, const char *name)
+{
+    ipp_attribute_t *attr = cupsFindDestSupported(http, dest, info, name);
+    if (!attr || ippGetCount(attr) == 0)
+        return 0;
+    int smallest = ippGetInteger(attr, 0);
+    for (int i = 1; i < ippGetCount(attr); ++i)
+        smallest = std::min(smallest, ippGetInteger(attr, i));
+    return std::max(0, smallest);
+}
+
+// Whether the destination takes custom sizes, and the size of `width` x `length` (hundredths of a
+// millimetre) lies within its range.
+bool acceptsCustomSize(http_t *http, cups_dest_t *dest, cups_dinfo_t *info, int width, int length)
+{
+    ipp_attribute_t *media = cupsFindDestSupported(http, dest, info, "media");
+    if (!media)
+        return false;
+    pwg_media_t *minimum = nullptr;
+    pwg_media_t *maximum = nullptr;
+    int minWidth = 0, minLength = 0, maxWidth = 0, maxLength = 0;
+    for (int i = 0; i < ippGetCount(media); ++i) {
+        const char *name = ippGetString(media, i, nullptr);
+        if (!name)
+            continue;
+        if (qstrncmp(name, "custom_min_", 11) == 0 && (minimum = pwgMediaForPWG(name))) {
+            minWidth = minimum->width;
+            minLength = minimum->length;
+        } else if (qstrncmp(name, "custom_max_", 11) == 0 && (maximum = pwgMediaForPWG(name))) {
+            maxWidth = maximum->width;
+            maxLength = maximum->length;
+        }
+    }
+    if (!minimum || !maximum)
+        return false;
+    return width >= minWidth && width <= maxWidth && length >= minLength && length <= maxLength;
+}
+
+PrepareResult prepareJob(const std::optional<QByteArray> &server, const QString &address, PageFormat format)
+{
+    PrepareResult result;
+    auto session = std::make_shared<CupsJobSession>();
+    session->http = connectTo(server);
+    if (!session->http) {
+        result.error = {true, QStringLiteral("CUPS sunucusuna bağlanılamadı: ") + cupsErrorText()};
+        return result;
+    }
+    const qsizetype slash = address.indexOf(u'/');
+    const QByteArray name = (slash < 0 ? address : address.left(slash)).toUtf8();
+    const QByteArray instance = slash < 0 ? QByteArray() : address.mid(slash + 1).toUtf8();
+    session->dest = cupsGetNamedDest(session->http, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
+    if (!session->dest) {
+        result.error = {true, QStringLiteral("Yazıcı bulunamadı: ") + address};
+        return result;
+    }
+    session->info = cupsCopyDestInfo(session->http, session->dest);
+    if (!session->info) {
+        result.error = {true, QStringLiteral("Yazıcı bilgileri alınamadı: ") + cupsErrorText()};
+        return result;
+    }
+
+    const int width = int(std::lround(pointsToMillimetres(format.width) * 100));
+    const int length = int(std::lround(pointsToMillimetres(format.height) * 100));
+    cups_size_t size{};
+    if (cupsGetDestMediaBySize(session->http, session->dest, session->info, width, length, CUPS_MEDIA_FLAGS_EXACT, &size)
+        && std::abs(size.width - width) <= 1 && std::abs(size.length - length) <= 1) {
+        // The queue lists this very size.
+        session->media = QByteArray(size.media);
+        session->exactMedia = true;
+        result.printerFormat = formatOfSize(size);
+    } else if (acceptsCustomSize(session->http, session->dest, session->info, width, length)) {
+        session->media = "Custom." + QByteArray::number(width / 100.0, 'f', 2) + 'x'
+            + QByteArray::number(length / 100.0, 'f', 2) + "mm";
+        session->exactMedia = true;
+        size.width = width;
+        size.length = length;
+        size.top = smallestSupported(session->http, session->dest, session->info, "media-top-margin");
+        size.bottom = smallestSupported(session->http, session->dest, session->info, "media-bottom-margin");
+        size.left = smallestSupported(session->http, session->dest, session->info, "media-left-margin");
+        size.right = smallestSupported(session->http, session->dest, session->info, "media-right-margin");
+        result.printerFormat = formatOfSize(size);
+    } else if (cupsGetDestMediaDefault(session->http, session->dest, session->info, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+        // Fixed sizes only: the job goes on the queue's default paper, laid out on it.
+        result.printerFormat = formatOfSize(size);
+    } else {
+        result.printerFormat = format;
+    }
+    result.session = std::move(session);
+    return result;
+}
+
+SubmitResult submitJob(const std::shared_ptr<CupsJobSession> &session, const QByteArray &title, const QByteArray &pdf)
+{
+    SubmitResult result;
+    cups_option_t *options = nullptr;
+    int optionCount = 0;
+    if (!session->media.isEmpty())
+        optionCount = cupsAddOption("media", session->media.constData(), optionCount, &options);
+    if (session->exactMedia)
+        optionCount = cupsAddOption("print-scaling", "none", optionCount, &options);
+
+    int jobId = 0;
+    const ipp_status_t created = cupsCreateDestJob(session->http, session->dest, session->info, &jobId,
+                                                   title.constData(), optionCount, options);
+    cupsFreeOptions(optionCount, options);
+    if (created == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS || created == IPP_STATUS_ERROR_NOT_POSSIBLE) {
+        result.accepted = false; // the printer refused the job
+        return result;
+    }
+    if (isIppError(created) || jobId <= 0) {
+        result.error = {true, cupsErrorText()};
+        return result;
+    }
+
+    auto fail = [&](const QString &text) {
+        cupsCancelDestJob(session->http, session->dest, jobId);
+        result.error = {true, text};
+        return result;
+    };
+    if (cupsStartDestDocument(session->http, session->dest, session->info, jobId, title.constData(), CUPS_FORMAT_PDF,
+                              0, nullptr, 1)
+        != HTTP_STATUS_CONTINUE)
+        return fail(cupsErrorText());
+    if (cupsWriteRequestData(session->http, pdf.constData(), size_t(pdf.size())) != HTTP_STATUS_CONTINUE) {
+        cupsFinishDestDocument(session->http, session->dest, session->info);
+        return fail(cupsErrorText());
+    }
+    const ipp_status_t finished = cupsFinishDestDocument(session->http, session->dest, session->info);
+    if (finished == IPP_STATUS_ERROR_JOB_CANCELED || finished == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS) {
+        result.accepted = false;
+        return result;
+    }
+    if (isIppError(finished))
+        return fail(cupsErrorText());
+    result.accepted = true;
+    return result;
+}
+
+struct ListResult {
+    StepError error;
+    QList<InstalledPrinter> printers;
+};
+
+ListResult listDestinations(const std::optional<QByteArray> &server)
+{
+    ListResult result;
+    http_t *http = connectTo(server);
+    if (!http) {
+        result.error = {true, QStringLiteral("CUPS sunucusuna bağlanılamadı: ") + cupsErrorText()};
+        return result;
+    }
+    cups_dest_t *dests = nullptr;
+    const int count = cupsGetDests2(http, &dests);
+    if (count == 0 && isIppError(cupsLastError())) {
+        result.error = {true, cupsErrorText()};
+        httpClose(http);
+        return result;
+    }
+    for (int i = 0; i < count; ++i) {
+        const cups_dest_t &dest = dests[i];
+        InstalledPrinter printer;
+        printer.url = destinationAddress(dest);
+        const QString info = destOption(dest, "printer-info").trimmed();
+        printer.name = info.isEmpty() ? QString::fromUtf8(dest.name) : info;
+        if (dest.instance && *dest.instance)
+            printer.name += QStringLiteral(" (%1)").arg(QString::fromUtf8(dest.instance));
+        printer.isDefault = dest.is_default != 0;
+        const bool stopped = destOption(dest, "printer-state") == QLatin1String("5");
+        const QString accepting = destOption(dest, "printer-is-accepting-jobs");
+        printer.isAvailable = !stopped && accepting.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+        printer.location = destOption(dest, "printer-location");
+        printer.model = destOption(dest, "printer-make-and-model");
+        result.printers.append(printer);
+    }
+    cupsFreeDests(count, dests);
+    httpClose(http);
+    return result;
+}
+
+std::optional<QByteArray> serverBytes(const std::optional<QString> &server)
+{
+    if (!server)
+        return std::nullopt;
+    return server->toUtf8();
+}
+
+} // namespace
+
+CupsPrintService::CupsPrintService(std::optional<QString> server) : server_(std::move(server)) {}
+
+QCoro::Task<QList<InstalledPrinter>> CupsPrintService::listPrinters()
+{
+    const std::optional<QByteArray> server = serverBytes(server_);
+    ListResult result = co_await QtConcurrent::run([server] { return listDestinations(server); });
+    if (result.error.failed)
+        throw PrintServiceError(result.error.message);
+    co_return result.printers;
+}
+
+QCoro::Task<bool> CupsPrintService::directPrint(QString printerUrl, PrintLayoutCallback onLayout, QString jobName,
+                                                PageFormat format)
+{
+    const std::optional<QByteArray> server = serverBytes(server_);
+    PrepareResult prepared = co_await QtConcurrent::run([server, printerUrl, format] {
+        return prepareJob(server, printerUrl, format);
+    });
+    if (prepared.error.failed)
+        throw PrintServiceError(prepared.error.message);
+
+    QByteArray pdf;
+    QString layoutFailure;
+    bool layoutFailed = false;
+    try {
+        pdf = co_await onLayout(prepared.printerFormat);
+    } catch (...) {
+        layoutFailed = true;
+        layoutFailure = printFailureText(std::current_exception());
+    }
+    if (layoutFailed) {
+        co_await QtConcurrent::run([session = std::move(prepared.session)]() mutable { session.reset(); });
+        throw PrintServiceError(layoutFailure);
+    }
+
+    const QByteArray title = jobName.toUtf8();
+    SubmitResult submitted = co_await QtConcurrent::run([session = std::move(prepared.session), title, pdf]() mutable {
+        SubmitResult result = submitJob(session, title, pdf);
+        session.reset();
+        return result;
+    });
+    if (submitted.error.failed)
+        throw PrintServiceError(submitted.error.message);
+    co_return submitted.accepted;
+}
+
+} // namespace velnora

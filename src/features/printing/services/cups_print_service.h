@@ -1,0 +1,25 @@
+#pragma once
+
+#include "features/printing/services/print_service.h"
+
+#include <optional>
+
+namespace velnora {
+
+// The printing service over CUPS. A printer's address is its destination name ("queue" or
+// "queue/instance"). Every CUPS call runs on a worker thread, each on a connection of its own.
+class CupsPrintService : public PrintService {
+public:
+    // `server`: a CUPS server (host[:port] or socket path) instead of libcups's own choice
+    // (CUPS_SERVER, client.conf, the local scheduler).
+    explicit CupsPrintService(std::optional<QString> server = std::nullopt);
+
+    QCoro::Task<QList<InstalledPrinter>> listPrinters() override;
+    QCoro::Task<bool> directPrint(QString printerUrl, PrintLayoutCallback onLayout, QString jobName,
+                                  PageFormat format) override;
+
+private:
+    std::optional<QString> server_;
+};
+
+} // namespace velnora
