@@ -2,6 +2,7 @@
 
 #include "await_result.h"
 #include "features/dashboard/domain/dashboard_state.h"
+#include "features/dashboard/presentation/dashboard_menu.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -358,9 +359,9 @@ private slots:
             targets += entry.children.isEmpty() ? 1 : entry.children.size();
         QCOMPARE(targets, 15);
         QCOMPARE(dashboardMenu().size(), 7);
-        QCOMPARE(dashboardMenu().at(0).iconStyle, MenuIconStyle::regular);
-        QCOMPARE(dashboardMenu().at(0).codePoint, char32_t(0xF247));
-        QCOMPARE(dashboardMenu().at(4).codePoint, char32_t(0xF805));
+        QCOMPARE(dashboardMenu().at(0).symbolStyle, IconStyle::regular);
+        QCOMPARE(dashboardMenu().at(0).symbol, char32_t(0xF247));
+        QCOMPARE(dashboardMenu().at(4).symbol, char32_t(0xF805));
     }
 
     void refusesLiveOrderPagesWhileNotConnected_data()

@@ -14,6 +14,7 @@
 namespace velnora {
 
 class PrinterController;
+class PrintService;
 
 // The features that the dashboard hosts but that are built on their own: how it makes their
 // controllers (each call makes a new one, owned by the dashboard) and the tickets repository it
@@ -39,6 +40,8 @@ struct DashboardFeatures {
 
     // Not owned; outlives the dashboard. None: no replay and no offline prefetch.
     OfflineFirstTicketsRepository *ticketsRepository = nullptr;
+    // Not owned. None: the dashboard prints through the computer's own printing service.
+    PrintService *printService = nullptr;
 };
 
 } // namespace velnora

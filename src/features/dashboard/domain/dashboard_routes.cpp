@@ -71,21 +71,6 @@ const RouteRow *findRow(const QString &item, const std::optional<QString> &child
 
 } // namespace
 
-const QList<DashboardMenuEntry> &dashboardMenu()
-{
-    static const QList<DashboardMenuEntry> menu = {
-        {T::tables, {}, MenuIconStyle::regular, 0xF247},
-        {T::orders, {T::activeOrders, T::pastOrders, T::returns}, MenuIconStyle::solid, 0xF543},
-        {T::stores, {}, MenuIconStyle::solid, 0xF54E},
-        {T::tableManagement, {T::managedTables, T::pastTickets, T::tableReports}, MenuIconStyle::solid, 0xF6C0},
-        {T::products, {T::categories, T::variants, T::productList, T::options, T::bulkPrices}, MenuIconStyle::solid,
-         0xF805},
-        {T::integrations, {}, MenuIconStyle::solid, 0xF1E6},
-        {T::printerSettings, {}, MenuIconStyle::solid, 0xF02F},
-    };
-    return menu;
-}
-
 DashboardRoute routeFor(const DashboardLocation &location)
 {
     if (location.table)

@@ -59,20 +59,6 @@ enum class DashboardRoute {
     unknown,
 };
 
-// Style of a symbol of the panel's icon font.
-enum class MenuIconStyle { regular, solid };
-
-// One top-level entry of the menu.
-struct DashboardMenuEntry {
-    QString title;
-    QStringList children;
-    MenuIconStyle iconStyle;
-    char32_t codePoint;
-};
-
-// The menu, in order.
-const QList<DashboardMenuEntry> &dashboardMenu();
-
 DashboardRoute routeFor(const DashboardLocation &location);
 
 // Header title: "Adisyon" with a table open, else the page title, else the section title.
