@@ -29,7 +29,7 @@ if command -v gnome-keyring-daemon >/dev/null 2>&1; then
     if keyring_has_owner; then
         keyring_pid="$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
             org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null |
-            sed -n 's/^ *uint32 //p')"
+            sed -n 's/^ *uint32 //p' || true)"
         dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
             org.freedesktop.Secret.Service.SetAlias string:default \
             objpath:/org/freedesktop/secrets/collection/login >/dev/null 2>&1 || true

@@ -62,6 +62,17 @@ QCoro::Task<void> PushNotificationService::ensureInitialized()
         co_await qCoro(this, &PushNotificationService::initialized);
 }
 
+QCoro::Task<std::optional<PushNotificationService::Tokens>> PushNotificationService::bothTokens()
+{
+    const std::optional<QString> deviceToken = tokenProvider_->deviceToken();
+    if (!deviceToken || deviceToken->isEmpty())
+        co_return std::nullopt;
+    const std::optional<QString> accessToken = co_await accessToken_();
+    if (!accessToken)
+        co_return std::nullopt;
+    co_return Tokens{*deviceToken, *accessToken};
+}
+
 QCoro::Task<void> PushNotificationService::syncAuthenticatedDevice()
 {
     QPointer<PushNotificationService> self(this);
@@ -69,16 +80,15 @@ QCoro::Task<void> PushNotificationService::syncAuthenticatedDevice()
         co_await ensureInitialized();
         if (!self)
             co_return;
-        const std::optional<QString> deviceToken = tokenProvider_->deviceToken();
-        const std::optional<QString> accessToken = co_await accessToken_();
-        if (!self || !deviceToken || deviceToken->isEmpty() || !accessToken)
+        const std::optional<Tokens> tokens = co_await bothTokens();
+        if (!self || !tokens)
             co_return;
         QJsonObject body;
-        body.insert(u"token"_s, *deviceToken);
+        body.insert(u"token"_s, tokens->device);
         body.insert(u"platform"_s, u"android"_s);
         body.insert(u"app_version"_s, QString::fromLatin1(VELNORA_BUILD_VERSION));
         body.insert(u"app_build"_s, QString::fromLatin1(VELNORA_BUILD_NUMBER));
-        co_await client_.post(u"push/devices"_s, *accessToken, body);
+        co_await client_.post(u"push/devices"_s, tokens->access, body);
     } catch (...) {
         // registration is best effort; nothing is retried
     }
@@ -88,13 +98,12 @@ QCoro::Task<void> PushNotificationService::unregisterAuthenticatedDevice()
 {
     QPointer<PushNotificationService> self(this);
     try {
-        const std::optional<QString> deviceToken = tokenProvider_->deviceToken();
-        const std::optional<QString> accessToken = co_await accessToken_();
-        if (!self || !deviceToken || deviceToken->isEmpty() || !accessToken)
+        const std::optional<Tokens> tokens = co_await bothTokens();
+        if (!self || !tokens)
             co_return;
         QJsonObject body;
-        body.insert(u"token"_s, *deviceToken);
-        co_await client_.post(u"push/devices/unregister"_s, *accessToken, body);
+        body.insert(u"token"_s, tokens->device);
+        co_await client_.post(u"push/devices/unregister"_s, tokens->access, body);
     } catch (...) {
         // failures of the server call are swallowed
     }
@@ -102,9 +111,8 @@ QCoro::Task<void> PushNotificationService::unregisterAuthenticatedDevice()
 
 void velnoraFirebaseMessagingBackgroundHandler(const QVariantMap &)
 {
-    // Without a configuration there is no messaging platform to initialise.
-    if (!VelnoraFirebaseConfig::current())
-        return;
+    // VelnoraFirebaseConfig::current() gives none in this build: there is no messaging platform
+    // to initialise, so a background message changes nothing.
 }
 
 } // namespace velnora

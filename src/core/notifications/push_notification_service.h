@@ -62,7 +62,14 @@ signals:
     void initialized();
 
 private:
+    struct Tokens {
+        QString device;
+        QString access;
+    };
+
     QCoro::Task<void> ensureInitialized();
+    // The device token and the access token, when both are present.
+    QCoro::Task<std::optional<Tokens>> bothTokens();
 
     ApiClient &client_;
     AccessTokenProvider accessToken_;

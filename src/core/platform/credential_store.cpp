@@ -158,11 +158,10 @@ struct CredentialStore::State {
             secret_value_unref(value);
             if (stored)
                 return;
-            if (!guard.error || !fallBackToMemory(guard.error)) {
-                if (!guard.error)
-                    throw CredentialStoreError(Operation::write, -1, "the Secret Service stored nothing");
+            if (!guard.error)
+                throw CredentialStoreError(Operation::write, -1, "the Secret Service stored nothing");
+            if (!fallBackToMemory(guard.error))
                 fail(Operation::write, guard.error);
-            }
         }
         memory.insert(target, blob);
     }

@@ -152,8 +152,10 @@ QCoro::Task<std::optional<AuthUser>> RemoteAuthRepository::restoreSession()
 QCoro::Task<std::optional<AuthUser>> RemoteAuthRepository::refreshCurrentUser()
 {
     const std::optional<QString> token = co_await accessToken();
-    if (!token || token->isEmpty())
-        co_return currentUser_;
+    if (!token || token->isEmpty()) {
+        std::optional<AuthUser> unchanged = currentUser_; // a copy: QCoro 0.8 moves from a co_returned lvalue
+        co_return unchanged;
+    }
     // Never from the read cache (see restoreSession).
     const AuthUser user = co_await api_.me(*token, false);
     currentUser_ = user;
@@ -236,8 +238,10 @@ QCoro::Task<void> RemoteAuthRepository::replaceOfflinePassword(QString newPasswo
 
 QCoro::Task<std::optional<QString>> RemoteAuthRepository::accessToken()
 {
-    if (currentToken_)
-        co_return currentToken_;
+    if (currentToken_) {
+        std::optional<QString> token = currentToken_; // a copy: QCoro 0.8 moves from a co_returned lvalue
+        co_return token;
+    }
     if (currentUser_)
         co_return co_await tokenStorage_.read(currentUser_->email);
     co_return co_await tokenStorage_.read(std::nullopt);

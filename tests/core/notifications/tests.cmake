@@ -1,0 +1,2 @@
+velnora_add_test(tst_push_notification_service tst_push_notification_service.cpp LIBS velnora_standin)
+set_tests_properties(tst_push_notification_service PROPERTIES RESOURCE_LOCK velnora_secret_service)
