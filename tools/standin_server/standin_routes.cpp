@@ -6,6 +6,7 @@ void registerSampleApi(StandinServer &server)
 {
     registerHealthRoutes(server);
     registerAuthRoutes(server);
+    registerDiagnosticsRoutes(server);
 }
 
 } // namespace velnora::standin

@@ -21,5 +21,6 @@ struct StandinAccount {
 
 // The sample accounts: two users of one business, one of another.
 const QList<StandinAccount> &sampleAccounts();
+void registerDiagnosticsRoutes(StandinServer &server);
 
 } // namespace velnora::standin

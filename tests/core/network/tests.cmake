@@ -1,1 +1,2 @@
 velnora_add_test(tst_api_client tst_api_client.cpp)
+velnora_add_test(tst_api_connection_controller tst_api_connection_controller.cpp LIBS velnora_standin)

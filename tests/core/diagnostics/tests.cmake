@@ -1,0 +1,2 @@
+velnora_add_test(tst_connectivity_incident tst_connectivity_incident.cpp)
+#velnora_add_test(tst_connectivity_diagnostics_service tst_connectivity_diagnostics_service.cpp LIBS velnora_standin)
