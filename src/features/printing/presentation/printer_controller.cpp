@@ -139,14 +139,20 @@ ReceiptLine PrinterController::orderReceiptLine(const OrderPreviewItem &item)
 
 QCoro::Task<bool> PrinterController::printIncomingOrder(OrderPreview order)
 {
-    if (order.platformCode == receipt_sources::tableQrPlatformCode)
-        co_return co_await printTable(receipt_sources::tableReceiptFromOrder(order, settings_));
-    co_return co_await printOnlineOrder(std::move(order));
+    if (order.platformCode == receipt_sources::tableQrPlatformCode) {
+        TableReceiptData data = receipt_sources::tableReceiptFromOrder(order, settings_);
+        const bool printed = co_await printTable(std::move(data));
+        co_return printed;
+    }
+    const bool printed = co_await printOnlineOrder(std::move(order));
+    co_return printed;
 }
 
 QCoro::Task<bool> PrinterController::printOnlineOrder(OrderPreview order)
 {
-    co_return co_await printOnline(receipt_sources::onlineReceiptFromOrder(order, settings_));
+    OnlineReceiptData data = receipt_sources::onlineReceiptFromOrder(order, settings_);
+    const bool printed = co_await printOnline(std::move(data));
+    co_return printed;
 }
 
 QCoro::Task<bool> PrinterController::printTableSnapshot(TicketSnapshot snapshot)
@@ -156,12 +162,16 @@ QCoro::Task<bool> PrinterController::printTableSnapshot(TicketSnapshot snapshot)
         notify();
         co_return false;
     }
-    co_return co_await printTable(receipt_sources::tableReceiptFromSnapshot(snapshot, settings_));
+    TableReceiptData data = receipt_sources::tableReceiptFromSnapshot(snapshot, settings_);
+    const bool printed = co_await printTable(std::move(data));
+    co_return printed;
 }
 
 QCoro::Task<bool> PrinterController::printTableReceipt(TicketReceipt receipt)
 {
-    co_return co_await printTable(receipt_sources::tableReceiptFromClosedTicket(receipt, settings_));
+    TableReceiptData data = receipt_sources::tableReceiptFromClosedTicket(receipt, settings_);
+    const bool printed = co_await printTable(std::move(data));
+    co_return printed;
 }
 
 TableReceiptData PrinterController::tableTestReceipt(const PrinterSettings &settings, const QDateTime &now)
@@ -204,12 +214,16 @@ OnlineReceiptData PrinterController::onlineTestReceipt(const PrinterSettings &se
 
 QCoro::Task<bool> PrinterController::printTableTest()
 {
-    co_return co_await printTable(tableTestReceipt(settings_, QDateTime::currentDateTime()));
+    TableReceiptData data = tableTestReceipt(settings_, QDateTime::currentDateTime());
+    const bool printed = co_await printTable(std::move(data));
+    co_return printed;
 }
 
 QCoro::Task<bool> PrinterController::printOnlineTest()
 {
-    co_return co_await printOnline(onlineTestReceipt(settings_, QDateTime::currentDateTime()));
+    OnlineReceiptData data = onlineTestReceipt(settings_, QDateTime::currentDateTime());
+    const bool printed = co_await printOnline(std::move(data));
+    co_return printed;
 }
 
 QCoro::Task<bool> PrinterController::printTable(TableReceiptData data)
@@ -220,7 +234,8 @@ QCoro::Task<bool> PrinterController::printTable(TableReceiptData data)
     BuildStep build = [data = std::move(data)](PrinterSettings settings, std::optional<PageFormat> format) {
         return ReceiptPdfBuilder::tableJob(data, std::move(settings), format);
     };
-    co_return co_await print(std::move(build), copies, jobName, printer);
+    const bool printed = co_await print(std::move(build), copies, jobName, printer);
+    co_return printed;
 }
 
 QCoro::Task<bool> PrinterController::printOnline(OnlineReceiptData data)
@@ -231,7 +246,8 @@ QCoro::Task<bool> PrinterController::printOnline(OnlineReceiptData data)
     BuildStep build = [data = std::move(data)](PrinterSettings settings, std::optional<PageFormat> format) {
         return ReceiptPdfBuilder::onlineJob(data, std::move(settings), format);
     };
-    co_return co_await print(std::move(build), copies, jobName, printer);
+    const bool printed = co_await print(std::move(build), copies, jobName, printer);
+    co_return printed;
 }
 
 QCoro::Task<bool> PrinterController::print(BuildStep build, int copies, QString jobName,

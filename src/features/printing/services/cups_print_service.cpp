@@ -279,7 +279,11 @@ CupsPrintService::CupsPrintService(std::optional<QString> server) : server_(std:
 QCoro::Task<QList<InstalledPrinter>> CupsPrintService::listPrinters()
 {
     const std::optional<QByteArray> server = serverBytes(server_);
-    ListResult result = co_await QtConcurrent::run([server] { return listDestinations(server); });
+    // Callables and futures are named locals: g++ 12 mishandles temporaries with captures inside a
+    // co_await expression.
+    auto list = [server] { return listDestinations(server); };
+    QFuture<ListResult> listing = QtConcurrent::run(std::move(list));
+    ListResult result = co_await listing;
     if (result.error.failed)
         throw PrintServiceError(result.error.message);
     co_return result.printers;
@@ -289,9 +293,9 @@ QCoro::Task<bool> CupsPrintService::directPrint(QString printerUrl, PrintLayoutC
                                                 PageFormat format)
 {
     const std::optional<QByteArray> server = serverBytes(server_);
-    PrepareResult prepared = co_await QtConcurrent::run([server, printerUrl, format] {
-        return prepareJob(server, printerUrl, format);
-    });
+    auto prepare = [server, printerUrl, format] { return prepareJob(server, printerUrl, format); };
+    QFuture<PrepareResult> preparing = QtConcurrent::run(std::move(prepare));
+    PrepareResult prepared = co_await preparing;
     if (prepared.error.failed)
         throw PrintServiceError(prepared.error.message);
 
@@ -305,16 +309,20 @@ QCoro::Task<bool> CupsPrintService::directPrint(QString printerUrl, PrintLayoutC
         layoutFailure = printFailureText(std::current_exception());
     }
     if (layoutFailed) {
-        co_await QtConcurrent::run([session = std::move(prepared.session)]() mutable { session.reset(); });
+        auto close = [session = std::move(prepared.session)]() mutable { session.reset(); };
+        QFuture<void> closing = QtConcurrent::run(std::move(close));
+        co_await closing;
         throw PrintServiceError(layoutFailure);
     }
 
     const QByteArray title = jobName.toUtf8();
-    SubmitResult submitted = co_await QtConcurrent::run([session = std::move(prepared.session), title, pdf]() mutable {
+    auto submit = [session = std::move(prepared.session), title, pdf]() mutable {
         SubmitResult result = submitJob(session, title, pdf);
         session.reset();
         return result;
-    });
+    };
+    QFuture<SubmitResult> submitting = QtConcurrent::run(std::move(submit));
+    SubmitResult submitted = co_await submitting;
     if (submitted.error.failed)
         throw PrintServiceError(submitted.error.message);
     co_return submitted.accepted;

@@ -104,8 +104,9 @@ AssetLoad &assetLoad()
     return load;
 }
 
-// Every build awaits the one load of the process (it completes within the first call).
-QCoro::Task<std::shared_ptr<const ReceiptAssets>> receiptAssets()
+// Every build takes the one load of the process; it completes within the first call, on the event
+// loop, so no build can see it pending.
+std::shared_ptr<const ReceiptAssets> receiptAssets()
 {
     AssetLoad &load = assetLoad();
     if (!load.started) {
@@ -118,7 +119,7 @@ QCoro::Task<std::shared_ptr<const ReceiptAssets>> receiptAssets()
     }
     if (load.failure)
         std::rethrow_exception(load.failure);
-    co_return load.assets;
+    return load.assets;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -562,7 +563,7 @@ RenderResult renderPdf(const Template &blocks, const ReceiptAssets &assets, cons
 QCoro::Task<ReceiptPdfJob> buildJob(Template blocks, PrinterSettings settings, std::optional<PageFormat> printerFormat,
                                     QString title)
 {
-    const std::shared_ptr<const ReceiptAssets> assets = co_await receiptAssets();
+    const std::shared_ptr<const ReceiptAssets> assets = receiptAssets();
     const double fontScale = scale(settings.fontSize());
     PageFormat format = ReceiptPdfBuilder::layoutFormat(settings, printerFormat);
     if (printerFormat) {
@@ -574,9 +575,13 @@ QCoro::Task<ReceiptPdfJob> buildJob(Template blocks, PrinterSettings settings, s
             return countPages(blocks, *assets, base.withHeight(height), fontScale);
         });
     }
-    RenderResult rendered = co_await QtConcurrent::run([blocks, assets, format, fontScale, title] {
+    // The callable and its future are named locals: g++ 12 mishandles temporaries with captures
+    // inside a co_await expression.
+    auto render = [blocks, assets, format, fontScale, title] {
         return renderPdf(blocks, *assets, format, fontScale, title);
-    });
+    };
+    QFuture<RenderResult> renderJob = QtConcurrent::run(std::move(render));
+    RenderResult rendered = co_await renderJob;
     if (!rendered.error.isEmpty())
         throw ReceiptStateError(rendered.error);
     co_return ReceiptPdfJob{std::move(rendered.bytes), format, rendered.pageCount};
@@ -658,26 +663,32 @@ QCoro::Task<ReceiptPdfJob> ReceiptPdfBuilder::tableJob(TableReceiptData data, Pr
                                                        std::optional<PageFormat> printerFormat)
 {
     const QString title = data.orderCode;
-    co_return co_await buildJob(tableTemplate(std::move(data)), std::move(settings), printerFormat, title);
+    Template blocks = tableTemplate(std::move(data));
+    ReceiptPdfJob job = co_await buildJob(std::move(blocks), std::move(settings), printerFormat, title);
+    co_return job;
 }
 
 QCoro::Task<ReceiptPdfJob> ReceiptPdfBuilder::onlineJob(OnlineReceiptData data, PrinterSettings settings,
                                                         std::optional<PageFormat> printerFormat)
 {
     const QString title = data.orderCode;
-    co_return co_await buildJob(onlineTemplate(std::move(data)), std::move(settings), printerFormat, title);
+    Template blocks = onlineTemplate(std::move(data));
+    ReceiptPdfJob job = co_await buildJob(std::move(blocks), std::move(settings), printerFormat, title);
+    co_return job;
 }
 
 QCoro::Task<int> ReceiptPdfBuilder::tablePageCount(TableReceiptData data, PrinterSettings settings, PageFormat format)
 {
-    const std::shared_ptr<const ReceiptAssets> assets = co_await receiptAssets();
-    co_return countPages(tableTemplate(std::move(data)), *assets, format, scale(settings.fontSize()));
+    const std::shared_ptr<const ReceiptAssets> assets = receiptAssets();
+    const Template blocks = tableTemplate(std::move(data));
+    co_return countPages(blocks, *assets, format, scale(settings.fontSize()));
 }
 
 QCoro::Task<int> ReceiptPdfBuilder::onlinePageCount(OnlineReceiptData data, PrinterSettings settings, PageFormat format)
 {
-    const std::shared_ptr<const ReceiptAssets> assets = co_await receiptAssets();
-    co_return countPages(onlineTemplate(std::move(data)), *assets, format, scale(settings.fontSize()));
+    const std::shared_ptr<const ReceiptAssets> assets = receiptAssets();
+    const Template blocks = onlineTemplate(std::move(data));
+    co_return countPages(blocks, *assets, format, scale(settings.fontSize()));
 }
 
 QString ReceiptPdfBuilder::money(double amount)

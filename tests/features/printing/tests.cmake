@@ -1,0 +1,1 @@
+velnora_add_test(tst_receipt_pdf tst_receipt_pdf.cpp)
