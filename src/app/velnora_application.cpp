@@ -1,13 +1,11 @@
 #include "app/velnora_application.h"
 
-#include "core/async/fire_and_forget.h"
-#include "core/storage/local_database.h"
+#include "app/app_services.h"
+#include "app/velnora_bootstrap.h"
+#include "core/theme/app_theme.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QLocale>
-#include <QMainWindow>
-#include <QStyleFactory>
 
 namespace velnora {
 
@@ -15,15 +13,13 @@ int runApplication(QApplication &application)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     application.setApplicationName(QStringLiteral("VELNORA"));
-    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    application.setApplicationDisplayName(QStringLiteral("VELNORA"));
+    application.setWindowIcon(QIcon(QStringLiteral(":/assets/branding/velnora_favicon_square.png")));
+    AppTheme::light().apply(application);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("VELNORA"));
+    VelnoraBootstrap window([] { return createApplication(); });
     window.resize(1300, 820);
-    window.setCentralWidget(new QLabel(QStringLiteral("VELNORA"), &window));
     window.show();
-
-    fireAndForget(LocalDatabase::instance().initialize(), "opening the local database");
     return application.exec();
 }
 

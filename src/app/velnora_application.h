@@ -4,7 +4,7 @@ class QApplication;
 
 namespace velnora {
 
-// Sets up the toolkit (locale, style) and shows the panel's first window; returns the exit code.
+// Sets up the toolkit (locale, light theme) and shows the bootstrap window; returns the exit code.
 int runApplication(QApplication &application);
 
 } // namespace velnora

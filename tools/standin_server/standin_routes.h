@@ -7,6 +7,7 @@ namespace velnora::standin {
 // One registration function per resource of the stand-in API.
 void registerHealthRoutes(StandinServer &server);
 void registerAuthRoutes(StandinServer &server);
+void registerDiagnosticsRoutes(StandinServer &server);
 
 // A sample account of the stand-in's sign-in resource.
 struct StandinAccount {

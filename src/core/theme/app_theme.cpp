@@ -213,20 +213,24 @@ void AppTheme::apply(QWidget &widget) const
 
 void AppTheme::applyTextStyle(QLabel &label, const TextStyle &style)
 {
-    label.setFont(style.font());
+    const QFont font = style.font();
+    label.setFont(font);
     QPalette p = label.palette();
     p.setColor(QPalette::WindowText, style.color);
     p.setColor(QPalette::Text, style.color);
     label.setPalette(p);
-    if (style.lineHeight > 0) {
-        const QString plain = label.text();
-        if (!Qt::mightBeRichText(plain)) {
-            label.setTextFormat(Qt::RichText);
-            label.setText(QStringLiteral("<div style=\"line-height:%1%;\">%2</div>")
-                              .arg(qRound(style.lineHeight * 100))
-                              .arg(plain.toHtmlEscaped()));
-        }
-    }
+    // Line height as a multiple of the size; only taller than the font's own spacing needs rich text.
+    if (style.lineHeight <= 0)
+        return;
+    const qreal natural = QFontMetricsF(font).lineSpacing();
+    const qreal wanted = style.lineHeight * style.pixelSize;
+    const QString plain = label.text();
+    if (wanted <= natural + 0.5 || Qt::mightBeRichText(plain))
+        return;
+    label.setTextFormat(Qt::RichText);
+    label.setText(QStringLiteral("<div style=\"line-height:%1%;\">%2</div>")
+                      .arg(qRound(wanted / natural * 100))
+                      .arg(plain.toHtmlEscaped()));
 }
 
 void AppTheme::setStyleHook(QWidget &widget, const char *property, const QVariant &value)

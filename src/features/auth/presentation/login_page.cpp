@@ -44,7 +44,8 @@ public:
     explicit BrandPanel(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("loginBrandPanel"));
-        auto *layout = new QVBoxLayout(this);
+        layout_ = new QVBoxLayout(this);
+        auto *layout = layout_;
         layout->setContentsMargins(72, 64, 72, 64);
         layout->setSpacing(0);
         layout->addStretch(1);
@@ -63,11 +64,15 @@ public:
         layout->addWidget(pill, 0, Qt::AlignLeft);
         layout->addSpacing(24);
 
-        const TextStyle headline{Qt::white, 40, QFont::Bold, -0.8, 0};
-        auto *first = styledLabel(QStringLiteral("Servisi hızlandırın,"), headline, this);
-        auto *second = styledLabel(QStringLiteral("operasyonu sadeleştirin."), headline, this);
-        layout->addWidget(first);
-        layout->addWidget(second);
+        first_ = styledLabel(QStringLiteral("Servisi hızlandırın,"), headline_, this);
+        second_ = styledLabel(QStringLiteral("operasyonu sadeleştirin."), headline_, this);
+        first_->setWordWrap(false);
+        second_->setWordWrap(false);
+        // The headline shrinks to the panel (below), so it asks for no width of its own.
+        first_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        second_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        layout->addWidget(first_);
+        layout->addWidget(second_);
         layout->addSpacing(20);
 
         const TextStyle promise{QColor(0xC9, 0xD3, 0xF5), 16, QFont::Normal, 0, 1.6};
@@ -80,6 +85,24 @@ public:
     }
 
 protected:
+    // The headline keeps its two lines: its size follows the panel's width.
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const int side = width() >= 640 ? 72 : 48;
+        layout_->setContentsMargins(side, 64, side, 64);
+        const int available = width() - 2 * side;
+        TextStyle style = headline_;
+        for (style.pixelSize = 44; style.pixelSize > 24; --style.pixelSize) {
+            const QFontMetrics metrics(style.font());
+            if (metrics.horizontalAdvance(second_->text()) <= available &&
+                metrics.horizontalAdvance(first_->text()) <= available)
+                break;
+        }
+        first_->setFont(style.font());
+        second_->setFont(style.font());
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -99,6 +122,12 @@ protected:
         const qreal small = big * 0.55;
         painter.drawEllipse(QPointF(area.left() + small * 0.15, area.bottom() - small * 0.05), small / 2, small / 2);
     }
+
+private:
+    const TextStyle headline_{Qt::white, 44, QFont::Bold, -0.8, 0};
+    QVBoxLayout *layout_ = nullptr;
+    QLabel *first_ = nullptr;
+    QLabel *second_ = nullptr;
 };
 
 // The row of the remember-me box: a click anywhere on it toggles the box.
@@ -204,22 +233,21 @@ LoginPage::LoginPage(AuthController &controller, QWidget *parent)
     auto *formContent = new QWidget;
     formContent->setProperty("surface", QStringLiteral("page"));
     formContent->setAttribute(Qt::WA_StyledBackground);
-    formAreaLayout_ = new QGridLayout(formContent);
-    formAreaLayout_->setRowStretch(0, 1);
-    formAreaLayout_->setRowStretch(2, 1);
-    formAreaLayout_->setColumnStretch(0, 1);
-    formAreaLayout_->setColumnStretch(2, 1);
+    formAreaLayout_ = new QVBoxLayout(formContent);
+    formAreaLayout_->setSpacing(0);
+    formAreaLayout_->addStretch(1);
 
     card_ = new QFrame(formContent);
     card_->setObjectName(QStringLiteral("loginCard"));
     card_->setProperty("surface", QStringLiteral("card"));
-    card_->setMaximumWidth(cardMaxWidth);
-    card_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     buildForm(card_);
-    formAreaLayout_->addWidget(card_, 1, 1);
+    formAreaLayout_->addWidget(card_, 0, Qt::AlignHCenter);
+    formAreaLayout_->addStretch(1);
     formArea_->setWidget(formContent);
     row->addWidget(formArea_, formAreaParts);
 
+    // The card takes the width of the form area less its margins, at most 480.
+    formArea_->viewport()->installEventFilter(this);
     setWideLayout(false);
     connect(&controller_, &ChangeNotifier::changed, this, &LoginPage::updateFromController);
     updateFromController();
@@ -355,6 +383,21 @@ void LoginPage::setWideLayout(bool wide)
     formAreaLayout_->setContentsMargins(side, 32, side, 32);
     const int inner = wide ? 40 : 24;
     cardLayout_->setContentsMargins(inner, inner, inner, inner);
+    fitCard();
+}
+
+void LoginPage::fitCard()
+{
+    const QMargins margins = formAreaLayout_->contentsMargins();
+    const int available = formArea_->viewport()->width() - margins.left() - margins.right();
+    card_->setFixedWidth(qBound(200, available, cardMaxWidth));
+}
+
+bool LoginPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == formArea_->viewport() && event->type() == QEvent::Resize)
+        fitCard();
+    return QWidget::eventFilter(watched, event);
 }
 
 void LoginPage::resizeEvent(QResizeEvent *event)

@@ -9,7 +9,6 @@ class QAction;
 class QBoxLayout;
 class QCheckBox;
 class QFrame;
-class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,10 +34,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildForm(QWidget *card);
     void setWideLayout(bool wide);
+    void fitCard();
     void updateFromController();
     void togglePasswordVisibility();
     bool validate();
@@ -55,7 +56,7 @@ private:
 
     QWidget *brandPanel_ = nullptr;
     QScrollArea *formArea_ = nullptr;
-    QGridLayout *formAreaLayout_ = nullptr;
+    QBoxLayout *formAreaLayout_ = nullptr;
     QFrame *card_ = nullptr;
     QBoxLayout *cardLayout_ = nullptr;
     QLineEdit *emailField_ = nullptr;

@@ -1,0 +1,82 @@
+#include "app/app_services.h"
+
+#include "core/async/fire_and_forget.h"
+#include "core/config/app_config.h"
+#include "core/diagnostics/connectivity_diagnostics_api_service.h"
+#include "core/diagnostics/connectivity_diagnostics_service.h"
+#include "core/notifications/push_notification_service.h"
+#include "core/platform/credential_store.h"
+#include "core/storage/local_database.h"
+#include "core/storage/token_storage.h"
+#include "features/auth/data/auth_api_service.h"
+#include "features/auth/data/remote_auth_repository.h"
+
+#include <QNetworkAccessManager>
+
+namespace velnora {
+
+AppServices::AppServices(LocalDatabase &database) : database(database) {}
+
+AppServices::~AppServices() = default;
+
+QCoro::Task<void> initializePushAndAnalytics(PushNotificationService &push)
+{
+    try {
+        co_await push.initialize();
+    } catch (...) {
+        // A build without push (this one) or a failing platform: never the user's concern.
+    }
+}
+
+QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings settings)
+{
+    LocalDatabase &database = settings.database ? *settings.database : LocalDatabase::instance();
+
+    // 1. The local database; a failure ends the composition here.
+    co_await database.initialize();
+
+    auto services = std::make_unique<AppServices>(database);
+    const QUrl apiBase = settings.apiBaseUri.isEmpty() ? AppConfig::apiBaseUri() : settings.apiBaseUri;
+    const QUrl health = settings.healthUri.isEmpty()
+                            ? (settings.apiBaseUri.isEmpty() ? AppConfig::apiHealthUri()
+                                                             : AppConfig::healthUriFor(settings.apiBaseUri))
+                            : settings.healthUri;
+
+    // 2. The connection monitor and its first probe (its periodic probe belongs to the signed-in home).
+    InternetProbe internetProbe = settings.internetProbe ? settings.internetProbe
+                                                         : hostLookupInternetProbe(AppConfig::internetProbeHost());
+    services->connectionMonitor = std::make_unique<ApiConnectionController>(health, std::move(internetProbe),
+                                                                             settings.connectionTiming);
+    fireAndForget(services->connectionMonitor->checkNow(), "the first connection probe");
+
+    // 3. The REST client on its one long-lived HTTP client.
+    services->network = std::make_unique<QNetworkAccessManager>();
+    services->apiClient = std::make_unique<ApiClient>(apiBase, *services->network, database, settings.apiTiming);
+
+    // 4. Sign-in.
+    services->authApi = std::make_unique<AuthApiService>(*services->apiClient);
+    services->tokenStorage = std::make_unique<TokenStorage>(settings.credentialStore);
+    services->authRepository =
+        std::make_unique<RemoteAuthRepository>(*services->authApi, *services->tokenStorage, database);
+    RemoteAuthRepository *authRepository = services->authRepository.get();
+    AccessTokenProvider accessToken = authRepository->accessTokenProvider();
+
+    // 5. Push registration; its initialisation is not awaited.
+    services->pushService = std::make_unique<PushNotificationService>(*services->apiClient, accessToken);
+    fireAndForget(initializePushAndAnalytics(*services->pushService), "push initialisation");
+
+    // 6. The connectivity incident service (started by the signed-in home).
+    services->incidentService = std::make_unique<ConnectivityDiagnosticsService>(
+        std::make_unique<ConnectivityDiagnosticsApiService>(*services->apiClient), accessToken);
+
+    // 7. Per feature, its API service on the REST client and its remote repository over it and the
+    //    authentication repository: account, categories, variants, products, options, bulk prices,
+    //    tables, tickets.
+    // 8. OfflineFirstTablesRepository (remote tables, database), then OfflineFirstTicketsRepository
+    //    (database, remote tickets, offline-first tables).
+    // 9. Orders, store, integrations, as in 7.
+
+    co_return services;
+}
+
+} // namespace velnora

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/network/api_client.h"
+#include "core/network/api_connection_controller.h"
+#include "core/network/internet_probe.h"
+
+#include <QCoroTask>
+#include <QUrl>
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace velnora {
+
+class AuthApiService;
+class ConnectivityDiagnosticsService;
+class CredentialStore;
+class LocalDatabase;
+class PushNotificationService;
+class RemoteAuthRepository;
+class TokenStorage;
+
+// What the composition step is built on. Every empty value means the fixed setting of the build;
+// tests point the addresses at the stand-in server and shorten the delays.
+struct CompositionSettings {
+    LocalDatabase *database = nullptr;        // none: the process's one LocalDatabase
+    QUrl apiBaseUri;                          // empty: AppConfig::apiBaseUri()
+    QUrl healthUri;                           // empty: AppConfig::apiHealthUri()
+    InternetProbe internetProbe;              // empty: a look-up of AppConfig::internetProbeHost()
+    ApiClient::Timing apiTiming;
+    ApiConnectionController::Timing connectionTiming;
+    std::shared_ptr<CredentialStore> credentialStore; // none: the Secret Service store
+};
+
+// Every long-lived service, built once by the composition step and owned by the root view.
+// Members are destroyed in reverse order, so each service outlives those built over it.
+struct AppServices {
+    explicit AppServices(LocalDatabase &database);
+    ~AppServices();
+    AppServices(const AppServices &) = delete;
+    AppServices &operator=(const AppServices &) = delete;
+
+    LocalDatabase &database;                              // lives as long as the process
+    std::unique_ptr<ApiConnectionController> connectionMonitor;
+    std::unique_ptr<QNetworkAccessManager> network;       // the REST client's one HTTP client
+    std::unique_ptr<ApiClient> apiClient;
+    std::unique_ptr<AuthApiService> authApi;
+    std::unique_ptr<TokenStorage> tokenStorage;
+    std::unique_ptr<RemoteAuthRepository> authRepository;
+    std::unique_ptr<PushNotificationService> pushService;
+    std::unique_ptr<ConnectivityDiagnosticsService> incidentService; // owns its API service
+
+    // Per feature, its API service and repository join here in the order the composition
+    // builds them: account; categories, variants, products, options, bulk prices; tables and tickets (the
+    //   remote ones reachable only through OfflineFirstTablesRepository and
+    //   OfflineFirstTicketsRepository); orders, store, integrations.
+};
+
+// The composition step: opens the local database (the only step awaited, and the only one that
+// can fail), then builds every service once. Throws when the database cannot be opened; nothing
+// else is built then.
+QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings settings = {});
+
+// Awaits the push service's initialisation; any failure is swallowed.
+QCoro::Task<void> initializePushAndAnalytics(PushNotificationService &push);
+
+} // namespace velnora

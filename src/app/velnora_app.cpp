@@ -1,0 +1,101 @@
+#include "app/velnora_app.h"
+
+#include "app/app_services.h"
+#include "app/signed_in_home_page.h"
+#include "app/startup_view.h"
+#include "core/async/fire_and_forget.h"
+#include "core/diagnostics/connectivity_diagnostics_service.h"
+#include "core/notifications/push_notification_service.h"
+#include "features/auth/data/remote_auth_repository.h"
+#include "features/auth/presentation/auth_controller.h"
+#include "features/auth/presentation/login_page.h"
+
+#include <QVBoxLayout>
+
+namespace velnora {
+
+VelnoraApp::VelnoraApp(std::unique_ptr<AppServices> services, QWidget *parent)
+    : QWidget(parent), services_(std::move(services))
+{
+    setObjectName(QStringLiteral("velnoraApp"));
+    setWindowTitle(QStringLiteral("VELNORA"));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+
+    PushNotificationService *push = services_->pushService.get();
+    authController_ = new AuthController(
+        *services_->authRepository, [push]() { return push->unregisterAuthenticatedDevice(); }, this);
+    connect(authController_, &ChangeNotifier::changed, this, &VelnoraApp::handleAuthState);
+    connect(authController_, &ChangeNotifier::changed, this, &VelnoraApp::rebuildHome);
+    rebuildHome();
+    fireAndForget(authController_->restoreSession(), "restoring the session");
+}
+
+VelnoraApp::~VelnoraApp()
+{
+    // The pages go first (the signed-in home stops the probe it started), then the controller,
+    // then the services the root view disposes; the database stays open for the process.
+    disconnect(authController_, nullptr, this, nullptr);
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    page_ = nullptr;
+    delete authController_;
+    authController_ = nullptr;
+    services_->pushService->dispose();
+    services_->incidentService->dispose();
+    services_->connectionMonitor->dispose();
+}
+
+void VelnoraApp::handleAuthState()
+{
+    if (authController_->status() == AuthStatus::authenticated)
+        fireAndForget(services_->pushService->syncAuthenticatedDevice(), "registering the push device");
+}
+
+void VelnoraApp::rebuildHome()
+{
+    Screen wanted = Screen::signIn;
+    switch (authController_->status()) {
+    case AuthStatus::initializing:
+        wanted = Screen::startup;
+        break;
+    case AuthStatus::unauthenticated:
+    case AuthStatus::authenticating:
+        wanted = Screen::signIn;
+        break;
+    case AuthStatus::authenticated:
+        wanted = Screen::signedIn;
+        break;
+    }
+    // The shown page follows the controller by itself; it is replaced only when the screen changes.
+    if (page_ && wanted == screen_)
+        return;
+    QWidget *old = page_;
+    screen_ = wanted;
+    page_ = createPage(wanted);
+    layout_->addWidget(page_);
+    if (old) {
+        layout_->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    page_->show();
+    emit screenChanged(screen_);
+}
+
+QWidget *VelnoraApp::createPage(Screen screen)
+{
+    switch (screen) {
+    case Screen::startup:
+        return new StartupView(this);
+    case Screen::signIn:
+        return new LoginPage(*authController_, this);
+    case Screen::signedIn:
+        // The dashboard takes this place, given the controller, the signed-in user, the connection
+        // monitor, the incident service and the repositories of every feature.
+        return new SignedInHomePage(*authController_, *services_->connectionMonitor, *services_->incidentService,
+                                    this);
+    }
+    return nullptr;
+}
+
+} // namespace velnora
