@@ -25,19 +25,6 @@ QString newToken()
     return QString::fromLatin1(bytes.toHex());
 }
 
-// Issued tokens and the account each belongs to.
-struct Sessions {
-    QHash<QString, int> accountByToken;
-
-    const StandinAccount *accountOf(const Request &request) const
-    {
-        const auto found = accountByToken.constFind(request.bearerToken());
-        if (found == accountByToken.constEnd())
-            return nullptr;
-        return &sampleAccounts().at(*found);
-    }
-};
-
 Reply sessionExpired()
 {
     return Reply::error(401, QStringLiteral("Oturumunuzun süresi doldu. Lütfen yeniden giriş yapın."));
@@ -59,9 +46,42 @@ const QList<StandinAccount> &sampleAccounts()
     return accounts;
 }
 
+StandinSessions &StandinSessions::of(StandinServer &server)
+{
+    const QString name = QStringLiteral("standinSessions");
+    for (QObject *child : server.children()) {
+        if (child->objectName() == name)
+            return *static_cast<StandinSessions *>(child);
+    }
+    auto *sessions = new StandinSessions(&server);
+    sessions->setObjectName(name);
+    return *sessions;
+}
+
+int StandinSessions::accountIndexOf(const Request &request) const
+{
+    return accountByToken.value(request.bearerToken(), -1);
+}
+
+const StandinAccount *StandinSessions::accountOf(const Request &request) const
+{
+    const int index = accountIndexOf(request);
+    return index < 0 ? nullptr : &sampleAccounts().at(index);
+}
+
+QString StandinSessions::passwordOf(int accountIndex) const
+{
+    return changedPasswords_.value(accountIndex, sampleAccounts().at(accountIndex).password);
+}
+
+void StandinSessions::setPassword(int accountIndex, const QString &password)
+{
+    changedPasswords_.insert(accountIndex, password);
+}
+
 void registerAuthRoutes(StandinServer &server)
 {
-    auto sessions = std::make_shared<Sessions>();
+    StandinSessions *sessions = &StandinSessions::of(server);
 
     server.route("POST", QStringLiteral("auth/login"), [sessions](const Request &request) {
         const QJsonObject body = request.json();
@@ -71,7 +91,7 @@ void registerAuthRoutes(StandinServer &server)
             return Reply::error(422, QStringLiteral("E-posta ve şifre zorunludur."));
         const QList<StandinAccount> &accounts = sampleAccounts();
         for (int i = 0; i < accounts.size(); ++i) {
-            if (accounts.at(i).email != email || accounts.at(i).password != password)
+            if (accounts.at(i).email != email || sessions->passwordOf(i) != password)
                 continue;
             const QString token = newToken();
             sessions->accountByToken.insert(token, i);

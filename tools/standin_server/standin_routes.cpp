@@ -7,6 +7,7 @@ void registerSampleApi(StandinServer &server)
     registerHealthRoutes(server);
     registerAuthRoutes(server);
     registerDiagnosticsRoutes(server);
+    registerAccountRoutes(server);
 }
 
 } // namespace velnora::standin

@@ -8,6 +8,7 @@ namespace velnora::standin {
 void registerHealthRoutes(StandinServer &server);
 void registerAuthRoutes(StandinServer &server);
 void registerDiagnosticsRoutes(StandinServer &server);
+void registerAccountRoutes(StandinServer &server);
 
 // A sample account of the stand-in's sign-in resource.
 struct StandinAccount {
@@ -22,6 +23,24 @@ struct StandinAccount {
 
 // The sample accounts: two users of one business, one of another.
 const QList<StandinAccount> &sampleAccounts();
-void registerDiagnosticsRoutes(StandinServer &server);
+
+// The sign-in state of one server: the tokens it issued and every sample account's password as
+// it stands (the account resource changes them). Made on first use; the server owns it.
+class StandinSessions : public QObject {
+public:
+    static StandinSessions &of(StandinServer &server);
+
+    // The index in sampleAccounts() of the request's bearer token, or -1.
+    int accountIndexOf(const Request &request) const;
+    const StandinAccount *accountOf(const Request &request) const;
+    QString passwordOf(int accountIndex) const;
+    void setPassword(int accountIndex, const QString &password);
+
+    QHash<QString, int> accountByToken;
+
+private:
+    using QObject::QObject;
+    QHash<int, QString> changedPasswords_;
+};
 
 } // namespace velnora::standin
