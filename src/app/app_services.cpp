@@ -8,6 +8,8 @@
 #include "core/platform/credential_store.h"
 #include "core/storage/local_database.h"
 #include "core/storage/token_storage.h"
+#include "features/account/data/account_api_service.h"
+#include "features/account/data/remote_account_repository.h"
 #include "features/auth/data/auth_api_service.h"
 #include "features/auth/data/remote_auth_repository.h"
 
@@ -65,12 +67,15 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
     services->pushService = std::make_unique<PushNotificationService>(*services->apiClient, accessToken);
     fireAndForget(initializePushAndAnalytics(*services->pushService), "push initialisation");
 
-    // 6. The connectivity incident service (started by the signed-in home).
+    // 6. The connectivity incident service (started by the dashboard).
     services->incidentService = std::make_unique<ConnectivityDiagnosticsService>(
         std::make_unique<ConnectivityDiagnosticsApiService>(*services->apiClient), accessToken);
 
     // 7. Per feature, its API service on the REST client and its remote repository over it and the
-    //    authentication repository: account, categories, variants, products, options, bulk prices,
+    //    authentication repository: account,
+    services->accountApi = std::make_unique<AccountApiService>(*services->apiClient);
+    services->accountRepository = std::make_unique<RemoteAccountRepository>(*services->accountApi, *authRepository);
+    //    then categories, variants, products, options, bulk prices,
     //    tables, tickets.
     // 8. OfflineFirstTablesRepository (remote tables, database), then OfflineFirstTicketsRepository
     //    (database, remote tickets, offline-first tables).

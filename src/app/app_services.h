@@ -13,11 +13,13 @@ class QNetworkAccessManager;
 
 namespace velnora {
 
+class AccountApiService;
 class AuthApiService;
 class ConnectivityDiagnosticsService;
 class CredentialStore;
 class LocalDatabase;
 class PushNotificationService;
+class RemoteAccountRepository;
 class RemoteAuthRepository;
 class TokenStorage;
 
@@ -50,9 +52,11 @@ struct AppServices {
     std::unique_ptr<RemoteAuthRepository> authRepository;
     std::unique_ptr<PushNotificationService> pushService;
     std::unique_ptr<ConnectivityDiagnosticsService> incidentService; // owns its API service
+    std::unique_ptr<AccountApiService> accountApi;
+    std::unique_ptr<RemoteAccountRepository> accountRepository;
 
     // Per feature, its API service and repository join here in the order the composition
-    // builds them: account; categories, variants, products, options, bulk prices; tables and tickets (the
+    // builds them: account (above); categories, variants, products, options, bulk prices; tables and tickets (the
     //   remote ones reachable only through OfflineFirstTablesRepository and
     //   OfflineFirstTicketsRepository); orders, store, integrations.
 };

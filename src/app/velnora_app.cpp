@@ -1,7 +1,6 @@
 #include "app/velnora_app.h"
 
 #include "app/app_services.h"
-#include "app/signed_in_home_page.h"
 #include "app/startup_view.h"
 #include "core/async/fire_and_forget.h"
 #include "core/diagnostics/connectivity_diagnostics_service.h"
@@ -9,6 +8,7 @@
 #include "features/auth/data/remote_auth_repository.h"
 #include "features/auth/presentation/auth_controller.h"
 #include "features/auth/presentation/login_page.h"
+#include "features/dashboard/presentation/dashboard_page.h"
 
 #include <QVBoxLayout>
 
@@ -33,7 +33,7 @@ VelnoraApp::VelnoraApp(std::unique_ptr<AppServices> services, QWidget *parent)
 
 VelnoraApp::~VelnoraApp()
 {
-    // The pages go first (the signed-in home stops the probe it started), then the controller,
+    // The pages go first (the dashboard stops the probe it started), then the controller,
     // then the services the root view disposes; the database stays open for the process.
     disconnect(authController_, nullptr, this, nullptr);
     qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
@@ -90,10 +90,10 @@ QWidget *VelnoraApp::createPage(Screen screen)
     case Screen::signIn:
         return new LoginPage(*authController_, this);
     case Screen::signedIn:
-        // The dashboard takes this place, given the controller, the signed-in user, the connection
-        // monitor, the incident service and the repositories of every feature.
-        return new SignedInHomePage(*authController_, *services_->connectionMonitor, *services_->incidentService,
-                                    this);
+        // The features whose controllers and pages are not part of this build get no factory.
+        return new DashboardPage(*authController_, *authController_->user(), *services_->connectionMonitor,
+                                 *services_->incidentService, *services_->accountRepository, DashboardFeatures{},
+                                 this);
     }
     return nullptr;
 }

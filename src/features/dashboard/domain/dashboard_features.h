@@ -1,0 +1,47 @@
+#pragma once
+
+#include "features/dashboard/domain/feature_controller.h"
+#include "features/orders/presentation/active_orders_controller.h"
+#include "features/orders/services/order_automation_controller.h"
+#include "features/tables/data/offline_first_tickets_repository.h"
+#include "features/tables/domain/tables_controller.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace velnora {
+
+class PrinterController;
+class PrintService;
+
+// The features that the dashboard hosts but that are built on their own: how it makes their
+// controllers (each call makes a new one, owned by the dashboard) and the tickets repository it
+// synchronises. Members follow the dashboard's order of creation. A missing factory leaves the
+// feature out: its page shows a placeholder and its loads are skipped.
+struct DashboardFeatures {
+    template <typename T>
+    using Factory = std::function<std::unique_ptr<T>()>;
+
+    Factory<ActiveOrdersController> activeOrders;
+    Factory<FeatureController> pastOrders;
+    Factory<FeatureController> returns;
+    Factory<FeatureController> stores;
+    Factory<FeatureController> integrations;
+    std::function<std::unique_ptr<OrderAutomationController>(OrderAutomationActions, PrinterController *)>
+        orderAutomation;
+    Factory<FeatureController> categories;
+    Factory<FeatureController> variants;
+    Factory<FeatureController> products;
+    Factory<FeatureController> options;
+    Factory<FeatureController> bulkPrices;
+    Factory<TablesController> tables;
+
+    // Not owned; outlives the dashboard. None: no replay and no offline prefetch.
+    OfflineFirstTicketsRepository *ticketsRepository = nullptr;
+    // Not owned. None: the dashboard prints through the computer's own printing service.
+    PrintService *printService = nullptr;
+};
+
+} // namespace velnora

@@ -1,0 +1,464 @@
+#include "features/dashboard/domain/dashboard_state.h"
+
+#include "core/async/fire_and_forget.h"
+#include "core/network/api_exception.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <exception>
+#include <vector>
+
+namespace velnora {
+
+using namespace Qt::StringLiterals;
+namespace T = DashboardTitles;
+
+namespace {
+
+template <typename Controller>
+void disposeController(const std::unique_ptr<Controller> &controller)
+{
+    if (controller)
+        controller->dispose();
+}
+
+template <typename Controller, typename Factory>
+std::unique_ptr<Controller> make(const Factory &factory)
+{
+    return factory ? factory() : nullptr;
+}
+
+// Starts a load nobody awaits.
+void startLoad(FeatureController *controller, bool force, const char *what)
+{
+    if (controller)
+        fireAndForget(controller->load(force), what);
+}
+
+} // namespace
+
+DashboardState::DashboardState(DashboardHost &host, DashboardFeatures features, QObject *parent)
+    : ChangeNotifier(parent), host_(host), features_(std::move(features))
+{
+}
+
+DashboardState::~DashboardState()
+{
+    dispose();
+}
+
+void DashboardState::start()
+{
+    if (started_ || disposed_)
+        return;
+    started_ = true;
+
+    // Printer first; it is initialised by the order services chain.
+    host_.createPrinterController();
+
+    activeOrdersController_ = make<ActiveOrdersController>(features_.activeOrders);
+    pastOrdersController_ = make<FeatureController>(features_.pastOrders);
+    returnsController_ = make<FeatureController>(features_.returns);
+    startLoad(activeOrdersController_.get(), false, "active orders load");
+    startLoad(pastOrdersController_.get(), false, "past orders load");
+    startLoad(returnsController_.get(), false, "returns load");
+
+    storeController_ = make<FeatureController>(features_.stores);
+    startLoad(storeController_.get(), false, "stores load");
+    integrationsController_ = make<FeatureController>(features_.integrations);
+    startLoad(integrationsController_.get(), false, "integrations load");
+
+    if (features_.orderAutomation) {
+        QPointer<DashboardState> self(this);
+        OrderAutomationActions actions;
+        actions.onNotificationActivated = [self] {
+            if (self)
+                self->openActiveOrdersFromNotification();
+        };
+        actions.onActiveOrdersChanged = [self](const QList<OrderPreview> &orders) {
+            if (self)
+                self->onActiveOrdersChanged(orders);
+        };
+        orderAutomationController_ = features_.orderAutomation(std::move(actions), host_.printerController());
+    }
+    fireAndForget(initializeOrderServices(), "order services start");
+
+    const bool connectedAtStart = host_.isConnected();
+    lastConnected_ = connectedAtStart;
+    host_.listenToConnection([self = QPointer<DashboardState>(this)] {
+        if (self)
+            self->onApiConnectionChanged();
+    });
+    fireAndForget(initializeConnectivityDiagnostics(), "connectivity diagnostics start");
+
+    host_.createAccountController();
+
+    categoriesController_ = make<FeatureController>(features_.categories);
+    startLoad(categoriesController_.get(), false, "categories load");
+    variantsController_ = make<FeatureController>(features_.variants);
+    startLoad(variantsController_.get(), false, "variants load");
+    productsController_ = make<FeatureController>(features_.products);
+    startLoad(productsController_.get(), false, "products load");
+    optionsController_ = make<FeatureController>(features_.options);
+    startLoad(optionsController_.get(), false, "options load");
+    bulkPricesController_ = make<FeatureController>(features_.bulkPrices);
+    startLoad(bulkPricesController_.get(), false, "bulk prices load");
+
+    tablesController_ = make<TablesController>(features_.tables);
+    // Changes queued while the panel was closed offline reach the server only through a
+    // synchronisation: a dashboard that starts connected runs one now, which also fetches the
+    // offline data after the replay, so the tables chain leaves that to it.
+    if (connectedAtStart)
+        fireAndForget(syncOfflineChanges(), "offline synchronisation");
+    fireAndForget(loadTablesAndWarmOfflineData(), "tables start-up load");
+}
+
+void DashboardState::dispose()
+{
+    if (disposed_)
+        return;
+    disposed_ = true;
+    if (!started_)
+        return;
+
+    host_.stopPeriodicProbe();
+    host_.stopListeningToConnection();
+    host_.stopDiagnostics();
+
+    host_.disposeAccountController();
+    disposeController(categoriesController_);
+    disposeController(variantsController_);
+    disposeController(productsController_);
+    disposeController(optionsController_);
+    disposeController(bulkPricesController_);
+    disposeController(tablesController_);
+
+    // The order automation prints through the printer controller and feeds the order lists:
+    // it stops before either goes.
+    disposeController(orderAutomationController_);
+    host_.disposePrinterController();
+
+    disposeController(activeOrdersController_);
+    disposeController(pastOrdersController_);
+    disposeController(returnsController_);
+    disposeController(storeController_);
+    disposeController(integrationsController_);
+}
+
+QCoro::Task<void> DashboardState::initializeOrderServices()
+{
+    QPointer<DashboardState> self(this);
+    co_await host_.initializePrinter();
+    if (!self || self->disposed_ || !orderAutomationController_)
+        co_return;
+    co_await orderAutomationController_->initialize();
+}
+
+QCoro::Task<void> DashboardState::initializeConnectivityDiagnostics()
+{
+    QPointer<DashboardState> self(this);
+    co_await host_.startDiagnostics();
+    // A dashboard disposed meanwhile has stopped the probe; it must not start it again.
+    if (!self || self->disposed_)
+        co_return;
+    host_.startPeriodicProbe();
+}
+
+QCoro::Task<void> DashboardState::loadTablesAndWarmOfflineData()
+{
+    if (!tablesController_)
+        co_return;
+    QPointer<DashboardState> self(this);
+    co_await tablesController_->load(false);
+    if (!self || self->disposed_ || syncStarted_ || !host_.isConnected())
+        co_return;
+    co_await prefetchOfflineData();
+}
+
+QCoro::Task<void> DashboardState::prefetchOfflineData()
+{
+    OfflineFirstTicketsRepository *tickets = features_.ticketsRepository;
+    if (!tickets)
+        co_return;
+    QList<qint64> ids;
+    if (tablesController_) {
+        const QList<RestaurantTable> tables = tablesController_->tables();
+        for (const RestaurantTable &table : tables)
+            ids.append(table.id);
+    }
+    co_await tickets->prepareOfflineData(std::move(ids));
+}
+
+void DashboardState::onActiveOrdersChanged(const QList<OrderPreview> &orders)
+{
+    if (disposed_)
+        return;
+    if (activeOrdersController_)
+        activeOrdersController_->replaceOrders(orders);
+    startLoad(pastOrdersController_.get(), false, "past orders load");
+}
+
+// --- navigation -------------------------------------------------------------------------
+
+void DashboardState::navigateTo(const QString &item, const std::optional<QString> &child, bool refresh,
+                                bool remember, const std::optional<TablePreview> &table)
+{
+    if (disposed_)
+        return;
+    if (navigator_.moveTo(DashboardLocation{item, child, table}, remember))
+        notifyListeners();
+    if (refresh)
+        schedulePageRefresh();
+}
+
+void DashboardState::navigateBack()
+{
+    if (disposed_)
+        return;
+    // A back step moves without being recorded and refreshes the page it lands on.
+    if (navigator_.back()) {
+        notifyListeners();
+        schedulePageRefresh();
+    }
+}
+
+void DashboardState::openTable(const TablePreview &table)
+{
+    navigateTo(location().item, location().child, false, true, table);
+}
+
+void DashboardState::openAccountPage(const QString &title)
+{
+    navigateTo(title, std::nullopt);
+}
+
+void DashboardState::handleNavigation(const QString &item, const std::optional<QString> &child)
+{
+    if (disposed_)
+        return;
+    if (requiresLiveConnection(item, child) && !host_.isConnected()) {
+        emit snackBarRequested(offlineRefusalText, true, offlineRefusalDurationMs);
+        return;
+    }
+    if (!isAcceptedNavigationTarget(item, child))
+        return;
+    navigateTo(item, child);
+    emit closeDrawerRequested();
+    if (item == T::orders && child == T::activeOrders && orderAutomationController_)
+        orderAutomationController_->markOrdersSeen();
+}
+
+void DashboardState::handleMobileNavigation(int index)
+{
+    switch (index) {
+    case 0:
+        handleNavigation(T::tables);
+        break;
+    case 1:
+        handleNavigation(T::orders, T::activeOrders);
+        break;
+    case 2:
+        emit openDrawerRequested();
+        break;
+    default:
+        break;
+    }
+}
+
+void DashboardState::openActiveOrdersFromNotification()
+{
+    if (disposed_ || !host_.isConnected())
+        return;
+    navigateTo(T::orders, T::activeOrders);
+    if (orderAutomationController_)
+        orderAutomationController_->markOrdersSeen();
+}
+
+// --- refresh ----------------------------------------------------------------------------
+
+void DashboardState::schedulePageRefresh()
+{
+    // After the next frame: the rebuild queued by the move is painted first.
+    QTimer::singleShot(0, this, [this] {
+        if (!disposed_)
+            fireAndForget(refreshCurrentPage(), "page refresh");
+    });
+}
+
+void DashboardState::rebuildKeyedPages()
+{
+    if (disposed_)
+        return;
+    ++pageRefreshCounter_;
+    notifyListeners();
+}
+
+QCoro::Task<void> DashboardState::reloadTablesThenRebuild()
+{
+    QPointer<DashboardState> self(this);
+    if (tablesController_)
+        co_await tablesController_->load(true);
+    if (self)
+        self->rebuildKeyedPages();
+}
+
+QCoro::Task<void> DashboardState::runRefreshOperation(RefreshOperation operation)
+{
+    using Op = RefreshOperation;
+    FeatureController *controller = nullptr;
+    bool force = true;
+    switch (operation) {
+    case Op::reloadTables:
+        if (tablesController_)
+            co_await tablesController_->load(true);
+        co_return;
+    case Op::rebuildKeyedPage:
+        rebuildKeyedPages();
+        co_return;
+    case Op::checkOrdersNow:
+        if (orderAutomationController_)
+            co_await orderAutomationController_->checkNow();
+        co_return;
+    case Op::refreshPrinters:
+        co_await host_.refreshPrinters();
+        co_return;
+    case Op::loadProfile:
+        co_await host_.reloadProfile();
+        co_return;
+    case Op::refreshConnectivityLog:
+        co_await host_.refreshDiagnostics();
+        co_return;
+    case Op::loadActiveOrders:
+        controller = activeOrdersController_.get();
+        force = false;
+        break;
+    case Op::loadPastOrders:
+        controller = pastOrdersController_.get();
+        force = false;
+        break;
+    case Op::loadReturns:
+        controller = returnsController_.get();
+        force = false;
+        break;
+    case Op::loadStores:
+        controller = storeController_.get();
+        force = false;
+        break;
+    case Op::loadIntegrations:
+        controller = integrationsController_.get();
+        force = false;
+        break;
+    case Op::loadCategories:
+        controller = categoriesController_.get();
+        break;
+    case Op::loadVariants:
+        controller = variantsController_.get();
+        break;
+    case Op::loadProducts:
+        controller = productsController_.get();
+        break;
+    case Op::loadOptions:
+        controller = optionsController_.get();
+        break;
+    case Op::loadBulkPrices:
+        controller = bulkPricesController_.get();
+        break;
+    }
+    if (controller)
+        co_await controller->load(force);
+}
+
+QCoro::Task<void> DashboardState::refreshCurrentPage()
+{
+    if (disposed_)
+        co_return;
+    QPointer<DashboardState> self(this);
+    // Every operation starts now and runs concurrently; the refresh ends when all have ended.
+    std::vector<QCoro::Task<void>> running;
+    if (host_.isConnected())
+        running.push_back(host_.refreshCurrentUser());
+    const QList<RefreshOperation> plan = refreshPlan(location());
+    if (plan.contains(RefreshOperation::reloadTables) && plan.contains(RefreshOperation::rebuildKeyedPage)) {
+        // The ticket screen is built anew once the tables have been reloaded.
+        running.push_back(reloadTablesThenRebuild());
+    } else {
+        for (RefreshOperation operation : plan)
+            running.push_back(runRefreshOperation(operation));
+    }
+
+    std::exception_ptr firstError;
+    for (QCoro::Task<void> &task : running) {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
+// --- offline synchronisation ------------------------------------------------------------
+
+void DashboardState::onApiConnectionChanged()
+{
+    if (disposed_)
+        return;
+    const bool connected = host_.isConnected();
+    const bool newlyConnected = connected && !lastConnected_;
+    lastConnected_ = connected;
+    notifyListeners();
+    if (newlyConnected)
+        fireAndForget(syncOfflineChanges(), "offline synchronisation");
+}
+
+QCoro::Task<void> DashboardState::syncOfflineChanges()
+{
+    if (isSyncingOffline_ || disposed_)
+        co_return;
+    isSyncingOffline_ = true;
+    syncStarted_ = true;
+    QPointer<DashboardState> self(this);
+
+    std::optional<ApiException> refused;
+    try {
+        int replayed = 0;
+        if (OfflineFirstTicketsRepository *tickets = features_.ticketsRepository)
+            replayed = co_await tickets->syncPending();
+        // Nothing below may touch a controller the dashboard has disposed meanwhile.
+        if (!self || self->disposed_) {
+            if (self)
+                self->isSyncingOffline_ = false;
+            co_return;
+        }
+        if (tablesController_)
+            co_await tablesController_->load(true);
+        if (!self || self->disposed_) {
+            if (self)
+                self->isSyncingOffline_ = false;
+            co_return;
+        }
+        co_await prefetchOfflineData();
+        if (!self)
+            co_return;
+        if (!disposed_ && replayed > 0) {
+            rebuildKeyedPages();
+            emit snackBarRequested(QString::number(replayed) + u" çevrimdışı işlem sunucuyla eşitlendi."_s, true,
+                                   defaultSnackBarDurationMs);
+        }
+    } catch (const ApiException &error) {
+        if (!error.allowsLocalData())
+            refused = error;
+    } catch (...) {
+        // Any other failure ends the run without a message.
+    }
+    if (!self)
+        co_return;
+    isSyncingOffline_ = false;
+    if (refused && !disposed_)
+        emit snackBarRequested(u"Senkronizasyon durdu: "_s + refused->message, false, defaultSnackBarDurationMs);
+}
+
+} // namespace velnora

@@ -1,0 +1,504 @@
+#include "features/dashboard/presentation/dashboard_page.h"
+
+#include "core/async/fire_and_forget.h"
+#include "core/diagnostics/connectivity_diagnostics_service.h"
+#include "core/network/api_connection_controller.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/icon_font.h"
+#include "core/widgets/bottom_navigation_bar.h"
+#include "core/widgets/drawer.h"
+#include "core/widgets/snack_bar.h"
+#include "features/account/presentation/account_controller.h"
+#include "features/account/presentation/account_info_page.h"
+#include "features/account/presentation/change_password_page.h"
+#include "features/auth/presentation/auth_controller.h"
+#include "features/dashboard/presentation/api_connection_status_view.h"
+#include "features/dashboard/presentation/connectivity_logs_page.h"
+#include "features/dashboard/presentation/dashboard_pages.h"
+#include "features/dashboard/presentation/panel_header.h"
+#include "features/dashboard/presentation/panel_sidebar.h"
+#include "features/printing/presentation/printer_controller.h"
+#include "features/printing/presentation/printer_settings_page.h"
+#include "features/printing/services/cups_print_service.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velnora {
+
+using namespace Qt::StringLiterals;
+namespace T = DashboardTitles;
+
+namespace {
+
+constexpr char32_t tableSymbol = 0xeac6;   // table_restaurant
+constexpr char32_t receiptSymbol = 0xe8b0; // receipt
+constexpr char32_t gridSymbol = 0xe9b0;    // grid_view
+constexpr char32_t bellOffSymbol = 0xe7f6; // notifications_off
+constexpr int silenceButtonHeight = 42;
+constexpr int overlayInset = 30;
+
+} // namespace
+
+DashboardPage::DashboardPage(AuthController &authController, AuthUser user,
+                             ApiConnectionController &apiConnectionController,
+                             ConnectivityDiagnosticsService &diagnosticsService,
+                             RemoteAccountRepository &accountRepository, DashboardFeatures features, QWidget *parent)
+    : QWidget(parent), authController_(authController), user_(std::move(user)),
+      apiConnectionController_(apiConnectionController), diagnosticsService_(diagnosticsService),
+      accountRepository_(accountRepository)
+{
+    setObjectName(u"dashboardPage"_s);
+    printService_ = features.printService;
+    if (!printService_) {
+        ownPrintService_ = std::make_unique<CupsPrintService>();
+        printService_ = ownPrintService_.get();
+    }
+    SnackBar::installHost(this);
+
+    outer_ = new QVBoxLayout(this);
+    outer_->setContentsMargins(0, 0, 0, 0);
+    outer_->setSpacing(0);
+    row_ = new QHBoxLayout;
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(0);
+    outer_->addLayout(row_, 1);
+    column_ = new QVBoxLayout;
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    row_->addLayout(column_, 1);
+
+    PanelHeader::Actions headerActions;
+    headerActions.onOpenMenu = [this] { openDrawer(); };
+    headerActions.onRefresh = [this] { return state_->refreshCurrentPage(); };
+    headerActions.onToggleTheme = [this] {
+        isDarkMode_ = !isDarkMode_;
+        rebuild();
+    };
+    headerActions.onOpenAccountInfo = [this] { state_->openAccountPage(T::accountInfo); };
+    headerActions.onOpenUpdateNotes = [this] { state_->openAccountPage(T::updateNotes); };
+    headerActions.onOpenConnectivityLogs = [this] { state_->openAccountPage(T::connectivityLogs); };
+    headerActions.onOpenChangePassword = [this] { state_->openAccountPage(T::changePassword); };
+    headerActions.onLogout = [this] { fireAndForget(authController_.logout(), "sign-out"); };
+    header_ = new PanelHeader(PanelHeader::Inputs{}, std::move(headerActions), this);
+    column_->addWidget(header_);
+
+    content_ = new QWidget(this);
+    content_->setObjectName(u"dashboardContent"_s);
+    content_->installEventFilter(this);
+    column_->addWidget(content_, 1);
+
+    silenceButton_ = new QPushButton(u"Bildirimi Sustur"_s, content_);
+    silenceButton_->setObjectName(u"silenceOrderAlarmButton"_s);
+    silenceButton_->setFixedHeight(silenceButtonHeight);
+    silenceButton_->setCursor(Qt::PointingHandCursor);
+    silenceButton_->hide();
+    connect(silenceButton_, &QPushButton::clicked, this, [this] {
+        if (OrderAutomationController *automation = state_->orderAutomationController())
+            automation->silenceAlarms();
+    });
+
+    badge_ = new ApiConnectionStatusView(&apiConnectionController_, palette(), content_);
+    badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    QList<BottomNavigationDestination> destinations = {
+        {u"mobileNavTables"_s, u"Masalar"_s, IconFont::glyph(tableSymbol), IconFont::materialFont(23)},
+        {u"mobileNavOrders"_s, u"Siparişler"_s, IconFont::glyph(receiptSymbol), IconFont::materialFont(23)},
+        {u"mobileNavMore"_s, u"Tüm Menü"_s, IconFont::glyph(gridSymbol), IconFont::materialFont(23)},
+    };
+    bottomBar_ = new BottomNavigationBar(std::move(destinations), this);
+    bottomBar_->setObjectName(u"mobileNavigationBar"_s);
+    bottomBar_->setFixedHeight(BottomNavigationBar::defaultHeight);
+    bottomBar_->hide();
+    outer_->addWidget(bottomBar_);
+    connect(bottomBar_, &BottomNavigationBar::destinationSelected, this,
+            [this](int index) { state_->handleMobileNavigation(index); });
+
+    // The user the session re-reads replaces the one handed in.
+    connect(&authController_, &AuthController::changed, this, [this] {
+        if (authController_.user() && !(*authController_.user() == user_))
+            setUser(*authController_.user());
+    });
+
+    state_ = std::make_unique<DashboardState>(static_cast<DashboardHost &>(*this), std::move(features));
+    connect(state_.get(), &DashboardState::changed, this, &DashboardPage::rebuild);
+    connect(state_.get(), &DashboardState::snackBarRequested, this, &DashboardPage::showSnackBar);
+    connect(state_.get(), &DashboardState::openDrawerRequested, this, &DashboardPage::openDrawer);
+    connect(state_.get(), &DashboardState::closeDrawerRequested, this, &DashboardPage::closeDrawer);
+    state_->start();
+    if (OrderAutomationController *automation = state_->orderAutomationController())
+        connect(automation, &OrderAutomationController::changed, this, &DashboardPage::updateSilenceButton);
+    rebuild();
+}
+
+DashboardPage::~DashboardPage()
+{
+    state_->dispose();
+    // The pages and chrome go before the controllers they show.
+    delete drawer_;
+    delete page_;
+    delete header_;
+    delete sidebar_;
+}
+
+void DashboardPage::setUser(const AuthUser &user)
+{
+    user_ = user;
+    if (auto *account = qobject_cast<AccountInfoPage *>(page_.data()))
+        account->setUser(user_);
+    rebuildChrome();
+}
+
+PanelSidebar *DashboardPage::drawerSidebar() const
+{
+    return drawer_ ? qobject_cast<PanelSidebar *>(drawer_->content()) : nullptr;
+}
+
+// --- host -------------------------------------------------------------------------------
+
+QCoro::Task<void> DashboardPage::refreshCurrentUser()
+{
+    return authController_.refreshCurrentUser();
+}
+
+bool DashboardPage::isConnected() const
+{
+    return apiConnectionController_.status() == ApiConnectionStatus::connected;
+}
+
+void DashboardPage::listenToConnection(std::function<void()> listener)
+{
+    connectionListener_ = connect(&apiConnectionController_, &ApiConnectionController::changed, this,
+                                  [listener = std::move(listener)] { listener(); });
+}
+
+void DashboardPage::stopListeningToConnection()
+{
+    disconnect(connectionListener_);
+}
+
+void DashboardPage::startPeriodicProbe()
+{
+    apiConnectionController_.start();
+}
+
+void DashboardPage::stopPeriodicProbe()
+{
+    apiConnectionController_.stop();
+}
+
+QCoro::Task<void> DashboardPage::startDiagnostics()
+{
+    return diagnosticsService_.start(apiConnectionController_);
+}
+
+void DashboardPage::stopDiagnostics()
+{
+    diagnosticsService_.stop();
+}
+
+QCoro::Task<void> DashboardPage::refreshDiagnostics()
+{
+    return diagnosticsService_.refresh();
+}
+
+void DashboardPage::createPrinterController()
+{
+    printerController_ = std::make_unique<PrinterController>(*printService_);
+}
+
+QCoro::Task<void> DashboardPage::initializePrinter()
+{
+    return printerController_->initialize();
+}
+
+QCoro::Task<void> DashboardPage::refreshPrinters()
+{
+    return printerController_->refreshPrinters(false);
+}
+
+void DashboardPage::disposePrinterController()
+{
+    printerController_->dispose();
+}
+
+void DashboardPage::createAccountController()
+{
+    accountController_ = std::make_unique<AccountController>(accountRepository_);
+}
+
+QCoro::Task<void> DashboardPage::reloadProfile()
+{
+    return accountController_->loadProfile(true);
+}
+
+void DashboardPage::disposeAccountController()
+{
+    // Its page goes with the dashboard; its loads end on their own and notify nobody by then.
+    accountController_->disconnect();
+}
+
+// --- screen -----------------------------------------------------------------------------
+
+void DashboardPage::rebuild()
+{
+    if (state_->isDisposed())
+        return;
+    if (appliedDark_ != isDarkMode_) {
+        appliedDark_ = isDarkMode_;
+        (isDarkMode_ ? AppTheme::dark() : AppTheme::light()).apply(*this);
+        setAutoFillBackground(true);
+    }
+    QPalette fill = QWidget::palette();
+    fill.setColor(QPalette::Window, palette().background());
+    QWidget::setPalette(fill);
+    rebuildChrome();
+    rebuildPage();
+    updateSilenceButton();
+    layoutContent();
+}
+
+PanelSidebar *DashboardPage::makeSidebar(bool inDrawer)
+{
+    PanelSidebar::Actions actions;
+    if (!inDrawer) {
+        actions.onToggleCollapse = [this] {
+            isSidebarCollapsed_ = !isSidebarCollapsed_;
+            rebuild();
+        };
+    }
+    actions.onLogout = [this] { fireAndForget(authController_.logout(), "sign-out"); };
+    // Self-update is not part of this build's dashboard yet: no update action.
+    actions.onNavigate = [this](const QString &section, const std::optional<QString> &page) {
+        state_->handleNavigation(section, page);
+    };
+    auto *sidebar = new PanelSidebar(PanelSidebar::Inputs{user_, isDarkMode_, false, inDrawer, T::tables, {}, {}},
+                                     std::move(actions));
+    sidebar->setObjectName(inDrawer ? u"drawerSidebar"_s : u"panelSidebar"_s);
+    return sidebar;
+}
+
+void DashboardPage::rebuildChrome()
+{
+    const DashboardLocation &location = state_->location();
+    const bool narrow = isNarrow();
+    const bool compact = isCompact();
+    const PanelPalette colors = palette();
+
+    // The sidebar lives in the row on wide windows and in the drawer on narrow ones; moving it
+    // builds it anew.
+    if (narrow && sidebar_) {
+        delete sidebar_;
+        sidebar_ = nullptr;
+    }
+    if (!narrow && drawer_) {
+        delete drawer_;
+        drawer_ = nullptr;
+    }
+    if (!narrow && !sidebar_) {
+        sidebar_ = makeSidebar(false);
+        row_->insertWidget(0, sidebar_);
+    }
+    if (narrow && !drawer_) {
+        drawer_ = new Drawer(this);
+        drawer_->setObjectName(u"dashboardDrawer"_s);
+        drawer_->setPanelWidth(drawerWidth);
+        drawer_->setElevation(12);
+        drawer_->setContent(makeSidebar(true));
+    }
+    PanelSidebar::Inputs sidebarInputs{user_, isDarkMode_, isSidebarCollapsed_, false, location.item, location.child,
+                                       {}};
+    if (sidebar_)
+        sidebar_->setInputs(sidebarInputs);
+    if (PanelSidebar *inDrawer = drawerSidebar()) {
+        sidebarInputs.isCollapsed = false;
+        sidebarInputs.isInDrawer = true;
+        inDrawer->setInputs(sidebarInputs);
+        drawer_->setPanelColor(colors.background());
+    }
+
+    header_->setInputs(PanelHeader::Inputs{state_->title(), state_->description(), user_, isDarkMode_, narrow,
+                                           compact});
+
+    bottomBar_->setVisible(compact);
+    BottomNavigationColors barColors;
+    barColors.background = colors.surface();
+    barColors.text = colors.text();
+    barColors.muted = colors.mutedText();
+    bottomBar_->setColors(barColors);
+    bottomBar_->setSelectedIndex(state_->mobileNavigationIndex());
+    SnackBar::setBottomInset(this, compact ? BottomNavigationBar::defaultHeight : 0);
+
+    badge_->setPanelPalette(colors);
+}
+
+QString DashboardPage::builtPageKey() const
+{
+    QString key = state_->pageKey();
+    const DashboardRoute route = state_->route();
+    if ((route == DashboardRoute::activeOrders || route == DashboardRoute::returns) && !isConnected())
+        key += u"-offline"_s;
+    return key;
+}
+
+void DashboardPage::rebuildPage()
+{
+    const QString key = builtPageKey();
+    if (page_ && key == pageKey_ && pageDark_ == isDarkMode_)
+        return;
+    if (page_ && key == pageKey_) {
+        // Same page, new palette: recolour it where it can be, else build it anew.
+        const PanelPalette colors = palette();
+        if (auto *account = qobject_cast<AccountInfoPage *>(page_.data())) {
+            account->setPanelPalette(colors);
+            pageDark_ = isDarkMode_;
+            return;
+        }
+        if (auto *password = qobject_cast<ChangePasswordPage *>(page_.data())) {
+            password->setPanelPalette(colors);
+            pageDark_ = isDarkMode_;
+            return;
+        }
+        if (auto *logs = qobject_cast<ConnectivityLogsPage *>(page_.data())) {
+            logs->setPanelPalette(colors);
+            pageDark_ = isDarkMode_;
+            return;
+        }
+    }
+    delete page_;
+    page_ = buildPage();
+    page_->setParent(content_);
+    page_->lower();
+    page_->show();
+    pageKey_ = key;
+    pageDark_ = isDarkMode_;
+}
+
+QWidget *DashboardPage::buildPage()
+{
+    const PanelPalette colors = palette();
+    switch (state_->route()) {
+    case DashboardRoute::activeOrders:
+    case DashboardRoute::returns:
+        if (!isConnected())
+            return new OfflineOrdersPage(colors);
+        break;
+    case DashboardRoute::printerSettings:
+        return new PrinterSettingsPage(colors, *printerController_);
+    case DashboardRoute::accountInfo:
+        return new AccountInfoPage(colors, user_, accountController_.get());
+    case DashboardRoute::changePassword:
+        return new ChangePasswordPage(colors, accountController_.get());
+    case DashboardRoute::connectivityLogs:
+        return new ConnectivityLogsPage(&diagnosticsService_, colors);
+    default:
+        break;
+    }
+    // The pages of the tables, orders, stores, integrations, catalogue and release notes
+    // features are not part of this build yet.
+    return new PendingFeaturePage(state_->title(), colors);
+}
+
+void DashboardPage::layoutContent()
+{
+    const QRect area = content_->rect();
+    if (page_)
+        page_->setGeometry(area);
+    if (silenceButton_->isVisible()) {
+        silenceButton_->adjustSize();
+        const int width = silenceButton_->sizeHint().width();
+        silenceButton_->setGeometry(overlayInset, area.height() - overlayInset - silenceButtonHeight, width,
+                                    silenceButtonHeight);
+        silenceButton_->raise();
+    }
+    badge_->adjustSize();
+    const QSize badgeSize = badge_->sizeHint();
+    badge_->setGeometry(area.width() - 16 - badgeSize.width(), area.height() - 4 - badgeSize.height(),
+                        badgeSize.width(), badgeSize.height());
+    badge_->raise();
+}
+
+void DashboardPage::updateSilenceButton()
+{
+    OrderAutomationController *automation = state_->orderAutomationController();
+    const bool show = automation && !state_->isDisposed() && automation->canSilenceAlarm();
+    if (show) {
+        const bool dark = isDarkMode_;
+        silenceButton_->setIcon(IconFont::materialIcon(bellOffSymbol, dark ? QColor(0xFF141414) : QColor(Qt::white)));
+        silenceButton_->setStyleSheet(
+            u"QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: 0 16px; }"_s.arg(
+                dark ? u"#ffffff"_s : u"#2d3436"_s, dark ? u"#141414"_s : u"#ffffff"_s));
+    }
+    silenceButton_->setVisible(show);
+    layoutContent();
+}
+
+void DashboardPage::openDrawer()
+{
+    if (drawer_)
+        drawer_->open();
+}
+
+void DashboardPage::closeDrawer()
+{
+    if (drawer_ && drawer_->isOpen())
+        drawer_->close();
+}
+
+void DashboardPage::showSnackBar(const QString &text, bool hideCurrent, int durationMs)
+{
+    SnackBar::showMessage(this, text, hideCurrent ? SnackBarMode::hideShown : SnackBarMode::afterShown,
+                          std::chrono::milliseconds(durationMs));
+}
+
+bool DashboardPage::handleBackRequest()
+{
+    if (state_->location().isRoot() && state_->history().isEmpty())
+        return false; // the window's own back goes through
+    state_->navigateBack();
+    return true;
+}
+
+void DashboardPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool narrow = isNarrow();
+    const bool compact = isCompact();
+    // Crossing a width threshold moves the sidebar and the bottom bar; the location stays.
+    if (narrow != (sidebar_ == nullptr) || compact != bottomBar_->isVisible())
+        rebuildChrome();
+    layoutContent();
+}
+
+void DashboardPage::keyPressEvent(QKeyEvent *event)
+{
+    const bool back = event->key() == Qt::Key_Back ||
+                      (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
+    if (back && handleBackRequest()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DashboardPage::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton && handleBackRequest()) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+bool DashboardPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == content_ && event->type() == QEvent::Resize)
+        layoutContent();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velnora

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "features/auth/domain/auth_user.h"
+#include "features/dashboard/domain/dashboard_features.h"
+#include "features/dashboard/domain/dashboard_host.h"
+#include "features/dashboard/domain/dashboard_state.h"
+#include "features/dashboard/presentation/panel_palette.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
+
+namespace velnora {
+
+class AccountController;
+class ApiConnectionController;
+class ApiConnectionStatusView;
+class AuthController;
+class BottomNavigationBar;
+class ConnectivityDiagnosticsService;
+class Drawer;
+class PanelHeader;
+class PanelSidebar;
+class PrintService;
+class RemoteAccountRepository;
+
+// The screen of a signed-in user: the sidebar (in a drawer below 1200 pixels), the header, the
+// page of the current location, a bottom bar below 700 pixels and the overlays. It owns the
+// feature controllers through its state and disposes them when it goes.
+class DashboardPage : public QWidget, private DashboardHost {
+    Q_OBJECT
+public:
+    static constexpr int narrowWidth = 1200;
+    static constexpr int compactWidth = 700;
+    static constexpr int drawerWidth = 245;
+
+    DashboardPage(AuthController &authController, AuthUser user, ApiConnectionController &apiConnectionController,
+                  ConnectivityDiagnosticsService &diagnosticsService, RemoteAccountRepository &accountRepository,
+                  DashboardFeatures features = {}, QWidget *parent = nullptr);
+    ~DashboardPage() override;
+
+    // The signed-in user as the root view hands it again.
+    void setUser(const AuthUser &user);
+    const AuthUser &user() const { return user_; }
+
+    DashboardState &state() { return *state_; }
+    PanelPalette palette() const { return PanelPalette(isDarkMode_); }
+    bool isDarkMode() const { return isDarkMode_; }
+    bool isSidebarCollapsed() const { return isSidebarCollapsed_; }
+    bool isNarrow() const { return width() < narrowWidth; }
+    bool isCompact() const { return width() < compactWidth; }
+
+    // The widgets of the moment (tests find them by these too).
+    QWidget *currentPage() const { return page_; }
+    PanelSidebar *sidebar() const { return sidebar_; }
+    PanelSidebar *drawerSidebar() const;
+    Drawer *drawer() const { return drawer_; }
+    PanelHeader *header() const { return header_; }
+    BottomNavigationBar *bottomBar() const { return bottomBar_; }
+    ApiConnectionStatusView *connectionBadge() const { return badge_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // DashboardHost
+    QCoro::Task<void> refreshCurrentUser() override;
+    bool isConnected() const override;
+    void listenToConnection(std::function<void()> listener) override;
+    void stopListeningToConnection() override;
+    void startPeriodicProbe() override;
+    void stopPeriodicProbe() override;
+    QCoro::Task<void> startDiagnostics() override;
+    void stopDiagnostics() override;
+    QCoro::Task<void> refreshDiagnostics() override;
+    void createPrinterController() override;
+    PrinterController *printerController() override { return printerController_.get(); }
+    QCoro::Task<void> initializePrinter() override;
+    QCoro::Task<void> refreshPrinters() override;
+    void disposePrinterController() override;
+    void createAccountController() override;
+    QCoro::Task<void> reloadProfile() override;
+    void disposeAccountController() override;
+
+    void rebuild();
+    void rebuildChrome();
+    void rebuildPage();
+    void layoutContent();
+    void updateSilenceButton();
+    void openDrawer();
+    void closeDrawer();
+    void showSnackBar(const QString &text, bool hideCurrent, int durationMs);
+    // Runs the window's back request: refused (and stepped back instead) off the root.
+    bool handleBackRequest();
+    QWidget *buildPage();
+    QString builtPageKey() const;
+    PanelSidebar *makeSidebar(bool inDrawer);
+
+    AuthController &authController_;
+    AuthUser user_;
+    ApiConnectionController &apiConnectionController_;
+    ConnectivityDiagnosticsService &diagnosticsService_;
+    RemoteAccountRepository &accountRepository_;
+    std::unique_ptr<PrintService> ownPrintService_;
+    PrintService *printService_ = nullptr;
+    std::unique_ptr<PrinterController> printerController_;
+    std::unique_ptr<AccountController> accountController_;
+    std::unique_ptr<DashboardState> state_;
+    QMetaObject::Connection connectionListener_;
+
+    bool isDarkMode_ = false;
+    bool isSidebarCollapsed_ = false;
+    std::optional<bool> appliedDark_;
+
+    QVBoxLayout *outer_ = nullptr;
+    QHBoxLayout *row_ = nullptr;
+    QVBoxLayout *column_ = nullptr;
+    PanelSidebar *sidebar_ = nullptr;
+    PanelHeader *header_ = nullptr;
+    QWidget *content_ = nullptr;
+    QPointer<QWidget> page_;
+    QString pageKey_;
+    bool pageDark_ = false;
+    QPushButton *silenceButton_ = nullptr;
+    ApiConnectionStatusView *badge_ = nullptr;
+    Drawer *drawer_ = nullptr;
+    BottomNavigationBar *bottomBar_ = nullptr;
+};
+
+} // namespace velnora

@@ -1,0 +1,294 @@
+#pragma once
+
+#include "core/network/api_exception.h"
+#include "features/dashboard/domain/dashboard_features.h"
+#include "features/dashboard/domain/dashboard_host.h"
+
+#include <QCoroSignal>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace velnora::test {
+
+using namespace Qt::StringLiterals;
+
+// Every call the fakes see, in order.
+struct CallLog {
+    QStringList calls;
+    void add(const QString &call) { calls.append(call); }
+    int count(const QString &call) const { return calls.count(call); }
+    int indexOf(const QString &call) const { return calls.indexOf(call); }
+};
+
+// Holds a fake's operation until the test opens it.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    bool isOpen = true;
+    void close() { isOpen = false; }
+    void open()
+    {
+        isOpen = true;
+        emit opened();
+    }
+    QCoro::Task<void> pass()
+    {
+        if (!isOpen)
+            co_await qCoro(this, &Gate::opened);
+    }
+signals:
+    void opened();
+};
+
+class FakeFeatureController : public FeatureController {
+    Q_OBJECT
+public:
+    FakeFeatureController(CallLog &log, QString name) : log_(log), name_(std::move(name))
+    {
+        log_.add(u"create "_s + name_);
+    }
+    QCoro::Task<void> load(bool force) override
+    {
+        log_.add(u"load "_s + name_ + (force ? u" force"_s : QString()));
+        co_await gate.pass();
+    }
+    void dispose() override { log_.add(u"dispose "_s + name_); }
+    Gate gate;
+
+protected:
+    CallLog &log_;
+    QString name_;
+};
+
+class FakeActiveOrdersController : public ActiveOrdersController {
+    Q_OBJECT
+public:
+    explicit FakeActiveOrdersController(CallLog &log) : log_(log) { log_.add(u"create active orders"_s); }
+    QCoro::Task<void> load(bool force) override
+    {
+        log_.add(u"load active orders"_s + (force ? u" force"_s : QString()));
+        co_return;
+    }
+    void dispose() override { log_.add(u"dispose active orders"_s); }
+    void replaceOrders(const QList<OrderPreview> &orders) override
+    {
+        log_.add(u"replace active orders "_s + QString::number(orders.size()));
+    }
+
+private:
+    CallLog &log_;
+};
+
+class FakeTablesController : public TablesController {
+    Q_OBJECT
+public:
+    explicit FakeTablesController(CallLog &log, QList<RestaurantTable> tables)
+        : log_(log), tables_(std::move(tables))
+    {
+        log_.add(u"create tables"_s);
+    }
+    QCoro::Task<void> load(bool force) override
+    {
+        log_.add(force ? u"load tables force"_s : u"load tables"_s);
+        co_await gate.pass();
+    }
+    QList<RestaurantTable> tables() const override { return tables_; }
+    void dispose() override { log_.add(u"dispose tables"_s); }
+    Gate gate;
+
+private:
+    CallLog &log_;
+    QList<RestaurantTable> tables_;
+};
+
+class FakeOrderAutomation : public OrderAutomationController {
+    Q_OBJECT
+public:
+    FakeOrderAutomation(CallLog &log, OrderAutomationActions actions) : log_(log), actions(std::move(actions))
+    {
+        log_.add(u"create order automation"_s);
+    }
+    QCoro::Task<void> initialize() override
+    {
+        log_.add(u"initialize order automation"_s);
+        co_return;
+    }
+    QCoro::Task<void> checkNow() override
+    {
+        log_.add(u"check orders now"_s);
+        co_return;
+    }
+    void markOrdersSeen() override { log_.add(u"mark orders seen"_s); }
+    void markOrderAccepted(qint64 id) override { log_.add(u"mark order accepted "_s + QString::number(id)); }
+    bool canSilenceAlarm() const override { return ringing; }
+    void silenceAlarms() override { log_.add(u"silence alarms"_s); }
+    void dispose() override { log_.add(u"dispose order automation"_s); }
+    void setRinging(bool value)
+    {
+        ringing = value;
+        notifyListeners();
+    }
+
+    bool ringing = false;
+    OrderAutomationActions actions;
+
+private:
+    CallLog &log_;
+};
+
+class FakeTicketsRepository : public OfflineFirstTicketsRepository {
+public:
+    explicit FakeTicketsRepository(CallLog &log) : log_(log) {}
+    QCoro::Task<int> syncPending() override
+    {
+        log_.add(u"sync pending"_s);
+        co_await syncGate.pass();
+        if (refuseWith)
+            throw *refuseWith;
+        co_return replayed;
+    }
+    QCoro::Task<void> prepareOfflineData(QList<qint64> ids) override
+    {
+        QStringList text;
+        for (qint64 id : ids)
+            text.append(QString::number(id));
+        log_.add(u"prepare offline data ["_s + text.join(u',') + u']');
+        co_return;
+    }
+
+    int replayed = 0;
+    std::optional<ApiException> refuseWith;
+    Gate syncGate;
+
+private:
+    CallLog &log_;
+};
+
+class FakeHost : public DashboardHost {
+public:
+    explicit FakeHost(CallLog &log) : log_(log) {}
+
+    QCoro::Task<void> refreshCurrentUser() override
+    {
+        log_.add(u"refresh user"_s);
+        co_return;
+    }
+    bool isConnected() const override { return connected; }
+    void listenToConnection(std::function<void()> l) override
+    {
+        log_.add(u"listen to connection"_s);
+        listener = std::move(l);
+    }
+    void stopListeningToConnection() override
+    {
+        log_.add(u"stop listening to connection"_s);
+        listener = nullptr;
+    }
+    void startPeriodicProbe() override { log_.add(u"start probe"_s); }
+    void stopPeriodicProbe() override { log_.add(u"stop probe"_s); }
+    QCoro::Task<void> startDiagnostics() override
+    {
+        log_.add(u"start diagnostics"_s);
+        co_await diagnosticsGate.pass();
+        if (failDiagnostics)
+            throw std::runtime_error("incident file unreadable");
+    }
+    void stopDiagnostics() override { log_.add(u"stop diagnostics"_s); }
+    QCoro::Task<void> refreshDiagnostics() override
+    {
+        log_.add(u"refresh diagnostics"_s);
+        co_return;
+    }
+    void createPrinterController() override { log_.add(u"create printer"_s); }
+    PrinterController *printerController() override { return nullptr; }
+    QCoro::Task<void> initializePrinter() override
+    {
+        log_.add(u"initialize printer"_s);
+        co_await printerGate.pass();
+        if (failPrinter)
+            throw std::runtime_error("printer list failed");
+    }
+    QCoro::Task<void> refreshPrinters() override
+    {
+        log_.add(u"refresh printers"_s);
+        co_return;
+    }
+    void disposePrinterController() override { log_.add(u"dispose printer"_s); }
+    void createAccountController() override { log_.add(u"create account"_s); }
+    QCoro::Task<void> reloadProfile() override
+    {
+        log_.add(u"load profile force"_s);
+        co_return;
+    }
+    void disposeAccountController() override { log_.add(u"dispose account"_s); }
+
+    // The monitor reports a new status.
+    void setConnected(bool value)
+    {
+        connected = value;
+        if (listener)
+            listener();
+    }
+
+    bool connected = false;
+    bool failPrinter = false;
+    bool failDiagnostics = false;
+    Gate printerGate;
+    Gate diagnosticsGate;
+    std::function<void()> listener;
+
+private:
+    CallLog &log_;
+};
+
+// Features made of fakes that log into one call log.
+struct FakeFeatures {
+    CallLog &log;
+    FakeTicketsRepository tickets{log};
+    QList<RestaurantTable> tables{{3, u"Bahçe 1"_s}, {7, u"Salon 2"_s}};
+    FakeTablesController *tablesController = nullptr;
+    FakeOrderAutomation *automation = nullptr;
+    bool holdTablesLoad = false;
+    QHash<QString, FakeFeatureController *> controllers;
+
+    DashboardFeatures make()
+    {
+        DashboardFeatures features;
+        auto plain = [this](const QString &name) {
+            return [this, name]() {
+                auto controller = std::make_unique<FakeFeatureController>(log, name);
+                controllers.insert(name, controller.get());
+                return std::unique_ptr<FeatureController>(std::move(controller));
+            };
+        };
+        features.activeOrders = [this] { return std::make_unique<FakeActiveOrdersController>(log); };
+        features.pastOrders = plain(u"past orders"_s);
+        features.returns = plain(u"returns"_s);
+        features.stores = plain(u"stores"_s);
+        features.integrations = plain(u"integrations"_s);
+        features.orderAutomation = [this](OrderAutomationActions actions, PrinterController *) {
+            auto controller = std::make_unique<FakeOrderAutomation>(log, std::move(actions));
+            automation = controller.get();
+            return std::unique_ptr<OrderAutomationController>(std::move(controller));
+        };
+        features.categories = plain(u"categories"_s);
+        features.variants = plain(u"variants"_s);
+        features.products = plain(u"products"_s);
+        features.options = plain(u"options"_s);
+        features.bulkPrices = plain(u"bulk prices"_s);
+        features.tables = [this] {
+            auto controller = std::make_unique<FakeTablesController>(log, tables);
+            tablesController = controller.get();
+            if (holdTablesLoad)
+                controller->gate.close();
+            return std::unique_ptr<TablesController>(std::move(controller));
+        };
+        features.ticketsRepository = &tickets;
+        return features;
+    }
+};
+
+} // namespace velnora::test

@@ -1,0 +1,128 @@
+#include "app/app_services.h"
+#include "app/velnora_app.h"
+#include "core/network/api_connection_controller.h"
+#include "core/network/connection_availability.h"
+#include "core/storage/local_database.h"
+#include "core/storage/token_storage.h"
+#include "core/widgets/bottom_navigation_bar.h"
+#include "core/widgets/drawer.h"
+#include "core/widgets/snack_bar.h"
+#include "features/auth/presentation/auth_controller.h"
+#include "features/dashboard/presentation/api_connection_status_view.h"
+#include "features/dashboard/presentation/dashboard_page.h"
+#include "features/dashboard/presentation/panel_header.h"
+#include "features/dashboard/presentation/panel_sidebar.h"
+#include "features/printing/presentation/printer_settings_page.h"
+#include "standin_routes.h"
+#include "standin_server.h"
+
+#include "await_result.h"
+#include "screenshot.h"
+#include "test_environment.h"
+
+#include <QtTest>
+
+using namespace velnora;
+using namespace velnora::test;
+using namespace Qt::StringLiterals;
+
+namespace T = DashboardTitles;
+
+// The panel from sign-in to sign-out over the in-process stand-in server; the internet probe
+// always answers yes, so a stopped server reads as server-unreachable.
+class TestDashboardFlow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void signInResizeLoseTheServerAndSignOut()
+    {
+        TestEnvironment env;
+        ConnectionAvailability::instance().reset();
+        standin::StandinServer server;
+        standin::registerSampleApi(server);
+        QVERIFY(server.start() != 0);
+        LocalDatabase database(env.root() + u"/velnora_offline.db"_s);
+        {
+            TokenStorage tokens;
+            awaitResult(tokens.deleteToken()); // no remembered session from an earlier run
+        }
+
+        CompositionSettings settings;
+        settings.database = &database;
+        settings.apiBaseUri = QUrl(server.baseUrl());
+        settings.internetProbe = []() -> QCoro::Task<bool> { co_return true; };
+        settings.apiTiming.firstRetryWait = std::chrono::milliseconds(1);
+        settings.apiTiming.laterRetryWait = std::chrono::milliseconds(1);
+        settings.connectionTiming.attemptTimeout = std::chrono::milliseconds(1000);
+        settings.connectionTiming.retryPause = std::chrono::milliseconds(10);
+        settings.connectionTiming.period = std::chrono::milliseconds(300);
+        auto services = VELNORA_AWAIT(createApplication(settings));
+        ApiConnectionController &monitor = *services->connectionMonitor;
+        VelnoraApp app(std::move(services));
+        app.resize(1300, 820);
+        app.show();
+        QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signIn);
+
+        // Sign in: the dashboard stands on "Masalar" and starts the periodic probe.
+        const standin::StandinAccount &ayse = standin::sampleAccounts().at(0);
+        VELNORA_AWAIT(app.authController().login(ayse.email, ayse.password, false));
+        QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signedIn);
+        auto *dashboard = qobject_cast<DashboardPage *>(app.currentPage());
+        QVERIFY(dashboard);
+        QCOMPARE(dashboard->header()->inputs().title, u"Masalar"_s);
+        QVERIFY(dashboard->state().location().isRoot());
+        QTRY_VERIFY(monitor.isStarted());
+        QTRY_COMPARE(monitor.status(), ApiConnectionStatus::connected);
+        QCOMPARE(dashboard->connectionBadge()->serverLabel().text, u"Sunucu bağlantısı başarılı"_s);
+
+        // Widths: side bar in the row, then in the drawer, then with the bottom bar; the page stays.
+        struct Width {
+            int width;
+            bool sidebarInRow;
+            bool bottomBar;
+        };
+        const QList<Width> widths = {{1300, true, false}, {1000, false, false}, {650, false, true}};
+        dashboard->state().handleNavigation(T::printerSettings);
+        QTRY_VERIFY(qobject_cast<PrinterSettingsPage *>(dashboard->currentPage()));
+        QPointer<QWidget> printerPage = dashboard->currentPage();
+        for (const Width &w : widths) {
+            app.resize(w.width, 820);
+            QTRY_COMPARE(dashboard->width(), w.width);
+            QCOMPARE(dashboard->sidebar() != nullptr, w.sidebarInRow);
+            QCOMPARE(dashboard->drawerSidebar() != nullptr, !w.sidebarInRow);
+            QCOMPARE(dashboard->bottomBar()->isVisible(), w.bottomBar);
+            QCOMPARE(dashboard->header()->inputs().showMenuButton, !w.sidebarInRow);
+            QCOMPARE(dashboard->header()->inputs().title, u"Yazıcı Ayarları"_s);
+            QCOMPARE(dashboard->currentPage(), printerPage.data());
+        }
+        app.resize(1300, 820);
+        QTRY_VERIFY(dashboard->sidebar());
+        QVERIFY(!dashboard->drawer());
+
+        // Screenshots on "Masalar" at the three widths.
+        dashboard->state().handleNavigation(T::tables);
+        QTRY_COMPARE(dashboard->header()->inputs().title, u"Masalar"_s);
+        for (const Width &w : widths)
+            QVERIFY(!saveScreenshot(app, w.width, u"dashboard_%1"_s.arg(w.width)).isEmpty());
+        app.resize(1300, 820);
+
+        // The server stops: the badge turns to server-unreachable and the live pages are refused.
+        server.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(monitor.status(), ApiConnectionStatus::apiUnavailable, 10000);
+        QCOMPARE(dashboard->connectionBadge()->internetLabel().text, u"İnternet bağlantınız var"_s);
+        QCOMPARE(dashboard->connectionBadge()->serverLabel().text, u"Sunucu bağlantısı başarısız"_s);
+        dashboard->state().handleNavigation(T::orders, T::activeOrders);
+        QVERIFY(SnackBar::shown(dashboard));
+        QCOMPARE(SnackBar::shown(dashboard)->message(), DashboardState::offlineRefusalText);
+        QCOMPARE(dashboard->header()->inputs().title, u"Masalar"_s);
+
+        // Sign out: back to the sign-in page, and the periodic probe stops with the dashboard.
+        VELNORA_AWAIT(app.authController().logout());
+        QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signIn);
+        QTRY_VERIFY(!monitor.isStarted());
+        ConnectionAvailability::instance().reset();
+    }
+};
+
+QTEST_MAIN(TestDashboardFlow)
+#include "tst_dashboard_flow.moc"
