@@ -192,15 +192,15 @@ private slots:
         QVERIFY(flow.reached(Screen::signIn));
         flow.signIn(QStringLiteral("  ") + flow.ayse().email + QStringLiteral(" "), flow.ayse().password);
         QVERIFY(flow.reached(Screen::signedIn));
-        QCOMPARE(flow.find<QLabel>("signedInUserName")->text(), QStringLiteral("Ayşe Yılmaz"));
+        QCOMPARE(flow.find<QLabel>("sidebarUserName")->text(), QStringLiteral("Ayşe Yılmaz"));
         ApiConnectionController &monitor = *flow.app()->services().connectionMonitor;
         ConnectivityDiagnosticsService &incidents = *flow.app()->services().incidentService;
         QTRY_VERIFY(incidents.isAttached());
         QTRY_VERIFY(monitor.isStarted());
         QVERIFY(flow.storedToken().has_value());
-        test::saveScreenshot(*flow.window, 1000, QStringLiteral("signed_in_home_1000"));
+        test::saveScreenshot(*flow.window, 1000, QStringLiteral("dashboard_signed_in_1000"));
 
-        QTest::mouseClick(flow.find<QPushButton>("signOutButton"), Qt::LeftButton);
+        QTest::mouseClick(flow.find<QAbstractButton>("sidebarLogoutButton"), Qt::LeftButton);
         QVERIFY(flow.reached(Screen::signIn));
         QCOMPARE(flow.server.requestsTo(QStringLiteral("auth/logout")).size(), 1);
         QVERIFY(!flow.storedToken());
@@ -225,7 +225,7 @@ private slots:
         flow.restart();
         QVERIFY(flow.reached(Screen::signedIn));
         QCOMPARE(flow.screens, (QList<Screen>{Screen::startup, Screen::signedIn}));
-        QCOMPARE(flow.find<QLabel>("signedInUserName")->text(), QStringLiteral("Ayşe Yılmaz"));
+        QCOMPARE(flow.find<QLabel>("sidebarUserName")->text(), QStringLiteral("Ayşe Yılmaz"));
         QCOMPARE(flow.server.requestsTo(QStringLiteral("auth/me")).size(), 1);
         QVERIFY(flow.server.requestsTo(QStringLiteral("auth/login")).isEmpty());
     }
@@ -252,7 +252,7 @@ private slots:
 
         flow.signIn(flow.ayse().email.toUpper(), flow.ayse().password);
         QVERIFY(flow.reached(Screen::signedIn));
-        QCOMPARE(flow.find<QLabel>("signedInUserName")->text(), QStringLiteral("Ayşe Yılmaz"));
+        QCOMPARE(flow.find<QLabel>("sidebarUserName")->text(), QStringLiteral("Ayşe Yılmaz"));
     }
 
     void unauthorizedRestoreDeletesTheToken()
