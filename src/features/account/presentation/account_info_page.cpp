@@ -1,5 +1,7 @@
 #include "features/account/presentation/account_info_page.h"
 
+#include "core/widgets/flow_layout.h"
+
 #include "core/async/fire_and_forget.h"
 #include "core/widgets/spinner.h"
 #include "features/account/presentation/account_controller.h"
@@ -22,70 +24,6 @@ namespace {
 constexpr int itemWidth = 280;
 constexpr int itemSpacing = 42;
 constexpr int itemRunSpacing = 24;
-
-// Children of equal width, left to right, wrapping into rows.
-class FlowLayout : public QLayout {
-public:
-    FlowLayout(int horizontalSpacing, int verticalSpacing, QWidget *parent = nullptr)
-        : QLayout(parent), hSpace_(horizontalSpacing), vSpace_(verticalSpacing)
-    {
-        setContentsMargins(0, 0, 0, 0);
-    }
-    ~FlowLayout() override
-    {
-        while (QLayoutItem *item = takeAt(0))
-            delete item;
-    }
-
-    void addItem(QLayoutItem *item) override { items_.append(item); }
-    int count() const override { return int(items_.size()); }
-    QLayoutItem *itemAt(int index) const override { return items_.value(index); }
-    QLayoutItem *takeAt(int index) override
-    {
-        return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect &rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override
-    {
-        QSize size;
-        for (QLayoutItem *item : items_)
-            size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-
-private:
-    int arrange(const QRect &rect, bool apply) const
-    {
-        int x = rect.x();
-        int y = rect.y();
-        int rowHeight = 0;
-        for (QLayoutItem *item : items_) {
-            const QSize hint = item->sizeHint();
-            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-                x = rect.x();
-                y += rowHeight + vSpace_;
-                rowHeight = 0;
-            }
-            if (apply)
-                item->setGeometry(QRect(QPoint(x, y), hint));
-            x += hint.width() + hSpace_;
-            rowHeight = std::max(rowHeight, hint.height());
-        }
-        return y + rowHeight - rect.y();
-    }
-
-    QList<QLayoutItem *> items_;
-    int hSpace_;
-    int vSpace_;
-};
 
 QString orDash(const QString &text)
 {

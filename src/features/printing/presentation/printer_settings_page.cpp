@@ -1,5 +1,7 @@
 #include "features/printing/presentation/printer_settings_page.h"
 
+#include "core/widgets/flow_layout.h"
+
 #include "core/async/fire_and_forget.h"
 #include "core/widgets/snack_bar.h"
 #include "features/printing/presentation/printer_controller.h"
@@ -82,66 +84,6 @@ QLabel *glyphLabel(char32_t code, const QColor &color, int size, bool crossed = 
 }
 
 // Lays its items out left to right and wraps them onto further rows.
-class FlowLayout : public QLayout {
-public:
-    FlowLayout(int spacing, QWidget *parent = nullptr) : QLayout(parent), spacing_(spacing)
-    {
-        setContentsMargins(0, 0, 0, 0);
-    }
-    ~FlowLayout() override
-    {
-        while (QLayoutItem *item = takeAt(0))
-            delete item;
-    }
-    void addItem(QLayoutItem *item) override { items_.append(item); }
-    int count() const override { return int(items_.size()); }
-    QLayoutItem *itemAt(int index) const override { return items_.value(index); }
-    QLayoutItem *takeAt(int index) override
-    {
-        return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect &rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override
-    {
-        QSize size;
-        for (QLayoutItem *item : items_)
-            size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-
-private:
-    int arrange(const QRect &rect, bool apply) const
-    {
-        int x = rect.x();
-        int y = rect.y();
-        int rowHeight = 0;
-        for (QLayoutItem *item : items_) {
-            const QSize hint = item->sizeHint();
-            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-                x = rect.x();
-                y += rowHeight + spacing_;
-                rowHeight = 0;
-            }
-            if (apply)
-                item->setGeometry(QRect(QPoint(x, y), hint));
-            x += hint.width() + spacing_;
-            rowHeight = std::max(rowHeight, hint.height());
-        }
-        return y + rowHeight - rect.y();
-    }
-
-    QList<QLayoutItem *> items_;
-    int spacing_;
-};
-
 QLabel *textLabel(const QString &text, const QColor &color, int pointSize, bool bold = false)
 {
     auto *label = new QLabel(text);
@@ -335,7 +277,7 @@ QWidget *PrinterSettingsPage::buildPrinterListCard()
     }
 
     auto *badges = new QWidget;
-    auto *flow = new FlowLayout(10, badges);
+    auto *flow = new FlowLayout(10, 10, badges);
     for (const InstalledPrinter &printer : printers) {
         auto *badge = new QFrame;
         badge->setObjectName(u"printerBadge-"_s + printer.url);
