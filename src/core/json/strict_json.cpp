@@ -1,6 +1,24 @@
 #include "core/json/strict_json.h"
 
+#include <QJsonDocument>
+
+#include <QStringDecoder>
+
 namespace velnora {
+
+std::optional<QJsonObject> jsonObjectFromUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
 
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include "core/json/json_format_error.h"
 
 #include <QJsonArray>
@@ -15,6 +17,10 @@ namespace velnora {
 // Strict readers: a value of the wrong kind throws JsonFormatError naming the key.
 
 // A string; absent, null or anything else fails.
+// Strict UTF-8 text holding one JSON object; none when the bytes are not valid UTF-8, not JSON or
+// not an object.
+std::optional<QJsonObject> jsonObjectFromUtf8(const QByteArray &bytes);
+
 QString requiredText(const QJsonObject &json, QLatin1StringView key);
 // A string, or `fallback` when absent or null; any other kind fails.
 QString textOr(const QJsonObject &json, QLatin1StringView key, const QString &fallback = QString());

@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "core/network/api_exception.h"
+#include "core/json/strict_json.h"
 #include "core/network/connection_availability.h"
 #include "core/storage/local_database.h"
 
@@ -100,17 +101,9 @@ QNetworkRequest buildRequest(const QUrl &address, const std::optional<QString> &
 // The answer as a JSON object: strict UTF-8, trimmed text not empty, an object at the top.
 std::optional<QJsonObject> decodeObject(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    if (bytes.trimmed().isEmpty())
         return std::nullopt;
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
+    return jsonObjectFromUtf8(bytes);
 }
 
 // The envelope's "message" when it is a text, else the fixed text.

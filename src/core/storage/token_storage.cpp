@@ -1,5 +1,7 @@
 #include "core/storage/token_storage.h"
 
+#include "core/json/strict_json.h"
+
 #include "core/json/iso_date_time.h"
 #include "core/platform/credential_store.h"
 
@@ -35,15 +37,10 @@ struct StoredToken {
 // The blob's content, or none when it is not strict UTF-8, not a JSON object or of wrong types.
 std::optional<StoredToken> decodeBlob(const QByteArray &blob)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(blob);
-    if (decoder.hasError())
+    const std::optional<QJsonObject> decoded = jsonObjectFromUtf8(blob);
+    if (!decoded)
         return std::nullopt;
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
+    const QJsonObject object = *decoded;
     const QJsonValue token = object.value(u"token"_s);
     const QJsonValue expiresAt = object.value(u"expiresAt"_s);
     if (!(token.isString() || token.isUndefined()) || !(expiresAt.isString() || expiresAt.isUndefined()))

@@ -1,5 +1,7 @@
 #include "core/update/update_http.h"
 
+#include "core/json/strict_json.h"
+
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -84,15 +86,7 @@ QCoro::Task<UpdateHttpAnswer> fetchWithin(QNetworkAccessManager &network, QNetwo
 
 std::optional<QJsonObject> strictJsonObject(const QByteArray &body)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(body);
-    if (decoder.hasError())
-        return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
+    return jsonObjectFromUtf8(body);
 }
 
 namespace {
