@@ -210,7 +210,8 @@ private slots:
             return;
         }
         QCOMPARE(panel.exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ranFile), 15000);
+        // Wait for what the started program wrote, not only for the file it opened.
+        QTRY_VERIFY_WITH_TIMEOUT(!readFile(ranFile).isEmpty(), 15000);
         if (outcome == u"installed") {
             QCOMPARE(readFile(ranFile), QByteArray("ran new\n"));
             QCOMPARE(readFile(target + u"/VERSION"_qs), QByteArray("2.0.0"));
