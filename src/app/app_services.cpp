@@ -8,6 +8,8 @@
 #include "core/platform/credential_store.h"
 #include "core/storage/local_database.h"
 #include "core/storage/token_storage.h"
+#include "core/update/update_installer.h"
+#include "core/update/update_service.h"
 #include "features/account/data/account_api_service.h"
 #include "features/account/data/remote_account_repository.h"
 #include "features/auth/data/auth_api_service.h"
@@ -80,6 +82,22 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
     // 8. OfflineFirstTablesRepository (remote tables, database), then OfflineFirstTicketsRepository
     //    (database, remote tickets, offline-first tables).
     // 9. Orders, store, integrations, as in 7.
+
+    // The self-update of each dashboard, on the update host beside the API.
+    services->updateController = settings.updateController;
+    if (!services->updateController) {
+        const QUrl manifest = AppConfig::updateManifestUriFor(apiBase);
+        services->updateController = [manifest] {
+            return std::make_unique<UpdateController>(std::make_unique<UpdateService>(manifest),
+                                                      std::make_unique<UpdateInstaller>(),
+                                                      std::make_unique<PackageAppVersionProvider>());
+        };
+    }
+    services->updateHistory = settings.updateHistory;
+    if (!services->updateHistory) {
+        const QUrl history = AppConfig::updateHistoryUriFor(apiBase);
+        services->updateHistory = [history] { return std::make_unique<UpdateHistoryService>(history); };
+    }
 
     co_return services;
 }

@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/api_connection_controller.h"
 #include "core/network/internet_probe.h"
+#include "features/dashboard/domain/dashboard_features.h"
 
 #include <QCoroTask>
 #include <QUrl>
@@ -33,6 +34,10 @@ struct CompositionSettings {
     ApiClient::Timing apiTiming;
     ApiConnectionController::Timing connectionTiming;
     std::shared_ptr<CredentialStore> credentialStore; // none: the Secret Service store
+    // Each dashboard's self-update. None: a controller on the update manifest beside the API, with
+    // the real installer, and the release history beside it.
+    DashboardFeatures::Factory<UpdateController> updateController;
+    DashboardFeatures::Factory<UpdateHistoryService> updateHistory;
 };
 
 // Every long-lived service, built once by the composition step and owned by the root view.
@@ -54,6 +59,9 @@ struct AppServices {
     std::unique_ptr<ConnectivityDiagnosticsService> incidentService; // owns its API service
     std::unique_ptr<AccountApiService> accountApi;
     std::unique_ptr<RemoteAccountRepository> accountRepository;
+    // How each dashboard makes its self-update controller and release history.
+    DashboardFeatures::Factory<UpdateController> updateController;
+    DashboardFeatures::Factory<UpdateHistoryService> updateHistory;
 
     // Per feature, its API service and repository join here in the order the composition
     // builds them: account (above); categories, variants, products, options, bulk prices; tables and tickets (the

@@ -89,11 +89,15 @@ QWidget *VelnoraApp::createPage(Screen screen)
         return new StartupView(this);
     case Screen::signIn:
         return new LoginPage(*authController_, this);
-    case Screen::signedIn:
+    case Screen::signedIn: {
         // The features whose controllers and pages are not part of this build get no factory.
+        DashboardFeatures features;
+        features.updateController = services_->updateController;
+        features.updateHistory = services_->updateHistory;
         return new DashboardPage(*authController_, *authController_->user(), *services_->connectionMonitor,
-                                 *services_->incidentService, *services_->accountRepository, DashboardFeatures{},
+                                 *services_->incidentService, *services_->accountRepository, std::move(features),
                                  this);
+    }
     }
     return nullptr;
 }

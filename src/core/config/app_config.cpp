@@ -45,14 +45,24 @@ const QUrl &AppConfig::apiHealthUri()
 
 const QUrl &AppConfig::updateManifestUri()
 {
-    static const QUrl uri = onApiHost(apiBaseUri(), QStringLiteral("/velnora/update/desktop/windows/latest.json"));
+    static const QUrl uri = updateManifestUriFor(apiBaseUri());
     return uri;
 }
 
 const QUrl &AppConfig::updateHistoryUri()
 {
-    static const QUrl uri = onApiHost(apiBaseUri(), QStringLiteral("/velnora/update/desktop/windows/history.json"));
+    static const QUrl uri = updateHistoryUriFor(apiBaseUri());
     return uri;
+}
+
+QUrl AppConfig::updateManifestUriFor(const QUrl &apiBase)
+{
+    return onApiHost(apiBase, QStringLiteral("/velnora/update/desktop/windows/latest.json"));
+}
+
+QUrl AppConfig::updateHistoryUriFor(const QUrl &apiBase)
+{
+    return onApiHost(apiBase, QStringLiteral("/velnora/update/desktop/windows/history.json"));
 }
 
 QString AppConfig::internetProbeHost()

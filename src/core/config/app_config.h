@@ -17,6 +17,8 @@ public:
 
     // Derivations, exposed for tests.
     static QUrl healthUriFor(const QUrl &apiBase);
+    static QUrl updateManifestUriFor(const QUrl &apiBase);
+    static QUrl updateHistoryUriFor(const QUrl &apiBase);
     static QUrl onApiHost(const QUrl &apiBase, const QString &path);
 };
 

@@ -3,6 +3,7 @@
 #include "core/network/api_exception.h"
 #include "features/dashboard/domain/dashboard_features.h"
 #include "features/dashboard/domain/dashboard_host.h"
+#include "update_fakes.h"
 
 #include <QCoroSignal>
 #include <QObject>
@@ -253,6 +254,7 @@ struct FakeFeatures {
     FakeOrderAutomation *automation = nullptr;
     bool holdTablesLoad = false;
     QHash<QString, FakeFeatureController *> controllers;
+    UpdateRig update;
 
     DashboardFeatures make()
     {
@@ -287,6 +289,14 @@ struct FakeFeatures {
             return std::unique_ptr<TablesController>(std::move(controller));
         };
         features.ticketsRepository = &tickets;
+        features.updateController = [this] {
+            log.add(u"create update controller"_s);
+            return update.make(&log.calls);
+        };
+        features.updateHistory = [this] {
+            log.add(u"create update history"_s);
+            return std::make_unique<UpdateHistoryService>(QUrl(u"https://updates.example.test/history.json"_s));
+        };
         return features;
     }
 };

@@ -67,6 +67,7 @@ private slots:
             u"create stores"_s, u"load stores"_s, u"create integrations"_s, u"load integrations"_s,
             u"create order automation"_s,
             u"initialize printer"_s, u"initialize order automation"_s,
+            u"create update controller"_s, u"check for update"_s, u"create update history"_s,
             u"listen to connection"_s,
             u"start diagnostics"_s, u"start probe"_s,
             u"create account"_s,
@@ -127,6 +128,7 @@ private slots:
         f.takeCalls();
         f.state->dispose();
         const QStringList expected = {
+            u"dispose update controller"_s,
             u"stop probe"_s, u"stop listening to connection"_s, u"stop diagnostics"_s,
             u"dispose account"_s, u"dispose categories"_s, u"dispose variants"_s, u"dispose products"_s,
             u"dispose options"_s, u"dispose bulk prices"_s, u"dispose tables"_s,

@@ -32,6 +32,7 @@
 
 using namespace velnora;
 using namespace velnora::test;
+using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
@@ -360,7 +361,7 @@ private slots:
         inputs.isCollapsed = true;
         inputs.isInDrawer = true;
         inputs.selectedSection = QStringLiteral("Masalar");
-        inputs.update = {QStringLiteral("1.4.2+37"), UpdateStatus::available, 0};
+        inputs.update = {QStringLiteral("1.4.2"), UpdateStatus::available, 0};
         int updates = 0;
         PanelSidebar::Actions actions;
         actions.onStartUpdate = [&] { ++updates; };
@@ -370,7 +371,7 @@ private slots:
         QVERIFY(!sidebar.isCollapsed());
         QVERIFY(!child(sidebar, QStringLiteral("sidebarCollapseButton")));
         QCOMPARE(child<ElidedLabel>(sidebar, QStringLiteral("sidebarUserName"))->text(), inputs.user.email);
-        QCOMPARE(child<ElidedLabel>(sidebar, QStringLiteral("sidebarVersion"))->text(), QStringLiteral("Sürüm: 1.4.2+37"));
+        QCOMPARE(child<ElidedLabel>(sidebar, QStringLiteral("sidebarVersion"))->text(), QStringLiteral("Sürüm: 1.4.2"));
         auto *start = child<QPushButton>(sidebar, QStringLiteral("updateButton"));
         QCOMPARE(start->text(), QStringLiteral("Güncellemeyi Başlat"));
         QTest::mouseClick(start, Qt::LeftButton);
@@ -385,6 +386,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("idle") << int(UpdateStatus::idle) << 0.0 << QStringLiteral("Güncellemeler denetleniyor");
         QTest::newRow("up to date") << int(UpdateStatus::upToDate) << 0.0 << QStringLiteral("Güncelsiniz");
+        QTest::newRow("available") << int(UpdateStatus::available) << 0.0 << QStringLiteral("Güncelleme mevcut");
         QTest::newRow("download start") << int(UpdateStatus::downloading) << 0.0 << QStringLiteral("İndiriliyor: %0");
         QTest::newRow("download rounds") << int(UpdateStatus::downloading) << 0.426 << QStringLiteral("İndiriliyor: %43");
         QTest::newRow("download end") << int(UpdateStatus::downloading) << 1.0 << QStringLiteral("İndiriliyor: %100");
@@ -400,12 +402,16 @@ private slots:
         PanelSidebar::Actions actions;
         actions.onCheckForUpdates = [&] { ++checks; };
         PanelSidebar sidebar(PanelSidebar::Inputs{sampleUser()}, actions, nullptr, 0ms);
-        sidebar.setUpdateState({QStringLiteral("1.4.2+37"), UpdateStatus(status), progress});
+        sidebar.setUpdateState({QStringLiteral("1.4.2"), UpdateStatus(status), progress});
+        sidebar.resize(PanelSidebar::expandedWidth, 560);
         sidebar.show();
+        QCOMPARE(child<ElidedLabel>(sidebar, QStringLiteral("sidebarVersion"))->text(), QStringLiteral("Sürüm: 1.4.2"));
         QCOMPARE(child<ElidedLabel>(sidebar, QStringLiteral("sidebarUpdateStatus"))->text(), text);
         auto *retry = child<QPushButton>(sidebar, QStringLiteral("updateRetryButton"));
         QCOMPARE(retry != nullptr, UpdateStatus(status) == UpdateStatus::error);
-        QCOMPARE(child(sidebar, QStringLiteral("updateButton")), nullptr);
+        QCOMPARE(child(sidebar, QStringLiteral("updateButton")) != nullptr, UpdateStatus(status) == UpdateStatus::available);
+        QString name = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
+        QVERIFY(!saveScreenshot(sidebar, PanelSidebar::expandedWidth, u"panel_sidebar_update_"_s + name).isEmpty());
         if (retry) {
             QTest::mouseClick(retry, Qt::LeftButton);
             QCOMPARE(checks, 1);

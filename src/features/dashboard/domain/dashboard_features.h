@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/update/update_controller.h"
+#include "core/update/update_history_service.h"
 #include "features/dashboard/domain/feature_controller.h"
 #include "features/orders/presentation/active_orders_controller.h"
 #include "features/orders/services/order_automation_controller.h"
@@ -37,6 +39,11 @@ struct DashboardFeatures {
     Factory<FeatureController> options;
     Factory<FeatureController> bulkPrices;
     Factory<TablesController> tables;
+
+    // The self-update, which every dashboard has. None: a controller on the build's update
+    // manifest with the real installer, and the history beside it.
+    Factory<UpdateController> updateController;
+    Factory<UpdateHistoryService> updateHistory;
 
     // Not owned; outlives the dashboard. None: no replay and no offline prefetch.
     OfflineFirstTicketsRepository *ticketsRepository = nullptr;

@@ -1,7 +1,10 @@
 #include "features/dashboard/domain/dashboard_state.h"
 
 #include "core/async/fire_and_forget.h"
+#include "core/config/app_config.h"
 #include "core/network/api_exception.h"
+#include "core/update/update_installer.h"
+#include "core/update/update_service.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -34,6 +37,22 @@ void startLoad(FeatureController *controller, bool force, const char *what)
 {
     if (controller)
         fireAndForget(controller->load(force), what);
+}
+
+std::unique_ptr<UpdateController> makeUpdateController(const DashboardFeatures &features)
+{
+    if (features.updateController)
+        return features.updateController();
+    return std::make_unique<UpdateController>(std::make_unique<UpdateService>(AppConfig::updateManifestUri()),
+                                              std::make_unique<UpdateInstaller>(),
+                                              std::make_unique<PackageAppVersionProvider>());
+}
+
+std::unique_ptr<UpdateHistoryService> makeUpdateHistory(const DashboardFeatures &features)
+{
+    if (features.updateHistory)
+        return features.updateHistory();
+    return std::make_unique<UpdateHistoryService>(AppConfig::updateHistoryUri());
 }
 
 } // namespace
@@ -84,6 +103,11 @@ void DashboardState::start()
     }
     fireAndForget(initializeOrderServices(), "order services start");
 
+    // The first update check runs now, then every six hours; the history loads with its page.
+    updateController_ = makeUpdateController(features_);
+    fireAndForget(updateController_->initialize(), "update check");
+    updateHistoryService_ = makeUpdateHistory(features_);
+
     const bool connectedAtStart = host_.isConnected();
     lastConnected_ = connectedAtStart;
     host_.listenToConnection([self = QPointer<DashboardState>(this)] {
@@ -122,6 +146,8 @@ void DashboardState::dispose()
     if (!started_)
         return;
 
+    updateController_->dispose();
+    updateHistoryService_->dispose();
     host_.stopPeriodicProbe();
     host_.stopListeningToConnection();
     host_.stopDiagnostics();

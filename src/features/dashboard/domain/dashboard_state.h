@@ -76,6 +76,8 @@ public:
     FeatureController *optionsController() const { return optionsController_.get(); }
     FeatureController *bulkPricesController() const { return bulkPricesController_.get(); }
     TablesController *tablesController() const { return tablesController_.get(); }
+    UpdateController *updateController() const { return updateController_.get(); }
+    UpdateHistoryService *updateHistoryService() const { return updateHistoryService_.get(); }
     OfflineFirstTicketsRepository *ticketsRepository() const { return features_.ticketsRepository; }
 
 signals:
@@ -111,6 +113,8 @@ private:
     std::unique_ptr<FeatureController> optionsController_;
     std::unique_ptr<FeatureController> bulkPricesController_;
     std::unique_ptr<TablesController> tablesController_;
+    std::unique_ptr<UpdateController> updateController_;
+    std::unique_ptr<UpdateHistoryService> updateHistoryService_;
 
     DashboardNavigator navigator_;
     int pageRefreshCounter_ = 0;

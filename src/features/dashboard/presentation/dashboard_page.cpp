@@ -7,6 +7,7 @@
 #include "core/theme/icon_font.h"
 #include "core/widgets/bottom_navigation_bar.h"
 #include "core/widgets/drawer.h"
+#include "core/widgets/modal_overlay.h"
 #include "core/widgets/snack_bar.h"
 #include "features/account/presentation/account_controller.h"
 #include "features/account/presentation/account_info_page.h"
@@ -17,11 +18,13 @@
 #include "features/dashboard/presentation/dashboard_pages.h"
 #include "features/dashboard/presentation/panel_header.h"
 #include "features/dashboard/presentation/panel_sidebar.h"
+#include "features/dashboard/presentation/update_dialogs.h"
 #include "features/printing/presentation/printer_controller.h"
 #include "features/printing/presentation/printer_settings_page.h"
 #include "features/printing/services/cups_print_service.h"
 
 #include <QApplication>
+#include <QCoroTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -59,6 +62,7 @@ DashboardPage::DashboardPage(AuthController &authController, AuthUser user,
         printService_ = ownPrintService_.get();
     }
     SnackBar::installHost(this);
+    ModalOverlay::installHost(this);
 
     outer_ = new QVBoxLayout(this);
     outer_->setContentsMargins(0, 0, 0, 0);
@@ -130,6 +134,7 @@ DashboardPage::DashboardPage(AuthController &authController, AuthUser user,
     connect(state_.get(), &DashboardState::openDrawerRequested, this, &DashboardPage::openDrawer);
     connect(state_.get(), &DashboardState::closeDrawerRequested, this, &DashboardPage::closeDrawer);
     state_->start();
+    connect(state_->updateController(), &UpdateController::changed, this, &DashboardPage::showUpdateState);
     if (OrderAutomationController *automation = state_->orderAutomationController())
         connect(automation, &OrderAutomationController::changed, this, &DashboardPage::updateSilenceButton);
     rebuild();
@@ -138,6 +143,10 @@ DashboardPage::DashboardPage(AuthController &authController, AuthUser user,
 DashboardPage::~DashboardPage()
 {
     state_->dispose();
+    // Open dialogs answer none now, while everything their runs look at still stands.
+    const QList<ModalOverlay *> overlays = ModalOverlay::overlays(this);
+    for (ModalOverlay *overlay : overlays)
+        delete overlay;
     // The pages and chrome go before the controllers they show.
     delete drawer_;
     delete page_;
@@ -272,14 +281,100 @@ PanelSidebar *DashboardPage::makeSidebar(bool inDrawer)
         };
     }
     actions.onLogout = [this] { fireAndForget(authController_.logout(), "sign-out"); };
-    // Self-update is not part of this build's dashboard yet: no update action.
+    actions.onStartUpdate = [this] { fireAndForget(startUpdate(), "update"); };
+    actions.onCheckForUpdates = [this] { fireAndForget(state_->updateController()->check(), "update check"); };
     actions.onNavigate = [this](const QString &section, const std::optional<QString> &page) {
         state_->handleNavigation(section, page);
     };
-    auto *sidebar = new PanelSidebar(PanelSidebar::Inputs{user_, isDarkMode_, false, inDrawer, T::tables, {}, {}},
-                                     std::move(actions));
+    auto *sidebar = new PanelSidebar(
+        PanelSidebar::Inputs{user_, isDarkMode_, false, inDrawer, T::tables, {}, sidebarUpdateState()},
+        std::move(actions));
     sidebar->setObjectName(inDrawer ? u"drawerSidebar"_s : u"panelSidebar"_s);
     return sidebar;
+}
+
+SidebarUpdateState DashboardPage::sidebarUpdateState() const
+{
+    const UpdateController &controller = *state_->updateController();
+    SidebarUpdateState update;
+    if (controller.currentVersion())
+        update.currentVersion = controller.currentVersion()->toString();
+    update.status = controller.status();
+    update.progress = controller.progress();
+    return update;
+}
+
+void DashboardPage::showUpdateState()
+{
+    if (state_->isDisposed())
+        return;
+    const SidebarUpdateState update = sidebarUpdateState();
+    if (sidebar_)
+        sidebar_->setUpdateState(update);
+    if (PanelSidebar *inDrawer = drawerSidebar())
+        inDrawer->setUpdateState(update);
+}
+
+// --- update and rollback ----------------------------------------------------------------
+
+QCoro::Task<void> DashboardPage::startUpdate()
+{
+    UpdateController *controller = state_->updateController();
+    if (!controller || !controller->availableUpdate())
+        co_return;
+    // The release asked about is the one installed, whatever a later check finds meanwhile.
+    const UpdateInfo release = *controller->availableUpdate();
+    QPointer<DashboardPage> self(this);
+    const std::optional<bool> answer = co_await showUpdatePrompt(this, isDarkMode_, release);
+    if (!self || state_->isDisposed() || answer != true)
+        co_return;
+
+    if (release.delivery == UpdateDelivery::appStore) {
+        co_await controller->installRelease(release);
+        if (self && !state_->isDisposed())
+            endInstall(nullptr);
+        co_return;
+    }
+    QPointer<QWidget> progress(openUpdateProgress(this, *controller, isDarkMode_));
+    co_await QCoro::sleepFor(progressLeadTime);
+    if (!self || state_->isDisposed())
+        co_return;
+    co_await controller->installRelease(release);
+    if (self && !state_->isDisposed())
+        endInstall(progress);
+}
+
+QCoro::Task<void> DashboardPage::startRollback(UpdateReleaseNotes release)
+{
+    UpdateController *controller = state_->updateController();
+    const std::optional<UpdateInfo> info = release.installInfo();
+    if (!controller || !info)
+        co_return;
+    const std::optional<AppVersion> running = controller->currentVersion();
+    if (!running || release.version.compareTo(*running) >= 0)
+        co_return;
+    QPointer<DashboardPage> self(this);
+    const std::optional<bool> answer = co_await showRollbackPrompt(this, isDarkMode_, *info);
+    if (!self || state_->isDisposed() || answer != true)
+        co_return;
+
+    QPointer<QWidget> progress(openUpdateProgress(this, *controller, isDarkMode_, true));
+    co_await QCoro::sleepFor(progressLeadTime);
+    if (!self || state_->isDisposed())
+        co_return;
+    co_await controller->installRelease(*info, true);
+    if (self && !state_->isDisposed())
+        endInstall(progress);
+}
+
+void DashboardPage::endInstall(QPointer<QWidget> progress)
+{
+    // The dialog goes whenever the install returns: also when a check changed the release meanwhile.
+    if (auto *overlay = qobject_cast<ModalOverlay *>(progress.data()))
+        overlay->finish(std::nullopt);
+    const UpdateController &controller = *state_->updateController();
+    if (controller.status() == UpdateStatus::error)
+        showSnackBar(controller.errorMessage().value_or(QString()), false, DashboardState::defaultSnackBarDurationMs);
 }
 
 void DashboardPage::rebuildChrome()
@@ -310,8 +405,8 @@ void DashboardPage::rebuildChrome()
         drawer_->setElevation(12);
         drawer_->setContent(makeSidebar(true));
     }
-    PanelSidebar::Inputs sidebarInputs{user_, isDarkMode_, isSidebarCollapsed_, false, location.item, location.child,
-                                       {}};
+    PanelSidebar::Inputs sidebarInputs{user_,          isDarkMode_,         isSidebarCollapsed_, false,
+                                       location.item, location.child, sidebarUpdateState()};
     if (sidebar_)
         sidebar_->setInputs(sidebarInputs);
     if (PanelSidebar *inDrawer = drawerSidebar()) {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 class QHBoxLayout;
@@ -21,6 +22,7 @@ namespace velnora {
 class AccountController;
 class ApiConnectionController;
 class ApiConnectionStatusView;
+struct SidebarUpdateState;
 class AuthController;
 class BottomNavigationBar;
 class ConnectivityDiagnosticsService;
@@ -65,6 +67,13 @@ public:
     BottomNavigationBar *bottomBar() const { return bottomBar_; }
     ApiConnectionStatusView *connectionBadge() const { return badge_; }
 
+    // How long the progress dialog stands before the download starts.
+    static constexpr std::chrono::milliseconds progressLeadTime{120};
+    // The sidebar's update button: asks, then installs the release the user confirmed.
+    QCoro::Task<void> startUpdate();
+    // The release notes page's rollback button: asks, then installs that older release.
+    QCoro::Task<void> startRollback(UpdateReleaseNotes release);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -104,6 +113,10 @@ private:
     QWidget *buildPage();
     QString builtPageKey() const;
     PanelSidebar *makeSidebar(bool inDrawer);
+    SidebarUpdateState sidebarUpdateState() const;
+    void showUpdateState();
+    // After an install returned: closes its progress dialog and tells a failure.
+    void endInstall(QPointer<QWidget> progress);
 
     AuthController &authController_;
     AuthUser user_;

@@ -1,0 +1,208 @@
+#include "core/widgets/modal_overlay.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace velnora {
+
+namespace {
+
+constexpr const char *hostProperty = "velnoraOverlayHost";
+constexpr int screenMargin = 24;
+
+int answerCode(ModalOverlay::Answer answer)
+{
+    return answer ? (*answer ? 1 : 0) : -1;
+}
+
+ModalOverlay::Answer answerFrom(int code)
+{
+    if (code < 0)
+        return std::nullopt;
+    return code == 1;
+}
+
+// Waits for an overlay's answer. The waiting coroutine goes on from the event loop, never from
+// inside the code that answered (a destructor, say).
+struct AnswerAwaiter {
+    QPointer<ModalOverlay> overlay;
+    int code = -1;
+    QMetaObject::Connection connection;
+
+    bool await_ready() const { return !overlay || overlay->isAnswered(); }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        connection = QObject::connect(overlay.data(), &ModalOverlay::answered, [this, waiting](int answer) {
+            QObject::disconnect(connection);
+            code = answer;
+            QTimer::singleShot(0, [waiting] { waiting.resume(); });
+        });
+    }
+    int await_resume() const { return code; }
+};
+
+} // namespace
+
+ModalOverlay::ModalOverlay(QWidget *context, QWidget *card, bool dismissible)
+    : QWidget(hostFor(context)), host_(parentWidget()), card_(card), dismissible_(dismissible)
+{
+    setObjectName(QStringLiteral("modalOverlay"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
+    card_->setParent(this);
+    card_->installEventFilter(this);
+    host_->installEventFilter(this);
+    setGeometry(host_->rect());
+    placeCard();
+    raise();
+    show();
+    card_->show();
+    // The keyboard goes to the card's first control, else to the overlay.
+    QWidget *first = nullptr;
+    const QList<QWidget *> children = card_->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if (child->focusPolicy() & Qt::TabFocus) {
+            first = child;
+            break;
+        }
+    }
+    (first ? first : this)->setFocus(Qt::OtherFocusReason);
+}
+
+ModalOverlay::~ModalOverlay()
+{
+    if (!answered_) {
+        answered_ = true;
+        emit answered(answerCode(std::nullopt));
+    }
+}
+
+void ModalOverlay::finish(Answer answer)
+{
+    if (answered_)
+        return;
+    answered_ = true;
+    hide();
+    emit answered(answerCode(answer));
+    deleteLater();
+}
+
+void ModalOverlay::installHost(QWidget *widget)
+{
+    widget->setProperty(hostProperty, true);
+}
+
+QWidget *ModalOverlay::hostFor(QWidget *context)
+{
+    for (QWidget *widget = context; widget; widget = widget->parentWidget()) {
+        if (widget->property(hostProperty).toBool())
+            return widget;
+    }
+    return context->window();
+}
+
+QList<ModalOverlay *> ModalOverlay::overlays(QWidget *context)
+{
+    QList<ModalOverlay *> open;
+    const QObjectList children = hostFor(context)->children();
+    for (QObject *child : children) {
+        auto *overlay = qobject_cast<ModalOverlay *>(child);
+        if (overlay && !overlay->answered_)
+            open.append(overlay);
+    }
+    return open;
+}
+
+ModalOverlay *ModalOverlay::topmost(QWidget *context)
+{
+    const QList<ModalOverlay *> open = overlays(context);
+    return open.isEmpty() ? nullptr : open.constLast();
+}
+
+bool ModalOverlay::closeTopmost(QWidget *context)
+{
+    ModalOverlay *overlay = topmost(context);
+    if (!overlay)
+        return false;
+    overlay->finish(std::nullopt);
+    return true;
+}
+
+QCoro::Task<ModalOverlay::Answer> ModalOverlay::answer(QPointer<ModalOverlay> overlay)
+{
+    // A named awaiter: g++ 12 destroys a temporary one twice.
+    AnswerAwaiter awaiter{overlay};
+    const int code = co_await awaiter;
+    co_return answerFrom(code);
+}
+
+bool ModalOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == host_ && event->type() == QEvent::Resize)
+        setGeometry(host_->rect());
+    // A card whose content changes (a longer text, say) is measured and centred again.
+    if (watched == card_ && event->type() == QEvent::LayoutRequest)
+        placeCard();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ModalOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), scrimColor_);
+}
+
+void ModalOverlay::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (dismissible_ && !card_->geometry().contains(event->position().toPoint()))
+        finish(std::nullopt);
+}
+
+void ModalOverlay::keyPressEvent(QKeyEvent *event)
+{
+    // Nothing gets past the overlay: Escape closes a dismissible one, the back keys are refused.
+    event->accept();
+    if (event->key() == Qt::Key_Escape && dismissible_)
+        finish(std::nullopt);
+}
+
+void ModalOverlay::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeCard();
+}
+
+bool ModalOverlay::focusNextPrevChild(bool next)
+{
+    // Tab moves round the card's controls only.
+    QList<QWidget *> controls;
+    const QList<QWidget *> children = card_->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(card_) && child->isEnabled())
+            controls.append(child);
+    }
+    if (controls.isEmpty())
+        return true;
+    qsizetype index = controls.indexOf(focusWidget());
+    index = index < 0 ? 0 : (index + (next ? 1 : controls.size() - 1)) % controls.size();
+    controls.at(index)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void ModalOverlay::placeCard()
+{
+    // The card's own width limits win over its size hint (a fixed-width card, say).
+    const int wanted = std::clamp(card_->sizeHint().width(), card_->minimumWidth(), card_->maximumWidth());
+    const int width = std::min(wanted, std::max(0, this->width() - 2 * screenMargin));
+    const int height = card_->hasHeightForWidth() ? card_->heightForWidth(width) : card_->sizeHint().height();
+    const int shown = std::min(height, std::max(0, this->height() - 2 * screenMargin));
+    card_->setGeometry((this->width() - width) / 2, (this->height() - shown) / 2, width, shown);
+}
+
+} // namespace velnora

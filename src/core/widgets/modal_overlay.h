@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <coroutine>
+#include <optional>
+
+namespace velnora {
+
+// A modal card over the whole of its host: a scrim darkens the host and takes every click, the
+// card stands in the middle and keeps the keyboard. Overlays of one host stack; the newest is on
+// top. An overlay answers once (true, false or none) and then goes.
+class ModalOverlay : public QWidget {
+    Q_OBJECT
+public:
+    using Answer = std::optional<bool>;
+
+    // Opens `card` (taken over) on the overlay host of `context`. A dismissible overlay closes
+    // with none on a click beside the card or on Escape; the other kind ignores both.
+    ModalOverlay(QWidget *context, QWidget *card, bool dismissible);
+    // An overlay that goes unanswered answers none.
+    ~ModalOverlay() override;
+
+    QWidget *card() const { return card_; }
+    bool isDismissible() const { return dismissible_; }
+    bool isAnswered() const { return answered_; }
+
+    // Closes with `answer`; later calls do nothing.
+    void finish(Answer answer);
+
+    // Makes `widget` the host of the overlays opened from it and from the widgets inside it;
+    // without one, overlays cover the window.
+    static void installHost(QWidget *widget);
+    static QWidget *hostFor(QWidget *context);
+    // The open overlays of the host of `context`, the topmost last.
+    static QList<ModalOverlay *> overlays(QWidget *context);
+    static ModalOverlay *topmost(QWidget *context);
+    // Closes the topmost overlay with none, whether it is dismissible or not. False when none is open.
+    static bool closeTopmost(QWidget *context);
+    // Completes with the overlay's answer when it closes.
+    static QCoro::Task<Answer> answer(QPointer<ModalOverlay> overlay);
+
+signals:
+    // -1 for none, 0 for false, 1 for true.
+    void answered(int answer);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void placeCard();
+
+    QWidget *host_;
+    QWidget *card_;
+    bool dismissible_;
+    bool answered_ = false;
+    QColor scrimColor_{0, 0, 0, 138}; // black at 54 %
+};
+
+} // namespace velnora

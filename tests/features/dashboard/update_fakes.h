@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/update/update_controller.h"
+#include "core/update/update_exception.h"
+#include "core/update/update_history_service.h"
+#include "core/update/update_installer.h"
+#include "core/update/update_service.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QObject>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace velnora::test {
+
+using namespace Qt::StringLiterals;
+
+inline UpdateInfo packageRelease(const char *version, int build = 1)
+{
+    UpdateInfo info;
+    info.version = AppVersion::parse(QString::fromLatin1(version), build);
+    info.downloadUrl = QUrl(u"https://updates.example.test/velnora-"_s + QString::fromLatin1(version) + u".zip"_s);
+    info.sha256 = QString(64, u'e');
+    info.size = 4096;
+    return info;
+}
+
+// Holds a fake's step until the test lets it go.
+class UpdateGate : public QObject {
+    Q_OBJECT
+public:
+    bool isOpen = true;
+    void open()
+    {
+        isOpen = true;
+        emit opened();
+    }
+    QCoro::Task<void> pass()
+    {
+        if (!isOpen)
+            co_await qCoro(this, &UpdateGate::opened);
+    }
+signals:
+    void opened();
+};
+
+// Answers checks with `next` and downloads in three steps of progress; logs what it is asked.
+class ScriptedUpdateService : public UpdateService {
+public:
+    explicit ScriptedUpdateService(QStringList *log = nullptr)
+        : UpdateService(QUrl(u"https://updates.example.test/latest.json"_s)), log_(log)
+    {
+    }
+
+    std::optional<UpdateInfo> next;
+    std::optional<QString> downloadFailure; // an UpdateException text
+    UpdateGate downloadGate;                // holds the download before its first byte
+    int stepMs = 5;                         // between two steps of progress
+    QStringList downloads;                  // the versions asked for
+
+    QCoro::Task<std::optional<UpdateInfo>> checkForUpdate(AppVersion) override
+    {
+        add(u"check for update"_s);
+        const std::optional<UpdateInfo> answer = next;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        co_return answer;
+    }
+    QCoro::Task<QString> download(UpdateInfo release, std::function<void(double)> progress) override
+    {
+        downloads << release.version.toString();
+        co_await downloadGate.pass();
+        const std::array<double, 3> steps{0.25, 0.5, 1.0};
+        for (double value : steps) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(stepMs));
+            progress(value);
+        }
+        if (downloadFailure)
+            throw UpdateException(*downloadFailure);
+        co_return u"/tmp/velnora-package.zip"_s;
+    }
+    void dispose() override { add(u"dispose update controller"_s); }
+
+private:
+    void add(const QString &call)
+    {
+        if (log_)
+            log_->append(call);
+    }
+    QStringList *log_;
+};
+
+// Records hand-offs instead of ending the process; `failure` makes them fail as the script would.
+class RecordingInstaller : public UpdateInstaller {
+public:
+    QStringList launches; // "x.y.z package [rollback]"
+    QStringList storeOpenings;
+    std::optional<QString> failure;
+    UpdateGate launchGate; // holds the hand-off while the panel shows "installing"
+
+    QCoro::Task<void> launch(UpdateInfo release, QString packageFile, bool rollback) override
+    {
+        launches << release.version.toString() + u' ' + packageFile + (rollback ? u" rollback"_s : QString());
+        co_await launchGate.pass();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        if (failure)
+            throw UpdateException(*failure);
+    }
+    QCoro::Task<void> openStore(UpdateInfo release) override
+    {
+        storeOpenings << release.version.toString();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        if (failure)
+            throw UpdateException(*failure);
+    }
+};
+
+class FixedVersionProvider : public AppVersionProvider {
+public:
+    explicit FixedVersionProvider(AppVersion version) : version_(version) {}
+    QCoro::Task<AppVersion> current() override { co_return version_; }
+
+private:
+    AppVersion version_;
+};
+
+// An update controller of fakes, with the fakes kept at hand.
+struct UpdateRig {
+    ScriptedUpdateService *service = nullptr;
+    RecordingInstaller *installer = nullptr;
+    AppVersion running{1, 4, 2, 10};
+
+    std::unique_ptr<UpdateController> make(QStringList *log = nullptr)
+    {
+        auto ownService = std::make_unique<ScriptedUpdateService>(log);
+        auto ownInstaller = std::make_unique<RecordingInstaller>();
+        service = ownService.get();
+        installer = ownInstaller.get();
+        return std::make_unique<UpdateController>(std::move(ownService), std::move(ownInstaller),
+                                                  std::make_unique<FixedVersionProvider>(running));
+    }
+};
+
+} // namespace velnora::test
