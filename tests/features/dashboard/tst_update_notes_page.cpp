@@ -400,6 +400,8 @@ private slots:
         QCOMPARE(versionsOf(during), (QStringList{"1.4.1", "1.4.0", "1.3.9"}));
         for (QPushButton *button : during)
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+        if (fromRollbackButton)
+            QVERIFY(!saveScreenshot(page, 1000, QStringLiteral("update_notes_page_busy")).isEmpty());
         // A press on a disabled button does nothing.
         QTest::mouseClick(during.first(), Qt::LeftButton);
         QCOMPARE(pressed.size(), fromRollbackButton ? 1 : 0);

@@ -30,6 +30,8 @@ constexpr char32_t cloudOffSymbol = 0xe2c1; // cloud_off
 
 constexpr int tileSize = 54;
 constexpr int noteFontSize = 14;
+// The glyph is drawn 18 pixels high, centred in the wider box: room between icon and text.
+constexpr QSize iconSize(26, 18);
 
 QColor accent(qreal alpha = 1.0)
 {
@@ -60,7 +62,7 @@ private:
 QString outlinedButtonStyleSheet(const PanelPalette &p)
 {
     return u"QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 8px;"
-           u" padding: 0 16px; }"
+           u" padding: 0 16px 0 12px; }"
            u"QPushButton:hover { background: %3; }"
            u"QPushButton:pressed { background: %3; border-color: %4; }"
            u"QPushButton:disabled { color: %5; border-color: %2; }"_s.arg(cssColor(p.text()), cssColor(p.border()),
@@ -74,7 +76,7 @@ QPushButton *outlinedButton(const QString &text, char32_t symbol, const PanelPal
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(panelFont(13, QFont::DemiBold));
     button->setIcon(IconFont::materialIcon(symbol, p.text()));
-    button->setIconSize(QSize(18, 18));
+    button->setIconSize(iconSize);
     button->setMinimumHeight(38);
     button->setStyleSheet(outlinedButtonStyleSheet(p));
     return button;
@@ -119,7 +121,7 @@ UpdateNotesPage::UpdateNotesPage(const PanelPalette &palette, UpdateHistoryServi
     retryButton_->setObjectName(u"updateNotesRetryButton"_s);
     retryButton_->setCursor(Qt::PointingHandCursor);
     retryButton_->setFont(panelFont(13, QFont::DemiBold));
-    retryButton_->setIconSize(QSize(18, 18));
+    retryButton_->setIconSize(iconSize);
     retryButton_->setMinimumHeight(40);
     connect(retryButton_, &QPushButton::clicked, this, [this] {
         if (!loading_)
@@ -324,7 +326,7 @@ QWidget *UpdateNotesPage::releaseCard(const UpdateReleaseNotes &release, bool ne
     for (const QString &note : release.notes) {
         auto *noteRow = new QHBoxLayout;
         noteRow->setSpacing(6);
-        noteRow->addWidget(new NoteDot(QFontMetrics(noteFont).height(), accent()), 0, Qt::AlignTop);
+        noteRow->addWidget(new NoteDot(QFontMetrics(noteFont).height(), p.accent()), 0, Qt::AlignTop);
         auto *text = new QLabel(note);
         text->setObjectName(u"updateReleaseNote"_s);
         text->setTextFormat(Qt::PlainText);

@@ -30,7 +30,7 @@ class UpdateNotesPage : public QWidget {
 public:
     using RollbackAction = std::function<void(const UpdateReleaseNotes &)>;
 
-    // The accent of the newest card, its pill and the note dots; it does not change with the theme.
+    // The accent of the newest card and its pill; it does not change with the theme.
     static constexpr QRgb accentColor = 0xFF0010F7;
 
     UpdateNotesPage(const PanelPalette &palette, UpdateHistoryService &history, UpdateController &controller,
