@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,20 +59,26 @@ public:
 
     std::optional<UpdateInfo> next;
     std::optional<QString> downloadFailure; // an UpdateException text
+    UpdateGate checkGate;                   // holds a check before it answers
     UpdateGate downloadGate;                // holds the download before its first byte
     int stepMs = 5;                         // between two steps of progress
     QStringList downloads;                  // the versions asked for
+    std::function<void()> onDownload;       // called as a download starts
 
     QCoro::Task<std::optional<UpdateInfo>> checkForUpdate(AppVersion) override
     {
         add(u"check for update"_s);
         const std::optional<UpdateInfo> answer = next;
         co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        co_await checkGate.pass();
         co_return answer;
     }
     QCoro::Task<QString> download(UpdateInfo release, std::function<void(double)> progress) override
     {
         downloads << release.version.toString();
+        add(u"download "_s + release.version.toString());
+        if (onDownload)
+            onDownload();
         co_await downloadGate.pass();
         const std::array<double, 3> steps{0.25, 0.5, 1.0};
         for (double value : steps) {
@@ -98,6 +105,7 @@ class RecordingInstaller : public UpdateInstaller {
 public:
     QStringList launches; // "x.y.z package [rollback]"
     QStringList storeOpenings;
+    std::function<void()> onOpenStore; // called as the store is asked for
     std::optional<QString> failure;
     UpdateGate launchGate; // holds the hand-off while the panel shows "installing"
 
@@ -112,6 +120,8 @@ public:
     QCoro::Task<void> openStore(UpdateInfo release) override
     {
         storeOpenings << release.version.toString();
+        if (onOpenStore)
+            onOpenStore();
         co_await QCoro::sleepFor(std::chrono::milliseconds(2));
         if (failure)
             throw UpdateException(*failure);

@@ -19,6 +19,7 @@
 #include "features/dashboard/presentation/panel_header.h"
 #include "features/dashboard/presentation/panel_sidebar.h"
 #include "features/dashboard/presentation/update_dialogs.h"
+#include "features/dashboard/presentation/update_notes_page.h"
 #include "features/printing/presentation/printer_controller.h"
 #include "features/printing/presentation/printer_settings_page.h"
 #include "features/printing/services/cups_print_service.h"
@@ -463,6 +464,11 @@ void DashboardPage::rebuildPage()
             pageDark_ = isDarkMode_;
             return;
         }
+        if (auto *notes = qobject_cast<UpdateNotesPage *>(page_.data())) {
+            notes->setPanelPalette(colors);
+            pageDark_ = isDarkMode_;
+            return;
+        }
     }
     delete page_;
     page_ = buildPage();
@@ -490,11 +496,16 @@ QWidget *DashboardPage::buildPage()
         return new ChangePasswordPage(colors, accountController_.get());
     case DashboardRoute::connectivityLogs:
         return new ConnectivityLogsPage(&diagnosticsService_, colors);
+    case DashboardRoute::updateNotes:
+        return new UpdateNotesPage(colors, *state_->updateHistoryService(), *state_->updateController(),
+                                   [this](const UpdateReleaseNotes &release) {
+                                       fireAndForget(startRollback(release), "rollback");
+                                   });
     default:
         break;
     }
-    // The pages of the tables, orders, stores, integrations, catalogue and release notes
-    // features are not part of this build yet.
+    // The pages of the tables, orders, stores, integrations and catalogue features are not part
+    // of this build yet.
     return new PendingFeaturePage(state_->title(), colors);
 }
 
