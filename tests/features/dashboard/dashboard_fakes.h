@@ -24,26 +24,6 @@ struct CallLog {
     int indexOf(const QString &call) const { return calls.indexOf(call); }
 };
 
-// Holds a fake's operation until the test opens it.
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    bool isOpen = true;
-    void close() { isOpen = false; }
-    void open()
-    {
-        isOpen = true;
-        emit opened();
-    }
-    QCoro::Task<void> pass()
-    {
-        if (!isOpen)
-            co_await qCoro(this, &Gate::opened);
-    }
-signals:
-    void opened();
-};
-
 class FakeFeatureController : public FeatureController {
     Q_OBJECT
 public:

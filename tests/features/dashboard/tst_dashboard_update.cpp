@@ -217,9 +217,9 @@ private slots:
         // A periodic check is under way when the user starts the update; it finds a newer release
         // only once the download runs.
         rig_.service->next = packageRelease("1.6.0", 12);
-        rig_.service->checkGate.isOpen = false;
+        rig_.service->checkGate.close();
         fireAndForget(controller().check(true), "periodic check");
-        rig_.service->downloadGate.isOpen = false;
+        rig_.service->downloadGate.close();
         startUpdateAnswering(u"confirmUpdateButton"_s);
         QTRY_COMPARE(rig_.service->downloads, QStringList{u"1.5.0"_s});
         QCOMPARE(topDialog(dashboard()), u"updateProgressDialog"_s);

@@ -182,9 +182,9 @@ private slots:
         UpdateRig rig;
         std::unique_ptr<UpdateController> controller = rig.make();
         VELNORA_AWAIT(controller->check());
-        rig.service->downloadGate.isOpen = false;
+        rig.service->downloadGate.close();
         rig.service->stepMs = 300; // each step stays on screen long enough to be seen
-        rig.installer->launchGate.isOpen = false;
+        rig.installer->launchGate.close();
 
         bool closed = false;
         auto showing = [&]() -> QCoro::Task<void> {

@@ -5,8 +5,8 @@
 #include "core/update/update_history_service.h"
 #include "core/update/update_installer.h"
 #include "core/update/update_service.h"
+#include "gate.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QObject>
 #include <QStringList>
@@ -30,25 +30,6 @@ inline UpdateInfo packageRelease(const char *version, int build = 1)
     return info;
 }
 
-// Holds a fake's step until the test lets it go.
-class UpdateGate : public QObject {
-    Q_OBJECT
-public:
-    bool isOpen = true;
-    void open()
-    {
-        isOpen = true;
-        emit opened();
-    }
-    QCoro::Task<void> pass()
-    {
-        if (!isOpen)
-            co_await qCoro(this, &UpdateGate::opened);
-    }
-signals:
-    void opened();
-};
-
 // Answers checks with `next` and downloads in three steps of progress; logs what it is asked.
 class ScriptedUpdateService : public UpdateService {
 public:
@@ -59,8 +40,8 @@ public:
 
     std::optional<UpdateInfo> next;
     std::optional<QString> downloadFailure; // an UpdateException text
-    UpdateGate checkGate;                   // holds a check before it answers
-    UpdateGate downloadGate;                // holds the download before its first byte
+    Gate checkGate;                   // holds a check before it answers
+    Gate downloadGate;                // holds the download before its first byte
     int stepMs = 5;                         // between two steps of progress
     QStringList downloads;                  // the versions asked for
     std::function<void()> onDownload;       // called as a download starts
@@ -107,7 +88,7 @@ public:
     QStringList storeOpenings;
     std::function<void()> onOpenStore; // called as the store is asked for
     std::optional<QString> failure;
-    UpdateGate launchGate; // holds the hand-off while the panel shows "installing"
+    Gate launchGate; // holds the hand-off while the panel shows "installing"
 
     QCoro::Task<void> launch(UpdateInfo release, QString packageFile, bool rollback) override
     {

@@ -2,8 +2,39 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 
 namespace velnora {
+
+namespace {
+
+class NoteDot : public QWidget {
+public:
+    NoteDot(int lineHeight, QColor color, QWidget *parent) : QWidget(parent), color_(color)
+    {
+        setFixedSize(14, lineHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        painter.drawEllipse(QPointF(3.5, height() / 2.0), 3.0, 3.0);
+    }
+
+private:
+    QColor color_;
+};
+
+} // namespace
+
+QWidget *noteDot(int lineHeight, const QColor &color, QWidget *parent)
+{
+    return new NoteDot(lineHeight, color, parent);
+}
 
 QString cssColor(const QColor &color)
 {

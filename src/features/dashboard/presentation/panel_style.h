@@ -24,6 +24,9 @@ QString panelScrollBarStyleSheet(const PanelPalette &palette);
 QFont panelFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 QFont panelFont(qreal pixelSize, QFont::Weight weight);
 
+// The small dot in front of a note line (14 wide), centred on a line of `lineHeight`.
+QWidget *noteDot(int lineHeight, const QColor &color, QWidget *parent = nullptr);
+
 // Sets a label's font and text colour (through its own palette, so style sheets of parents do
 // not fight it).
 void setLabelStyle(QLabel &label, const QFont &font, const QColor &color);

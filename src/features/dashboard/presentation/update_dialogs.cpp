@@ -10,7 +10,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -139,22 +138,9 @@ QFrame *makePromptCard(const PromptContent &content, const PanelPalette &palette
         notesLayout->addWidget(heading);
         for (const QString &note : content.notes) {
             auto *row = new QHBoxLayout;
-            row->setSpacing(10);
-            // The dot sits on the first line of the note.
-            auto *dot = new QLabel(notes);
-            dot->setFixedSize(6, QFontMetrics(panelFont(13, QFont::Normal)).height());
-            QPixmap disc(dot->size() * dot->devicePixelRatioF());
-            disc.setDevicePixelRatio(dot->devicePixelRatioF());
-            disc.fill(Qt::transparent);
-            {
-                QPainter painter(&disc);
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(accent());
-                painter.drawEllipse(QRectF(0, (dot->height() - 6) / 2.0, 6, 6));
-            }
-            dot->setPixmap(disc);
-            row->addWidget(dot, 0, Qt::AlignTop);
+            row->setSpacing(4);
+            row->addWidget(noteDot(QFontMetrics(panelFont(13, QFont::Normal)).height(), accent(), notes), 0,
+                           Qt::AlignTop);
             QLabel *line = makeLabel(note, panelFont(13, QFont::Normal), bodyColor(palette), notes);
             line->setObjectName(u"updateDialogNote"_s);
             line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -332,16 +318,12 @@ ModalOverlay *openUpdateProgress(QWidget *context, UpdateController &controller,
 
 QCoro::Task<std::optional<bool>> showUpdatePrompt(QWidget *context, bool dark, UpdateInfo release)
 {
-    QPointer<ModalOverlay> overlay(openUpdatePrompt(context, dark, release));
-    const std::optional<bool> answer = co_await ModalOverlay::answer(overlay);
-    co_return answer;
+    return ModalOverlay::answer(openUpdatePrompt(context, dark, release));
 }
 
 QCoro::Task<std::optional<bool>> showRollbackPrompt(QWidget *context, bool dark, UpdateInfo release)
 {
-    QPointer<ModalOverlay> overlay(openRollbackPrompt(context, dark, release));
-    const std::optional<bool> answer = co_await ModalOverlay::answer(overlay);
-    co_return answer;
+    return ModalOverlay::answer(openRollbackPrompt(context, dark, release));
 }
 
 QCoro::Task<void> showUpdateProgress(QWidget *context, UpdateController &controller, bool dark, bool rollback)

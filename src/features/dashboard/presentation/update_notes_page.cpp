@@ -40,25 +40,6 @@ QColor accent(qreal alpha = 1.0)
     return color;
 }
 
-// The small accent dot in front of a note, centred on the note's first line.
-class NoteDot : public QWidget {
-public:
-    NoteDot(int lineHeight, QColor color) : color_(color) { setFixedSize(14, lineHeight); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color_);
-        painter.drawEllipse(QPointF(3.5, height() / 2.0), 3.0, 3.0);
-    }
-
-private:
-    QColor color_;
-};
-
 QString outlinedButtonStyleSheet(const PanelPalette &p)
 {
     return u"QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 8px;"
@@ -326,7 +307,7 @@ QWidget *UpdateNotesPage::releaseCard(const UpdateReleaseNotes &release, bool ne
     for (const QString &note : release.notes) {
         auto *noteRow = new QHBoxLayout;
         noteRow->setSpacing(6);
-        noteRow->addWidget(new NoteDot(QFontMetrics(noteFont).height(), p.accent()), 0, Qt::AlignTop);
+        noteRow->addWidget(noteDot(QFontMetrics(noteFont).height(), p.accent()), 0, Qt::AlignTop);
         auto *text = new QLabel(note);
         text->setObjectName(u"updateReleaseNote"_s);
         text->setTextFormat(Qt::PlainText);
