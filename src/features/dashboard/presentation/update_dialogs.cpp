@@ -69,6 +69,7 @@ void styleCard(QFrame &card, const QString &name, int width, const PanelPalette 
 QLabel *makeLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText); // release notes come from the server
     label->setWordWrap(true);
     setLabelStyle(*label, font, color);
     return label;
