@@ -1,12 +1,12 @@
 #include "core/widgets/modal_overlay.h"
 
-#include <QTimer>
-
-#include <algorithm>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace velnora {
 
@@ -34,7 +34,12 @@ struct AnswerAwaiter {
     int code = -1;
     QMetaObject::Connection connection;
 
-    bool await_ready() const { return !overlay || overlay->isAnswered(); }
+    bool await_ready()
+    {
+        if (overlay && overlay->isAnswered())
+            code = answerCode(overlay->givenAnswer());
+        return !overlay || overlay->isAnswered();
+    }
     void await_suspend(std::coroutine_handle<> waiting)
     {
         connection = QObject::connect(overlay.data(), &ModalOverlay::answered, [this, waiting](int answer) {
@@ -78,6 +83,7 @@ ModalOverlay::~ModalOverlay()
 {
     if (!answered_) {
         answered_ = true;
+        given_.reset();
         emit answered(answerCode(std::nullopt));
     }
 }
@@ -87,6 +93,7 @@ void ModalOverlay::finish(Answer answer)
     if (answered_)
         return;
     answered_ = true;
+    given_ = answer;
     hide();
     emit answered(answerCode(answer));
     deleteLater();

@@ -28,6 +28,7 @@ public:
     QWidget *card() const { return card_; }
     bool isDismissible() const { return dismissible_; }
     bool isAnswered() const { return answered_; }
+    Answer givenAnswer() const { return given_; }
 
     // Closes with `answer`; later calls do nothing.
     void finish(Answer answer);
@@ -63,6 +64,7 @@ private:
     QWidget *card_;
     bool dismissible_;
     bool answered_ = false;
+    Answer given_;
     QColor scrimColor_{0, 0, 0, 138}; // black at 54 %
 };
 

@@ -276,6 +276,13 @@ private slots:
         QTRY_VERIFY(answer);
         QCOMPARE(*answer, std::optional<bool>());
         QVERIFY(!ModalOverlay::closeTopmost(&host.window));
+
+        // An answer given before anyone waits for it is kept.
+        QPointer<ModalOverlay> answeredEarly(openUpdatePrompt(&host.window, false, packageRelease("1.5.0")));
+        answeredEarly->finish(true);
+        const auto early = awaitResult(ModalOverlay::answer(answeredEarly));
+        QVERIFY(early.value);
+        QCOMPARE(*early.value, std::optional<bool>(true));
     }
 };
 
