@@ -26,6 +26,8 @@ inline constexpr char32_t arrowForward = 0xe5c8;
 inline constexpr char32_t schedule = 0xe8b5;
 inline constexpr char32_t check = 0xe5ca;
 inline constexpr char32_t logout = 0xe9ba;
+inline constexpr char32_t history = 0xe889;
+inline constexpr char32_t cloudOff = 0xe2c1;
 } // namespace MaterialSymbol
 
 // Symbols of the icon fonts as text, fonts, pixmaps and icons. Icons are drawn from the glyph at

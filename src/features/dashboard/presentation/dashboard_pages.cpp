@@ -12,7 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr char32_t cloudOffSymbol = 0xe2c1;
 constexpr char32_t constructionSymbol = 0xea3c;
 constexpr QRgb offlineRed = 0xFFE3342F;
 
@@ -69,7 +68,7 @@ void buildCard(QWidget &page, const PanelPalette &palette, char32_t symbol, cons
 OfflineOrdersPage::OfflineOrdersPage(const PanelPalette &palette, QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"offlineOrdersPage"_s);
-    buildCard(*this, palette, cloudOffSymbol, QColor::fromRgba(offlineRed), titleText, bodyText,
+    buildCard(*this, palette, MaterialSymbol::cloudOff, QColor::fromRgba(offlineRed), titleText, bodyText,
               u"offlineOrdersCard"_s);
 }
 

@@ -26,7 +26,6 @@ constexpr char32_t systemUpdateSymbol = 0xe62a;
 constexpr char32_t downloadSymbol = 0xe2c4;
 constexpr char32_t openInNewSymbol = 0xe89e;
 constexpr char32_t restoreSymbol = 0xe8b3;
-constexpr char32_t historySymbol = 0xe889;
 constexpr int promptWidth = 430;
 constexpr int buttonHeight = 46;
 
@@ -307,7 +306,7 @@ ModalOverlay *openRollbackPrompt(QWidget *context, bool dark, const UpdateInfo &
                    u"yeniden açılacaktır. Daha sonra sol menüden güncel sürüme tekrar geçebilirsiniz."_s;
     content.declineText = u"Vazgeç"_s;
     content.confirmName = u"confirmRollbackButton"_s;
-    content.confirmSymbol = historySymbol;
+    content.confirmSymbol = MaterialSymbol::history;
     content.confirmText = u"Eski Sürüme Dön"_s;
     return openPrompt(context, content, dark, true);
 }

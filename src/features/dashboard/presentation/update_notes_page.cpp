@@ -25,8 +25,6 @@ namespace {
 
 // Material Icons code points.
 constexpr char32_t sparkleSymbol = 0xe65f;  // auto_awesome
-constexpr char32_t historySymbol = 0xe889;  // history
-constexpr char32_t cloudOffSymbol = 0xe2c1; // cloud_off
 
 constexpr int tileSize = 54;
 constexpr int noteFontSize = 14;
@@ -319,7 +317,7 @@ QWidget *UpdateNotesPage::releaseCard(const UpdateReleaseNotes &release, bool ne
     column->addLayout(notes);
 
     if (offersRollback) {
-        auto *button = outlinedButton(u"Eski Güncellemeye Dön"_s, historySymbol, p);
+        auto *button = outlinedButton(u"Eski Güncellemeye Dön"_s, MaterialSymbol::history, p);
         button->setObjectName(u"rollback-"_s + version);
         button->setEnabled(!busy);
         connect(button, &QPushButton::clicked, this, [this, release] {
@@ -348,7 +346,7 @@ void UpdateNotesPage::applyPalette()
                       cssColor(track)));
     scroll_->viewport()->setAutoFillBackground(false);
 
-    errorIcon_->setPixmap(IconFont::materialPixmap(cloudOffSymbol, 44, p.mutedText()));
+    errorIcon_->setPixmap(IconFont::materialPixmap(MaterialSymbol::cloudOff, 44, p.mutedText()));
     setLabelStyle(*errorLabel_, panelFont(14, QFont::Normal), p.mutedText());
     retryButton_->setIcon(IconFont::materialIcon(MaterialSymbol::refresh, p.text()));
     retryButton_->setStyleSheet(outlinedButtonStyleSheet(p));
