@@ -7,7 +7,7 @@ build="${VELNORA_BUILD_DIR:-$root/build}"
 
 "$root/scripts/install-deps.sh"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Check >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 # Session services the tests use run inside their own private session bus.

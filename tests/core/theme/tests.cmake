@@ -1,1 +1,2 @@
 velnora_add_test(tst_app_theme tst_app_theme.cpp)
+velnora_add_test(tst_panel_palette tst_panel_palette.cpp)

@@ -5,7 +5,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/widgets/spinner.h"
 #include "features/account/presentation/account_controller.h"
-#include "features/dashboard/presentation/panel_style.h"
+#include "core/theme/panel_style.h"
 
 #include <QBoxLayout>
 #include <QLabel>

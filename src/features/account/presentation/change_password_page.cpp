@@ -5,7 +5,7 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/spinner.h"
 #include "features/account/presentation/account_controller.h"
-#include "features/dashboard/presentation/panel_style.h"
+#include "core/theme/panel_style.h"
 
 #include <QAction>
 #include <QBoxLayout>

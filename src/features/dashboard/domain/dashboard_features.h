@@ -2,7 +2,7 @@
 
 #include "core/update/update_controller.h"
 #include "core/update/update_history_service.h"
-#include "features/dashboard/domain/feature_controller.h"
+#include "core/feature_controller.h"
 #include "features/orders/presentation/active_orders_controller.h"
 #include "features/orders/services/order_automation_controller.h"
 #include "features/tables/data/offline_first_tickets_repository.h"

@@ -1,7 +1,7 @@
 #include "features/dashboard/presentation/api_connection_status_view.h"
 
 #include "core/network/api_connection_controller.h"
-#include "features/dashboard/presentation/panel_style.h"
+#include "core/theme/panel_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

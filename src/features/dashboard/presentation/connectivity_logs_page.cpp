@@ -4,7 +4,7 @@
 #include "core/diagnostics/connectivity_diagnostics_service.h"
 #include "core/theme/icon_font.h"
 #include "core/widgets/spinner.h"
-#include "features/dashboard/presentation/panel_style.h"
+#include "core/theme/panel_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

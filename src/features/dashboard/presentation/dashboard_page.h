@@ -4,7 +4,7 @@
 #include "features/dashboard/domain/dashboard_features.h"
 #include "features/dashboard/domain/dashboard_host.h"
 #include "features/dashboard/domain/dashboard_state.h"
-#include "features/dashboard/presentation/panel_palette.h"
+#include "core/theme/panel_palette.h"
 
 #include <QMetaObject>
 #include <QPointer>

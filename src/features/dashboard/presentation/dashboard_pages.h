@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/dashboard/presentation/panel_palette.h"
+#include "core/theme/panel_palette.h"
 
 #include <QString>
 #include <QWidget>

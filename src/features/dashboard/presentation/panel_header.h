@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/auth/domain/auth_user.h"
-#include "features/dashboard/presentation/panel_palette.h"
+#include "core/theme/panel_palette.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/spinner.h"
 #include "features/dashboard/presentation/dashboard_menu.h"
-#include "features/dashboard/presentation/panel_style.h"
+#include "core/theme/panel_style.h"
 
 #include <QAbstractButton>
 #include <QGraphicsDropShadowEffect>

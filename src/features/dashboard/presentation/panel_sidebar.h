@@ -2,7 +2,7 @@
 
 #include "core/update/update_status.h"
 #include "features/auth/domain/auth_user.h"
-#include "features/dashboard/presentation/panel_palette.h"
+#include "core/theme/panel_palette.h"
 
 #include <QSet>
 #include <QString>

@@ -4,8 +4,8 @@
 #include "core/update/update_controller.h"
 #include "core/widgets/brand_logo.h"
 #include "core/widgets/modal_overlay.h"
-#include "features/dashboard/presentation/panel_palette.h"
-#include "features/dashboard/presentation/panel_style.h"
+#include "core/theme/panel_palette.h"
+#include "core/theme/panel_style.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "core/update/update_controller.h"
 #include "core/update/update_exception.h"
 #include "core/widgets/spinner.h"
-#include "features/dashboard/presentation/panel_style.h"
+#include "core/theme/panel_style.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/update/update_history_service.h"
-#include "features/dashboard/presentation/panel_palette.h"
+#include "core/theme/panel_palette.h"
 
 #include <QCoroTask>
 #include <QPointer>

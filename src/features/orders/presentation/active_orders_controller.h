@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/dashboard/domain/feature_controller.h"
+#include "core/feature_controller.h"
 #include "features/orders/domain/order_preview.h"
 
 #include <QList>

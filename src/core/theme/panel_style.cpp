@@ -1,4 +1,4 @@
-#include "features/dashboard/presentation/panel_style.h"
+#include "core/theme/panel_style.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "features/dashboard/presentation/panel_palette.h"
+#include "core/theme/panel_palette.h"
 
 #include <QtTest>
 

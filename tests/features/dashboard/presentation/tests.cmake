@@ -1,1 +1,0 @@
-velnora_add_test(tst_panel_palette tst_panel_palette.cpp)
