@@ -10,6 +10,8 @@ void registerSampleApi(StandinServer &server)
     registerAuthRoutes(server);
     registerAccountRoutes(server);
     registerDiagnosticsRoutes(server);
+
+    registerStoreRoutes(server);
 }
 
 } // namespace velnora::standin

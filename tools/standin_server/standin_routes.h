@@ -10,6 +10,9 @@ void registerAuthRoutes(StandinServer &server);
 void registerAccountRoutes(StandinServer &server);
 void registerDiagnosticsRoutes(StandinServer &server);
 
+// Platform stores, integrations and the platform logos of the CDN.
+void registerStoreRoutes(StandinServer &server);
+
 // A sample account of the stand-in's sign-in resource.
 struct StandinAccount {
     int id;
