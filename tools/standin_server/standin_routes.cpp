@@ -12,6 +12,8 @@ void registerSampleApi(StandinServer &server)
     registerDiagnosticsRoutes(server);
 
     registerStoreRoutes(server);
+    registerIntegrationRoutes(server);
+    registerPlatformImageRoutes(server);
 }
 
 } // namespace velnora::standin

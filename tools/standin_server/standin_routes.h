@@ -12,6 +12,8 @@ void registerDiagnosticsRoutes(StandinServer &server);
 
 // Platform stores, integrations and the platform logos of the CDN.
 void registerStoreRoutes(StandinServer &server);
+void registerIntegrationRoutes(StandinServer &server);
+void registerPlatformImageRoutes(StandinServer &server);
 
 // A sample account of the stand-in's sign-in resource.
 struct StandinAccount {

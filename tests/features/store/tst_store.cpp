@@ -30,7 +30,8 @@ public:
             throw *failWith;
         if (failPlain)
             throw JsonFormatError("bad shape");
-        co_return stores;
+        QList<StorePlatform> copy = stores; // QCoro moves from a returned lvalue
+        co_return copy;
     }
     QCoro::Task<StorePlatform> updateStatus(int storeId, QString status, std::optional<int> minutes) override
     {
