@@ -15,6 +15,11 @@
 #include "features/auth/data/auth_api_service.h"
 #include "features/auth/data/remote_auth_repository.h"
 
+#include "features/integrations/data/integrations_api_service.h"
+#include "features/integrations/data/remote_integrations_repository.h"
+#include "features/store/data/remote_store_repository.h"
+#include "features/store/data/store_api_service.h"
+
 #include <QNetworkAccessManager>
 
 namespace velnora {
@@ -98,6 +103,13 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
         const QUrl history = AppConfig::updateHistoryUriFor(apiBase);
         services->updateHistory = [history] { return std::make_unique<UpdateHistoryService>(history); };
     }
+
+    // 9, continued: store and integrations, after orders.
+    services->storeApi = std::make_unique<StoreApiService>(*services->apiClient);
+    services->storeRepository = std::make_unique<RemoteStoreRepository>(*services->storeApi, *authRepository);
+    services->integrationsApi = std::make_unique<IntegrationsApiService>(*services->apiClient);
+    services->integrationsRepository =
+        std::make_unique<RemoteIntegrationsRepository>(*services->integrationsApi, *authRepository);
 
     co_return services;
 }

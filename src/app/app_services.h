@@ -24,6 +24,11 @@ class RemoteAccountRepository;
 class RemoteAuthRepository;
 class TokenStorage;
 
+class IntegrationsApiService;
+class RemoteIntegrationsRepository;
+class RemoteStoreRepository;
+class StoreApiService;
+
 // What the composition step is built on. Every empty value means the fixed setting of the build;
 // tests point the addresses at the stand-in server and shorten the delays.
 struct CompositionSettings {
@@ -62,6 +67,12 @@ struct AppServices {
     // How each dashboard makes its self-update controller and release history.
     DashboardFeatures::Factory<UpdateController> updateController;
     DashboardFeatures::Factory<UpdateHistoryService> updateHistory;
+
+    // Platform stores and integrations, after orders.
+    std::unique_ptr<StoreApiService> storeApi;
+    std::unique_ptr<RemoteStoreRepository> storeRepository;
+    std::unique_ptr<IntegrationsApiService> integrationsApi;
+    std::unique_ptr<RemoteIntegrationsRepository> integrationsRepository;
 
     // Per feature, its API service and repository join here in the order the composition
     // builds them: account (above); categories, variants, products, options, bulk prices; tables and tickets (the

@@ -9,6 +9,8 @@
 #include "features/auth/presentation/auth_controller.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/dashboard/presentation/dashboard_page.h"
+#include "features/integrations/data/remote_integrations_repository.h"
+#include "features/store/data/remote_store_repository.h"
 
 #include <QVBoxLayout>
 
@@ -94,6 +96,13 @@ QWidget *VelnoraApp::createPage(Screen screen)
         DashboardFeatures features;
         features.updateController = services_->updateController;
         features.updateHistory = services_->updateHistory;
+        features.stores = [repository = services_->storeRepository.get()] {
+            return std::make_unique<StoreController>(*repository);
+        };
+        features.integrations = [repository = services_->integrationsRepository.get()] {
+            return std::make_unique<IntegrationsController>(*repository);
+        };
+        features.apiBaseUri = services_->apiClient->baseUri();
         return new DashboardPage(*authController_, *authController_->user(), *services_->connectionMonitor,
                                  *services_->incidentService, *services_->accountRepository, std::move(features),
                                  this);

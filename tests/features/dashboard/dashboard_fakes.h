@@ -3,6 +3,8 @@
 #include "core/network/api_exception.h"
 #include "features/dashboard/domain/dashboard_features.h"
 #include "features/dashboard/domain/dashboard_host.h"
+#include "features/integrations/data/integrations_repository.h"
+#include "features/store/data/store_repository.h"
 #include "update_fakes.h"
 
 #include <QCoroSignal>
@@ -43,6 +45,50 @@ protected:
     CallLog &log_;
     QString name_;
 };
+
+// Repositories the logging store and integrations controllers are built on; never called.
+struct UnusedStoreRepository : StoreRepository {
+    QCoro::Task<QList<StorePlatform>> list() override { throw std::logic_error("not used"); }
+    QCoro::Task<StorePlatform> updateStatus(int, QString, std::optional<int>) override
+    {
+        throw std::logic_error("not used");
+    }
+};
+struct UnusedIntegrationsRepository : IntegrationsRepository {
+    QCoro::Task<QList<IntegrationRecord>> list() override { throw std::logic_error("not used"); }
+    QCoro::Task<IntegrationResult> create(IntegrationInput) override { throw std::logic_error("not used"); }
+    QCoro::Task<IntegrationResult> update(int, IntegrationInput) override { throw std::logic_error("not used"); }
+    QCoro::Task<void> remove(int) override { throw std::logic_error("not used"); }
+    QCoro::Task<IntegrationResult> test(int) override { throw std::logic_error("not used"); }
+    QCoro::Task<IntegrationResult> approve(int, QString) override { throw std::logic_error("not used"); }
+};
+
+// Logs the dashboard's calls of the store and integrations controllers.
+template <typename Controller, typename Repository>
+class LoggingController : public Controller {
+public:
+    LoggingController(CallLog &log, QString name) : Controller(repository()), log_(log), name_(std::move(name))
+    {
+        log_.add(u"create "_s + name_);
+    }
+    QCoro::Task<void> load(bool force) override
+    {
+        log_.add(u"load "_s + name_ + (force ? u" force"_s : QString()));
+        co_return;
+    }
+    void dispose() override { log_.add(u"dispose "_s + name_); }
+
+private:
+    static Repository &repository()
+    {
+        static Repository unused;
+        return unused;
+    }
+    CallLog &log_;
+    QString name_;
+};
+using FakeStoreController = LoggingController<StoreController, UnusedStoreRepository>;
+using FakeIntegrationsController = LoggingController<IntegrationsController, UnusedIntegrationsRepository>;
 
 class FakeActiveOrdersController : public ActiveOrdersController {
     Q_OBJECT
@@ -249,8 +295,10 @@ struct FakeFeatures {
         features.activeOrders = [this] { return std::make_unique<FakeActiveOrdersController>(log); };
         features.pastOrders = plain(u"past orders"_s);
         features.returns = plain(u"returns"_s);
-        features.stores = plain(u"stores"_s);
-        features.integrations = plain(u"integrations"_s);
+        features.stores = [this] { return std::make_unique<FakeStoreController>(log, u"stores"_s); };
+        features.integrations = [this] {
+            return std::make_unique<FakeIntegrationsController>(log, u"integrations"_s);
+        };
         features.orderAutomation = [this](OrderAutomationActions actions, PrinterController *) {
             auto controller = std::make_unique<FakeOrderAutomation>(log, std::move(actions));
             automation = controller.get();

@@ -5,6 +5,8 @@
 #include "core/feature_controller.h"
 #include "features/orders/presentation/active_orders_controller.h"
 #include "features/orders/services/order_automation_controller.h"
+#include "features/integrations/presentation/integrations_controller.h"
+#include "features/store/presentation/store_controller.h"
 #include "features/tables/data/offline_first_tickets_repository.h"
 #include "features/tables/domain/tables_controller.h"
 
@@ -29,8 +31,8 @@ struct DashboardFeatures {
     Factory<ActiveOrdersController> activeOrders;
     Factory<FeatureController> pastOrders;
     Factory<FeatureController> returns;
-    Factory<FeatureController> stores;
-    Factory<FeatureController> integrations;
+    Factory<StoreController> stores;
+    Factory<IntegrationsController> integrations;
     std::function<std::unique_ptr<OrderAutomationController>(OrderAutomationActions, PrinterController *)>
         orderAutomation;
     Factory<FeatureController> categories;
@@ -49,6 +51,9 @@ struct DashboardFeatures {
     OfflineFirstTicketsRepository *ticketsRepository = nullptr;
     // Not owned. None: the dashboard prints through the computer's own printing service.
     PrintService *printService = nullptr;
+
+    // The REST client's base address; the platform logos are served from its scheme, host and port.
+    QUrl apiBaseUri;
 };
 
 } // namespace velnora

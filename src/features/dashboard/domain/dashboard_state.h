@@ -68,8 +68,8 @@ public:
     ActiveOrdersController *activeOrdersController() const { return activeOrdersController_.get(); }
     FeatureController *pastOrdersController() const { return pastOrdersController_.get(); }
     FeatureController *returnsController() const { return returnsController_.get(); }
-    FeatureController *storeController() const { return storeController_.get(); }
-    FeatureController *integrationsController() const { return integrationsController_.get(); }
+    StoreController *storeController() const { return storeController_.get(); }
+    IntegrationsController *integrationsController() const { return integrationsController_.get(); }
     FeatureController *categoriesController() const { return categoriesController_.get(); }
     FeatureController *variantsController() const { return variantsController_.get(); }
     FeatureController *productsController() const { return productsController_.get(); }
@@ -105,8 +105,8 @@ private:
     std::unique_ptr<ActiveOrdersController> activeOrdersController_;
     std::unique_ptr<FeatureController> pastOrdersController_;
     std::unique_ptr<FeatureController> returnsController_;
-    std::unique_ptr<FeatureController> storeController_;
-    std::unique_ptr<FeatureController> integrationsController_;
+    std::unique_ptr<StoreController> storeController_;
+    std::unique_ptr<IntegrationsController> integrationsController_;
     std::unique_ptr<FeatureController> categoriesController_;
     std::unique_ptr<FeatureController> variantsController_;
     std::unique_ptr<FeatureController> productsController_;
