@@ -1,0 +1,1 @@
+velnora_add_test(tst_catalog_data tst_catalog_data.cpp)
