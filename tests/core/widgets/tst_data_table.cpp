@@ -1,7 +1,14 @@
 #include "core/widgets/data_table.h"
 #include "core/widgets/table_helpers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/panel_style.h"
+
+#include "screenshot.h"
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -63,6 +70,88 @@ QPoint rowPoint(DataTable &table, int row)
 {
     return {20, table.view()->rowViewportPosition(row) + table.view()->rowHeight(row) / 2};
 }
+
+
+// A past-orders-like table of a thousand rows in a bordered card, as a page would build it.
+struct OrdersCard {
+    explicit OrdersCard(const PanelPalette &palette)
+    {
+        frame.setObjectName(QStringLiteral("ordersFrame"));
+        frame.setAutoFillBackground(true);
+        QPalette background = frame.palette();
+        background.setColor(QPalette::Window, palette.background());
+        frame.setPalette(background);
+        auto *outer = new QVBoxLayout(&frame);
+        outer->setContentsMargins(24, 24, 24, 24);
+        auto *card = new QWidget(&frame);
+        card->setObjectName(QStringLiteral("ordersCard"));
+        card->setAttribute(Qt::WA_StyledBackground);
+        card->setStyleSheet(panelCardStyleSheet(QStringLiteral("ordersCard"), palette));
+        outer->addWidget(card);
+        auto *layout = new QVBoxLayout(card);
+        layout->setContentsMargins(16, 16, 16, 16);
+        table = new DataTable(palette,
+                              {{QStringLiteral("Platform"), QStringLiteral("platform"), 190},
+                               {QStringLiteral("Sipariş Kodu"), QStringLiteral("code"), 150},
+                               {QStringLiteral("Tutar"), QStringLiteral("total"), 140, 0, Qt::AlignRight},
+                               {QStringLiteral("Durum"), QStringLiteral("status"), 150},
+                               {QStringLiteral("Saat"), QStringLiteral("time"), 170},
+                               {QStringLiteral("Gerekçe"), QStringLiteral("reason"), 0, 1, Qt::AlignLeft, true, 2},
+                               {QStringLiteral("İşlemler"), QStringLiteral("actions"), 170, 0, Qt::AlignRight}},
+                              card);
+        table->setMinimumTableWidth(1250);
+        table->setHeaderBackground(&PanelPalette::hover);
+        table->setCellPainter(0, [](QPainter &painter, const DataTableCell &cell) {
+            const QColor colour = QColor::fromRgb(cell.row.id.toInt() % 3 == 0 ? 0xF27A1A : 0x5D3EBC);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawEllipse(QPointF(cell.rect.left() + 4, cell.rect.center().y() + 0.5), 4, 4);
+            painter.setPen(cell.palette.text());
+            painter.drawText(cell.rect.adjusted(16, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             cell.row.value(0).toString());
+        });
+        table->setCellPainter(3, [](QPainter &painter, const DataTableCell &cell) {
+            const QString text = cell.row.value(3).toString();
+            const QFontMetrics metrics(painter.font());
+            const QRect badge(cell.rect.left(), cell.rect.center().y() - 13, metrics.horizontalAdvance(text) + 20, 26);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0x12B886));
+            painter.drawRoundedRect(badge, 13, 13);
+            painter.setPen(Qt::white);
+            painter.drawText(badge, Qt::AlignCenter, text);
+        });
+        table->setCellWidgetFactory(6, [](const DataTableRow &row, const PanelPalette &, QWidget *parent) {
+            auto *button = new QPushButton(QStringLiteral("Görüntüle"), parent);
+            button->setObjectName(QStringLiteral("viewOrder-%1").arg(row.id.toInt()));
+            applyTableSecondaryActionButtonStyle(button);
+            return button;
+        });
+        layout->addWidget(table);
+        QList<DataTableRow> rows;
+        for (int id = 1; id <= 1000; ++id) {
+            const double total = (id * 7919) % 250000 / 100.0;
+            rows << DataTableRow{id,
+                                 {id % 3 == 0 ? QStringLiteral("Trendyol Go") : QStringLiteral("Getir"),
+                                  QStringLiteral("#%1").arg(100000 + id * 13),
+                                  QString::number(total, 'f', 2).replace(u'.', u',') + QStringLiteral(" TL"),
+                                  QStringLiteral("Tamamlandı"),
+                                  QStringLiteral("%1.12.2026 %2:%3").arg(1 + id % 28, 2, 10, QLatin1Char('0'))
+                                      .arg(id % 24, 2, 10, QLatin1Char('0')).arg(id % 60, 2, 10, QLatin1Char('0')),
+                                  id % 4 == 0 ? QStringLiteral("Müşteri siparişi iptal etti, ürün stokta kalmadığı için "
+                                                               "restoran tarafından onaylanmadı.")
+                                              : QStringLiteral("Yok"),
+                                  QVariant()},
+                                 {QVariant(), QVariant(), total}};
+        }
+        table->setRows(rows);
+        table->setSort(2, false);
+    }
+
+    QWidget frame;
+    DataTable *table = nullptr;
+};
 
 } // namespace
 
@@ -275,6 +364,27 @@ private slots:
         QTest::keyClick(table.view(), Qt::Key_Return);
         QCOMPARE(activated.size(), 2);
         QCOMPARE(activated.last().at(0), QVariant(4));
+    }
+    void rendersAThousandSortedRows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("1300 light") << 1300 << false;
+        QTest::newRow("1300 dark") << 1300 << true;
+        QTest::newRow("650 light") << 650 << false;
+        QTest::newRow("650 dark") << 650 << true;
+    }
+    void rendersAThousandSortedRows()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        (dark ? AppTheme::dark() : AppTheme::light()).apply(*qApp);
+        OrdersCard page{PanelPalette(dark)};
+        page.frame.resize(width, 720);
+        const QString name = QStringLiteral("data_table_%1_%2").arg(width).arg(dark ? u"dark" : u"light");
+        QVERIFY(!test::saveScreenshot(page.frame, width, name).isEmpty());
+        QCOMPARE(page.table->rowCount(), 1000);
+        QVERIFY(page.table->findChildren<QPushButton *>().size() < 100);
     }
 };
 
