@@ -23,6 +23,7 @@
 #include "features/printing/presentation/printer_controller.h"
 #include "features/printing/presentation/printer_settings_page.h"
 #include "features/printing/services/cups_print_service.h"
+#include "features/store/presentation/store_management_page.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -469,6 +470,11 @@ void DashboardPage::rebuildPage()
             pageDark_ = isDarkMode_;
             return;
         }
+        if (auto *stores = qobject_cast<StoreManagementPage *>(page_.data())) {
+            stores->setPanelPalette(colors);
+            pageDark_ = isDarkMode_;
+            return;
+        }
     }
     delete page_;
     page_ = buildPage();
@@ -501,6 +507,10 @@ QWidget *DashboardPage::buildPage()
                                    [this](const UpdateReleaseNotes &release) {
                                        fireAndForget(startRollback(release), "rollback");
                                    });
+    case DashboardRoute::stores:
+        if (state_->storeController())
+            return new StoreManagementPage(colors, state_->storeController());
+        break;
     default:
         break;
     }
