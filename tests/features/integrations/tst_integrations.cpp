@@ -4,6 +4,7 @@
 #include "core/network/api_exception.h"
 #include "features/integrations/data/integrations_api_service.h"
 #include "features/integrations/data/remote_integrations_repository.h"
+#include "features/integrations/presentation/integration_view_model.h"
 #include "features/integrations/presentation/integrations_controller.h"
 
 #include <QCoroTimer>
@@ -12,6 +13,7 @@
 
 using namespace velnora;
 using namespace velnora::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -129,6 +131,128 @@ IntegrationInput input(const QString &code, const QString &name)
 class TestIntegrations : public QObject {
     Q_OBJECT
 private slots:
+    void showsTheLastCheck_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("blank between") << u"2026-08-22 23:48:00"_s << u"22.08.2026 23:48"_s;
+        QTest::newRow("T and fraction") << u"2026-01-05T07:03:09.250"_s << u"05.01.2026 07:03"_s;
+        QTest::newRow("UTC designator") << u"2026-01-05T07:03:00Z"_s << u"05.01.2026 07:03"_s;
+        QTest::newRow("offset: by UTC") << u"2026-01-05T07:03:00+03:00"_s << u"05.01.2026 04:03"_s;
+        QTest::newRow("zeros") << u"0000-00-00 00:00:00"_s << u"Henüz test edilmedi"_s;
+        QTest::newRow("blank") << u"   "_s << u"Henüz test edilmedi"_s;
+        QTest::newRow("unparsable") << u"dün akşam"_s << u"dün akşam"_s;
+    }
+    void showsTheLastCheck()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(displayIntegrationDate(text), shown);
+    }
+
+    void describesACard_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("statusLine");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QStringList>("meta");
+        const QString notVerified = u"Ayarlar kayıtlı fakat bağlantı doğrulanmamış."_s;
+        QTest::newRow("pending") << u"yemeksepeti"_s << true << true << true << u"v7"_s
+                                 << u"Yemeksepeti talebi oluşturuldu, değerlendirme bekleniyor."_s << u"Talep Bekliyor"_s
+                                 << QStringList{u"Platform=Yemeksepeti"_s, u"Durum=Talep bekliyor"_s,
+                                                u"Son kontrol=Henüz test edilmedi"_s, u"Şube Vendor ID=v7"_s};
+        QTest::newRow("connected") << u"trendyol"_s << true << true << false << QString() << u"Bağlantı başarılı."_s
+                                   << u"Aktif"_s
+                                   << QStringList{u"Platform=Trendyol Go"_s, u"Durum=Bağlantı başarılı"_s,
+                                                  u"Son kontrol=Henüz test edilmedi"_s};
+        QTest::newRow("active, not connected") << u"getir"_s << true << false << false << QString() << notVerified
+                                               << u"Bağlı Değil"_s
+                                               << QStringList{u"Platform=Getir"_s, u"Durum=Bağlantı bekliyor"_s,
+                                                              u"Son kontrol=Henüz test edilmedi"_s};
+        // The badge looks at the connected flag before the active one.
+        QTest::newRow("connected, inactive") << u"getir"_s << false << true << false << QString()
+                                             << u"Entegrasyon henüz aktif değil."_s << u"Aktif"_s
+                                             << QStringList{u"Platform=Getir"_s, u"Durum=Pasif"_s,
+                                                            u"Son kontrol=Henüz test edilmedi"_s};
+        QTest::newRow("unknown code: Masa") << u"migros"_s << false << false << false << u"M-1"_s
+                                            << u"Entegrasyon henüz aktif değil."_s << u"Pasif"_s
+                                            << QStringList{u"Platform=Masa Siparişleri"_s, u"Durum=Pasif"_s,
+                                                           u"Son kontrol=Henüz test edilmedi"_s,
+                                                           u"Restoran Kodu=M-1"_s};
+    }
+    void describesACard()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, active);
+        QFETCH(bool, connected);
+        QFETCH(bool, pending);
+        QFETCH(QString, identifier);
+        IntegrationRecord source = record(7, code);
+        source.isActive = active;
+        source.isConnected = connected;
+        source.isPending = pending;
+        source.externalId = identifier;
+        const IntegrationItem item = IntegrationItem::fromRecord(source);
+        QTEST(item.statusLine(), "statusLine");
+        QTEST(item.badgeText(), "badge");
+        QStringList meta;
+        for (const auto &[caption, value] : item.metaItems())
+            meta.append(caption + u'=' + value);
+        QTEST(meta, "meta");
+    }
+
+    void aServerCaptionNamesTheIdentifier()
+    {
+        IntegrationRecord source = record(7, u"trendyol"_s);
+        source.externalId = u"784512"_s;
+        source.externalIdLabel = u"Tedarikçi No"_s;
+        QCOMPARE(IntegrationItem::fromRecord(source).metaItems().last(),
+                 std::make_pair(u"Tedarikçi No"_s, u"784512"_s));
+    }
+
+    void draftsBecomeBodies_data()
+    {
+        QTest::addColumn<int>("platform");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("trendyol") << int(IntegrationPlatform::trendyol) << QString()
+                                  << QByteArray(R"({"platform_code":"trendyol","restaurant_name":"Kadıköy",)"
+                                                R"("supplier_id":"ID-1","api_key":"k","api_secret":"s",)"
+                                                R"("restaurant_id":"","restaurant_secret":"","branch_vendor_id":""})");
+        // Only the chosen platform's secrets leave the panel.
+        QTest::newRow("getir") << int(IntegrationPlatform::getir) << QString()
+                               << QByteArray(R"({"platform_code":"getir","restaurant_name":"Kadıköy",)"
+                                             R"("supplier_id":"","api_key":"","api_secret":"",)"
+                                             R"("restaurant_id":"ID-1","restaurant_secret":"r","branch_vendor_id":""})");
+        QTest::newRow("yemeksepeti") << int(IntegrationPlatform::yemeksepeti) << QString()
+                                     << QByteArray(R"({"platform_code":"yemeksepeti","restaurant_name":"Kadıköy",)"
+                                                   R"("supplier_id":"","api_key":"","api_secret":"",)"
+                                                   R"("restaurant_id":"","restaurant_secret":"","branch_vendor_id":"ID-1"})");
+        // An edited card keeps its own code, also one the page shows as Masa.
+        QTest::newRow("edit of migros") << int(IntegrationPlatform::masaQr) << u"migros"_s
+                                        << QByteArray(R"({"platform_code":"migros","restaurant_name":"Kadıköy",)"
+                                                      R"("supplier_id":"","api_key":"","api_secret":"",)"
+                                                      R"("restaurant_id":"","restaurant_secret":"","branch_vendor_id":""})");
+    }
+    void draftsBecomeBodies()
+    {
+        QFETCH(int, platform);
+        QFETCH(QString, code);
+        QFETCH(QByteArray, body);
+        IntegrationDraft draft;
+        draft.platform = IntegrationPlatform(platform);
+        draft.restaurantName = u" Kadıköy "_s;
+        draft.externalId = u"ID-1"_s;
+        draft.apiKey = u"k"_s;
+        draft.apiSecret = u"s"_s;
+        draft.restaurantSecret = u"r"_s;
+        QCOMPARE(draft.toInput(code).toJson().toJson(), body);
+    }
+
     void readsARecord_data()
     {
         QTest::addColumn<QByteArray>("json");
