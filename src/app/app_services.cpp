@@ -14,6 +14,16 @@
 #include "features/account/data/remote_account_repository.h"
 #include "features/auth/data/auth_api_service.h"
 #include "features/auth/data/remote_auth_repository.h"
+#include "features/products/data/bulk_prices_api_service.h"
+#include "features/products/data/categories_api_service.h"
+#include "features/products/data/options_api_service.h"
+#include "features/products/data/products_api_service.h"
+#include "features/products/data/remote_bulk_prices_repository.h"
+#include "features/products/data/remote_categories_repository.h"
+#include "features/products/data/remote_options_repository.h"
+#include "features/products/data/remote_products_repository.h"
+#include "features/products/data/remote_variants_repository.h"
+#include "features/products/data/variants_api_service.h"
 
 #include <QNetworkAccessManager>
 
@@ -78,6 +88,18 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
     services->accountApi = std::make_unique<AccountApiService>(*services->apiClient);
     services->accountRepository = std::make_unique<RemoteAccountRepository>(*services->accountApi, *authRepository);
     //    then categories, variants, products, options, bulk prices,
+    services->categoriesApi = std::make_unique<CategoriesApiService>(*services->apiClient);
+    services->categoriesRepository =
+        std::make_unique<RemoteCategoriesRepository>(*services->categoriesApi, *authRepository);
+    services->variantsApi = std::make_unique<VariantsApiService>(*services->apiClient);
+    services->variantsRepository = std::make_unique<RemoteVariantsRepository>(*services->variantsApi, *authRepository);
+    services->productsApi = std::make_unique<ProductsApiService>(*services->apiClient);
+    services->productsRepository = std::make_unique<RemoteProductsRepository>(*services->productsApi, *authRepository);
+    services->optionsApi = std::make_unique<OptionsApiService>(*services->apiClient);
+    services->optionsRepository = std::make_unique<RemoteOptionsRepository>(*services->optionsApi, *authRepository);
+    services->bulkPricesApi = std::make_unique<BulkPricesApiService>(*services->apiClient);
+    services->bulkPricesRepository =
+        std::make_unique<RemoteBulkPricesRepository>(*services->bulkPricesApi, *authRepository);
     //    tables, tickets.
     // 8. OfflineFirstTablesRepository (remote tables, database), then OfflineFirstTicketsRepository
     //    (database, remote tickets, offline-first tables).

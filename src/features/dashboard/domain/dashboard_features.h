@@ -5,6 +5,11 @@
 #include "core/feature_controller.h"
 #include "features/orders/presentation/active_orders_controller.h"
 #include "features/orders/services/order_automation_controller.h"
+#include "features/products/presentation/bulk_prices_controller.h"
+#include "features/products/presentation/categories_controller.h"
+#include "features/products/presentation/options_controller.h"
+#include "features/products/presentation/products_controller.h"
+#include "features/products/presentation/variants_controller.h"
 #include "features/tables/data/offline_first_tickets_repository.h"
 #include "features/tables/domain/tables_controller.h"
 
@@ -33,11 +38,11 @@ struct DashboardFeatures {
     Factory<FeatureController> integrations;
     std::function<std::unique_ptr<OrderAutomationController>(OrderAutomationActions, PrinterController *)>
         orderAutomation;
-    Factory<FeatureController> categories;
-    Factory<FeatureController> variants;
-    Factory<FeatureController> products;
-    Factory<FeatureController> options;
-    Factory<FeatureController> bulkPrices;
+    Factory<CategoriesController> categories;
+    Factory<VariantsController> variants;
+    Factory<ProductsController> products;
+    Factory<OptionsController> options;
+    Factory<BulkPricesController> bulkPrices;
     Factory<TablesController> tables;
 
     // The self-update, which every dashboard has. None: a controller on the build's update
