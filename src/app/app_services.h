@@ -19,6 +19,7 @@ class AuthApiService;
 class ConnectivityDiagnosticsService;
 class CredentialStore;
 class LocalDatabase;
+class NetworkImageLoader;
 class PushNotificationService;
 class RemoteAccountRepository;
 class RemoteAuthRepository;
@@ -62,6 +63,8 @@ struct AppServices {
     // How each dashboard makes its self-update controller and release history.
     DashboardFeatures::Factory<UpdateController> updateController;
     DashboardFeatures::Factory<UpdateHistoryService> updateHistory;
+    // Images of remote addresses, on an HTTP client of their own.
+    std::unique_ptr<NetworkImageLoader> imageLoader;
 
     // Per feature, its API service and repository join here in the order the composition
     // builds them: account (above); categories, variants, products, options, bulk prices; tables and tickets (the
