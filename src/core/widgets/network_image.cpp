@@ -33,7 +33,8 @@ NetworkImage::NetworkImage(NetworkImageLoader *loader, QWidget *parent) : QWidge
 
 void NetworkImage::setUrl(const QUrl &url)
 {
-    if (url == url_ && state_ != State::empty)
+    // The same address again keeps what is shown or coming; after a failure it tries again.
+    if (url == url_ && (state_ == State::loading || state_ == State::loaded))
         return;
     url_ = url;
     image_ = QImage();
