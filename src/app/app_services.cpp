@@ -4,6 +4,7 @@
 #include "core/config/app_config.h"
 #include "core/diagnostics/connectivity_diagnostics_api_service.h"
 #include "core/diagnostics/connectivity_diagnostics_service.h"
+#include "core/network/network_image_loader.h"
 #include "core/notifications/push_notification_service.h"
 #include "core/platform/credential_store.h"
 #include "core/storage/local_database.h"
@@ -120,6 +121,9 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
         const QUrl history = AppConfig::updateHistoryUriFor(apiBase);
         services->updateHistory = [history] { return std::make_unique<UpdateHistoryService>(history); };
     }
+
+    // Remote images of the pages (logos, product photos).
+    services->imageLoader = std::make_unique<NetworkImageLoader>();
 
     co_return services;
 }

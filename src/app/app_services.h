@@ -29,6 +29,7 @@ class VariantsApiService;
 class ConnectivityDiagnosticsService;
 class CredentialStore;
 class LocalDatabase;
+class NetworkImageLoader;
 class PushNotificationService;
 class RemoteAccountRepository;
 class RemoteAuthRepository;
@@ -82,6 +83,8 @@ struct AppServices {
     // How each dashboard makes its self-update controller and release history.
     DashboardFeatures::Factory<UpdateController> updateController;
     DashboardFeatures::Factory<UpdateHistoryService> updateHistory;
+    // Images of remote addresses, on an HTTP client of their own.
+    std::unique_ptr<NetworkImageLoader> imageLoader;
 
     // Per feature, its API service and repository join here in the order the composition
     // builds them: account and the catalogue (above); tables and tickets (the

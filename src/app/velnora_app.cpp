@@ -109,6 +109,7 @@ QWidget *VelnoraApp::createPage(Screen screen)
         };
         features.updateController = services_->updateController;
         features.updateHistory = services_->updateHistory;
+        features.imageLoader = services_->imageLoader.get();
         return new DashboardPage(*authController_, *authController_->user(), *services_->connectionMonitor,
                                  *services_->incidentService, *services_->accountRepository, std::move(features),
                                  this);

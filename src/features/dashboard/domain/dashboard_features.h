@@ -20,6 +20,7 @@
 
 namespace velnora {
 
+class NetworkImageLoader;
 class PrinterController;
 class PrintService;
 
@@ -54,6 +55,8 @@ struct DashboardFeatures {
     OfflineFirstTicketsRepository *ticketsRepository = nullptr;
     // Not owned. None: the dashboard prints through the computer's own printing service.
     PrintService *printService = nullptr;
+    // Not owned; images of remote addresses for the pages. None: images show their fallback text.
+    NetworkImageLoader *imageLoader = nullptr;
 };
 
 } // namespace velnora
