@@ -6,7 +6,7 @@
 #include "features/orders/presentation/active_orders_controller.h"
 #include "features/orders/services/order_automation_controller.h"
 #include "features/tables/data/offline_first_tickets_repository.h"
-#include "features/tables/domain/tables_controller.h"
+#include "features/tables/presentation/tables_controller.h"
 
 #include <QWidget>
 

@@ -1,0 +1,1 @@
+velnora_add_test(tst_tables_data tst_tables_data.cpp ../api_fixture.h ../../dashboard/gate.h)
