@@ -14,6 +14,11 @@
 #include "features/account/data/remote_account_repository.h"
 #include "features/auth/data/auth_api_service.h"
 #include "features/auth/data/remote_auth_repository.h"
+#include "features/tables/data/offline_first_tables_repository.h"
+#include "features/tables/data/remote_tables_repository.h"
+#include "features/tables/data/remote_tickets_repository.h"
+#include "features/tables/data/tables_api_service.h"
+#include "features/tables/data/tickets_api_service.h"
 
 #include <QNetworkAccessManager>
 
@@ -79,8 +84,14 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
     services->accountRepository = std::make_unique<RemoteAccountRepository>(*services->accountApi, *authRepository);
     //    then categories, variants, products, options, bulk prices,
     //    tables, tickets.
+    services->tablesApi = std::make_unique<TablesApiService>(*services->apiClient);
+    services->ticketsApi = std::make_unique<TicketsApiService>(*services->apiClient);
+    services->tablesRepository = std::make_unique<RemoteTablesRepository>(*services->tablesApi, accessToken);
+    services->ticketsRepository = std::make_unique<RemoteTicketsRepository>(*services->ticketsApi, accessToken);
     // 8. OfflineFirstTablesRepository (remote tables, database), then OfflineFirstTicketsRepository
     //    (database, remote tickets, offline-first tables).
+    services->offlineTablesRepository =
+        std::make_unique<OfflineFirstTablesRepository>(*services->tablesRepository, database);
     // 9. Orders, store, integrations, as in 7.
 
     // The self-update of each dashboard, on the update host beside the API.

@@ -1,5 +1,7 @@
 #include "app/velnora_app.h"
 
+#include "features/tables/presentation/tables_controller.h"
+
 #include "app/app_services.h"
 #include "app/startup_view.h"
 #include "core/async/fire_and_forget.h"
@@ -9,6 +11,7 @@
 #include "features/auth/presentation/auth_controller.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/dashboard/presentation/dashboard_page.h"
+#include "features/tables/presentation/tables_controller.h"
 
 #include <QVBoxLayout>
 
@@ -94,6 +97,9 @@ QWidget *VelnoraApp::createPage(Screen screen)
         DashboardFeatures features;
         features.updateController = services_->updateController;
         features.updateHistory = services_->updateHistory;
+        features.tables = [repository = services_->offlineTablesRepository.get()] {
+            return std::make_unique<TablesController>(*repository);
+        };
         return new DashboardPage(*authController_, *authController_->user(), *services_->connectionMonitor,
                                  *services_->incidentService, *services_->accountRepository, std::move(features),
                                  this);
