@@ -7,6 +7,8 @@
 
 namespace velnora {
 
+struct RestaurantTable;
+
 // A table as the table pages hand it to the dashboard to open its ticket screen.
 struct TablePreview {
     qint64 id = 0;
@@ -20,5 +22,12 @@ struct TablePreview {
     QString displayName() const { return name; }
     bool operator==(const TablePreview &) const = default;
 };
+
+// Lower-cases the text, then upper-cases the first character of every piece between single
+// spaces (default case mapping, no Turkish rules); the spacing stays as it was.
+QString titleCase(const QString &text);
+
+// The preview of a table: its name in title case and its ticket state.
+TablePreview previewFrom(const RestaurantTable &table);
 
 } // namespace velnora

@@ -1,5 +1,5 @@
 #include "../api_fixture.h"
-#include "../../dashboard/gate.h"
+#include "../fake_tables_repository.h"
 
 #include "core/json/json_format_error.h"
 #include "core/json/strict_json.h"
@@ -65,47 +65,6 @@ struct TablesStack : ApiFixture {
     RemoteTablesRepository remote;
     OfflineFirstTablesRepository repository;
 };
-
-// A repository whose list the test holds and answers.
-class FakeTablesRepository : public OfflineFirstTablesRepository {
-public:
-    QCoro::Task<QList<RestaurantTable>> list() override
-    {
-        ++lists;
-        co_await listGate.pass();
-        if (listFailure)
-            throw *listFailure;
-        co_return tables;
-    }
-    QCoro::Task<void> save(qint64 capacity, std::optional<qint64> id, QString name) override
-    {
-        calls << u"save %1 %2 %3"_s.arg(capacity).arg(id ? QString::number(*id) : u"-"_s, name);
-        co_await saveGate.pass();
-        if (saveFailure)
-            throw *saveFailure;
-    }
-    QCoro::Task<void> remove(qint64 id) override
-    {
-        calls << u"remove %1"_s.arg(id);
-        co_return;
-    }
-
-    int lists = 0;
-    QStringList calls;
-    Gate listGate;
-    Gate saveGate;
-    QList<RestaurantTable> tables;
-    std::optional<ApiException> listFailure;
-    std::optional<ApiException> saveFailure;
-};
-
-RestaurantTable named(qint64 id, const QString &name)
-{
-    RestaurantTable table;
-    table.id = id;
-    table.name = name;
-    return table;
-}
 
 } // namespace
 
