@@ -2,14 +2,23 @@
 #include "await_result.h"
 #include "screenshot.h"
 
+#include "core/async/fire_and_forget.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/data_table.h"
+#include "core/widgets/modal_overlay.h"
+#include "core/widgets/ordering_dialog.h"
+#include "core/widgets/snack_bar.h"
 #include "features/orders/domain/order_money.h"
 #include "features/tables/domain/table_preview.h"
+#include "features/tables/presentation/managed_tables_page.h"
 #include "features/tables/presentation/table_management_page.h"
 #include "features/tables/presentation/tables_controller.h"
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QToolButton>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QtTest>
@@ -62,6 +71,70 @@ struct LoadedTables {
     FakeTablesRepository repository;
     TablesController controller{repository};
 };
+
+QList<RestaurantTable> twelveTables()
+{
+    QList<RestaurantTable> tables;
+    for (int i = 1; i <= 12; ++i) {
+        const bool occupied = i % 4 == 0;
+        RestaurantTable t = table(i, i <= 3 ? u"BAHÇE %1"_s.arg(i) : u"SALON %1"_s.arg(i), occupied, occupied ? 2 : 0,
+                                  occupied ? 100.0 * i : 0);
+        t.capacity = i;
+        tables.append(t);
+    }
+    // A free table with an amount left over: shown as "-", sorted by the amount.
+    tables[4].total = 999;
+    return tables;
+}
+
+QStringList shownNames(const ManagedTablesPage &page)
+{
+    QStringList names;
+    for (const ManagedTable &row : page.filteredTables())
+        names << row.name;
+    return names;
+}
+
+QStringList tableColumn(const ManagedTablesPage &page, int column)
+{
+    QStringList values;
+    for (const DataTableRow &row : page.findChild<DataTable *>(u"managedTablesDataTable"_s)->rows())
+        values << row.value(column).toString();
+    return values;
+}
+
+QString footerOf(const QWidget &page)
+{
+    return labelIn(const_cast<QWidget *>(&page), "managedTablesFooter");
+}
+
+template <typename T = QWidget>
+T *inWindow(QWidget &page, const QString &key)
+{
+    return page.window()->findChild<T *>(key);
+}
+
+// Presses `widget` at its centre, moves the pointer by `dy` and lets go there.
+void dragBy(QWidget *widget, int dy, int steps)
+{
+    const QPoint start = widget->mapToGlobal(widget->rect().center());
+    QTest::mousePress(widget, Qt::LeftButton, {}, widget->mapFromGlobal(start));
+    for (int step = 1; step <= steps; ++step)
+        QTest::mouseMove(widget, widget->mapFromGlobal(start + QPoint(0, dy * step / steps)));
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, widget->mapFromGlobal(start + QPoint(0, dy)));
+}
+
+// Starts a flow of the page without waiting for it (the test drives its dialog).
+void fireAndForgetForTest(QCoro::Task<void> task)
+{
+    fireAndForget(std::move(task), "page flow");
+}
+
+QString snackText(QWidget &page)
+{
+    SnackBar *bar = SnackBar::shown(&page);
+    return bar ? bar->message() : QString();
+}
 
 } // namespace
 
@@ -255,6 +328,307 @@ private slots:
         layout->addWidget(new TableManagementPage(PanelPalette(dark), {}, {}, &f.controller, {}));
         window.resize(width, 620);
         QVERIFY(!saveScreenshot(window, width, u"table_overview_%1_%2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s)).isEmpty());
+    }
+    void searchesNamesAndStates_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("footer");
+        QTest::newRow("free, lower case") << u"boş"_s << 9 << u"Gösterilen 1 ile 9 · toplam 9 kayıt"_s;
+        QTest::newRow("occupied, upper case") << u"DOLU"_s << 3 << u"Gösterilen 1 ile 3 · toplam 3 kayıt"_s;
+        QTest::newRow("name, trimmed") << u"  bahçe "_s << 3 << u"Gösterilen 1 ile 3 · toplam 3 kayıt"_s;
+        QTest::newRow("a name and a state match") << u"o"_s << 12 << u"Gösterilen 1 ile 12 · toplam 12 kayıt"_s;
+        QTest::newRow("nothing") << u"teras"_s << 0 << u"Kayıt bulunamadı"_s;
+    }
+    void searchesNamesAndStates()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, count);
+        LoadedTables f(twelveTables());
+        ManagedTablesPage page(PanelPalette(false), {}, {}, &f.controller);
+        page.findChild<QLineEdit *>(u"managedTableSearchField"_s)->setText(query);
+        QCOMPARE(page.filteredTables().size(), count);
+        QCOMPARE(page.findChild<DataTable *>(u"managedTablesDataTable"_s)->rowCount(), count);
+        QTEST(footerOf(page), "footer");
+    }
+
+    void sortsByEachColumn_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QStringList>("firstThree");
+        QTest::newRow("state ascending: free first") << 1 << true << QStringList{u"BAHÇE 1"_s, u"BAHÇE 2"_s, u"BAHÇE 3"_s};
+        QTest::newRow("state descending") << 1 << false << QStringList{u"SALON 12"_s, u"SALON 4"_s, u"SALON 8"_s};
+        QTest::newRow("amount, a free table by its amount") << 2 << false << QStringList{u"SALON 12"_s, u"SALON 5"_s, u"SALON 8"_s};
+        QTest::newRow("seats") << 3 << false << QStringList{u"SALON 12"_s, u"SALON 11"_s, u"SALON 10"_s};
+        QTest::newRow("actions by name") << 4 << false << QStringList{u"SALON 9"_s, u"SALON 8"_s, u"SALON 7"_s};
+    }
+    void sortsByEachColumn()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        QFETCH(QStringList, firstThree);
+        LoadedTables f(twelveTables());
+        ManagedTablesPage page(PanelPalette(false), {}, {}, &f.controller);
+        page.sortBy(column, ascending);
+        QStringList shown = tableColumn(page, 0).mid(0, 3);
+        if (column == 1) // equal states come in any order
+            std::sort(shown.begin(), shown.end()), std::sort(firstThree.begin(), firstThree.end());
+        QCOMPARE(shown, firstThree);
+        QCOMPARE(shownNames(page).mid(0, 3).size(), 3);
+    }
+
+    void showsAmountsOnlyForOccupiedTables()
+    {
+        LoadedTables f(twelveTables());
+        ManagedTablesPage page(PanelPalette(false), {}, {}, &f.controller);
+        page.sortBy(0, true);
+        const QStringList names = tableColumn(page, 0);
+        const QStringList amounts = tableColumn(page, 2);
+        QCOMPARE(amounts.at(names.indexOf(u"SALON 5"_s)), u"-"_s);
+        QCOMPARE(amounts.at(names.indexOf(u"SALON 8"_s)), u"800,00 TL"_s);
+        QCOMPARE(tableColumn(page, 3).at(names.indexOf(u"SALON 8"_s)), u"8"_s);
+    }
+
+    void beforeTheFirstLoad()
+    {
+        FakeTablesRepository repository;
+        TablesController controller(repository);
+        ManagedTablesPage page(PanelPalette(false), {}, {}, &controller);
+        page.show();
+        QVERIFY(page.findChild<QProgressBar *>(u"managedTablesProgress"_s)->isHidden());
+        QCOMPARE(footerOf(page), u"Kayıt bulunamadı"_s);
+        QVERIFY(!page.findChild<QPushButton *>(u"tableOrderingButton"_s)->isEnabled());
+        QVERIFY(page.findChild<QPushButton *>(u"addTableButton"_s)->isEnabled());
+
+        repository.listGate.close();
+        auto load = controller.load();
+        QVERIFY(page.findChild<QProgressBar *>(u"managedTablesProgress"_s)->isVisible());
+        repository.listFailure = ApiException(u"Sunucuya ulaşılamadı."_s, std::nullopt, true);
+        repository.listGate.open();
+        VELNORA_AWAIT(std::move(load));
+        QVERIFY(page.findChild<QWidget *>(u"managedTablesError"_s)->isVisible());
+        QCOMPARE(labelIn(&page, "managedTablesErrorText"), u"Sunucuya ulaşılamadı."_s);
+        repository.listFailure.reset();
+        page.findChild<QPushButton *>(u"managedTablesRetryButton"_s)->click();
+        QCOMPARE(repository.lists, 2);
+    }
+
+    void opensTheTicketWithTheDisplayName()
+    {
+        LoadedTables f({table(7, u"MASA 7"_s, true, 3, 240.5)});
+        QList<TablePreview> opened;
+        int floors = 0;
+        ManagedTablesPage page(PanelPalette(false), [&] { ++floors; }, [&](const TablePreview &t) { opened << t; },
+                               &f.controller);
+        page.resize(1100, 700);
+        page.show();
+        auto *ticket = page.findChild<DataTable *>(u"managedTablesDataTable"_s)
+                           ->cellWidget(0, 4)
+                           ->findChild<QPushButton *>(u"managedTableTicket-MASA 7"_s);
+        QVERIFY(ticket);
+        ticket->click();
+        QCOMPARE(opened, (QList<TablePreview>{{7, u"Masa 7"_s, 4, 3, 240.5, true, 87}}));
+        page.findChild<QPushButton *>(u"openTableFloorButton"_s)->click();
+        QCOMPARE(floors, 1);
+    }
+
+    void theEditorChecksItsEntries_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("capacity");
+        QTest::addColumn<QString>("saved"); // empty: the dialog stays open
+        QTest::newRow("trimmed and upper-cased") << u"  bahçe 3 "_s << u"4"_s << u"save 4 - BAHÇE 3"_s;
+        QTest::newRow("i without Turkish casing") << u"iç-1"_s << u" 2 "_s << u"save 2 - IÇ-1"_s;
+        QTest::newRow("no upper bound") << u"Teras"_s << u"250"_s << u"save 250 - TERAS"_s;
+        QTest::newRow("zero") << u"A"_s << u"0"_s << QString();
+        QTest::newRow("negative") << u"A"_s << u"-1"_s << QString();
+        QTest::newRow("not a number") << u"A"_s << u"x"_s << QString();
+        QTest::newRow("a fraction") << u"A"_s << u"2.5"_s << QString();
+        QTest::newRow("spaces only") << u"   "_s << u"4"_s << QString();
+    }
+    void theEditorChecksItsEntries()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, capacity);
+        QFETCH(QString, saved);
+        LoadedTables f;
+        ManagedTablesPage page(PanelPalette(false), {}, {}, &f.controller);
+        page.setEditorPause(std::chrono::milliseconds(0));
+        page.resize(1100, 700);
+        page.show();
+        page.findChild<QPushButton *>(u"addTableButton"_s)->click();
+        auto *dialog = inWindow(page, u"addTableDialog"_s);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLineEdit *>(u"tableCapacityField"_s)->text(), u"2"_s);
+        dialog->findChild<QLineEdit *>(u"tableNameField"_s)->setText(name);
+        dialog->findChild<QLineEdit *>(u"tableCapacityField"_s)->setText(capacity);
+        dialog->findChild<QPushButton *>(u"saveTableButton"_s)->click();
+        if (saved.isEmpty()) {
+            QCoreApplication::processEvents();
+            QVERIFY(inWindow(page, u"addTableDialog"_s));
+            QVERIFY(f.repository.calls.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(f.repository.calls, QStringList{saved});
+        QTRY_COMPARE(snackText(page), u"Masa başarıyla oluşturuldu."_s);
+    }
+
+    void editingSavesTheRowAndReportsFailures()
+    {
+        LoadedTables f({table(4, u"Bahçe 4"_s, false)});
+        ManagedTablesPage page(PanelPalette(false), {}, {}, &f.controller);
+        page.setEditorPause(std::chrono::milliseconds(0));
+        page.resize(1100, 700);
+        page.show();
+        auto *edit = page.findChild<DataTable *>(u"managedTablesDataTable"_s)
+                         ->cellWidget(0, 4)
+                         ->findChild<QToolButton *>(u"managedTableEdit-Bahçe 4"_s);
+        QCOMPARE(edit->toolTip(), u"Düzenle"_s);
+        edit->click();
+        auto *dialog = inWindow(page, u"editTableDialog"_s);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLineEdit *>(u"tableNameField"_s)->text(), u"Bahçe 4"_s);
+        f.repository.saveFailure = ApiException(u"Bu isimde bir masa zaten var."_s, 422);
+        dialog->findChild<QPushButton *>(u"saveTableButton"_s)->click();
+        QTRY_COMPARE(f.repository.calls, QStringList{u"save 4 4 BAHÇE 4"_s});
+        QTRY_COMPARE(snackText(page), u"Bu isimde bir masa zaten var."_s);
+
+        // A change while another runs is refused; the row actions stay enabled and show the fall-back.
+        f.repository.saveFailure.reset();
+        f.repository.saveGate.close();
+        auto running = f.controller.remove(9);
+        QVERIFY(!page.findChild<QPushButton *>(u"addTableButton"_s)->isEnabled());
+        QVERIFY(!page.findChild<QPushButton *>(u"tableOrderingButton"_s)->isEnabled());
+        edit = page.findChild<DataTable *>(u"managedTablesDataTable"_s)
+                   ->cellWidget(0, 4)
+                   ->findChild<QToolButton *>(u"managedTableEdit-Bahçe 4"_s);
+        QVERIFY(edit->isEnabled());
+        edit->click();
+        inWindow(page, u"editTableDialog"_s)->findChild<QPushButton *>(u"saveTableButton"_s)->click();
+        QTRY_COMPARE(snackText(page), u"Masa kaydedilemedi."_s);
+        f.repository.saveGate.open();
+        QCOMPARE(VELNORA_AWAIT(std::move(running)), true);
+    }
+
+    void deletingAnOccupiedTableIsRefused()
+    {
+        LoadedTables f({table(1, u"İÇ-1"_s, true, 2, 50), table(2, u"İÇ-2"_s, false)});
+        ManagedTablesPage page(PanelPalette(false), {}, {}, &f.controller);
+        page.resize(1100, 700);
+        page.show();
+        fireAndForgetForTest(page.confirmDelete(page.tables().at(0)));
+        auto *dialog = inWindow(page, u"deleteTableDialog"_s);
+        QVERIFY(dialog);
+        QCOMPARE(labelIn(dialog, "tableDialogText"), u"İÇ-1 açık adisyona sahip olduğu için silinemez."_s);
+        QVERIFY(!dialog->findChild<QPushButton *>(u"confirmDeleteTableButton"_s)->isEnabled());
+        dialog->findChild<QPushButton *>(u"cancelDeleteTableButton"_s)->click();
+        QTRY_VERIFY(!inWindow(page, u"deleteTableDialog"_s));
+
+        fireAndForgetForTest(page.confirmDelete(page.tables().at(1)));
+        dialog = inWindow(page, u"deleteTableDialog"_s);
+        QCOMPARE(labelIn(dialog, "tableDialogText"), u"İÇ-2 masa listesinden kaldırılacak."_s);
+        dialog->findChild<QPushButton *>(u"confirmDeleteTableButton"_s)->click();
+        QTRY_COMPARE(f.repository.calls, QStringList{u"remove 2"_s});
+        QTRY_COMPARE(snackText(page), u"Masa başarıyla silindi."_s);
+    }
+
+    void reordersInTheControllersOrder()
+    {
+        LoadedTables f({table(1, u"A"_s, false), table(2, u"B"_s, false), table(3, u"C"_s, false), table(4, u"D"_s, false)});
+        ManagedTablesPage page(PanelPalette(false), {}, {}, &f.controller);
+        page.resize(1100, 760);
+        page.show();
+        page.sortBy(0, false); // the page's sort does not count
+        page.findChild<QPushButton *>(u"tableOrderingButton"_s)->click();
+        auto *dialog = inWindow<OrderingDialog>(page, u"tableOrderingDialog"_s);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->list()->size(), QSize(470, 430));
+        QCOMPARE(dialog->entries().first().title, u"A"_s);
+        dragBy(dialog->dragHandle(0), 2 * (OrderingDialog::entryHeight + OrderingDialog::entrySpacing), 4);
+        dialog->findChild<QPushButton *>(u"saveTableOrderingButton"_s)->click();
+        QTRY_COMPARE(f.repository.calls, QStringList{u"reorder 2,3,1,4"_s});
+        QTRY_COMPARE(snackText(page), u"Masa sıralaması başarıyla güncellendi."_s);
+
+        page.findChild<QPushButton *>(u"tableOrderingButton"_s)->click();
+        inWindow(page, u"tableOrderingDialog"_s)->findChild<QPushButton *>(u"closeOrderingButton"_s)->click();
+        QTRY_VERIFY(!inWindow(page, u"tableOrderingDialog"_s));
+        QCOMPARE(f.repository.calls.size(), 1);
+    }
+
+    void samplesChangeLocally()
+    {
+        ManagedTablesPage page(PanelPalette(false), {}, {}, nullptr);
+        page.setEditorPause(std::chrono::milliseconds(0));
+        page.resize(1100, 700);
+        page.show();
+        QCOMPARE(page.tables().size(), 10);
+        page.findChild<QPushButton *>(u"addTableButton"_s)->click();
+        auto *dialog = inWindow(page, u"addTableDialog"_s);
+        dialog->findChild<QLineEdit *>(u"tableNameField"_s)->setText(u"yeni"_s);
+        dialog->findChild<QPushButton *>(u"saveTableButton"_s)->click();
+        QTRY_COMPARE(page.tables().size(), 11);
+        QCOMPARE(page.tables().last(), (ManagedTable{0, u"YENI"_s, 2, 0, false, 0, std::nullopt}));
+    }
+
+    void recoloursInPlaceKeepingItsState()
+    {
+        LoadedTables f(twelveTables());
+        ManagedTablesPage page(PanelPalette(false), {}, {}, &f.controller);
+        page.resize(1100, 700);
+        page.show();
+        page.findChild<QLineEdit *>(u"managedTableSearchField"_s)->setText(u"salon"_s);
+        page.sortBy(3, false);
+        page.findChild<QPushButton *>(u"addTableButton"_s)->click();
+        auto *dialog = inWindow(page, u"addTableDialog"_s);
+        page.setPanelPalette(PanelPalette(true));
+        QCOMPARE(inWindow(page, u"addTableDialog"_s), dialog);
+        QCOMPARE(page.findChild<QLineEdit *>(u"managedTableSearchField"_s)->text(), u"salon"_s);
+        QCOMPARE(page.sortColumn(), 3);
+        QCOMPARE(page.findChild<DataTable *>(u"managedTablesDataTable"_s)->panelPalette(), PanelPalette(true));
+        QCOMPARE(tableColumn(page, 0).first(), u"SALON 12"_s);
+        ModalOverlay::closeTopmost(&page);
+    }
+
+    void managedScreenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int width : {1300, 1000, 650})
+            for (bool dark : {false, true})
+                QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
+    }
+    void managedScreenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        LoadedTables f(twelveTables());
+        QWidget window;
+        QPalette fill = window.palette();
+        fill.setColor(QPalette::Window, PanelPalette(dark).background());
+        window.setPalette(fill);
+        window.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 16, 0, 0);
+        layout->addWidget(new ManagedTablesPage(PanelPalette(dark), {}, {}, &f.controller));
+        window.resize(width, 720);
+        const QString theme = dark ? u"dark"_s : u"light"_s;
+        QVERIFY(!saveScreenshot(window, width, u"managed_tables_%1_%2"_s.arg(width).arg(theme)).isEmpty());
+        if (width != 1000)
+            return;
+        auto *page = window.findChild<ManagedTablesPage *>();
+        fireAndForgetForTest(page->showTableForm(page->tables().at(3)));
+        QVERIFY(!saveScreenshot(window, width, u"managed_tables_editor_%1"_s.arg(theme)).isEmpty());
+        ModalOverlay::closeTopmost(&window);
+        QCoreApplication::processEvents();
+        fireAndForgetForTest(page->confirmDelete(page->tables().at(3)));
+        QVERIFY(!saveScreenshot(window, width, u"managed_tables_delete_%1"_s.arg(theme)).isEmpty());
+        ModalOverlay::closeTopmost(&window);
+        QCoreApplication::processEvents();
+        fireAndForgetForTest(page->showOrdering());
+        QVERIFY(!saveScreenshot(window, width, u"managed_tables_ordering_%1"_s.arg(theme)).isEmpty());
+        ModalOverlay::closeTopmost(&window);
+        QCoreApplication::processEvents();
     }
 };
 
