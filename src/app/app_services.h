@@ -33,6 +33,11 @@ class NetworkImageLoader;
 class PushNotificationService;
 class RemoteAccountRepository;
 class RemoteAuthRepository;
+class OfflineFirstTablesRepository;
+class RemoteTablesRepository;
+class RemoteTicketsRepository;
+class TablesApiService;
+class TicketsApiService;
 class TokenStorage;
 
 // What the composition step is built on. Every empty value means the fixed setting of the build;
@@ -80,6 +85,12 @@ struct AppServices {
     std::unique_ptr<RemoteOptionsRepository> optionsRepository;
     std::unique_ptr<BulkPricesApiService> bulkPricesApi;
     std::unique_ptr<RemoteBulkPricesRepository> bulkPricesRepository;
+    // Tables and tickets; the remote repositories are reached through the offline-first ones.
+    std::unique_ptr<TablesApiService> tablesApi;
+    std::unique_ptr<TicketsApiService> ticketsApi;
+    std::unique_ptr<RemoteTablesRepository> tablesRepository;
+    std::unique_ptr<RemoteTicketsRepository> ticketsRepository;
+    std::unique_ptr<OfflineFirstTablesRepository> offlineTablesRepository;
     // How each dashboard makes its self-update controller and release history.
     DashboardFeatures::Factory<UpdateController> updateController;
     DashboardFeatures::Factory<UpdateHistoryService> updateHistory;
