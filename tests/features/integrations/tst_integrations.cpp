@@ -1,4 +1,5 @@
 #include "auth_flow_fixture.h"
+#include "screenshot.h"
 
 #include "core/json/json_format_error.h"
 #include "core/network/api_exception.h"
@@ -6,6 +7,18 @@
 #include "features/integrations/data/remote_integrations_repository.h"
 #include "features/integrations/presentation/integration_view_model.h"
 #include "features/integrations/presentation/integrations_controller.h"
+#include "features/integrations/presentation/integrations_page.h"
+#include "core/network/network_image_loader.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/error_retry_line.h"
+#include "core/widgets/modal_overlay.h"
+#include "core/widgets/network_image.h"
+#include "core/widgets/snack_bar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -126,11 +139,101 @@ IntegrationInput input(const QString &code, const QString &name)
     return value;
 }
 
+QList<IntegrationRecord> sampleRecords()
+{
+    IntegrationRecord trendyol = record(1, u"trendyol"_s, u"Lezzet Durağı Kadıköy"_s);
+    trendyol.isActive = trendyol.isConnected = true;
+    trendyol.lastCheckAt = u"2026-08-22 23:48:00"_s;
+    trendyol.externalId = u"784512"_s;
+    trendyol.externalIdLabel = u"Supplier ID"_s;
+    IntegrationRecord yemeksepeti = record(2, u"yemeksepeti"_s, u"Lezzet Durağı Moda"_s);
+    yemeksepeti.isPending = true;
+    yemeksepeti.chainCode = u"LZD-CHAIN-2291"_s;
+    yemeksepeti.externalId = u"v7k2-moda"_s;
+    IntegrationRecord getir = record(3, u"getir"_s, u"Lezzet Durağı Kadıköy"_s);
+    getir.isActive = true;
+    getir.isPending = true; // a pending card of another platform runs a plain test
+    getir.lastCheckAt = u"0000-00-00 00:00:00"_s;
+    IntegrationRecord migros = record(5, u"migros"_s, u"Lezzet Durağı Migros"_s);
+    return {trendyol, yemeksepeti, getir, migros};
+}
+
+// A window holding the page as the dashboard would.
+struct PageWindow {
+    PageWindow(IntegrationsController *controller, int width, QUrl apiBase = QUrl(u"http://127.0.0.1:9/velnora/v1"_s),
+               bool dark = false)
+    {
+        window.setObjectName(u"integrationsWindow"_s);
+        window.setStyleSheet(u"#integrationsWindow { background: %1; }"_s.arg(PanelPalette(dark).background().name()));
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(24, 24, 24, 24);
+        page = new IntegrationsPage(PanelPalette(dark), controller, &images, std::move(apiBase), &window);
+        layout->addWidget(page);
+        window.resize(width, 820);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+
+    template <typename W = QWidget>
+    W *find(const QString &name) const
+    {
+        return window.findChild<W *>(name);
+    }
+    QPushButton *button(const QString &prefix, int id) const { return find<QPushButton>(prefix + QString::number(id)); }
+    QWidget *dialog() const
+    {
+        ModalOverlay *overlay = ModalOverlay::topmost(const_cast<QWidget *>(&window));
+        return overlay ? overlay->card() : nullptr;
+    }
+    QString snack() const
+    {
+        SnackBar *shown = SnackBar::shown(page);
+        return shown ? shown->message() : QString();
+    }
+
+    NetworkImageLoader images;
+    QWidget window;
+    IntegrationsPage *page = nullptr;
+};
+
+// The editor opened on its own, for the checks of its fields.
+struct Editor {
+    explicit Editor(std::optional<IntegrationItem> item = std::nullopt)
+    {
+        window.resize(900, 800);
+        window.show();
+        overlay = IntegrationsPage::openEditor(&window, item, PanelPalette(false), draft);
+        QCoreApplication::processEvents();
+    }
+    ~Editor()
+    {
+        if (overlay && !overlay->isAnswered())
+            overlay->finish(std::nullopt);
+    }
+    QLineEdit *field(const QString &name) const { return overlay->card()->findChild<QLineEdit *>(name); }
+    void set(const QString &name, const QString &text) const { field(name)->setText(text); }
+    void choose(const QString &platform) const
+    {
+        overlay->card()->findChild<QPushButton *>(u"integrationPlatform-"_s + platform)->click();
+    }
+    bool save() const
+    {
+        overlay->card()->findChild<QPushButton *>(u"saveIntegrationButton"_s)->click();
+        return overlay && overlay->isAnswered();
+    }
+
+    QWidget window;
+    std::shared_ptr<IntegrationDraft> draft = std::make_shared<IntegrationDraft>();
+    QPointer<ModalOverlay> overlay;
+};
+
 } // namespace
 
 class TestIntegrations : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { AppTheme::light().apply(*qApp); }
+
     void showsTheLastCheck_data()
     {
         QTest::addColumn<QString>("text");
@@ -212,6 +315,178 @@ private slots:
         source.externalIdLabel = u"Tedarikçi No"_s;
         QCOMPARE(IntegrationItem::fromRecord(source).metaItems().last(),
                  std::make_pair(u"Tedarikçi No"_s, u"784512"_s));
+    }
+
+    void theEditorAsksForThePlatformsFields_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QStringList>("filled"); // field=value
+        QTest::addColumn<bool>("saves");
+        const QString name = u"integrationRestaurantField=Kadıköy"_s;
+        const QString id = u"integrationExternalIdField=ID-1"_s;
+        QTest::newRow("trendyol complete")
+            << u"trendyol"_s
+            << QStringList{name, id, u"integrationApiKeyField=k"_s, u"integrationApiSecretField=s"_s} << true;
+        QTest::newRow("trendyol without API Secret")
+            << u"trendyol"_s << QStringList{name, id, u"integrationApiKeyField=k"_s} << false;
+        QTest::newRow("trendyol secret only blanks")
+            << u"trendyol"_s
+            << QStringList{name, id, u"integrationApiKeyField=k"_s, u"integrationApiSecretField=   "_s} << false;
+        QTest::newRow("trendyol without name")
+            << u"trendyol"_s
+            << QStringList{id, u"integrationApiKeyField=k"_s, u"integrationApiSecretField=s"_s} << false;
+        QTest::newRow("getir without secret") << u"getir"_s << QStringList{name, id} << false;
+        QTest::newRow("getir complete")
+            << u"getir"_s << QStringList{name, id, u"integrationRestaurantSecretField=r"_s} << true;
+        QTest::newRow("yemeksepeti without identifier") << u"yemeksepeti"_s << QStringList{name} << false;
+        QTest::newRow("yemeksepeti complete") << u"yemeksepeti"_s << QStringList{name, id} << true;
+    }
+    void theEditorAsksForThePlatformsFields()
+    {
+        QFETCH(QString, platform);
+        QFETCH(QStringList, filled);
+        QFETCH(bool, saves);
+        Editor editor;
+        QCOMPARE(editor.overlay->card()->objectName(), u"integrationEditorDialog"_s);
+        editor.choose(platform);
+        for (const QString &entry : filled)
+            editor.set(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+        QCOMPARE(editor.save(), saves);
+        QCOMPARE(editor.field(u"integrationApiKeyField"_s)->isVisibleTo(editor.overlay->card()),
+                 platform == u"trendyol"_s);
+        QCOMPARE(editor.field(u"integrationRestaurantSecretField"_s)->isVisibleTo(editor.overlay->card()),
+                 platform == u"getir"_s);
+        QCOMPARE(editor.field(u"integrationApiKeyField"_s)->echoMode(), QLineEdit::Password);
+    }
+
+    // Switching the chip clears the identifier and every secret: a Trendyol key never goes with Getir.
+    void aChipSwitchForgetsTheOtherPlatformsSecrets()
+    {
+        Editor editor;
+        editor.set(u"integrationRestaurantField"_s, u"Kadıköy"_s);
+        editor.set(u"integrationExternalIdField"_s, u"99001"_s);
+        editor.set(u"integrationApiKeyField"_s, u"trendyol-key"_s);
+        editor.choose(u"getir"_s);
+        QCOMPARE(editor.field(u"integrationRestaurantField"_s)->text(), u"Kadıköy"_s);
+        QVERIFY(editor.field(u"integrationExternalIdField"_s)->text().isEmpty());
+        QVERIFY(editor.field(u"integrationApiKeyField"_s)->text().isEmpty());
+        editor.set(u"integrationExternalIdField"_s, u"g-1"_s);
+        editor.set(u"integrationRestaurantSecretField"_s, u"getir-secret"_s);
+        QVERIFY(editor.save());
+        QCOMPARE(editor.draft->toInput().toJson().toJson(),
+                 QByteArray(R"({"platform_code":"getir","restaurant_name":"Kadıköy","supplier_id":"","api_key":"",)"
+                            R"("api_secret":"","restaurant_id":"g-1","restaurant_secret":"getir-secret",)"
+                            R"("branch_vendor_id":""})"));
+    }
+
+    void anEditSavesWithTheSecretsLeftEmpty_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("trendyol") << u"trendyol"_s;
+        QTest::newRow("masa qr needs its code too") << u"masa_qr"_s;
+    }
+    void anEditSavesWithTheSecretsLeftEmpty()
+    {
+        QFETCH(QString, code);
+        IntegrationRecord source = record(1, code, u"Lezzet Durağı Kadıköy"_s);
+        source.externalId = u"784512"_s;
+        Editor editor(IntegrationItem::fromRecord(source));
+        QVERIFY(!editor.overlay->card()->findChild<QPushButton *>(u"integrationPlatform-trendyol"_s));
+        QCOMPARE(editor.field(u"integrationRestaurantField"_s)->text(), u"Lezzet Durağı Kadıköy"_s);
+        if (code == u"trendyol"_s) {
+            QCOMPARE(editor.field(u"integrationApiKeyField"_s)->placeholderText(), u"Değiştirmemek için boş bırakın"_s);
+            QVERIFY(editor.field(u"integrationApiKeyField"_s)->text().isEmpty());
+        }
+        editor.set(u"integrationExternalIdField"_s, u"  "_s);
+        QVERIFY(!editor.save());
+        editor.set(u"integrationExternalIdField"_s, u"784513"_s);
+        QVERIFY(editor.save());
+        const IntegrationInput input = editor.draft->toInput(source.platformCode);
+        QCOMPARE(input.platformCode, code);
+        QVERIFY(input.apiKey.isEmpty() && input.apiSecret.isEmpty() && input.restaurantSecret.isEmpty());
+    }
+
+    void showsTheCards()
+    {
+        FakeIntegrationsRepository repository;
+        repository.serverList = sampleRecords();
+        IntegrationsController controller(repository);
+        awaitResult(controller.load());
+        PageWindow shown(&controller, 1300);
+        for (int id : {1, 2, 3, 5})
+            QVERIFY(shown.find(u"integrationCard-"_s + QString::number(id)));
+        // An unknown code is a Masa card: no test button.
+        QVERIFY(!shown.button(u"integrationTest-"_s, 5));
+        QCOMPARE(shown.find(u"integrationMeta-5-0"_s)->findChild<QLabel *>(u"integrationMetaValue"_s)->text(),
+                 u"Masa Siparişleri"_s);
+        QVERIFY(shown.find(u"integrationMeta-1-3"_s));
+        QVERIFY(!shown.find(u"integrationMeta-3-3"_s));
+        QCOMPARE(shown.button(u"integrationTest-"_s, 2)->text(), u"Talebi Onayla"_s);
+        QCOMPARE(shown.button(u"integrationSettings-"_s, 2)->text(), u"Talebi Düzenle"_s);
+        QCOMPARE(shown.button(u"integrationSettings-"_s, 1)->text(), u"Ayarlar"_s);
+        QCOMPARE(shown.button(u"integrationSettings-"_s, 5)->text(), u"Aktifleştir"_s);
+        QCOMPARE(shown.find<QLabel>(u"integrationLastCheck-1"_s)->text(), u"Son kontrol: 22.08.2026 23:48"_s);
+        QCOMPARE(shown.find<QLabel>(u"integrationBadge-3"_s)->text(), u"Talep Bekliyor"_s);
+        QCOMPARE(shown.find<QPushButton>(u"deleteIntegration-1"_s)->toolTip(), u"Entegrasyonu sil"_s);
+
+        // Wide: the logo beside the content; narrow: above it.
+        auto below = [&](int id) {
+            QWidget *logo = shown.find(u"integrationLogo-"_s + QString::number(id));
+            QWidget *title = shown.find(u"integrationTitle-"_s + QString::number(id));
+            return logo->mapTo(&shown.window, QPoint()).y() + logo->height() <= title->mapTo(&shown.window, QPoint()).y();
+        };
+        QVERIFY(!below(1));
+        shown.window.resize(650, 820);
+        QTRY_VERIFY(below(1));
+    }
+
+    void anErrorShowsOnlyWithoutCards()
+    {
+        FakeIntegrationsRepository repository;
+        IntegrationsController controller(repository);
+        awaitResult(controller.load());
+        PageWindow shown(&controller, 1300);
+        QVERIFY(shown.find(u"integrationsEmpty"_s)->isVisible());
+        QCOMPARE(shown.find<QLabel>(u"integrationsEmpty"_s)->text(), u"Platform bulunamadı."_s);
+
+        struct Failing : FakeIntegrationsRepository {
+            QCoro::Task<QList<IntegrationRecord>> list() override
+            {
+                co_await shortPause();
+                throw ApiException(u"Sunucuya ulaşılamadı."_s, std::nullopt, true);
+            }
+        } failing;
+        IntegrationsController failed(failing);
+        awaitResult(failed.load());
+        shown.page->setController(&failed);
+        auto *error = shown.page->findChild<ErrorRetryLine *>();
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->message(), u"Sunucuya ulaşılamadı."_s);
+
+        // Cards and an error: the cards.
+        repository.serverList = sampleRecords();
+        awaitResult(controller.load());
+        repository.failWith = ApiException(u"Geçersiz."_s, 422);
+        awaitResult(controller.testConnection(1));
+        QVERIFY(controller.errorMessage());
+        shown.page->setController(&controller);
+        QVERIFY(!error->isVisible());
+        QTRY_VERIFY(shown.find(u"integrationCard-1"_s)->isVisible());
+    }
+
+    void aSecondTestPressShowsTheFallback()
+    {
+        FakeIntegrationsRepository repository;
+        repository.serverList = sampleRecords();
+        IntegrationsController controller(repository);
+        awaitResult(controller.load());
+        PageWindow shown(&controller, 1300);
+        shown.button(u"integrationTest-"_s, 3)->click();
+        QTRY_COMPARE(repository.tests, 1);
+        shown.button(u"integrationTest-"_s, 3)->click();
+        QTRY_COMPARE(shown.snack(), u"Bağlantı kurulamadı."_s);
+        QTRY_COMPARE(shown.snack(), u"Tamam."_s);
+        QCOMPARE(repository.tests, 1);
     }
 
     void draftsBecomeBodies_data()
@@ -542,6 +817,144 @@ private slots:
         IntegrationsController fresh(flow.repository);
         awaitResult(fresh.load());
         QCOMPARE(fresh.items(), controller.items());
+    }
+
+    // The page over the stand-in: create, test, approve, edit, delete, and the logos.
+    void maintainsIntegrationsFromThePage()
+    {
+        IntegrationsFlow flow;
+        IntegrationsController controller(flow.repository);
+        awaitResult(controller.load());
+        PageWindow shown(&controller, 1300, QUrl(flow.server.baseUrl()));
+
+        // Logos from the stand-in without the bearer token; Getir's file is missing.
+        const int trendyolId = byCode(controller, u"trendyol"_s)->id;
+        const int getirId = byCode(controller, u"getir"_s)->id;
+        const int masaId = byCode(controller, u"masa_qr"_s)->id;
+        auto logo = [&](int id) {
+            return shown.find(u"integrationLogo-"_s + QString::number(id))->findChild<NetworkImage *>();
+        };
+        QTRY_COMPARE(logo(trendyolId)->state(), NetworkImage::State::loaded);
+        QTRY_COMPARE(logo(masaId)->state(), NetworkImage::State::loaded);
+        QTRY_COMPARE(logo(getirId)->state(), NetworkImage::State::failed);
+        QCOMPARE(logo(getirId)->fallbackText(), u"Getir"_s);
+        const QList<standin::LoggedRequest> logos = flow.server.requestsTo(u"/velnora/cdn/uploads/platforms/masa_qr.svg"_s);
+        QVERIFY(!logos.isEmpty());
+        for (const auto &[name, value] : logos.first().headers)
+            QVERIFY(name.toLower() != "authorization");
+
+        // Create a Trendyol integration.
+        shown.find<QPushButton>(u"addIntegrationButton"_s)->click();
+        QTRY_VERIFY(shown.dialog());
+        QWidget *editor = shown.dialog();
+        editor->findChild<QLineEdit *>(u"integrationRestaurantField"_s)->setText(u"Lezzet Durağı Bostancı"_s);
+        editor->findChild<QLineEdit *>(u"integrationExternalIdField"_s)->setText(u"99001"_s);
+        editor->findChild<QLineEdit *>(u"integrationApiKeyField"_s)->setText(u"key-1"_s);
+        editor->findChild<QLineEdit *>(u"integrationApiSecretField"_s)->setText(u"secret-1"_s);
+        editor->findChild<QPushButton *>(u"saveIntegrationButton"_s)->click();
+        QTRY_COMPARE(shown.snack(), u"Entegrasyon oluşturuldu."_s);
+        QCOMPARE(controller.items().size(), 6);
+        const int created = controller.items().last().id;
+        QVERIFY(shown.find(u"integrationCard-"_s + QString::number(created)));
+
+        // And a Getir one.
+        shown.find<QPushButton>(u"addIntegrationButton"_s)->click();
+        QTRY_VERIFY(shown.dialog());
+        editor = shown.dialog();
+        editor->findChild<QPushButton *>(u"integrationPlatform-getir"_s)->click();
+        editor->findChild<QLineEdit *>(u"integrationRestaurantField"_s)->setText(u"Lezzet Durağı Ataşehir"_s);
+        editor->findChild<QLineEdit *>(u"integrationExternalIdField"_s)->setText(u"g-77"_s);
+        editor->findChild<QLineEdit *>(u"integrationRestaurantSecretField"_s)->setText(u"gs-1"_s);
+        editor->findChild<QPushButton *>(u"saveIntegrationButton"_s)->click();
+        QTRY_COMPARE(controller.items().size(), 7);
+
+        // Test the new Trendyol integration.
+        shown.button(u"integrationTest-"_s, created)->click();
+        QTRY_COMPARE(shown.snack(), u"Bağlantı başarılı."_s);
+        QTRY_COMPARE(shown.find<QLabel>(u"integrationBadge-"_s + QString::number(created))->text(), u"Aktif"_s);
+
+        // Approve the pending Yemeksepeti request with its chain code.
+        const int pending = byCode(controller, u"yemeksepeti"_s)->id;
+        shown.button(u"integrationTest-"_s, pending)->click();
+        QTRY_VERIFY(shown.dialog());
+        QWidget *approval = shown.dialog();
+        QCOMPARE(approval->objectName(), u"approveYemeksepetiDialog"_s);
+        auto *code = approval->findChild<QLineEdit *>(u"yemeksepetiChainCodeField"_s);
+        QCOMPARE(code->text(), u"LZD-CHAIN-2291"_s);
+        code->setText(u"  "_s);
+        approval->findChild<QPushButton *>(u"approveYemeksepetiButton"_s)->click();
+        QVERIFY(shown.dialog()); // nothing without a code
+        code->setText(u" LZD-CHAIN-9000 "_s);
+        approval->findChild<QPushButton *>(u"approveYemeksepetiButton"_s)->click();
+        QTRY_COMPARE(shown.snack(), u"Yemeksepeti talebi onaylandı. Bağlantı başarılı."_s);
+        const auto approvals = flow.server.requestsTo(u"integrations/%1/approve"_s.arg(pending));
+        QCOMPARE(approvals.size(), 1);
+        QCOMPARE(approvals.at(0).body, QByteArray(R"({"chain_code":"LZD-CHAIN-9000"})"));
+
+        // Edit with the secrets left empty.
+        shown.button(u"integrationSettings-"_s, created)->click();
+        QTRY_VERIFY(shown.dialog());
+        editor = shown.dialog();
+        QCOMPARE(editor->findChild<QLineEdit *>(u"integrationExternalIdField"_s)->text(), u"99001"_s);
+        editor->findChild<QLineEdit *>(u"integrationRestaurantField"_s)->setText(u"Lezzet Durağı Bostancı 2"_s);
+        editor->findChild<QPushButton *>(u"saveIntegrationButton"_s)->click();
+        QTRY_COMPARE(shown.snack(), u"Entegrasyon güncellendi."_s);
+        const auto puts = flow.server.requestsTo(u"integrations/%1"_s.arg(created));
+        QCOMPARE(puts.size(), 1);
+        QCOMPARE(puts.at(0).body,
+                 QByteArray(R"({"platform_code":"trendyol","restaurant_name":"Lezzet Durağı Bostancı 2",)"
+                            R"("supplier_id":"99001","api_key":"","api_secret":"","restaurant_id":"",)"
+                            R"("restaurant_secret":"","branch_vendor_id":""})"));
+
+        // Delete: a no keeps it, a yes removes it.
+        shown.find<QPushButton>(u"deleteIntegration-"_s + QString::number(created))->click();
+        QTRY_VERIFY(shown.dialog());
+        QCOMPARE(shown.dialog()->objectName(), u"deleteIntegrationDialog"_s);
+        shown.dialog()->findChild<QPushButton *>(u"cancelDeleteIntegrationButton"_s)->click();
+        QTRY_VERIFY(!shown.dialog());
+        QCOMPARE(flow.server.requestsTo(u"integrations/%1"_s.arg(created)).size(), 1);
+        shown.find<QPushButton>(u"deleteIntegration-"_s + QString::number(created))->click();
+        QTRY_VERIFY(shown.dialog());
+        shown.dialog()->findChild<QPushButton *>(u"confirmDeleteIntegrationButton"_s)->click();
+        QTRY_COMPARE(shown.snack(), u"Entegrasyon silindi."_s);
+        QVERIFY(!shown.find(u"integrationCard-"_s + QString::number(created)));
+        QCOMPARE(controller.items().size(), 6);
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1300") << 1300;
+        QTest::newRow("650") << 650;
+    }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        IntegrationsFlow flow;
+        IntegrationsController controller(flow.repository);
+        awaitResult(controller.load());
+        for (bool dark : {false, true}) {
+            PageWindow shown(&controller, width, QUrl(flow.server.baseUrl()), dark);
+            const QString suffix = QString::number(width) + (dark ? u"_dark"_s : u"_light"_s);
+            const int trendyol = byCode(controller, u"trendyol"_s)->id;
+            QTRY_COMPARE(shown.find(u"integrationLogo-"_s + QString::number(trendyol))
+                             ->findChild<NetworkImage *>()->state(),
+                         NetworkImage::State::loaded);
+            QVERIFY(!saveScreenshot(shown.window, width, u"integrations_page_"_s + suffix).isEmpty());
+            if (dark)
+                continue;
+            auto dialog = [&](const QString &button, int id, const QString &name) {
+                shown.find<QPushButton>(button + (id ? QString::number(id) : QString()))->click();
+                QTRY_VERIFY(shown.dialog());
+                QVERIFY(!saveScreenshot(shown.window, width, name + u"_"_s + suffix).isEmpty());
+                ModalOverlay::closeTopmost(&shown.window);
+                QTRY_VERIFY(!shown.dialog());
+            };
+            dialog(u"addIntegrationButton"_s, 0, u"integration_editor_new"_s);
+            dialog(u"integrationSettings-"_s, trendyol, u"integration_editor_edit"_s);
+            dialog(u"integrationTest-"_s, byCode(controller, u"yemeksepeti"_s)->id, u"integration_approval"_s);
+            dialog(u"deleteIntegration-"_s, trendyol, u"integration_delete"_s);
+        }
     }
 
     void theListComesFromTheReadCacheWhenTheServerIsGone()

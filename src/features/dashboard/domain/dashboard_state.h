@@ -79,6 +79,8 @@ public:
     UpdateController *updateController() const { return updateController_.get(); }
     UpdateHistoryService *updateHistoryService() const { return updateHistoryService_.get(); }
     OfflineFirstTicketsRepository *ticketsRepository() const { return features_.ticketsRepository; }
+    NetworkImageLoader *imageLoader() const { return features_.imageLoader; }
+    const QUrl &apiBaseUri() const { return features_.apiBaseUri; }
 
 signals:
     // A message for the snack bar; `hideCurrent` hides the one shown first.

@@ -23,6 +23,7 @@
 #include "features/printing/presentation/printer_controller.h"
 #include "features/printing/presentation/printer_settings_page.h"
 #include "features/printing/services/cups_print_service.h"
+#include "features/integrations/presentation/integrations_page.h"
 #include "features/store/presentation/store_management_page.h"
 
 #include <QApplication>
@@ -475,6 +476,11 @@ void DashboardPage::rebuildPage()
             pageDark_ = isDarkMode_;
             return;
         }
+        if (auto *integrations = qobject_cast<IntegrationsPage *>(page_.data())) {
+            integrations->setPanelPalette(colors);
+            pageDark_ = isDarkMode_;
+            return;
+        }
     }
     delete page_;
     page_ = buildPage();
@@ -510,6 +516,11 @@ QWidget *DashboardPage::buildPage()
     case DashboardRoute::stores:
         if (state_->storeController())
             return new StoreManagementPage(colors, state_->storeController());
+        break;
+    case DashboardRoute::integrations:
+        if (state_->integrationsController())
+            return new IntegrationsPage(colors, state_->integrationsController(), state_->imageLoader(),
+                                        state_->apiBaseUri());
         break;
     default:
         break;
