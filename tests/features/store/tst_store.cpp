@@ -1,4 +1,13 @@
 #include "auth_flow_fixture.h"
+#include "app/app_services.h"
+#include "app/velnora_app.h"
+#include "core/network/api_connection_controller.h"
+#include "core/widgets/network_image.h"
+#include "features/auth/presentation/auth_controller.h"
+#include "features/dashboard/domain/dashboard_routes.h"
+#include "features/dashboard/presentation/dashboard_page.h"
+#include "features/integrations/presentation/integrations_controller.h"
+#include "features/integrations/presentation/integrations_page.h"
 #include "screenshot.h"
 
 #include "core/json/json_format_error.h"
@@ -381,6 +390,64 @@ private slots:
         QTRY_COMPARE(shown.snack(), u"Platform şu an yanıt vermiyor."_s);
         QCOMPARE(*byCode(controller, u"trendyol"_s), before);
         QVERIFY(shown.toggle(id)->isChecked());
+    }
+
+    // The composition's repositories reach the dashboard's controllers and pages; the pages
+    // recolour in place.
+    void theDashboardShowsBothPages()
+    {
+        TestEnvironment env;
+        ConnectionAvailability::instance().reset();
+        standin::StandinServer server;
+        standin::registerSampleApi(server);
+        QVERIFY(server.start() != 0);
+        LocalDatabase database(env.root() + u"/velnora_offline.db"_s);
+        {
+            TokenStorage tokens;
+            awaitResult(tokens.deleteToken());
+        }
+        CompositionSettings settings;
+        settings.database = &database;
+        settings.apiBaseUri = QUrl(server.baseUrl());
+        settings.internetProbe = []() -> QCoro::Task<bool> { co_return true; };
+        settings.apiTiming = AuthFlow::fastTiming();
+        auto services = VELNORA_AWAIT(createApplication(settings));
+        VelnoraApp app(std::move(services));
+        app.resize(1300, 820);
+        app.show();
+        QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signIn);
+        const standin::StandinAccount &ayse = standin::sampleAccounts().at(0);
+        VELNORA_AWAIT(app.authController().login(ayse.email, ayse.password, false));
+        QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signedIn);
+        auto *dashboard = qobject_cast<DashboardPage *>(app.currentPage());
+        QVERIFY(dashboard);
+        QTRY_COMPARE(dashboard->state().storeController()->platforms().size(), 5);
+        QTRY_COMPARE(dashboard->state().integrationsController()->items().size(), 5);
+
+        dashboard->state().handleNavigation(DashboardTitles::stores);
+        QTRY_VERIFY(qobject_cast<StoreManagementPage *>(dashboard->currentPage()));
+        QPointer<QWidget> stores = dashboard->currentPage();
+        auto *search = stores->findChild<QLineEdit *>(u"storeSearchField"_s);
+        search->setText(u"moda"_s);
+        app.findChild<QAbstractButton *>(u"themeToggleButton"_s)->click();
+        QTRY_VERIFY(dashboard->isDarkMode());
+        QCoreApplication::processEvents();
+        QCOMPARE(dashboard->currentPage(), stores.data());
+        QCOMPARE(search->text(), u"moda"_s);
+        QCOMPARE(stores->findChild<DataTable *>()->panelPalette(), PanelPalette(true));
+        QCOMPARE(stores->findChild<QLabel *>(u"storeFooterText"_s)->text(), u"Gösterilen 1 ile 1 · toplam 1 kayıt"_s);
+
+        dashboard->state().handleNavigation(DashboardTitles::integrations);
+        QTRY_VERIFY(qobject_cast<IntegrationsPage *>(dashboard->currentPage()));
+        const int trendyol = dashboard->state().integrationsController()->items().at(0).id;
+        QTRY_VERIFY(dashboard->currentPage()->findChild<QWidget *>(u"integrationLogo-"_s + QString::number(trendyol)));
+        // The page is rebuilt when the navigation's refresh ends: the logo is looked up each time.
+        auto logo = [&]() -> NetworkImage * {
+            QWidget *box = dashboard->currentPage()->findChild<QWidget *>(u"integrationLogo-"_s + QString::number(trendyol));
+            return box ? box->findChild<NetworkImage *>() : nullptr;
+        };
+        QTRY_VERIFY(logo() && logo()->state() == NetworkImage::State::loaded);
+        QCOMPARE(logo()->url().toString(), server.origin() + u"/velnora/cdn/uploads/platforms/trendyol.png"_s);
     }
 
     void screenshots_data()
