@@ -126,7 +126,7 @@ private slots:
     }
 
     // Signed in offline without a token: the repository hands back the current user without a
-    // request, and the controller takes it as a refreshed user (one notification).
+    // request; nothing changed, so nobody is notified (no device registration either).
     void refreshWithoutTokenKeepsTheUser()
     {
         AuthFlow flow;
@@ -141,7 +141,8 @@ private slots:
         flow.restartServer();
         flow.server.clearLog();
         VELNORA_AWAIT(session.controller.refreshCurrentUser());
-        QCOMPARE(session.statuses, QList<AuthStatus>{AuthStatus::authenticated});
+        QVERIFY(session.statuses.isEmpty());
+        QCOMPARE(session.controller.status(), AuthStatus::authenticated);
         QCOMPARE(session.controller.user()->id, qint64(flow.ayse().id));
         QVERIFY(flow.server.requests().isEmpty());
     }
