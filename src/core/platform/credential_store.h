@@ -11,10 +11,8 @@
 class QThreadPool;
 
 namespace velnora {
-class CredentialBackend;
-}
 
-namespace velnora {
+class CredentialBackend;
 
 // A failure of the platform credential store; `code` is the back end's error code.
 class CredentialStoreError : public std::runtime_error {
