@@ -173,6 +173,40 @@ private slots:
             QCOMPARE(page->findChild<QLineEdit *>(it.key())->text(), it.value());
         QVERIFY(meanLightness(*app_, *page) > 200);
     }
+
+    // Off the root a back request steps back inside the dashboard; at the root it goes through to
+    // the window, also when the history holds earlier locations.
+    void windowBackGoesThroughOnlyAtTheRoot()
+    {
+        signIn();
+        DashboardState &state = dashboard()->state();
+        state.handleNavigation(T::printerSettings);
+        state.handleNavigation(T::tableManagement, T::pastTickets);
+        QCOMPARE(state.history().size(), 2);
+
+        auto sendBack = [this] {
+            QKeyEvent event(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier);
+            QCoreApplication::sendEvent(dashboard(), &event);
+            return event.isAccepted();
+        };
+        QVERIFY(sendBack());
+        QCOMPARE(state.location().item, T::printerSettings);
+        QVERIFY(sendBack());
+        QVERIFY(state.location().isRoot());
+        QVERIFY(state.history().isEmpty());
+
+        state.handleNavigation(T::printerSettings);
+        state.handleNavigation(T::tables);
+        QVERIFY(state.location().isRoot());
+        QCOMPARE(state.history().size(), 2);
+        QVERIFY(!sendBack());
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::BackButton, Qt::BackButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(dashboard(), &press);
+        QVERIFY(!press.isAccepted());
+        QVERIFY(state.location().isRoot());
+        QCOMPARE(state.history().size(), 2);
+    }
 };
 
 QTEST_MAIN(TestDashboardPage)

@@ -545,8 +545,8 @@ void DashboardPage::showSnackBar(const QString &text, bool hideCurrent, int dura
 
 bool DashboardPage::handleBackRequest()
 {
-    if (state_->location().isRoot() && state_->history().isEmpty())
-        return false; // the window's own back goes through
+    if (state_->location().isRoot())
+        return false; // the window's own back goes through, whatever the history holds
     state_->navigateBack();
     return true;
 }
