@@ -13,6 +13,7 @@
 #include "screenshot.h"
 #include "test_environment.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QtTest>
@@ -206,6 +207,27 @@ private slots:
         QVERIFY(!press.isAccepted());
         QVERIFY(state.location().isRoot());
         QCOMPARE(state.history().size(), 2);
+    }
+
+    // The page's own first load and the refresh after the move meet in one request; a later
+    // opening shows the loaded profile at once and refreshes it once.
+    void accountPageLoadsTheProfileOnceOnItsFirstOpening()
+    {
+        signIn();
+        // An answer held back, so that a second request would reach the server before it.
+        server_->delay(u"account/profile"_s, 150);
+        server_->clearLog();
+        DashboardState &state = dashboard()->state();
+        state.openAccountPage(T::accountInfo);
+        QTRY_COMPARE(dashboard()->currentPage()->findChild<QLabel *>(u"accountPhone"_s)->text(),
+                     u"+90 532 418 27 63"_s);
+        QCOMPARE(server_->requestsTo(u"account/profile"_s).size(), 1);
+
+        state.handleNavigation(T::printerSettings);
+        QCoreApplication::processEvents(); // its refresh runs while it is shown
+        state.openAccountPage(T::accountInfo);
+        QCOMPARE(dashboard()->currentPage()->findChild<QLabel *>(u"accountPhone"_s)->text(), u"+90 532 418 27 63"_s);
+        QTRY_COMPARE(server_->requestsTo(u"account/profile"_s).size(), 2);
     }
 };
 
