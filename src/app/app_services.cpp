@@ -99,6 +99,9 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
         services->updateHistory = [history] { return std::make_unique<UpdateHistoryService>(history); };
     }
 
+    // The offline queue of the dashboards.
+    services->dashboardTickets = settings.ticketsRepository;
+
     co_return services;
 }
 

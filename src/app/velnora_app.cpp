@@ -94,6 +94,7 @@ QWidget *VelnoraApp::createPage(Screen screen)
         DashboardFeatures features;
         features.updateController = services_->updateController;
         features.updateHistory = services_->updateHistory;
+        features.ticketsRepository = services_->dashboardTickets;
         return new DashboardPage(*authController_, *authController_->user(), *services_->connectionMonitor,
                                  *services_->incidentService, *services_->accountRepository, std::move(features),
                                  this);

@@ -4,6 +4,7 @@
 #include "core/storage/local_database.h"
 #include "core/storage/token_storage.h"
 #include "features/auth/presentation/auth_controller.h"
+#include "core/widgets/bottom_navigation_bar.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_header.h"
 #include "standin_routes.h"
@@ -228,6 +229,35 @@ private slots:
         state.openAccountPage(T::accountInfo);
         QCOMPARE(dashboard()->currentPage()->findChild<QLabel *>(u"accountPhone"_s)->text(), u"+90 532 418 27 63"_s);
         QTRY_COMPARE(server_->requestsTo(u"account/profile"_s).size(), 2);
+    }
+
+    // Narrow below 1200 (the sidebar in the drawer, the header's menu button), compact below 700
+    // (the bottom bar, no description line).
+    void widthThresholds_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("narrow");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("1200") << 1200 << false << false;
+        QTest::newRow("1199") << 1199 << true << false;
+        QTest::newRow("700") << 700 << true << false;
+        QTest::newRow("699") << 699 << true << true;
+    }
+    void widthThresholds()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, narrow);
+        QFETCH(bool, compact);
+        signIn(1300);
+        app_->resize(width, 820);
+        QTRY_COMPARE(dashboard()->width(), width);
+        QCOMPARE(dashboard()->sidebar() != nullptr, !narrow);
+        QCOMPARE(dashboard()->drawerSidebar() != nullptr, narrow);
+        QCOMPARE(dashboard()->header()->inputs().showMenuButton, narrow);
+        QCOMPARE(dashboard()->header()->inputs().isCompact, compact);
+        QCOMPARE(dashboard()->bottomBar()->isVisible(), compact);
+        auto *description = dashboard()->header()->findChild<QWidget *>(u"panelPageDescription"_s);
+        QCOMPARE(description->isVisible(), !compact);
     }
 };
 
