@@ -154,13 +154,18 @@ private slots:
             QTest::keyClicks(field, u"Lezzet Duragi "_s + key.left(3));
             typed.insert(key, field->text());
         }
+        // The header's search field keeps its text too.
+        QTest::mouseClick(dashboard()->header()->findChild<QToolButton *>(u"panelSearchButton"_s), Qt::LeftButton);
+        auto *search = dashboard()->header()->findChild<QLineEdit *>(u"panelSearchField"_s);
+        QTest::keyClicks(search, u"masa"_s);
+        typed.insert(u"panelSearchField"_s, search->text());
         const double light = meanLightness(*app_, *page);
 
         clickThemeButton();
         QVERIFY(dashboard()->isDarkMode());
         QCOMPARE(dashboard()->currentPage(), page.data());
         for (auto it = typed.cbegin(); it != typed.cend(); ++it)
-            QCOMPARE(page->findChild<QLineEdit *>(it.key())->text(), it.value());
+            QCOMPARE(app_->findChild<QLineEdit *>(it.key())->text(), it.value());
         const double dark = meanLightness(*app_, *page);
         // Light surfaces left in the dark theme would keep the mean high.
         QVERIFY2(light > 200 && dark < 80, qPrintable(u"light %1, dark %2"_s.arg(light).arg(dark)));
@@ -172,7 +177,7 @@ private slots:
         QVERIFY(!dashboard()->isDarkMode());
         QCOMPARE(dashboard()->currentPage(), page.data());
         for (auto it = typed.cbegin(); it != typed.cend(); ++it)
-            QCOMPARE(page->findChild<QLineEdit *>(it.key())->text(), it.value());
+            QCOMPARE(app_->findChild<QLineEdit *>(it.key())->text(), it.value());
         QVERIFY(meanLightness(*app_, *page) > 200);
     }
 
