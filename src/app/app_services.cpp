@@ -135,6 +135,8 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
 
     // Remote images of the pages (logos, product photos).
     services->imageLoader = std::make_unique<NetworkImageLoader>();
+    // The offline queue of the dashboards.
+    services->dashboardTickets = settings.ticketsRepository;
 
     co_return services;
 }

@@ -54,6 +54,9 @@ struct CompositionSettings {
     // the real installer, and the release history beside it.
     DashboardFeatures::Factory<UpdateController> updateController;
     DashboardFeatures::Factory<UpdateHistoryService> updateHistory;
+    // The offline queue each dashboard replays and prefetches through (not owned). None: the
+    // composition's own.
+    OfflineFirstTicketsRepository *ticketsRepository = nullptr;
 };
 
 // Every long-lived service, built once by the composition step and owned by the root view.
@@ -96,6 +99,9 @@ struct AppServices {
     DashboardFeatures::Factory<UpdateHistoryService> updateHistory;
     // Images of remote addresses, on an HTTP client of their own.
     std::unique_ptr<NetworkImageLoader> imageLoader;
+    // What the dashboards replay and prefetch through: the settings' repository, else the
+    // composition's own offline-first tickets repository once it builds one; none: no replay.
+    OfflineFirstTicketsRepository *dashboardTickets = nullptr;
 
     // Per feature, its API service and repository join here in the order the composition
     // builds them: account and the catalogue (above); tables and tickets (the

@@ -238,10 +238,12 @@ void DashboardState::navigateTo(const QString &item, const std::optional<QString
 {
     if (disposed_)
         return;
-    if (navigator_.moveTo(DashboardLocation{item, child, table}, remember))
-        notifyListeners();
+    // The refresh is queued before the rebuild, so it runs before whatever the new page queues
+    // for its first frame: the page's own first load then finds its data loading already.
     if (refresh)
         schedulePageRefresh();
+    if (navigator_.moveTo(DashboardLocation{item, child, table}, remember))
+        notifyListeners();
 }
 
 void DashboardState::navigateBack()
@@ -250,8 +252,8 @@ void DashboardState::navigateBack()
         return;
     // A back step moves without being recorded and refreshes the page it lands on.
     if (navigator_.back()) {
-        notifyListeners();
         schedulePageRefresh();
+        notifyListeners();
     }
 }
 
