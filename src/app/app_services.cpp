@@ -14,6 +14,8 @@
 #include "features/account/data/remote_account_repository.h"
 #include "features/auth/data/auth_api_service.h"
 #include "features/auth/data/remote_auth_repository.h"
+#include "features/orders/data/orders_api_service.h"
+#include "features/orders/data/remote_orders_repository.h"
 
 #include <QNetworkAccessManager>
 
@@ -82,6 +84,8 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
     // 8. OfflineFirstTablesRepository (remote tables, database), then OfflineFirstTicketsRepository
     //    (database, remote tickets, offline-first tables).
     // 9. Orders, store, integrations, as in 7.
+    services->ordersApi = std::make_unique<OrdersApiService>(*services->apiClient);
+    services->ordersRepository = std::make_unique<RemoteOrdersRepository>(*services->ordersApi, *authRepository);
 
     // The self-update of each dashboard, on the update host beside the API.
     services->updateController = settings.updateController;

@@ -19,9 +19,11 @@ class AuthApiService;
 class ConnectivityDiagnosticsService;
 class CredentialStore;
 class LocalDatabase;
+class OrdersApiService;
 class PushNotificationService;
 class RemoteAccountRepository;
 class RemoteAuthRepository;
+class RemoteOrdersRepository;
 class TokenStorage;
 
 // What the composition step is built on. Every empty value means the fixed setting of the build;
@@ -59,6 +61,10 @@ struct AppServices {
     std::unique_ptr<ConnectivityDiagnosticsService> incidentService; // owns its API service
     std::unique_ptr<AccountApiService> accountApi;
     std::unique_ptr<RemoteAccountRepository> accountRepository;
+    // Orders: the REST resources and the repository shared by the order pages, the order
+    // automation and the ticket screen.
+    std::unique_ptr<OrdersApiService> ordersApi;
+    std::unique_ptr<RemoteOrdersRepository> ordersRepository;
     // How each dashboard makes its self-update controller and release history.
     DashboardFeatures::Factory<UpdateController> updateController;
     DashboardFeatures::Factory<UpdateHistoryService> updateHistory;

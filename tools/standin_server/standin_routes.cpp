@@ -10,6 +10,7 @@ void registerSampleApi(StandinServer &server)
     registerAuthRoutes(server);
     registerAccountRoutes(server);
     registerDiagnosticsRoutes(server);
+    registerOrderRoutes(server);
 }
 
 } // namespace velnora::standin

@@ -244,6 +244,11 @@ QCoro::Task<QJsonObject> ApiClient::put(QString path, QJsonObject body, QString 
     return send("PUT", std::move(path), std::move(token), encoded(body));
 }
 
+QCoro::Task<QJsonObject> ApiClient::putOrdered(QString path, std::optional<QString> token, OrderedJson body)
+{
+    return send("PUT", std::move(path), std::move(token), body.toJson());
+}
+
 QCoro::Task<QJsonObject> ApiClient::deleteRequest(QString path, QString token)
 {
     return send("DELETE", std::move(path), std::move(token), std::nullopt);
