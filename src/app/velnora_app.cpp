@@ -1,6 +1,7 @@
 #include "app/velnora_app.h"
 
 #include "app/app_services.h"
+#include "features/orders/data/remote_orders_repository.h"
 #include "app/startup_view.h"
 #include "core/async/fire_and_forget.h"
 #include "core/diagnostics/connectivity_diagnostics_service.h"
@@ -92,6 +93,11 @@ QWidget *VelnoraApp::createPage(Screen screen)
     case Screen::signedIn: {
         // The features whose controllers and pages are not part of this build get no factory.
         DashboardFeatures features;
+        // Orders: the three order lists over the one orders repository.
+        OrdersRepository *orders = services_->ordersRepository.get();
+        features.activeOrders = [orders] { return std::make_unique<ActiveOrdersController>(*orders); };
+        features.pastOrders = [orders] { return std::make_unique<PastOrdersController>(*orders); };
+        features.returns = [orders] { return std::make_unique<ReturnsController>(*orders); };
         features.updateController = services_->updateController;
         features.updateHistory = services_->updateHistory;
         return new DashboardPage(*authController_, *authController_->user(), *services_->connectionMonitor,

@@ -1,0 +1,1 @@
+velnora_add_test(tst_order_list_controllers tst_order_list_controllers.cpp)
