@@ -244,7 +244,7 @@ QCoro::Task<QJsonObject> ApiClient::put(QString path, QJsonObject body, QString 
     return send("PUT", std::move(path), std::move(token), encoded(body));
 }
 
-QCoro::Task<QJsonObject> ApiClient::putOrdered(QString path, std::optional<QString> token, OrderedJson body)
+QCoro::Task<QJsonObject> ApiClient::putOrdered(QString path, OrderedJson body, QString token)
 {
     return send("PUT", std::move(path), std::move(token), body.toJson());
 }

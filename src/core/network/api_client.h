@@ -39,7 +39,7 @@ public:
     QCoro::Task<QJsonObject> postOrdered(QString path, std::optional<QString> token, OrderedJson body);
     QCoro::Task<QJsonObject> put(QString path, QJsonObject body, QString token);
     // A PUT whose body keeps the key order of `body`.
-    QCoro::Task<QJsonObject> putOrdered(QString path, std::optional<QString> token, OrderedJson body);
+    QCoro::Task<QJsonObject> putOrdered(QString path, OrderedJson body, QString token);
     QCoro::Task<QJsonObject> deleteRequest(QString path, QString token);
 
     const QUrl &baseUri() const { return baseUri_; }

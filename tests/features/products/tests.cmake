@@ -1,0 +1,2 @@
+velnora_add_test(tst_catalog_data tst_catalog_data.cpp)
+velnora_add_test(tst_catalog_controllers tst_catalog_controllers.cpp)
