@@ -59,7 +59,7 @@ QCoro::Task<OrderStatusResult> OrdersApiService::updateStatus(qint64 orderId, in
     OrderedJson body = OrderedJson::object();
     body.insert(u"status"_s, QJsonValue(status));
     body.insert(u"auto_accept"_s, QJsonValue(autoAccept));
-    const QJsonObject answer = co_await client_.putOrdered(orderPath(orderId, u"status"_s), token, std::move(body));
+    const QJsonObject answer = co_await client_.putOrdered(orderPath(orderId, u"status"_s), std::move(body), token);
     const QJsonObject data = requiredObject(answer, "data"_L1);
     OrderStatusResult result;
     result.order = OrderPreview::fromJson(requiredObject(data, "order"_L1));
