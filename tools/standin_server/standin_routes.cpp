@@ -1,4 +1,5 @@
 #include "standin_routes.h"
+#include "standin_catalog.h"
 #include "standin_update.h"
 
 namespace velnora::standin {
@@ -11,6 +12,7 @@ void registerSampleApi(StandinServer &server)
     registerAccountRoutes(server);
     registerDiagnosticsRoutes(server);
     registerOrderRoutes(server);
+    registerCatalogRoutes(server);
 }
 
 } // namespace velnora::standin
