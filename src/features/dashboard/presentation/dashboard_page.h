@@ -111,6 +111,8 @@ private:
     // Runs the window's back request: refused (and stepped back instead) off the root.
     bool handleBackRequest();
     QWidget *buildPage();
+    // The order list pages, or none when their controller or the printer is missing.
+    QWidget *buildOrdersPage(const PanelPalette &colors);
     QString builtPageKey() const;
     PanelSidebar *makeSidebar(bool inDrawer);
     SidebarUpdateState sidebarUpdateState() const;
