@@ -38,6 +38,8 @@ class RemoteTablesRepository;
 class RemoteTicketsRepository;
 class TablesApiService;
 class TicketsApiService;
+class OrdersApiService;
+class RemoteOrdersRepository;
 class TokenStorage;
 
 // What the composition step is built on. Every empty value means the fixed setting of the build;
@@ -94,6 +96,10 @@ struct AppServices {
     std::unique_ptr<RemoteTablesRepository> tablesRepository;
     std::unique_ptr<RemoteTicketsRepository> ticketsRepository;
     std::unique_ptr<OfflineFirstTablesRepository> offlineTablesRepository;
+    // Orders: the REST resources and the repository shared by the order pages, the order
+    // automation and the ticket screen.
+    std::unique_ptr<OrdersApiService> ordersApi;
+    std::unique_ptr<RemoteOrdersRepository> ordersRepository;
     // How each dashboard makes its self-update controller and release history.
     DashboardFeatures::Factory<UpdateController> updateController;
     DashboardFeatures::Factory<UpdateHistoryService> updateHistory;

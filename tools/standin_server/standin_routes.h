@@ -9,6 +9,7 @@ void registerHealthRoutes(StandinServer &server);
 void registerAuthRoutes(StandinServer &server);
 void registerAccountRoutes(StandinServer &server);
 void registerDiagnosticsRoutes(StandinServer &server);
+void registerOrderRoutes(StandinServer &server);
 
 // A sample account of the stand-in's sign-in resource.
 struct StandinAccount {

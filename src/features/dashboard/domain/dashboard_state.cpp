@@ -77,8 +77,8 @@ void DashboardState::start()
     host_.createPrinterController();
 
     activeOrdersController_ = make<ActiveOrdersController>(features_.activeOrders);
-    pastOrdersController_ = make<FeatureController>(features_.pastOrders);
-    returnsController_ = make<FeatureController>(features_.returns);
+    pastOrdersController_ = make<PastOrdersController>(features_.pastOrders);
+    returnsController_ = make<ReturnsController>(features_.returns);
     startLoad(activeOrdersController_.get(), false, "active orders load");
     startLoad(pastOrdersController_.get(), false, "past orders load");
     startLoad(returnsController_.get(), false, "returns load");
