@@ -38,6 +38,8 @@ class RemoteTablesRepository;
 class RemoteTicketsRepository;
 class TablesApiService;
 class TicketsApiService;
+class OrdersApiService;
+class RemoteOrdersRepository;
 class TokenStorage;
 
 class IntegrationsApiService;
@@ -59,6 +61,9 @@ struct CompositionSettings {
     // the real installer, and the release history beside it.
     DashboardFeatures::Factory<UpdateController> updateController;
     DashboardFeatures::Factory<UpdateHistoryService> updateHistory;
+    // The offline queue each dashboard replays and prefetches through (not owned). None: the
+    // composition's own.
+    OfflineFirstTicketsRepository *ticketsRepository = nullptr;
 };
 
 // Every long-lived service, built once by the composition step and owned by the root view.
@@ -96,11 +101,18 @@ struct AppServices {
     std::unique_ptr<RemoteTablesRepository> tablesRepository;
     std::unique_ptr<RemoteTicketsRepository> ticketsRepository;
     std::unique_ptr<OfflineFirstTablesRepository> offlineTablesRepository;
+    // Orders: the REST resources and the repository shared by the order pages, the order
+    // automation and the ticket screen.
+    std::unique_ptr<OrdersApiService> ordersApi;
+    std::unique_ptr<RemoteOrdersRepository> ordersRepository;
     // How each dashboard makes its self-update controller and release history.
     DashboardFeatures::Factory<UpdateController> updateController;
     DashboardFeatures::Factory<UpdateHistoryService> updateHistory;
     // Images of remote addresses, on an HTTP client of their own.
     std::unique_ptr<NetworkImageLoader> imageLoader;
+    // What the dashboards replay and prefetch through: the settings' repository, else the
+    // composition's own offline-first tickets repository once it builds one; none: no replay.
+    OfflineFirstTicketsRepository *dashboardTickets = nullptr;
 
     // Platform stores and integrations, after orders.
     std::unique_ptr<StoreApiService> storeApi;

@@ -3,6 +3,7 @@
 #include "features/tables/presentation/tables_controller.h"
 
 #include "app/app_services.h"
+#include "features/orders/data/remote_orders_repository.h"
 #include "app/startup_view.h"
 #include "core/async/fire_and_forget.h"
 #include "core/diagnostics/connectivity_diagnostics_service.h"
@@ -112,12 +113,18 @@ QWidget *VelnoraApp::createPage(Screen screen)
         features.bulkPrices = [services] {
             return std::make_unique<BulkPricesController>(*services->bulkPricesRepository);
         };
+        // Orders: the three order lists over the one orders repository.
+        OrdersRepository *orders = services_->ordersRepository.get();
+        features.activeOrders = [orders] { return std::make_unique<ActiveOrdersController>(*orders); };
+        features.pastOrders = [orders] { return std::make_unique<PastOrdersController>(*orders); };
+        features.returns = [orders] { return std::make_unique<ReturnsController>(*orders); };
         features.updateController = services_->updateController;
         features.updateHistory = services_->updateHistory;
         features.imageLoader = services_->imageLoader.get();
         features.tables = [repository = services_->offlineTablesRepository.get()] {
             return std::make_unique<TablesController>(*repository);
         };
+        features.ticketsRepository = services_->dashboardTickets;
         features.stores = [repository = services_->storeRepository.get()] {
             return std::make_unique<StoreController>(*repository);
         };

@@ -11,6 +11,7 @@ void registerSampleApi(StandinServer &server)
     registerAuthRoutes(server);
     registerAccountRoutes(server);
     registerDiagnosticsRoutes(server);
+    registerOrderRoutes(server);
     registerCatalogRoutes(server);
 
     registerStoreRoutes(server);

@@ -6,19 +6,20 @@
 
 namespace velnora {
 
-// The list pages' search field: the hint "Ara..." behind a search symbol, in the panel's colours.
+// The list pages' search field: a search icon in front of the text, the hint, the palette's
+// colours. Recolouring keeps the text and the cursor.
 class SearchField : public QLineEdit {
     Q_OBJECT
 public:
-    static constexpr int defaultHeight = 44;
+    SearchField(const QString &hint, const PanelPalette &palette, QWidget *parent = nullptr);
 
-    explicit SearchField(const PanelPalette &palette, QWidget *parent = nullptr);
-
-    // Recolours in place; the text stays.
     void setPanelPalette(const PanelPalette &palette);
 
+    // The text trimmed and lower-cased without locale rules, as the pages match it.
+    QString query() const { return text().trimmed().toLower(); }
+
 private:
-    QAction *symbol_ = nullptr;
+    QAction *icon_ = nullptr;
 };
 
 } // namespace velnora

@@ -7,6 +7,7 @@
 #include "features/store/data/store_repository.h"
 #include "catalog_fakes.h"
 #include "update_fakes.h"
+#include "fake_orders_repository.h"
 
 #include <QCoroSignal>
 #include <QObject>
@@ -91,10 +92,20 @@ private:
 using FakeStoreController = LoggingController<StoreController, UnusedStoreRepository>;
 using FakeIntegrationsController = LoggingController<IntegrationsController, UnusedIntegrationsRepository>;
 
+// The repository under the fake order lists, which never reach it.
+inline OrdersRepository &unusedOrdersRepository()
+{
+    static FakeOrdersRepository repository;
+    return repository;
+}
+
 class FakeActiveOrdersController : public ActiveOrdersController {
     Q_OBJECT
 public:
-    explicit FakeActiveOrdersController(CallLog &log) : log_(log) { log_.add(u"create active orders"_s); }
+    explicit FakeActiveOrdersController(CallLog &log) : ActiveOrdersController(unusedOrdersRepository()), log_(log)
+    {
+        log_.add(u"create active orders"_s);
+    }
     QCoro::Task<void> load(bool force) override
     {
         log_.add(u"load active orders"_s + (force ? u" force"_s : QString()));
@@ -117,6 +128,25 @@ inline RestaurantTable namedTable(qint64 id, const QString &name)
     table.name = name;
     return table;
 }
+// A past orders or returns controller whose load and disposal are logged.
+template <typename List>
+class FakeOrderListController : public List {
+public:
+    FakeOrderListController(CallLog &log, QString name) : List(unusedOrdersRepository()), log_(log), name_(std::move(name))
+    {
+        log_.add(u"create "_s + name_);
+    }
+    QCoro::Task<void> load(bool force) override
+    {
+        log_.add(u"load "_s + name_ + (force ? u" force"_s : QString()));
+        co_return;
+    }
+    void dispose() override { log_.add(u"dispose "_s + name_); }
+
+private:
+    CallLog &log_;
+    QString name_;
+};
 
 class FakeTablesController : public TablesController {
     Q_OBJECT
@@ -312,8 +342,12 @@ struct FakeFeatures {
             };
         };
         features.activeOrders = [this] { return std::make_unique<FakeActiveOrdersController>(log); };
-        features.pastOrders = plain(u"past orders"_s);
-        features.returns = plain(u"returns"_s);
+        features.pastOrders = [this] {
+            return std::make_unique<FakeOrderListController<PastOrdersController>>(log, u"past orders"_s);
+        };
+        features.returns = [this] {
+            return std::make_unique<FakeOrderListController<ReturnsController>>(log, u"returns"_s);
+        };
         features.stores = [this] { return std::make_unique<FakeStoreController>(log, u"stores"_s); };
         features.integrations = [this] {
             return std::make_unique<FakeIntegrationsController>(log, u"integrations"_s);

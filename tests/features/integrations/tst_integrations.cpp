@@ -10,7 +10,7 @@
 #include "features/integrations/presentation/integrations_page.h"
 #include "core/network/network_image_loader.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/error_retry_line.h"
+#include "core/widgets/error_retry_view.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/network_image.h"
 #include "core/widgets/snack_bar.h"
@@ -459,9 +459,9 @@ private slots:
         IntegrationsController failed(failing);
         awaitResult(failed.load());
         shown.page->setController(&failed);
-        auto *error = shown.page->findChild<ErrorRetryLine *>();
+        auto *error = shown.page->findChild<ErrorRetryView *>();
         QVERIFY(error->isVisible());
-        QCOMPARE(error->message(), u"Sunucuya ulaşılamadı."_s);
+        QCOMPARE(error->text(), u"Sunucuya ulaşılamadı."_s);
 
         // Cards and an error: the cards.
         repository.serverList = sampleRecords();

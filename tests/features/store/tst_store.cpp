@@ -16,7 +16,7 @@
 #include "features/store/data/store_api_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/data_table.h"
-#include "core/widgets/error_retry_line.h"
+#include "core/widgets/error_retry_view.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/snack_bar.h"
 #include "features/store/presentation/store_controller.h"
@@ -267,9 +267,9 @@ private slots:
         StoreController controller(repository);
         awaitResult(controller.load());
         PageWindow shown(&controller, 1300);
-        auto *error = shown.page->findChild<ErrorRetryLine *>();
+        auto *error = shown.page->findChild<ErrorRetryView *>();
         QVERIFY(error && error->isVisible());
-        QCOMPARE(error->message(), u"Sunucuya ulaşılamadı."_s);
+        QCOMPARE(error->text(), u"Sunucuya ulaşılamadı."_s);
         QVERIFY(!shown.table()->isVisible());
 
         repository.failWith.reset();

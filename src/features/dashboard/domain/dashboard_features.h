@@ -4,6 +4,8 @@
 #include "core/update/update_history_service.h"
 #include "core/feature_controller.h"
 #include "features/orders/presentation/active_orders_controller.h"
+#include "features/orders/presentation/past_orders_controller.h"
+#include "features/orders/presentation/returns_controller.h"
 #include "features/orders/services/order_automation_controller.h"
 #include "features/integrations/presentation/integrations_controller.h"
 #include "features/store/presentation/store_controller.h"
@@ -35,8 +37,8 @@ struct DashboardFeatures {
     using Factory = std::function<std::unique_ptr<T>()>;
 
     Factory<ActiveOrdersController> activeOrders;
-    Factory<FeatureController> pastOrders;
-    Factory<FeatureController> returns;
+    Factory<PastOrdersController> pastOrders;
+    Factory<ReturnsController> returns;
     Factory<StoreController> stores;
     Factory<IntegrationsController> integrations;
     std::function<std::unique_ptr<OrderAutomationController>(OrderAutomationActions, PrinterController *)>

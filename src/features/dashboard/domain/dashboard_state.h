@@ -66,8 +66,8 @@ public:
     PrinterController *printerController() { return host_.printerController(); }
     OrderAutomationController *orderAutomationController() const { return orderAutomationController_.get(); }
     ActiveOrdersController *activeOrdersController() const { return activeOrdersController_.get(); }
-    FeatureController *pastOrdersController() const { return pastOrdersController_.get(); }
-    FeatureController *returnsController() const { return returnsController_.get(); }
+    PastOrdersController *pastOrdersController() const { return pastOrdersController_.get(); }
+    ReturnsController *returnsController() const { return returnsController_.get(); }
     StoreController *storeController() const { return storeController_.get(); }
     IntegrationsController *integrationsController() const { return integrationsController_.get(); }
     CategoriesController *categoriesController() const { return categoriesController_.get(); }
@@ -105,8 +105,8 @@ private:
 
     std::unique_ptr<OrderAutomationController> orderAutomationController_;
     std::unique_ptr<ActiveOrdersController> activeOrdersController_;
-    std::unique_ptr<FeatureController> pastOrdersController_;
-    std::unique_ptr<FeatureController> returnsController_;
+    std::unique_ptr<PastOrdersController> pastOrdersController_;
+    std::unique_ptr<ReturnsController> returnsController_;
     std::unique_ptr<StoreController> storeController_;
     std::unique_ptr<IntegrationsController> integrationsController_;
     std::unique_ptr<CategoriesController> categoriesController_;

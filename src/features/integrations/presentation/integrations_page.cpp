@@ -4,7 +4,7 @@
 #include "core/network/network_image_loader.h"
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
-#include "core/widgets/error_retry_line.h"
+#include "core/widgets/error_retry_view.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/network_image.h"
@@ -149,7 +149,7 @@ QString id(const IntegrationItem &item)
 
 IntegrationsPage::IntegrationsPage(const PanelPalette &palette, IntegrationsController *controller,
                                    NetworkImageLoader *images, QUrl apiBase, QWidget *parent)
-    : QWidget(parent), palette_(palette), images_(images), apiBase_(std::move(apiBase))
+    : PanelPage(parent), palette_(palette), images_(images), apiBase_(std::move(apiBase))
 {
     setObjectName(u"integrationsPage"_s);
     auto *column = new QVBoxLayout(this);
@@ -169,9 +169,9 @@ IntegrationsPage::IntegrationsPage(const PanelPalette &palette, IntegrationsCont
 
     spinner_ = new Spinner(36, 3.5, palette_.accent(), this);
     column->addWidget(spinner_, 1, Qt::AlignCenter);
-    error_ = new ErrorRetryLine(palette_, this);
+    error_ = new ErrorRetryView(palette_, ErrorRetryView::ButtonStyle::outlined, this);
     error_->setObjectName(u"integrationsErrorLine"_s);
-    connect(error_, &ErrorRetryLine::retry, this, [this] {
+    connect(error_, &ErrorRetryView::retryRequested, this, [this] {
         if (controller_)
             fireAndForget(controller_->load(), "integrations load");
     });
@@ -400,7 +400,7 @@ void IntegrationsPage::rebuild()
     spinner_->setVisible(loading);
     error_->setVisible(failed);
     if (failed)
-        error_->setMessage(*controller_->errorMessage());
+        error_->setText(*controller_->errorMessage());
     empty_->setVisible(empty);
     scroll_->setVisible(!records.isEmpty());
 

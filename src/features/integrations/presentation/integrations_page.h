@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/panel_palette.h"
+#include "core/widgets/panel_page.h"
 #include "features/integrations/presentation/integration_view_model.h"
 
 #include <QCoroTask>
@@ -18,7 +19,7 @@ class QVBoxLayout;
 
 namespace velnora {
 
-class ErrorRetryLine;
+class ErrorRetryView;
 class IntegrationsController;
 class ModalOverlay;
 class NetworkImageLoader;
@@ -26,7 +27,7 @@ class Spinner;
 
 // The page of "Entegrasyonlar": one card per platform integration, with the editor, the
 // connection test, the approval of a pending Yemeksepeti request and the delete.
-class IntegrationsPage : public QWidget {
+class IntegrationsPage : public PanelPage {
     Q_OBJECT
 public:
     static constexpr int wideCardWidth = 760;
@@ -38,7 +39,7 @@ public:
     ~IntegrationsPage() override;
 
     // Recolours in place; the scroll position stays.
-    void setPanelPalette(const PanelPalette &palette);
+    void setPanelPalette(const PanelPalette &palette) override;
     void setController(IntegrationsController *controller);
 
     static QUrl logoUrl(const QUrl &apiBase, IntegrationPlatform platform);
@@ -73,7 +74,7 @@ private:
     QUrl apiBase_;
     QPushButton *add_ = nullptr;
     Spinner *spinner_ = nullptr;
-    ErrorRetryLine *error_ = nullptr;
+    ErrorRetryView *error_ = nullptr;
     QLabel *empty_ = nullptr;
     QScrollArea *scroll_ = nullptr;
     QVBoxLayout *list_ = nullptr;

@@ -4,7 +4,7 @@
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
 #include "core/widgets/data_table.h"
-#include "core/widgets/error_retry_line.h"
+#include "core/widgets/error_retry_view.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
@@ -170,7 +170,7 @@ QString busyButtonStyle(const PanelPalette &palette)
 } // namespace
 
 StoreManagementPage::StoreManagementPage(const PanelPalette &palette, StoreController *controller, QWidget *parent)
-    : QWidget(parent), palette_(palette)
+    : PanelPage(parent), palette_(palette)
 {
     setObjectName(u"storeManagementPage"_s);
     auto *outer = new QVBoxLayout(this);
@@ -184,7 +184,7 @@ StoreManagementPage::StoreManagementPage(const PanelPalette &palette, StoreContr
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(0);
 
-    search_ = new SearchField(palette_, card_);
+    search_ = new SearchField(u"Ara..."_s, palette_, card_);
     search_->setObjectName(u"storeSearchField"_s);
     connect(search_, &QLineEdit::textChanged, this, &StoreManagementPage::rebuild);
     column->addWidget(search_);
@@ -192,9 +192,9 @@ StoreManagementPage::StoreManagementPage(const PanelPalette &palette, StoreContr
 
     spinner_ = new Spinner(36, 3.5, palette_.accent(), card_);
     column->addWidget(spinner_, 1, Qt::AlignCenter);
-    error_ = new ErrorRetryLine(palette_, card_);
+    error_ = new ErrorRetryView(palette_, ErrorRetryView::ButtonStyle::outlined, card_);
     error_->setObjectName(u"storeErrorLine"_s);
-    connect(error_, &ErrorRetryLine::retry, this, [this] {
+    connect(error_, &ErrorRetryView::retryRequested, this, [this] {
         if (controller_)
             fireAndForget(controller_->load(), "stores load");
     });
@@ -477,7 +477,7 @@ void StoreManagementPage::rebuild()
     spinner_->setVisible(showSpinner);
     error_->setVisible(showError);
     if (showError)
-        error_->setMessage(*error);
+        error_->setText(*error);
     const bool showList = !showSpinner && !showError;
     table_->setVisible(showList && !narrow);
     mobileList_->setVisible(showList && narrow);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/panel_palette.h"
+#include "core/widgets/panel_page.h"
 #include "features/store/domain/store_platform.h"
 
 #include <QCoroTask>
@@ -18,7 +19,7 @@ class QVBoxLayout;
 namespace velnora {
 
 class DataTable;
-class ErrorRetryLine;
+class ErrorRetryView;
 class ModalOverlay;
 class SearchField;
 class Spinner;
@@ -26,7 +27,7 @@ class StoreController;
 
 // The page of "Mağaza Yönetimi": one row per ordering channel, with a switch that opens or
 // closes the store there and a button that sets it busy for a number of minutes.
-class StoreManagementPage : public QWidget {
+class StoreManagementPage : public PanelPage {
     Q_OBJECT
 public:
     static constexpr int narrowWidth = 700;
@@ -35,7 +36,7 @@ public:
     ~StoreManagementPage() override;
 
     // Recolours in place; search, sort and scroll stay.
-    void setPanelPalette(const PanelPalette &palette);
+    void setPanelPalette(const PanelPalette &palette) override;
     void setController(StoreController *controller);
 
     // The stores shown: the controller's, filtered by `search` (plain lower-casing) and sorted.
@@ -69,7 +70,7 @@ private:
     QWidget *card_ = nullptr;
     SearchField *search_ = nullptr;
     Spinner *spinner_ = nullptr;
-    ErrorRetryLine *error_ = nullptr;
+    ErrorRetryView *error_ = nullptr;
     DataTable *table_ = nullptr;
     QScrollArea *mobileList_ = nullptr;
     QVBoxLayout *mobileColumn_ = nullptr;
