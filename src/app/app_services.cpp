@@ -33,6 +33,11 @@
 #include "features/orders/data/orders_api_service.h"
 #include "features/orders/data/remote_orders_repository.h"
 
+#include "features/integrations/data/integrations_api_service.h"
+#include "features/integrations/data/remote_integrations_repository.h"
+#include "features/store/data/remote_store_repository.h"
+#include "features/store/data/store_api_service.h"
+
 #include <QNetworkAccessManager>
 
 namespace velnora {
@@ -141,6 +146,13 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
     services->imageLoader = std::make_unique<NetworkImageLoader>();
     // The offline queue of the dashboards.
     services->dashboardTickets = settings.ticketsRepository;
+
+    // 9, continued: store and integrations, after orders.
+    services->storeApi = std::make_unique<StoreApiService>(*services->apiClient);
+    services->storeRepository = std::make_unique<RemoteStoreRepository>(*services->storeApi, *authRepository);
+    services->integrationsApi = std::make_unique<IntegrationsApiService>(*services->apiClient);
+    services->integrationsRepository =
+        std::make_unique<RemoteIntegrationsRepository>(*services->integrationsApi, *authRepository);
 
     co_return services;
 }

@@ -42,6 +42,11 @@ class OrdersApiService;
 class RemoteOrdersRepository;
 class TokenStorage;
 
+class IntegrationsApiService;
+class RemoteIntegrationsRepository;
+class RemoteStoreRepository;
+class StoreApiService;
+
 // What the composition step is built on. Every empty value means the fixed setting of the build;
 // tests point the addresses at the stand-in server and shorten the delays.
 struct CompositionSettings {
@@ -108,6 +113,12 @@ struct AppServices {
     // What the dashboards replay and prefetch through: the settings' repository, else the
     // composition's own offline-first tickets repository once it builds one; none: no replay.
     OfflineFirstTicketsRepository *dashboardTickets = nullptr;
+
+    // Platform stores and integrations, after orders.
+    std::unique_ptr<StoreApiService> storeApi;
+    std::unique_ptr<RemoteStoreRepository> storeRepository;
+    std::unique_ptr<IntegrationsApiService> integrationsApi;
+    std::unique_ptr<RemoteIntegrationsRepository> integrationsRepository;
 
     // Per feature, its API service and repository join here in the order the composition
     // builds them: account and the catalogue (above); tables and tickets (the

@@ -12,6 +12,8 @@
 #include "features/auth/presentation/auth_controller.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/dashboard/presentation/dashboard_page.h"
+#include "features/integrations/data/remote_integrations_repository.h"
+#include "features/store/data/remote_store_repository.h"
 #include "features/products/data/remote_bulk_prices_repository.h"
 #include "features/products/data/remote_categories_repository.h"
 #include "features/products/data/remote_options_repository.h"
@@ -123,6 +125,13 @@ QWidget *VelnoraApp::createPage(Screen screen)
             return std::make_unique<TablesController>(*repository);
         };
         features.ticketsRepository = services_->dashboardTickets;
+        features.stores = [repository = services_->storeRepository.get()] {
+            return std::make_unique<StoreController>(*repository);
+        };
+        features.integrations = [repository = services_->integrationsRepository.get()] {
+            return std::make_unique<IntegrationsController>(*repository);
+        };
+        features.apiBaseUri = services_->apiClient->baseUri();
         return new DashboardPage(*authController_, *authController_->user(), *services_->connectionMonitor,
                                  *services_->incidentService, *services_->accountRepository, std::move(features),
                                  this);

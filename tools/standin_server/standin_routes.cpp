@@ -13,6 +13,10 @@ void registerSampleApi(StandinServer &server)
     registerDiagnosticsRoutes(server);
     registerOrderRoutes(server);
     registerCatalogRoutes(server);
+
+    registerStoreRoutes(server);
+    registerIntegrationRoutes(server);
+    registerPlatformImageRoutes(server);
 }
 
 } // namespace velnora::standin

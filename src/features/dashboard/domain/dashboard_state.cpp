@@ -83,9 +83,9 @@ void DashboardState::start()
     startLoad(pastOrdersController_.get(), false, "past orders load");
     startLoad(returnsController_.get(), false, "returns load");
 
-    storeController_ = make<FeatureController>(features_.stores);
+    storeController_ = make<StoreController>(features_.stores);
     startLoad(storeController_.get(), false, "stores load");
-    integrationsController_ = make<FeatureController>(features_.integrations);
+    integrationsController_ = make<IntegrationsController>(features_.integrations);
     startLoad(integrationsController_.get(), false, "integrations load");
 
     if (features_.orderAutomation) {

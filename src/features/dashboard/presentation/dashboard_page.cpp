@@ -26,6 +26,8 @@
 #include "features/printing/presentation/printer_controller.h"
 #include "features/printing/presentation/printer_settings_page.h"
 #include "features/printing/services/cups_print_service.h"
+#include "features/integrations/presentation/integrations_page.h"
+#include "features/store/presentation/store_management_page.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -518,6 +520,15 @@ PanelPage *DashboardPage::buildPage()
                                    [this](const UpdateReleaseNotes &release) {
                                        fireAndForget(startRollback(release), "rollback");
                                    });
+    case DashboardRoute::stores:
+        if (state_->storeController())
+            return new StoreManagementPage(colors, state_->storeController());
+        break;
+    case DashboardRoute::integrations:
+        if (state_->integrationsController())
+            return new IntegrationsPage(colors, state_->integrationsController(), state_->imageLoader(),
+                                        state_->apiBaseUri());
+        break;
     default:
         break;
     }
