@@ -107,6 +107,13 @@ ScriptedAnswer ScriptedAnswer::trickled(int pieces, std::chrono::milliseconds in
     return copy;
 }
 
+ScriptedAnswer ScriptedAnswer::withoutContentLength() const
+{
+    ScriptedAnswer copy = *this;
+    copy.sendContentLength = false;
+    return copy;
+}
+
 ScriptedAnswer ScriptedAnswer::withHeader(QByteArray name, QByteArray value) const
 {
     ScriptedAnswer copy = *this;
@@ -225,7 +232,9 @@ void ScriptedHttpResponder::answer(QTcpSocket *socket, const ScriptedAnswer &scr
     QByteArray head = "HTTP/1.1 " + QByteArray::number(scripted.status) + ' ' + reasonPhrase(scripted.status) + "\r\n";
     for (const auto &[name, value] : scripted.headers)
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(scripted.body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (scripted.sendContentLength)
+        head += "Content-Length: " + QByteArray::number(scripted.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
     socket->write(head);
 
     const qsizetype pieceSize = (scripted.body.size() + scripted.chunks - 1) / qMax(1, scripted.chunks);

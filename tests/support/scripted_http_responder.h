@@ -30,6 +30,8 @@ struct ScriptedAnswer {
     // Send the body in `chunks` pieces, one every `chunkInterval` (a slow answer).
     int chunks = 1;
     std::chrono::milliseconds chunkInterval{0};
+    // False: no Content-Length header; the body ends when the connection closes.
+    bool sendContentLength = true;
 
     static ScriptedAnswer json(int status, const QJsonObject &object);
     static ScriptedAnswer json(int status, const QByteArray &jsonText);
@@ -39,6 +41,7 @@ struct ScriptedAnswer {
     ScriptedAnswer delayedBy(std::chrono::milliseconds wait) const;
     ScriptedAnswer trickled(int pieces, std::chrono::milliseconds interval) const;
     ScriptedAnswer withHeader(QByteArray name, QByteArray value) const;
+    ScriptedAnswer withoutContentLength() const;
 };
 
 // One request as it arrived.

@@ -563,7 +563,7 @@ private slots:
         Fixture f;
         f.start();
         f.state->navigateTo(T::products, T::variants, false);
-        f.features.controllers.value(u"categories"_s)->gate.close();
+        f.features.gates.value(u"categories"_s)->close();
         bool done = false;
         auto waiter = [&]() -> QCoro::Task<void> {
             co_await f.state->refreshCurrentPage();
@@ -573,7 +573,7 @@ private slots:
         Fixture::settle();
         QVERIFY(!done);
         QCOMPARE(f.log.count(u"load variants force"_s), 1); // started together, not one after the other
-        f.features.controllers.value(u"categories"_s)->gate.open();
+        f.features.gates.value(u"categories"_s)->open();
         awaitResult(std::move(task));
         QVERIFY(done);
     }

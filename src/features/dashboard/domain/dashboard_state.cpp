@@ -118,15 +118,15 @@ void DashboardState::start()
 
     host_.createAccountController();
 
-    categoriesController_ = make<FeatureController>(features_.categories);
+    categoriesController_ = make<CategoriesController>(features_.categories);
     startLoad(categoriesController_.get(), false, "categories load");
-    variantsController_ = make<FeatureController>(features_.variants);
+    variantsController_ = make<VariantsController>(features_.variants);
     startLoad(variantsController_.get(), false, "variants load");
-    productsController_ = make<FeatureController>(features_.products);
+    productsController_ = make<ProductsController>(features_.products);
     startLoad(productsController_.get(), false, "products load");
-    optionsController_ = make<FeatureController>(features_.options);
+    optionsController_ = make<OptionsController>(features_.options);
     startLoad(optionsController_.get(), false, "options load");
-    bulkPricesController_ = make<FeatureController>(features_.bulkPrices);
+    bulkPricesController_ = make<BulkPricesController>(features_.bulkPrices);
     startLoad(bulkPricesController_.get(), false, "bulk prices load");
 
     tablesController_ = make<TablesController>(features_.tables);
