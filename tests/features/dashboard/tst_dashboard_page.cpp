@@ -7,6 +7,7 @@
 #include "core/widgets/bottom_navigation_bar.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_header.h"
+#include "features/tables/presentation/tables_controller.h"
 #include "standin_routes.h"
 #include "standin_server.h"
 
@@ -78,6 +79,22 @@ private:
         QVERIFY(dashboard());
     }
 
+    // Waits until the dashboard's start-up loads have ended: a request still on its way when the
+    // services go would resume on them.
+    void waitForStartLoads()
+    {
+        if (!app_ || !dashboard())
+            return;
+        DashboardState &state = dashboard()->state();
+        const auto idle = [](const CatalogController *controller) {
+            return !controller || controller->status() != CatalogLoadStatus::loading;
+        };
+        QTRY_VERIFY(idle(state.categoriesController()) && idle(state.variantsController()) &&
+                    idle(state.productsController()) && idle(state.optionsController()) &&
+                    idle(state.bulkPricesController()) &&
+                    (!state.tablesController() || state.tablesController()->status() != TablesLoadStatus::loading));
+    }
+
     void clickThemeButton()
     {
         auto *theme = dashboard()->header()->findChild<QToolButton *>(u"themeToggleButton"_s);
@@ -101,6 +118,7 @@ private slots:
     // Sign-out ends the case's dashboard.
     void cleanup()
     {
+        waitForStartLoads();
         if (app_ && app_->screen() == VelnoraApp::Screen::signedIn) {
             awaitResult(app_->authController().logout());
             QTRY_COMPARE(app_->screen(), VelnoraApp::Screen::signIn);

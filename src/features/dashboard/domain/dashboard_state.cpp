@@ -184,11 +184,17 @@ QCoro::Task<void> DashboardState::initializeOrderServices()
 QCoro::Task<void> DashboardState::initializeConnectivityDiagnostics()
 {
     QPointer<DashboardState> self(this);
-    co_await host_.startDiagnostics();
+    std::exception_ptr failure;
+    try {
+        co_await host_.startDiagnostics();
+    } catch (...) {
+        failure = std::current_exception(); // reported below, once the probe runs
+    }
     // A dashboard disposed meanwhile has stopped the probe; it must not start it again.
-    if (!self || self->disposed_)
-        co_return;
-    host_.startPeriodicProbe();
+    if (self && !self->disposed_)
+        host_.startPeriodicProbe();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> DashboardState::loadTablesAndWarmOfflineData()
