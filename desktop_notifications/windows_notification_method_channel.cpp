@@ -80,12 +80,17 @@ QCoro::Task<void> MethodChannelWindowsNotification::setCallback(NotificationCall
     co_await channel_.invokeMethod(QStringLiteral("init"));
     state_->callback = std::move(callback);
     if (!handlerInstalled_) {
-        std::shared_ptr<State> state = state_;
-        channel_.setMethodCallHandler([state](QString method, QVariant arguments) {
-            return handleCall(state, std::move(method), std::move(arguments));
-        });
+        installHandler();
         handlerInstalled_ = true;
     }
+}
+
+void MethodChannelWindowsNotification::installHandler()
+{
+    std::shared_ptr<State> state = state_;
+    channel_.setMethodCallHandler([state](QString method, QVariant arguments) {
+        return handleCall(state, std::move(method), std::move(arguments));
+    });
 }
 
 QCoro::Task<QVariant> MethodChannelWindowsNotification::handleCall(std::shared_ptr<State> state, QString method,

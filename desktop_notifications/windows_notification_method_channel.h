@@ -25,6 +25,7 @@ public:
 
 private:
     struct State;
+    void installHandler();
     static QCoro::Task<QVariant> handleCall(std::shared_ptr<State> state, QString method, QVariant arguments);
 
     MethodChannel channel_;

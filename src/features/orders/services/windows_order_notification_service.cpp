@@ -28,6 +28,15 @@ QCoro::Task<void> handleNotificationEvent(NotificationCallbackDetails details, W
         onActivated();
 }
 
+// Made outside a coroutine: g++ 12 loses the copies of a lambda's captures made in one.
+NotificationCallback notificationCallback(WindowsNotification facade, std::weak_ptr<int> alive,
+                                          std::function<void()> onActivated)
+{
+    return [facade, alive, onActivated](NotificationCallbackDetails details) {
+        return handleNotificationEvent(std::move(details), facade, alive, onActivated);
+    };
+}
+
 // A service with the command layer it made itself.
 class OwningOrderNotificationService : public WindowsOrderNotificationService {
 public:
@@ -77,17 +86,15 @@ QCoro::Task<void> WindowsOrderNotificationService::initialize(std::function<void
     if (initialized_)
         co_return;
 
-    const std::weak_ptr<int> alive = alive_;
-    const WindowsNotification facade = notifications_;
+    std::weak_ptr<int> alive = alive_;
+    WindowsNotification facade = notifications_;
     co_await facade.registerAumid(applicationId, displayName);
     if (alive.expired())
         co_return;
     co_await facade.init();
     if (alive.expired())
         co_return;
-    co_await facade.setCallback([facade, alive, onActivated](NotificationCallbackDetails details) {
-        return handleNotificationEvent(std::move(details), facade, alive, onActivated);
-    });
+    co_await facade.setCallback(notificationCallback(facade, alive, onActivated));
     if (alive.expired())
         co_return;
     initialized_ = true;
@@ -244,8 +251,8 @@ QCoro::Task<void> WindowsOrderNotificationService::showToast(NotificationMessage
     message.templateType = TemplateType::plugin;
     message.audio = NotificationAudio{true}; // the alarm is the only sound of an order
     message.duration = NotificationDuration::longDuration;
-    const std::weak_ptr<int> alive = alive_;
-    const WindowsNotification facade = notifications_;
+    std::weak_ptr<int> alive = alive_;
+    WindowsNotification facade = notifications_;
     if (!initialized_) {
         co_await initialize();
         if (alive.expired())
