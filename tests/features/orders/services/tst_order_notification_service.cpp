@@ -235,7 +235,7 @@ private slots:
         const QString path = *service.alarmFilePath();
         QCOMPARE(path, AppPaths::localFolder() + QStringLiteral("/new-order-alert-v7.mp3"));
         QVERIFY(path.startsWith(environment_->root()));
-        QCOMPARE(QFile::permissions(path) & 0x0FFF,
+        QCOMPARE(QFile::permissions(path),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
         QFile copy(path), asset(WindowsOrderNotificationService::alarmAsset);
         QVERIFY(copy.open(QIODevice::ReadOnly) && asset.open(QIODevice::ReadOnly));
