@@ -74,6 +74,9 @@ int MultimediaCommandLayer::sendString(const QString &command)
         Device *target = device(match.captured(1));
         if (!target)
             return aliasNotOpen;
+        // A player at the end of its media restarts reliably only from the stopped state.
+        if (target->player->playbackState() != QMediaPlayer::PlayingState)
+            target->player->stop();
         target->player->setPosition(0);
         return ok;
     }
