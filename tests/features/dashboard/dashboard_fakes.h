@@ -28,26 +28,12 @@ struct CallLog {
     int indexOf(const QString &call) const { return calls.indexOf(call); }
 };
 
-class FakeFeatureController : public FeatureController {
-    Q_OBJECT
-public:
-    FakeFeatureController(CallLog &log, QString name) : log_(log), name_(std::move(name))
-    {
-        log_.add(u"create "_s + name_);
-    }
-    QCoro::Task<void> load(bool force) override
-    {
-        log_.add(u"load "_s + name_ + (force ? u" force"_s : QString()));
-        co_await gate.pass();
-    }
-    void dispose() override { log_.add(u"dispose "_s + name_); }
-    Gate gate;
-
-protected:
-    CallLog &log_;
-    QString name_;
-};
-
+// The repository under the fake order lists, which never reach it.
+inline OrdersRepository &unusedOrdersRepository()
+{
+    static FakeOrdersRepository repository;
+    return repository;
+}
 // Repositories the logging store and integrations controllers are built on; never called.
 struct UnusedStoreRepository : StoreRepository {
     QCoro::Task<QList<StorePlatform>> list() override { throw std::logic_error("not used"); }
@@ -91,13 +77,6 @@ private:
 };
 using FakeStoreController = LoggingController<StoreController, UnusedStoreRepository>;
 using FakeIntegrationsController = LoggingController<IntegrationsController, UnusedIntegrationsRepository>;
-
-// The repository under the fake order lists, which never reach it.
-inline OrdersRepository &unusedOrdersRepository()
-{
-    static FakeOrdersRepository repository;
-    return repository;
-}
 
 class FakeActiveOrdersController : public ActiveOrdersController {
     Q_OBJECT
@@ -334,13 +313,6 @@ struct FakeFeatures {
     DashboardFeatures make()
     {
         DashboardFeatures features;
-        auto plain = [this](const QString &name) {
-            return [this, name]() {
-                auto controller = std::make_unique<FakeFeatureController>(log, name);
-                gates.insert(name, &controller->gate);
-                return std::unique_ptr<FeatureController>(std::move(controller));
-            };
-        };
         features.activeOrders = [this] { return std::make_unique<FakeActiveOrdersController>(log); };
         features.pastOrders = [this] {
             return std::make_unique<FakeOrderListController<PastOrdersController>>(log, u"past orders"_s);
