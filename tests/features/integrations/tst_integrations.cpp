@@ -429,6 +429,12 @@ private slots:
         QCOMPARE(shown.find<QLabel>(u"integrationBadge-3"_s)->text(), u"Talep Bekliyor"_s);
         QCOMPARE(shown.find<QPushButton>(u"deleteIntegration-1"_s)->toolTip(), u"Entegrasyonu sil"_s);
 
+        // A running create disables the add button.
+        auto creating = controller.save(input(u"getir"_s, u"Yeni"_s));
+        QVERIFY(!shown.find<QPushButton>(u"addIntegrationButton"_s)->isEnabled());
+        awaitResult(std::move(creating));
+        QVERIFY(shown.find<QPushButton>(u"addIntegrationButton"_s)->isEnabled());
+
         // Wide: the logo beside the content; narrow: above it.
         auto below = [&](int id) {
             QWidget *logo = shown.find(u"integrationLogo-"_s + QString::number(id));
