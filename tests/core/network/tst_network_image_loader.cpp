@@ -205,7 +205,9 @@ private slots:
         server.setFallback(pngAnswer());
         const int before = int(server.requests().size());
         QVERIFY(awaitResult(loader.load(server.url(u"/logo.png"_qs), QSize(50, 50))).value);
-        QCOMPARE(server.requests().size(), before + 1);
+        // At least one new request: Qt's HTTP layer may send it twice when the aborted answer's
+        // connection closes under it.
+        QVERIFY(server.requests().size() >= before + 1);
     }
 
     void decodesUnderTheAllocationLimit()
