@@ -23,6 +23,8 @@
 #include "features/printing/presentation/printer_controller.h"
 #include "features/printing/presentation/printer_settings_page.h"
 #include "features/printing/services/cups_print_service.h"
+#include "features/tables/presentation/managed_tables_page.h"
+#include "features/tables/presentation/table_management_page.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -464,6 +466,17 @@ void DashboardPage::rebuildPage()
             pageDark_ = isDarkMode_;
             return;
         }
+        // Tables feature.
+        if (auto *tables = qobject_cast<TableManagementPage *>(page_.data())) {
+            tables->setPanelPalette(colors);
+            pageDark_ = isDarkMode_;
+            return;
+        }
+        if (auto *managed = qobject_cast<ManagedTablesPage *>(page_.data())) {
+            managed->setPanelPalette(colors);
+            pageDark_ = isDarkMode_;
+            return;
+        }
         if (auto *notes = qobject_cast<UpdateNotesPage *>(page_.data())) {
             notes->setPanelPalette(colors);
             pageDark_ = isDarkMode_;
@@ -501,6 +514,16 @@ QWidget *DashboardPage::buildPage()
                                    [this](const UpdateReleaseNotes &release) {
                                        fireAndForget(startRollback(release), "rollback");
                                    });
+    // Tables feature.
+    case DashboardRoute::tables:
+        return new TableManagementPage(
+            colors, [this](const TablePreview &table) { state_->openTable(table); },
+            [this] { state_->handleNavigation(T::tableManagement, T::managedTables); }, state_->tablesController(),
+            [this] { state_->handleNavigation(T::products, T::productList); });
+    case DashboardRoute::managedTables:
+        return new ManagedTablesPage(
+            colors, [this] { state_->handleNavigation(T::tables); },
+            [this](const TablePreview &table) { state_->openTable(table); }, state_->tablesController());
     default:
         break;
     }
