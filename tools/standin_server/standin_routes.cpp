@@ -1,5 +1,6 @@
 #include "standin_routes.h"
 #include "standin_catalog.h"
+#include "standin_tables.h"
 #include "standin_update.h"
 
 namespace velnora::standin {
@@ -12,6 +13,7 @@ void registerSampleApi(StandinServer &server)
     registerAccountRoutes(server);
     registerDiagnosticsRoutes(server);
     registerCatalogRoutes(server);
+    registerTablesRoutes(server);
 }
 
 } // namespace velnora::standin
