@@ -218,29 +218,27 @@ protected:
         painter->fillRect(rect, background());
         painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), palette.border());
 
-        QRect content = rect.adjusted(cellPadding, 0, -cellPadding, -1);
+        const QRect content = rect.adjusted(cellPadding, 0, -cellPadding, -1);
         const bool sorted = section == table_.sortColumn_;
         const bool right = column.alignment & Qt::AlignRight;
+        painter->setFont(headingFont());
+        const QFontMetrics metrics(painter->font());
+        const int room = std::max(0, content.width() - (sorted ? sortArrowSize + 4 : 0));
+        const QString title = metrics.elidedText(column.title, Qt::ElideRight, room);
+        const int titleWidth = std::min(room, metrics.horizontalAdvance(title));
+        // The arrow stands on the inner side of the title, so right-aligned titles keep their edge.
+        const int titleLeft = right ? content.right() + 1 - titleWidth : content.left();
+        painter->setPen(sorted ? palette.text() : palette.mutedText());
+        painter->drawText(QRect(titleLeft, content.top(), titleWidth, content.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
         if (sorted) {
-            // The arrow stands on the inner side, so right-aligned titles keep their edge.
-            const int arrowLeft = right ? content.left() + std::max(0, content.width() - titleWidth(column.title))
-                                              - sortArrowSize - 4
-                                        : content.left() + std::min(content.width() - sortArrowSize,
-                                                                    titleWidth(column.title) + 4);
-            const QRect arrow(arrowLeft, content.center().y() - sortArrowSize / 2, sortArrowSize, sortArrowSize);
+            const int arrowLeft = right ? titleLeft - 4 - sortArrowSize : titleLeft + titleWidth + 4;
+            const QRect arrow(arrowLeft, content.center().y() - sortArrowSize / 2 + 1, sortArrowSize, sortArrowSize);
             painter->setFont(IconFont::materialFont(sortArrowSize));
             painter->setPen(palette.text());
             painter->drawText(arrow, Qt::AlignCenter,
                               IconFont::glyph(table_.sortAscending_ ? arrowUpwardSymbol : arrowDownwardSymbol));
-            if (!right)
-                content.setRight(std::min(content.right(), arrow.left() - 4 + titleWidth(column.title)));
         }
-        painter->setFont(headingFont());
-        painter->setPen(sorted ? palette.text() : palette.mutedText());
-        const QFontMetrics metrics(painter->font());
-        const int room = sorted ? content.width() - sortArrowSize - 4 : content.width();
-        painter->drawText(content, int((column.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter),
-                          metrics.elidedText(column.title, Qt::ElideRight, std::max(0, room)));
         painter->restore();
     }
 
@@ -251,7 +249,6 @@ private:
     {
         return table_.headerBackground_ ? table_.headerBackground_(table_.palette_) : table_.palette_.surface();
     }
-    int titleWidth(const QString &title) const { return QFontMetrics(headingFont()).horizontalAdvance(title); }
 
     DataTable &table_;
 };
