@@ -43,6 +43,28 @@ QColor withAlpha(QColor color, qreal alpha)
     return color;
 }
 
+// A label on a rounded fill, painted (a style sheet per card costs too much on large floors).
+class BadgeLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFill(const QColor &fill) { fill_ = fill; update(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill_);
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QColor fill_;
+};
+
 } // namespace
 
 // One table: its name and state on top, the badge of persons at the right, the total below.
@@ -72,7 +94,7 @@ public:
         texts->addWidget(name_);
         texts->addWidget(state_);
         top->addLayout(texts, 1);
-        badge_ = new QLabel(table.occupied ? QString::number(table.personCount) + u" kişi"_s : u"Kişi yok"_s);
+        badge_ = new BadgeLabel(table.occupied ? QString::number(table.personCount) + u" kişi"_s : u"Kişi yok"_s);
         badge_->setObjectName(u"tableCardPersons"_s);
         badge_->setContentsMargins(8, 3, 8, 3);
         top->addWidget(badge_, 0, Qt::AlignTop);
@@ -84,18 +106,17 @@ public:
         for (QWidget *child : std::initializer_list<QWidget *>{name_, state_, badge_, total_})
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-        shadow_ = new QGraphicsDropShadowEffect(this);
-        shadow_->setBlurRadius(26);
-        shadow_->setOffset(0, 12);
-        shadow_->setColor(Qt::transparent);
-        shadow_->setEnabled(false);
-        setGraphicsEffect(shadow_);
-
         rise_.setDuration(riseMs);
         rise_.setStartValue(0.0);
         rise_.setEndValue(1.0);
         QObject::connect(&rise_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
             lift_ = value.toReal();
+            if (!shadow_) {
+                shadow_ = new QGraphicsDropShadowEffect(this);
+                shadow_->setBlurRadius(26);
+                shadow_->setOffset(0, 12);
+                setGraphicsEffect(shadow_);
+            }
             shadow_->setEnabled(lift_ > 0);
             shadow_->setColor(withAlpha(Qt::black, 0.08 * lift_));
             placeFace();
@@ -127,9 +148,8 @@ public:
         const QColor badgeBack = occupied ? QColor(Qt::white)
                                           : QColor::fromRgba(palette.isDark() ? 0xFF3A3A3A : 0xFFE3E7EA);
         const QColor badgeText = occupied ? occupiedGreen : palette.text();
-        badge_->setFont(panelFont(10, QFont::Medium));
-        badge_->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 9px; }"_s.arg(
-            cssColor(badgeBack), cssColor(badgeText)));
+        setLabelStyle(*badge_, panelFont(10, QFont::Medium), badgeText);
+        badge_->setFill(badgeBack);
         face_->update();
     }
 
@@ -206,9 +226,9 @@ private:
     Face *face_ = nullptr;
     ElidedLabel *name_ = nullptr;
     QLabel *state_ = nullptr;
-    QLabel *badge_ = nullptr;
+    BadgeLabel *badge_ = nullptr;
     QLabel *total_ = nullptr;
-    QGraphicsDropShadowEffect *shadow_ = nullptr;
+    QPointer<QGraphicsDropShadowEffect> shadow_; // made on the first hover
     QVariantAnimation rise_;
     QVariantAnimation ripple_;
     QPoint rippleAt_;
@@ -381,7 +401,8 @@ QWidget *TableManagementPage::content(const QList<TablePreview> &tables)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s + panelScrollBarStyleSheet(palette_));
+    // The style sheet goes on the scroll bar alone: on the area it would reach every card.
+    scroll->verticalScrollBar()->setStyleSheet(panelScrollBarStyleSheet(palette_));
     auto *body = new QWidget;
     body->setObjectName(u"tableManagementBody"_s);
     body->setAutoFillBackground(false);
@@ -491,7 +512,7 @@ void TableManagementPage::setPanelPalette(const PanelPalette &palette)
         return;
     palette_ = palette;
     if (scroll_)
-        scroll_->setStyleSheet(u"QScrollArea { background: transparent; }"_s + panelScrollBarStyleSheet(palette_));
+        scroll_->verticalScrollBar()->setStyleSheet(panelScrollBarStyleSheet(palette_));
     if (grid_) {
         for (RestaurantTableCard *card : grid_->cards())
             card->setPanelPalette(palette);
