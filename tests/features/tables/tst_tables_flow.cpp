@@ -67,8 +67,7 @@ QStringList names(const QList<RestaurantTable> &tables)
 QString cardText(QWidget &page, const QString &name, const char *key)
 {
     QWidget *card = page.findChild<QWidget *>(u"restaurantTable-"_s + titleCase(name));
-    auto *label = card ? card->findChild<QLabel *>(QString::fromLatin1(key)) : nullptr;
-    return label ? label->text() : u"<none>"_s;
+    return card ? card->property(key).toString() : u"<none>"_s;
 }
 
 std::optional<int> statusOf(const std::exception_ptr &error)
@@ -100,10 +99,10 @@ private slots:
         TableManagementPage page(PanelPalette(false), {}, {}, &f.controller(), {});
         page.resize(1200, 700);
         page.show();
-        QCOMPARE(cardText(page, u"İÇ-2"_s, "tableCardPersons"), u"3 kişi"_s);
-        QCOMPARE(cardText(page, u"İÇ-2"_s, "tableCardTotal"), u"800,00 TL"_s);
-        QCOMPARE(cardText(page, u"BAHÇE 1"_s, "tableCardTotal"), u"255,00 TL"_s);
-        QCOMPARE(cardText(page, u"Masa 8"_s, "tableCardPersons"), u"Kişi yok"_s);
+        QCOMPARE(cardText(page, u"İÇ-2"_s, "personsText"), u"3 kişi"_s);
+        QCOMPARE(cardText(page, u"İÇ-2"_s, "totalText"), u"800,00 TL"_s);
+        QCOMPARE(cardText(page, u"BAHÇE 1"_s, "totalText"), u"255,00 TL"_s);
+        QCOMPARE(cardText(page, u"Masa 8"_s, "personsText"), u"Kişi yok"_s);
         QVERIFY(!saveScreenshot(page, 1200, u"table_overview_standin"_s).isEmpty());
     }
 
@@ -179,7 +178,7 @@ private slots:
         TableManagementPage page(PanelPalette(true), {}, {}, &again.controller, {});
         page.resize(1000, 640);
         page.show();
-        QCOMPARE(cardText(page, u"İÇ-2"_s, "tableCardTotal"), u"800,00 TL"_s);
+        QCOMPARE(cardText(page, u"İÇ-2"_s, "totalText"), u"800,00 TL"_s);
         QVERIFY(!saveScreenshot(page, 1000, u"table_overview_offline_dark"_s).isEmpty());
         // Changes are online only.
         QCOMPARE(VELNORA_AWAIT(again.controller.save(2, std::nullopt, u"YENİ"_s)), false);
