@@ -1,4 +1,8 @@
 #include "auth_flow_fixture.h"
+#include "app/app_services.h"
+#include "app/velnora_app.h"
+#include "features/auth/presentation/auth_controller.h"
+#include "features/dashboard/presentation/dashboard_page.h"
 #include "screenshot.h"
 
 #include "core/async/fire_and_forget.h"
@@ -286,6 +290,63 @@ private slots:
         f.stopServer();
         const TableReport cached = VELNORA_AWAIT(f.tickets().report(u"custom"_s, u"2026-07-01"_s, u"2026-07-31"_s));
         QCOMPARE(cached, report);
+    }
+
+    void theDashboardShowsBothPages()
+    {
+        TestEnvironment env;
+        ConnectionAvailability::instance().reset();
+        standin::StandinServer server;
+        standin::registerSampleApi(server);
+        QVERIFY(server.start() != 0);
+        LocalDatabase database(env.root() + u"/velnora_offline.db"_s);
+        {
+            TokenStorage tokens;
+            awaitResult(tokens.deleteToken());
+        }
+        CompositionSettings settings;
+        settings.database = &database;
+        settings.apiBaseUri = QUrl(server.baseUrl());
+        settings.internetProbe = []() -> QCoro::Task<bool> { co_return true; };
+        settings.apiTiming.firstRetryWait = std::chrono::milliseconds(1);
+        settings.apiTiming.laterRetryWait = std::chrono::milliseconds(1);
+        auto services = VELNORA_AWAIT(createApplication(settings));
+        VelnoraApp app(std::move(services));
+        app.resize(1300, 820);
+        app.show();
+        QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signIn);
+        VELNORA_AWAIT(app.authController().login(AuthFlow::ayse().email, AuthFlow::ayse().password, false));
+        QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signedIn);
+        auto *dashboard = qobject_cast<DashboardPage *>(app.currentPage());
+        QVERIFY(dashboard);
+
+        QTRY_VERIFY(qobject_cast<TableManagementPage *>(dashboard->currentPage()));
+        QTRY_COMPARE(cardText(*dashboard->currentPage(), u"İÇ-2"_s, "totalText"), u"800,00 TL"_s);
+        QVERIFY(!saveScreenshot(app, 1300, u"dashboard_tables_1300_light"_s).isEmpty());
+
+        dashboard->currentPage()->findChild<QPushButton *>(u"manageTablesButton"_s)->click();
+        QTRY_VERIFY(qobject_cast<ManagedTablesPage *>(dashboard->currentPage()));
+        auto *managed = qobject_cast<ManagedTablesPage *>(dashboard->currentPage());
+        QTRY_COMPARE(managed->tables().size(), 7);
+        managed->findChild<QLineEdit *>(u"managedTableSearchField"_s)->setText(u"dolu"_s);
+        // The theme changes in place: the same page with its search.
+        dashboard->findChild<QToolButton *>(u"themeToggleButton"_s)->click();
+        QTRY_VERIFY(dashboard->isDarkMode());
+        QCOMPARE(dashboard->currentPage(), managed);
+        QCOMPARE(managed->filteredTables().size(), 2);
+        QVERIFY(!saveScreenshot(app, 1300, u"dashboard_managed_tables_1300_dark"_s).isEmpty());
+
+        // A row's "Adisyon" opens the table through the dashboard.
+        managed->findChild<DataTable *>(u"managedTablesDataTable"_s)
+            ->cellWidget(0, 4)
+            ->findChildren<QPushButton *>(QRegularExpression(u"^managedTableTicket-"_s))
+            .first()
+            ->click();
+        QTRY_VERIFY(dashboard->state().location().table.has_value());
+
+        VELNORA_AWAIT(app.authController().logout());
+        QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signIn);
+        ConnectionAvailability::instance().reset();
     }
 };
 
