@@ -12,8 +12,13 @@ void registerSampleApi(StandinServer &server)
     registerAuthRoutes(server);
     registerAccountRoutes(server);
     registerDiagnosticsRoutes(server);
+    registerOrderRoutes(server);
     registerCatalogRoutes(server);
     registerTablesRoutes(server);
+
+    registerStoreRoutes(server);
+    registerIntegrationRoutes(server);
+    registerPlatformImageRoutes(server);
 }
 
 } // namespace velnora::standin
