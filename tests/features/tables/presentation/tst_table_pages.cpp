@@ -476,6 +476,7 @@ private slots:
         auto *dialog = inWindow(page, u"addTableDialog"_s);
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QLineEdit *>(u"tableCapacityField"_s)->text(), u"2"_s);
+        QTRY_COMPARE(dialog->focusWidget(), dialog->findChild<QLineEdit *>(u"tableNameField"_s));
         dialog->findChild<QLineEdit *>(u"tableNameField"_s)->setText(name);
         dialog->findChild<QLineEdit *>(u"tableCapacityField"_s)->setText(capacity);
         dialog->findChild<QPushButton *>(u"saveTableButton"_s)->click();
