@@ -1,7 +1,5 @@
 #include "app/velnora_app.h"
 
-#include "features/tables/presentation/tables_controller.h"
-
 #include "app/app_services.h"
 #include "features/orders/data/remote_orders_repository.h"
 #include "app/startup_view.h"

@@ -1,5 +1,6 @@
 #include "standin_routes.h"
 #include "standin_catalog.h"
+#include "standin_tables.h"
 #include "standin_update.h"
 
 namespace velnora::standin {
@@ -13,6 +14,7 @@ void registerSampleApi(StandinServer &server)
     registerDiagnosticsRoutes(server);
     registerOrderRoutes(server);
     registerCatalogRoutes(server);
+    registerTablesRoutes(server);
 
     registerStoreRoutes(server);
     registerIntegrationRoutes(server);

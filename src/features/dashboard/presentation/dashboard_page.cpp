@@ -26,6 +26,8 @@
 #include "features/printing/presentation/printer_controller.h"
 #include "features/printing/presentation/printer_settings_page.h"
 #include "features/printing/services/cups_print_service.h"
+#include "features/tables/presentation/managed_tables_page.h"
+#include "features/tables/presentation/table_management_page.h"
 #include "features/integrations/presentation/integrations_page.h"
 #include "features/store/presentation/store_management_page.h"
 
@@ -520,6 +522,16 @@ PanelPage *DashboardPage::buildPage()
                                    [this](const UpdateReleaseNotes &release) {
                                        fireAndForget(startRollback(release), "rollback");
                                    });
+    // Tables feature.
+    case DashboardRoute::tables:
+        return new TableManagementPage(
+            colors, [this](const TablePreview &table) { state_->openTable(table); },
+            [this] { state_->handleNavigation(T::tableManagement, T::managedTables); }, state_->tablesController(),
+            [this] { state_->handleNavigation(T::products, T::productList); });
+    case DashboardRoute::managedTables:
+        return new ManagedTablesPage(
+            colors, [this] { state_->handleNavigation(T::tables); },
+            [this](const TablePreview &table) { state_->openTable(table); }, state_->tablesController());
     case DashboardRoute::stores:
         if (state_->storeController())
             return new StoreManagementPage(colors, state_->storeController());

@@ -13,11 +13,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QJsonObject entryOf(const QList<RestaurantTable> &tables)
+// {"tables": [...]}, each table's fields in their documented order.
+QByteArray entryOf(const QList<RestaurantTable> &tables)
 {
-    QJsonObject entry;
-    entry.insert(u"tables"_s, recordListJson(tables));
-    return entry;
+    OrderedJson list = OrderedJson::array();
+    for (const RestaurantTable &table : tables)
+        list.append(table.toOrderedJson());
+    OrderedJson entry = OrderedJson::object();
+    entry.insert(u"tables"_s, std::move(list));
+    return entry.toJson();
 }
 
 } // namespace
@@ -30,7 +34,7 @@ QCoro::Task<QList<RestaurantTable>> OfflineFirstTablesRepository::list()
     try {
         QList<RestaurantTable> tables = co_await remote_->list();
         if (scope)
-            co_await database.putCache(*scope, cacheKey, entryOf(tables));
+            co_await database.putCacheText(*scope, cacheKey, entryOf(tables));
         co_return tables;
     } catch (const ApiException &error) {
         if (!error.allowsLocalData() || !scope)
@@ -75,7 +79,7 @@ QCoro::Task<void> OfflineFirstTablesRepository::updateTicketState(qint64 tableId
         table = openOrderId ? table.copyWith(true, personCount, total, openOrderId)
                             : table.copyWith(false, 0, 0, std::nullopt, true);
     }
-    co_await database.putCache(*scope, cacheKey, entryOf(tables));
+    co_await database.putCacheText(*scope, cacheKey, entryOf(tables));
 }
 
 } // namespace velnora

@@ -96,18 +96,23 @@ RestaurantTable RestaurantTable::fromJson(const QJsonObject &json)
 
 QJsonObject RestaurantTable::toJson() const
 {
-    QJsonObject json;
-    json.insert(u"id"_s, id);
+    return toOrderedJson().toJsonValue().toObject();
+}
+
+OrderedJson RestaurantTable::toOrderedJson() const
+{
+    OrderedJson json = OrderedJson::object();
+    json.insert(u"id"_s, QJsonValue(id));
     json.insert(u"salon_id"_s, orNull(salonId));
     json.insert(u"salon_name"_s, salonName ? QJsonValue(*salonName) : QJsonValue(QJsonValue::Null));
-    json.insert(u"name"_s, name);
-    json.insert(u"capacity"_s, capacity);
-    json.insert(u"rank"_s, rank);
-    json.insert(u"qr_code"_s, qrCode);
-    json.insert(u"occupied"_s, occupied);
+    json.insert(u"name"_s, QJsonValue(name));
+    json.insert(u"capacity"_s, QJsonValue(capacity));
+    json.insert(u"rank"_s, QJsonValue(rank));
+    json.insert(u"qr_code"_s, QJsonValue(qrCode));
+    json.insert(u"occupied"_s, QJsonValue(occupied));
     json.insert(u"open_order_id"_s, orNull(openOrderId));
-    json.insert(u"person_count"_s, personCount);
-    json.insert(u"total"_s, total);
+    json.insert(u"person_count"_s, QJsonValue(personCount));
+    json.insert(u"total"_s, QJsonValue(total));
     return json;
 }
 

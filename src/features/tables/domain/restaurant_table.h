@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/json/ordered_json.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QtGlobal>
@@ -26,6 +28,8 @@ struct RestaurantTable {
     static RestaurantTable fromJson(const QJsonObject &json);
     // All eleven fields; none is written as null.
     QJsonObject toJson() const;
+    // The same fields in their documented order (a QJsonObject sorts its keys).
+    OrderedJson toOrderedJson() const;
 
     // The ticket state of the table: flag, persons and total as given; the open order id cleared
     // with `clearOpenOrderId`, else the given one, else the old one.

@@ -1,7 +1,6 @@
 #include "features/tables/presentation/table_management_page.h"
 
 #include "core/theme/panel_style.h"
-#include "core/widgets/elided_label.h"
 #include "core/widgets/spinner.h"
 #include "core/widgets/table_helpers.h"
 #include "features/orders/domain/order_money.h"
@@ -45,8 +44,10 @@ QColor withAlpha(QColor color, qreal alpha)
 
 } // namespace
 
-// One table: its name and state on top, the badge of persons at the right, the total below.
-// Rises 2 px with a shadow while hovered; a click ripples from the pointer.
+// One table, painted as one widget (a floor has hundreds): the name and its state on top, the
+// badge of persons at the right, the total at the bottom. Its texts are also its properties
+// "nameText", "stateText", "personsText" and "totalText". Rises 2 px with a shadow while hovered;
+// a click ripples from the pointer.
 class RestaurantTableCard : public QWidget {
 public:
     RestaurantTableCard(const TablePreview &table, const PanelPalette &palette, bool wideWindow,
@@ -56,92 +57,52 @@ public:
         setObjectName(u"restaurantTable-"_s + table.name);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
-
-        face_ = new Face(this);
-        auto *layout = new QVBoxLayout(face_);
-        layout->setSpacing(0);
         setWideWindow(wideWindow);
-        auto *top = new QHBoxLayout;
-        top->setSpacing(8);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        name_ = new ElidedLabel(table.name);
-        name_->setObjectName(u"tableCardName"_s);
-        state_ = new QLabel(table.occupied ? u"Dolu masa"_s : u"Boş masa"_s);
-        state_->setObjectName(u"tableCardState"_s);
-        texts->addWidget(name_);
-        texts->addWidget(state_);
-        top->addLayout(texts, 1);
-        badge_ = new QLabel(table.occupied ? QString::number(table.personCount) + u" kişi"_s : u"Kişi yok"_s);
-        badge_->setObjectName(u"tableCardPersons"_s);
-        badge_->setContentsMargins(8, 3, 8, 3);
-        top->addWidget(badge_, 0, Qt::AlignTop);
-        layout->addLayout(top);
-        layout->addStretch(1);
-        total_ = new QLabel(formatOrderMoney(table.total));
-        total_->setObjectName(u"tableCardTotal"_s);
-        layout->addWidget(total_);
-        for (QWidget *child : std::initializer_list<QWidget *>{name_, state_, badge_, total_})
-            child->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-        shadow_ = new QGraphicsDropShadowEffect(this);
-        shadow_->setBlurRadius(26);
-        shadow_->setOffset(0, 12);
-        shadow_->setColor(Qt::transparent);
-        shadow_->setEnabled(false);
-        setGraphicsEffect(shadow_);
+        setProperty("nameText", table.name);
+        setProperty("stateText", stateText());
+        setProperty("personsText", personsText());
+        setProperty("totalText", formatOrderMoney(table.total));
 
         rise_.setDuration(riseMs);
-        rise_.setStartValue(0.0);
-        rise_.setEndValue(1.0);
         QObject::connect(&rise_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
             lift_ = value.toReal();
+            if (!shadow_) {
+                shadow_ = new QGraphicsDropShadowEffect(this);
+                shadow_->setBlurRadius(26);
+                shadow_->setOffset(0, 12);
+                setGraphicsEffect(shadow_);
+            }
             shadow_->setEnabled(lift_ > 0);
             shadow_->setColor(withAlpha(Qt::black, 0.08 * lift_));
-            placeFace();
+            update();
         });
         ripple_.setDuration(350);
         ripple_.setStartValue(0.0);
         ripple_.setEndValue(1.0);
-        QObject::connect(&ripple_, &QVariantAnimation::valueChanged, face_, [this] { face_->update(); });
-        setPanelPalette(palette);
+        QObject::connect(&ripple_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     }
 
-    const TablePreview &table() const { return table_; }
     bool isHovered() const { return hovered_; }
     // Inner spacing 18 in a window at least 700 wide, else 12.
     void setWideWindow(bool wide)
     {
-        const int inset = wide ? 18 : 12;
-        face_->layout()->setContentsMargins(inset, inset, inset, inset);
+        inset_ = wide ? 18 : 12;
+        update();
     }
-
     void setPanelPalette(const PanelPalette &palette)
     {
         palette_ = palette;
-        const bool occupied = table_.occupied;
-        const QColor text = occupied ? QColor(Qt::white) : palette.text();
-        setLabelStyle(*name_, panelFont(16, QFont::Medium), text);
-        setLabelStyle(*state_, panelFont(12), withAlpha(text, 0.86));
-        setLabelStyle(*total_, panelFont(18, QFont::Bold), text);
-        const QColor badgeBack = occupied ? QColor(Qt::white)
-                                          : QColor::fromRgba(palette.isDark() ? 0xFF3A3A3A : 0xFFE3E7EA);
-        const QColor badgeText = occupied ? occupiedGreen : palette.text();
-        badge_->setFont(panelFont(10, QFont::Medium));
-        badge_->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 9px; }"_s.arg(
-            cssColor(badgeBack), cssColor(badgeText)));
-        face_->update();
+        update();
     }
 
 protected:
-    void resizeEvent(QResizeEvent *) override { placeFace(); }
     void enterEvent(QEnterEvent *) override { setHovered(true); }
     void leaveEvent(QEvent *) override { setHovered(false); }
     void mousePressEvent(QMouseEvent *event) override
     {
         if (event->button() != Qt::LeftButton)
             return;
-        rippleAt_ = face_->mapFrom(this, event->position().toPoint());
+        rippleAt_ = event->position();
         ripple_.stop();
         ripple_.start();
     }
@@ -151,40 +112,76 @@ protected:
             onTap_();
     }
 
-private:
-    class Face : public QWidget {
-    public:
-        explicit Face(RestaurantTableCard *card) : QWidget(card), card_(card) {}
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        // The face keeps 2 px above it for the rise.
+        const QRectF face(0, 2 - 2 * lift_, width(), height() - 2);
+        const bool occupied = table_.occupied;
+        const QColor fill = occupied ? occupiedGreen : freeCardColor(palette_);
+        const QColor border = occupied ? occupiedGreen : palette_.border();
+        const QColor text = occupied ? QColor(Qt::white) : palette_.text();
+        QPainterPath shape;
+        shape.addRoundedRect(face.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        painter.fillPath(shape, fill);
+        painter.setPen(QPen(border, 1));
+        painter.drawPath(shape);
 
-    protected:
-        void paintEvent(QPaintEvent *) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            const bool occupied = card_->table_.occupied;
-            const QColor fill = occupied ? occupiedGreen : freeCardColor(card_->palette_);
-            const QColor border = occupied ? occupiedGreen : card_->palette_.border();
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-            painter.fillPath(shape, fill);
-            painter.setPen(QPen(border, 1));
-            painter.drawPath(shape);
-            const qreal progress = card_->ripple_.state() == QAbstractAnimation::Running
-                ? card_->ripple_.currentValue().toReal() : 0;
-            if (progress > 0 && progress < 1) {
-                painter.setClipPath(shape);
-                const qreal radius = std::hypot(width(), height()) * progress;
-                const QColor ink = withAlpha(occupied ? QColor(Qt::white) : card_->palette_.text(),
-                                             0.14 * (1 - progress));
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(ink);
-                painter.drawEllipse(QPointF(card_->rippleAt_), radius, radius);
-            }
+        const QRectF inner = face.adjusted(inset_, inset_, -inset_, -inset_);
+        // Badge at the top right.
+        const QFont badgeFont = panelFont(10, QFont::Medium);
+        const QFontMetricsF badgeMetrics(badgeFont);
+        const QString persons = personsText();
+        const QRectF badge(inner.right() - badgeMetrics.horizontalAdvance(persons) - 16, inner.top(),
+                           badgeMetrics.horizontalAdvance(persons) + 16, badgeMetrics.height() + 6);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(occupied ? QColor(Qt::white) : QColor::fromRgba(palette_.isDark() ? 0xFF3A3A3A : 0xFFE3E7EA));
+        painter.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
+        painter.setFont(badgeFont);
+        painter.setPen(occupied ? occupiedGreen : palette_.text());
+        painter.drawText(badge, Qt::AlignCenter, persons);
+
+        // Name (one line, elided) and state at the top left.
+        const QFont nameFont = panelFont(16, QFont::Medium);
+        const QFontMetricsF nameMetrics(nameFont);
+        const qreal nameWidth = badge.left() - 8 - inner.left();
+        painter.setFont(nameFont);
+        painter.setPen(text);
+        const QRectF nameRect(inner.left(), inner.top(), std::max<qreal>(0, nameWidth), nameMetrics.height());
+        painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                         nameMetrics.elidedText(table_.name, Qt::ElideRight, nameRect.width()));
+        const QFont stateFont = panelFont(12);
+        painter.setFont(stateFont);
+        painter.setPen(withAlpha(text, 0.86));
+        painter.drawText(QRectF(inner.left(), nameRect.bottom() + 2, inner.width(), QFontMetricsF(stateFont).height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, stateText());
+
+        // The total at the bottom, also for free tables.
+        const QFont totalFont = panelFont(18, QFont::Bold);
+        const qreal totalHeight = QFontMetricsF(totalFont).height();
+        painter.setFont(totalFont);
+        painter.setPen(text);
+        painter.drawText(QRectF(inner.left(), inner.bottom() - totalHeight, inner.width(), totalHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, formatOrderMoney(table_.total));
+
+        const qreal progress = ripple_.state() == QAbstractAnimation::Running ? ripple_.currentValue().toReal() : 0;
+        if (progress > 0 && progress < 1) {
+            painter.setClipPath(shape);
+            const qreal radius = std::hypot(width(), height()) * progress;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(withAlpha(occupied ? QColor(Qt::white) : palette_.text(), 0.14 * (1 - progress)));
+            painter.drawEllipse(rippleAt_, radius, radius);
         }
+    }
 
-    private:
-        RestaurantTableCard *card_;
-    };
+private:
+    QString stateText() const { return table_.occupied ? u"Dolu masa"_s : u"Boş masa"_s; }
+    QString personsText() const
+    {
+        return table_.occupied ? QString::number(table_.personCount) + u" kişi"_s : u"Kişi yok"_s;
+    }
 
     void setHovered(bool hovered)
     {
@@ -197,21 +194,14 @@ private:
         rise_.start();
     }
 
-    // The face keeps 2 px above it for the rise.
-    void placeFace() { face_->setGeometry(0, 2 - int(std::lround(2 * lift_)), width(), height() - 2); }
-
     TablePreview table_;
     PanelPalette palette_;
     std::function<void()> onTap_;
-    Face *face_ = nullptr;
-    ElidedLabel *name_ = nullptr;
-    QLabel *state_ = nullptr;
-    QLabel *badge_ = nullptr;
-    QLabel *total_ = nullptr;
-    QGraphicsDropShadowEffect *shadow_ = nullptr;
+    int inset_ = 18;
+    QPointer<QGraphicsDropShadowEffect> shadow_; // made on the first hover
     QVariantAnimation rise_;
     QVariantAnimation ripple_;
-    QPoint rippleAt_;
+    QPointF rippleAt_;
     bool hovered_ = false;
     qreal lift_ = 0;
 };
@@ -381,7 +371,8 @@ QWidget *TableManagementPage::content(const QList<TablePreview> &tables)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s + panelScrollBarStyleSheet(palette_));
+    // The style sheet goes on the scroll bar alone: on the area it would reach every card.
+    scroll->verticalScrollBar()->setStyleSheet(panelScrollBarStyleSheet(palette_));
     auto *body = new QWidget;
     body->setObjectName(u"tableManagementBody"_s);
     body->setAutoFillBackground(false);
@@ -491,7 +482,7 @@ void TableManagementPage::setPanelPalette(const PanelPalette &palette)
         return;
     palette_ = palette;
     if (scroll_)
-        scroll_->setStyleSheet(u"QScrollArea { background: transparent; }"_s + panelScrollBarStyleSheet(palette_));
+        scroll_->verticalScrollBar()->setStyleSheet(panelScrollBarStyleSheet(palette_));
     if (grid_) {
         for (RestaurantTableCard *card : grid_->cards())
             card->setPanelPalette(palette);

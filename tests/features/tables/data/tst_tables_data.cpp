@@ -205,6 +205,11 @@ private slots:
         const auto entry = f.entry();
         QVERIFY(entry);
         QCOMPARE(recordList<RestaurantTable>(*entry, "tables"_L1), tables);
+        // Each table's fields in their documented order.
+        const QByteArray text = *VELNORA_AWAIT(f.database.readCacheText(5, OfflineFirstTablesRepository::cacheKey));
+        QVERIFY2(text.startsWith(R"({"tables":[{"id":2,"salon_id":null,"salon_name":null,"name":"B","capacity":4,)"
+                                 R"("rank":2,"qr_code":"","occupied":false,"open_order_id":null,"person_count":0,"total":0},)"),
+                 text.constData());
         // The REST client's own read cache is not used for the list.
         QVERIFY(!VELNORA_AWAIT(f.database.readCache(5, u"GET:tables"_s)));
     }

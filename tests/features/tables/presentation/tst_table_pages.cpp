@@ -15,6 +15,7 @@
 #include "features/tables/presentation/tables_controller.h"
 
 #include <QBoxLayout>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -53,6 +54,12 @@ QList<RestaurantTable> floorTables()
 QString cardKey(const QString &name)
 {
     return u"restaurantTable-"_s + titleCase(name);
+}
+
+// A card's shown text: "stateText", "personsText" or "totalText".
+QString cardText(QWidget *card, const char *key)
+{
+    return card ? card->property(key).toString() : u"<none>"_s;
 }
 
 QString labelIn(QWidget *widget, const char *key)
@@ -208,15 +215,23 @@ private slots:
         page.show();
         QWidget *occupied = page.findChild<QWidget *>(cardKey(u"İÇ-1"_s));
         QVERIFY(occupied);
-        QCOMPARE(labelIn(occupied, "tableCardState"), u"Dolu masa"_s);
-        QCOMPARE(labelIn(occupied, "tableCardPersons"), u"3 kişi"_s);
-        QCOMPARE(labelIn(occupied, "tableCardTotal"), u"845,50 TL"_s);
-        QCOMPARE(labelIn(page.findChild<QWidget *>(cardKey(u"Bahçe 2"_s)), "tableCardPersons"), u"0 kişi"_s);
+        QCOMPARE(cardText(occupied, "stateText"), u"Dolu masa"_s);
+        QCOMPARE(cardText(occupied, "personsText"), u"3 kişi"_s);
+        QCOMPARE(cardText(occupied, "totalText"), u"845,50 TL"_s);
+        QCOMPARE(cardText(page.findChild<QWidget *>(cardKey(u"Bahçe 2"_s)), "personsText"), u"0 kişi"_s);
         QWidget *free = page.findChild<QWidget *>(cardKey(u"İÇ-2"_s));
-        QCOMPARE(labelIn(free, "tableCardPersons"), u"Kişi yok"_s);
-        QCOMPARE(labelIn(free, "tableCardTotal"), u"0,00 TL"_s);
+        QCOMPARE(cardText(free, "personsText"), u"Kişi yok"_s);
+        QCOMPARE(cardText(free, "totalText"), u"0,00 TL"_s);
         QVERIFY(page.findChild<QWidget *>(cardKey(u"Salon  Üst Kat"_s)));
         QCOMPARE(free->cursor().shape(), Qt::PointingHandCursor);
+
+        // Hover raises the card with a shadow; leaving takes it back.
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), free->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(free, &enter);
+        QTRY_VERIFY(free->graphicsEffect() && free->graphicsEffect()->isEnabled());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(free, &leave);
+        QTRY_VERIFY(!free->graphicsEffect()->isEnabled());
 
         QTest::mouseClick(free, Qt::LeftButton);
         QCOMPARE(opened.size(), 1);
@@ -298,11 +313,11 @@ private slots:
         page.resize(1000, 700);
         page.show();
         QWidget *card = page.findChild<QWidget *>(cardKey(u"İÇ-2"_s));
-        auto *name = card->findChild<QLabel *>(u"tableCardName"_s);
-        QCOMPARE(name->palette().color(QPalette::WindowText), PanelPalette(false).text());
+        const QPoint inside(6, 30);
+        QCOMPARE(card->grab().toImage().pixelColor(inside), QColor::fromRgba(0xFFF1F3F5));
         page.setPanelPalette(PanelPalette(true));
         QCOMPARE(page.findChild<QWidget *>(cardKey(u"İÇ-2"_s)), card);
-        QCOMPARE(name->palette().color(QPalette::WindowText), PanelPalette(true).text());
+        QCOMPARE(card->grab().toImage().pixelColor(inside), QColor::fromRgba(0xFF242424));
     }
 
     void screenshots_data()
@@ -461,6 +476,7 @@ private slots:
         auto *dialog = inWindow(page, u"addTableDialog"_s);
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QLineEdit *>(u"tableCapacityField"_s)->text(), u"2"_s);
+        QTRY_COMPARE(dialog->focusWidget(), dialog->findChild<QLineEdit *>(u"tableNameField"_s));
         dialog->findChild<QLineEdit *>(u"tableNameField"_s)->setText(name);
         dialog->findChild<QLineEdit *>(u"tableCapacityField"_s)->setText(capacity);
         dialog->findChild<QPushButton *>(u"saveTableButton"_s)->click();
