@@ -1,4 +1,5 @@
 #include "standin_routes.h"
+#include "standin_catalog.h"
 #include "standin_update.h"
 
 namespace velnora::standin {
@@ -10,6 +11,12 @@ void registerSampleApi(StandinServer &server)
     registerAuthRoutes(server);
     registerAccountRoutes(server);
     registerDiagnosticsRoutes(server);
+    registerOrderRoutes(server);
+    registerCatalogRoutes(server);
+
+    registerStoreRoutes(server);
+    registerIntegrationRoutes(server);
+    registerPlatformImageRoutes(server);
 }
 
 } // namespace velnora::standin

@@ -66,19 +66,21 @@ public:
     PrinterController *printerController() { return host_.printerController(); }
     OrderAutomationController *orderAutomationController() const { return orderAutomationController_.get(); }
     ActiveOrdersController *activeOrdersController() const { return activeOrdersController_.get(); }
-    FeatureController *pastOrdersController() const { return pastOrdersController_.get(); }
-    FeatureController *returnsController() const { return returnsController_.get(); }
-    FeatureController *storeController() const { return storeController_.get(); }
-    FeatureController *integrationsController() const { return integrationsController_.get(); }
-    FeatureController *categoriesController() const { return categoriesController_.get(); }
-    FeatureController *variantsController() const { return variantsController_.get(); }
-    FeatureController *productsController() const { return productsController_.get(); }
-    FeatureController *optionsController() const { return optionsController_.get(); }
-    FeatureController *bulkPricesController() const { return bulkPricesController_.get(); }
+    PastOrdersController *pastOrdersController() const { return pastOrdersController_.get(); }
+    ReturnsController *returnsController() const { return returnsController_.get(); }
+    StoreController *storeController() const { return storeController_.get(); }
+    IntegrationsController *integrationsController() const { return integrationsController_.get(); }
+    CategoriesController *categoriesController() const { return categoriesController_.get(); }
+    VariantsController *variantsController() const { return variantsController_.get(); }
+    ProductsController *productsController() const { return productsController_.get(); }
+    OptionsController *optionsController() const { return optionsController_.get(); }
+    BulkPricesController *bulkPricesController() const { return bulkPricesController_.get(); }
     TablesController *tablesController() const { return tablesController_.get(); }
     UpdateController *updateController() const { return updateController_.get(); }
     UpdateHistoryService *updateHistoryService() const { return updateHistoryService_.get(); }
     OfflineFirstTicketsRepository *ticketsRepository() const { return features_.ticketsRepository; }
+    NetworkImageLoader *imageLoader() const { return features_.imageLoader; }
+    const QUrl &apiBaseUri() const { return features_.apiBaseUri; }
 
 signals:
     // A message for the snack bar; `hideCurrent` hides the one shown first.
@@ -103,15 +105,15 @@ private:
 
     std::unique_ptr<OrderAutomationController> orderAutomationController_;
     std::unique_ptr<ActiveOrdersController> activeOrdersController_;
-    std::unique_ptr<FeatureController> pastOrdersController_;
-    std::unique_ptr<FeatureController> returnsController_;
-    std::unique_ptr<FeatureController> storeController_;
-    std::unique_ptr<FeatureController> integrationsController_;
-    std::unique_ptr<FeatureController> categoriesController_;
-    std::unique_ptr<FeatureController> variantsController_;
-    std::unique_ptr<FeatureController> productsController_;
-    std::unique_ptr<FeatureController> optionsController_;
-    std::unique_ptr<FeatureController> bulkPricesController_;
+    std::unique_ptr<PastOrdersController> pastOrdersController_;
+    std::unique_ptr<ReturnsController> returnsController_;
+    std::unique_ptr<StoreController> storeController_;
+    std::unique_ptr<IntegrationsController> integrationsController_;
+    std::unique_ptr<CategoriesController> categoriesController_;
+    std::unique_ptr<VariantsController> variantsController_;
+    std::unique_ptr<ProductsController> productsController_;
+    std::unique_ptr<OptionsController> optionsController_;
+    std::unique_ptr<BulkPricesController> bulkPricesController_;
     std::unique_ptr<TablesController> tablesController_;
     std::unique_ptr<UpdateController> updateController_;
     std::unique_ptr<UpdateHistoryService> updateHistoryService_;

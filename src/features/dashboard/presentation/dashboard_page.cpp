@@ -20,9 +20,14 @@
 #include "features/dashboard/presentation/panel_sidebar.h"
 #include "features/dashboard/presentation/update_dialogs.h"
 #include "features/dashboard/presentation/update_notes_page.h"
+#include "features/orders/presentation/active_orders_page.h"
+#include "features/orders/presentation/past_orders_page.h"
+#include "features/orders/presentation/returns_page.h"
 #include "features/printing/presentation/printer_controller.h"
 #include "features/printing/presentation/printer_settings_page.h"
 #include "features/printing/services/cups_print_service.h"
+#include "features/integrations/presentation/integrations_page.h"
+#include "features/store/presentation/store_management_page.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -444,31 +449,13 @@ QString DashboardPage::builtPageKey() const
 void DashboardPage::rebuildPage()
 {
     const QString key = builtPageKey();
-    if (page_ && key == pageKey_ && pageDark_ == isDarkMode_)
-        return;
     if (page_ && key == pageKey_) {
-        // Same page, new palette: recolour it where it can be, else build it anew.
-        const PanelPalette colors = palette();
-        if (auto *account = qobject_cast<AccountInfoPage *>(page_.data())) {
-            account->setPanelPalette(colors);
+        // Same page: a new palette recolours it in place, so its state stays.
+        if (pageDark_ != isDarkMode_) {
+            page_->setPanelPalette(palette());
             pageDark_ = isDarkMode_;
-            return;
         }
-        if (auto *password = qobject_cast<ChangePasswordPage *>(page_.data())) {
-            password->setPanelPalette(colors);
-            pageDark_ = isDarkMode_;
-            return;
-        }
-        if (auto *logs = qobject_cast<ConnectivityLogsPage *>(page_.data())) {
-            logs->setPanelPalette(colors);
-            pageDark_ = isDarkMode_;
-            return;
-        }
-        if (auto *notes = qobject_cast<UpdateNotesPage *>(page_.data())) {
-            notes->setPanelPalette(colors);
-            pageDark_ = isDarkMode_;
-            return;
-        }
+        return;
     }
     delete page_;
     page_ = buildPage();
@@ -479,7 +466,33 @@ void DashboardPage::rebuildPage()
     pageDark_ = isDarkMode_;
 }
 
-QWidget *DashboardPage::buildPage()
+PanelPage *DashboardPage::buildOrdersPage(const PanelPalette &colors)
+{
+    switch (state_->route()) {
+    case DashboardRoute::activeOrders:
+        if (ActiveOrdersController *active = state_->activeOrdersController(); active && printerController_) {
+            QPointer<DashboardState> state = state_.get();
+            return new ActiveOrdersPage(colors, *printerController_, *active, [state](qint64 orderId) {
+                if (state && state->orderAutomationController())
+                    state->orderAutomationController()->markOrderAccepted(orderId);
+            });
+        }
+        break;
+    case DashboardRoute::pastOrders:
+        if (PastOrdersController *past = state_->pastOrdersController(); past && printerController_)
+            return new PastOrdersPage(colors, *printerController_, *past);
+        break;
+    case DashboardRoute::returns:
+        if (ReturnsController *returns = state_->returnsController())
+            return new ReturnsPage(colors, *returns);
+        break;
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+PanelPage *DashboardPage::buildPage()
 {
     const PanelPalette colors = palette();
     switch (state_->route()) {
@@ -487,6 +500,12 @@ QWidget *DashboardPage::buildPage()
     case DashboardRoute::returns:
         if (!isConnected())
             return new OfflineOrdersPage(colors);
+        if (PanelPage *orders = buildOrdersPage(colors))
+            return orders;
+        break;
+    case DashboardRoute::pastOrders:
+        if (PanelPage *orders = buildOrdersPage(colors))
+            return orders;
         break;
     case DashboardRoute::printerSettings:
         return new PrinterSettingsPage(colors, *printerController_);
@@ -501,6 +520,15 @@ QWidget *DashboardPage::buildPage()
                                    [this](const UpdateReleaseNotes &release) {
                                        fireAndForget(startRollback(release), "rollback");
                                    });
+    case DashboardRoute::stores:
+        if (state_->storeController())
+            return new StoreManagementPage(colors, state_->storeController());
+        break;
+    case DashboardRoute::integrations:
+        if (state_->integrationsController())
+            return new IntegrationsPage(colors, state_->integrationsController(), state_->imageLoader(),
+                                        state_->apiBaseUri());
+        break;
     default:
         break;
     }
@@ -563,8 +591,8 @@ void DashboardPage::showSnackBar(const QString &text, bool hideCurrent, int dura
 
 bool DashboardPage::handleBackRequest()
 {
-    if (state_->location().isRoot() && state_->history().isEmpty())
-        return false; // the window's own back goes through
+    if (state_->location().isRoot())
+        return false; // the window's own back goes through, whatever the history holds
     state_->navigateBack();
     return true;
 }
