@@ -13,8 +13,24 @@ struct MultimediaCommandLayer::Device {
     std::unique_ptr<QAudioOutput> output;
     std::unique_ptr<QMediaPlayer> player;
     bool needsSource = false;
+    bool repeat = false;
     QString lastError;
 };
+
+namespace {
+
+// Plays from a freshly loaded source. A GStreamer pipeline played again after its end, or after
+// a decoder or device error, may stay silent while reporting playback; a new one does not.
+void startFromSource(MultimediaCommandLayer::Device &device)
+{
+    device.needsSource = false;
+    device.lastError.clear();
+    device.player->setSource(QUrl());
+    device.player->setSource(device.source);
+    device.player->play();
+}
+
+} // namespace
 
 MultimediaCommandLayer::MultimediaCommandLayer(AudioOutputs audioOutputs, QObject *parent)
     : QObject(parent), audioOutputs_(std::move(audioOutputs))
@@ -74,9 +90,6 @@ int MultimediaCommandLayer::sendString(const QString &command)
         Device *target = device(match.captured(1));
         if (!target)
             return aliasNotOpen;
-        // A player at the end of its media restarts reliably only from the stopped state.
-        if (target->player->playbackState() != QMediaPlayer::PlayingState)
-            target->player->stop();
         target->player->setPosition(0);
         return ok;
     }
@@ -85,15 +98,12 @@ int MultimediaCommandLayer::sendString(const QString &command)
         Device *target = device(match.captured(1));
         if (!target)
             return aliasNotOpen;
-        if (target->needsSource) {
-            // A decoder or device failure left the player unusable: load the file again.
-            target->needsSource = false;
-            target->lastError.clear();
-            target->player->setSource(QUrl());
-            target->player->setSource(target->source);
-        }
-        target->player->setLoops(match.captured(2).isEmpty() ? 1 : QMediaPlayer::Infinite);
-        target->player->play();
+        // Repeats are played again at each end: the backend's own looping is not reliable.
+        target->repeat = !match.captured(2).isEmpty();
+        if (target->needsSource || target->player->playbackState() != QMediaPlayer::PlayingState)
+            startFromSource(*target);
+        else
+            target->player->play();
         return ok;
     }
 
@@ -101,6 +111,7 @@ int MultimediaCommandLayer::sendString(const QString &command)
         Device *target = device(match.captured(1));
         if (!target)
             return aliasNotOpen;
+        target->repeat = false;
         target->player->stop();
         return ok;
     }
@@ -132,6 +143,10 @@ int MultimediaCommandLayer::open(const QString &path, const QString &alias)
                 raw->lastError = text;
                 qWarning("alarm sound: %s", qPrintable(text));
             });
+    connect(raw->player.get(), &QMediaPlayer::mediaStatusChanged, this, [raw](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::EndOfMedia && raw->repeat)
+            startFromSource(*raw);
+    });
     raw->player->setSource(raw->source);
     devices_[alias] = std::move(created);
     return ok;

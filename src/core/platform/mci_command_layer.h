@@ -53,8 +53,9 @@ public:
     // The last player error of an alias, for diagnostics; empty when none.
     QString lastError(const QString &alias) const;
 
-private:
     struct Device;
+
+private:
     int open(const QString &path, const QString &alias);
     Device *device(const QString &alias);
 

@@ -48,6 +48,18 @@ public:
         }
         return -1;
     }
+    // The loudest sample of every tenth of a second from `from`, for failure messages.
+    QByteArray profile(qint64 from) const
+    {
+        QByteArray text;
+        for (qint64 i = std::max<qint64>(0, from); i < samples(); i += kRate / 10) {
+            int peak = 0;
+            for (qint64 j = i; j < std::min(samples(), i + kRate / 10); ++j)
+                peak = std::max(peak, std::abs(int(sample(j))));
+            text += QByteArray::number(peak) + ' ';
+        }
+        return text;
+    }
     bool loudBetween(qint64 from, qint64 to) const
     {
         const qint64 found = firstLoud(from);
@@ -165,10 +177,10 @@ private slots:
         from = monitor.samples();
         layer.sendString(QStringLiteral("seek a to start"));
         QCOMPARE(layer.sendString(QStringLiteral("play a repeat")), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(monitor.firstLoud(from) >= 0, 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(monitor.firstLoud(from) >= 0, monitor.profile(from - 4 * kRate).constData(), 15000);
         start = monitor.firstLoud(from);
         QTRY_VERIFY_WITH_TIMEOUT(monitor.samples() > start + 4 * kRate, 15000);
-        QVERIFY(monitor.loudBetween(start + kRate * 22 / 10, start + 4 * kRate));
+        QVERIFY2(monitor.loudBetween(start + kRate * 22 / 10, start + 4 * kRate), monitor.profile(start).constData());
 
         // Stopped: silence.
         QCOMPARE(layer.sendString(QStringLiteral("stop a")), 0);
