@@ -568,20 +568,18 @@ QCoro::Task<void> PastOrdersPage::rejectFromDetail(OrderPreview order)
 {
     QPointer<PastOrdersController> controller = controller_;
     const qint64 id = order.id;
-    co_await showOrderRejectionDialog(
-        this,
-        [controller, id]() -> QCoro::Task<RejectionOptions> {
-            if (!controller)
-                throw std::runtime_error("the past orders are gone");
-            co_return co_await controller->rejectionOptions(id);
-        },
-        order,
-        [controller, id](OrderRejection rejection) -> QCoro::Task<void> {
-            if (!controller)
-                throw std::runtime_error("the past orders are gone");
-            co_await controller->reject(id, std::move(rejection));
-        },
-        palette_);
+    // Named, not temporaries of the co_await expression: g++ 12 may destroy those twice.
+    RejectionOptionsLoader loader = [controller, id]() -> QCoro::Task<RejectionOptions> {
+        if (!controller)
+            throw std::runtime_error("the past orders are gone");
+        co_return co_await controller->rejectionOptions(id);
+    };
+    RejectionAction action = [controller, id](OrderRejection rejection) -> QCoro::Task<void> {
+        if (!controller)
+            throw std::runtime_error("the past orders are gone");
+        co_await controller->reject(id, std::move(rejection));
+    };
+    co_await showOrderRejectionDialog(this, std::move(loader), order, std::move(action), palette_);
 }
 
 } // namespace velnora

@@ -1,0 +1,3 @@
+velnora_add_test(tst_orders_flow tst_orders_flow.cpp LIBS velnora_standin)
+# Signs in with the session's one "VELNORA.ApiToken" credential.
+set_tests_properties(tst_orders_flow PROPERTIES RESOURCE_LOCK velnora_secret_service)
