@@ -2,12 +2,34 @@
 
 #include "app/app_services.h"
 #include "app/velnora_bootstrap.h"
+#include "core/config/app_config.h"
 #include "core/theme/app_theme.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 namespace velnora {
+
+namespace {
+
+// The certificate authority the build names, trusted beside the system's; a missing or unreadable
+// file adds nothing.
+void trustBuildCertificateAuthority()
+{
+    const QString file = AppConfig::extraCertificateAuthorityFile();
+    if (file.isEmpty())
+        return;
+    const QList<QSslCertificate> authorities = QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    if (authorities.isEmpty())
+        return;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + authorities);
+    QSslConfiguration::setDefaultConfiguration(tls);
+}
+
+} // namespace
 
 int runApplication(QApplication &application)
 {
@@ -16,6 +38,7 @@ int runApplication(QApplication &application)
     application.setApplicationDisplayName(QStringLiteral("VELNORA"));
     application.setWindowIcon(QIcon(QStringLiteral(":/assets/branding/velnora_favicon_square.png")));
     AppTheme::light().apply(application);
+    trustBuildCertificateAuthority();
 
     VelnoraBootstrap window([] { return createApplication(); });
     window.resize(1300, 820);
