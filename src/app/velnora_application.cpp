@@ -4,11 +4,14 @@
 #include "app/velnora_bootstrap.h"
 #include "core/config/app_config.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/brand_logo.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslSocket>
+#include <QThreadPool>
 
 namespace velnora {
 
@@ -33,10 +36,13 @@ void trustBuildCertificateAuthority()
 
 int runApplication(QApplication &application)
 {
+    // The TLS back end loads on a worker while the window is built; the first connection probe
+    // would otherwise load it on this thread before the sign-in page can be shown.
+    QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     application.setApplicationName(QStringLiteral("VELNORA"));
     application.setApplicationDisplayName(QStringLiteral("VELNORA"));
-    application.setWindowIcon(QIcon(QStringLiteral(":/assets/branding/velnora_favicon_square.png")));
+    application.setWindowIcon(QIcon(bundledPng(QStringLiteral(":/assets/branding/velnora_favicon_square.png"))));
     AppTheme::light().apply(application);
     trustBuildCertificateAuthority();
 
