@@ -8,25 +8,29 @@
 
 namespace velnora {
 
-QPixmap bundledPng(const QString &resource)
+namespace {
+
+QImage readBundledPng(const QString &resource)
 {
     QImageReader reader(resource, "png");
     reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
+    return reader.read();
 }
 
-namespace {
-
 // The logos at the sizes asked for, decoded and scaled once per process (the start-up shows the
-// same logo several times).
-QPixmap fittedLogo(const QString &resource, QSize box, qreal ratio)
+// same logo several times). Kept as images: pixmaps must not outlive the application.
+QImage fittedLogo(const QString &resource, QSize box, qreal ratio)
 {
-    static QHash<QString, QPixmap> fitted;
+    static QHash<QString, QImage> fitted;
+    static QHash<QString, QImage> decoded;
     const QString key = QStringLiteral("%1@%2x%3x%4").arg(resource).arg(box.width()).arg(box.height()).arg(ratio);
     const auto found = fitted.constFind(key);
     if (found != fitted.constEnd())
         return *found;
-    QPixmap logo = bundledPng(resource);
+    auto source = decoded.find(resource);
+    if (source == decoded.end())
+        source = decoded.insert(resource, readBundledPng(resource));
+    QImage logo = *source;
     if (!logo.isNull()) {
         logo = logo.scaled(box * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         logo.setDevicePixelRatio(ratio);
@@ -37,13 +41,18 @@ QPixmap fittedLogo(const QString &resource, QSize box, qreal ratio)
 
 } // namespace
 
+QPixmap bundledPng(const QString &resource)
+{
+    return QPixmap::fromImage(readBundledPng(resource));
+}
+
 QLabel *brandLogoLabel(const QString &resource, QSize box, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    const QPixmap logo = fittedLogo(resource, box, ratio);
+    const QImage logo = fittedLogo(resource, box, ratio);
     if (!logo.isNull())
-        label->setPixmap(logo);
+        label->setPixmap(QPixmap::fromImage(logo));
     label->setFixedSize(box);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setAccessibleName(QStringLiteral("VELNORA"));
