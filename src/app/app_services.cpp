@@ -4,6 +4,7 @@
 #include "core/config/app_config.h"
 #include "core/diagnostics/connectivity_diagnostics_api_service.h"
 #include "core/diagnostics/connectivity_diagnostics_service.h"
+#include "core/network/network_image_loader.h"
 #include "core/notifications/push_notification_service.h"
 #include "core/platform/credential_store.h"
 #include "core/storage/local_database.h"
@@ -14,6 +15,21 @@
 #include "features/account/data/remote_account_repository.h"
 #include "features/auth/data/auth_api_service.h"
 #include "features/auth/data/remote_auth_repository.h"
+#include "features/products/data/bulk_prices_api_service.h"
+#include "features/products/data/categories_api_service.h"
+#include "features/products/data/options_api_service.h"
+#include "features/products/data/products_api_service.h"
+#include "features/products/data/remote_bulk_prices_repository.h"
+#include "features/products/data/remote_categories_repository.h"
+#include "features/products/data/remote_options_repository.h"
+#include "features/products/data/remote_products_repository.h"
+#include "features/products/data/remote_variants_repository.h"
+#include "features/products/data/variants_api_service.h"
+#include "features/tables/data/offline_first_tables_repository.h"
+#include "features/tables/data/remote_tables_repository.h"
+#include "features/tables/data/remote_tickets_repository.h"
+#include "features/tables/data/tables_api_service.h"
+#include "features/tables/data/tickets_api_service.h"
 
 #include <QNetworkAccessManager>
 
@@ -78,9 +94,27 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
     services->accountApi = std::make_unique<AccountApiService>(*services->apiClient);
     services->accountRepository = std::make_unique<RemoteAccountRepository>(*services->accountApi, *authRepository);
     //    then categories, variants, products, options, bulk prices,
+    services->categoriesApi = std::make_unique<CategoriesApiService>(*services->apiClient);
+    services->categoriesRepository =
+        std::make_unique<RemoteCategoriesRepository>(*services->categoriesApi, *authRepository);
+    services->variantsApi = std::make_unique<VariantsApiService>(*services->apiClient);
+    services->variantsRepository = std::make_unique<RemoteVariantsRepository>(*services->variantsApi, *authRepository);
+    services->productsApi = std::make_unique<ProductsApiService>(*services->apiClient);
+    services->productsRepository = std::make_unique<RemoteProductsRepository>(*services->productsApi, *authRepository);
+    services->optionsApi = std::make_unique<OptionsApiService>(*services->apiClient);
+    services->optionsRepository = std::make_unique<RemoteOptionsRepository>(*services->optionsApi, *authRepository);
+    services->bulkPricesApi = std::make_unique<BulkPricesApiService>(*services->apiClient);
+    services->bulkPricesRepository =
+        std::make_unique<RemoteBulkPricesRepository>(*services->bulkPricesApi, *authRepository);
     //    tables, tickets.
+    services->tablesApi = std::make_unique<TablesApiService>(*services->apiClient);
+    services->ticketsApi = std::make_unique<TicketsApiService>(*services->apiClient);
+    services->tablesRepository = std::make_unique<RemoteTablesRepository>(*services->tablesApi, accessToken);
+    services->ticketsRepository = std::make_unique<RemoteTicketsRepository>(*services->ticketsApi, accessToken);
     // 8. OfflineFirstTablesRepository (remote tables, database), then OfflineFirstTicketsRepository
     //    (database, remote tickets, offline-first tables).
+    services->offlineTablesRepository =
+        std::make_unique<OfflineFirstTablesRepository>(*services->tablesRepository, database);
     // 9. Orders, store, integrations, as in 7.
 
     // The self-update of each dashboard, on the update host beside the API.
@@ -98,6 +132,11 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
         const QUrl history = AppConfig::updateHistoryUriFor(apiBase);
         services->updateHistory = [history] { return std::make_unique<UpdateHistoryService>(history); };
     }
+
+    // Remote images of the pages (logos, product photos).
+    services->imageLoader = std::make_unique<NetworkImageLoader>();
+    // The offline queue of the dashboards.
+    services->dashboardTickets = settings.ticketsRepository;
 
     co_return services;
 }

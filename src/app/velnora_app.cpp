@@ -1,5 +1,7 @@
 #include "app/velnora_app.h"
 
+#include "features/tables/presentation/tables_controller.h"
+
 #include "app/app_services.h"
 #include "app/startup_view.h"
 #include "core/async/fire_and_forget.h"
@@ -9,6 +11,12 @@
 #include "features/auth/presentation/auth_controller.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/dashboard/presentation/dashboard_page.h"
+#include "features/products/data/remote_bulk_prices_repository.h"
+#include "features/products/data/remote_categories_repository.h"
+#include "features/products/data/remote_options_repository.h"
+#include "features/products/data/remote_products_repository.h"
+#include "features/products/data/remote_variants_repository.h"
+#include "features/tables/presentation/tables_controller.h"
 
 #include <QVBoxLayout>
 
@@ -92,8 +100,23 @@ QWidget *VelnoraApp::createPage(Screen screen)
     case Screen::signedIn: {
         // The features whose controllers and pages are not part of this build get no factory.
         DashboardFeatures features;
+        AppServices *services = services_.get();
+        features.categories = [services] {
+            return std::make_unique<CategoriesController>(*services->categoriesRepository);
+        };
+        features.variants = [services] { return std::make_unique<VariantsController>(*services->variantsRepository); };
+        features.products = [services] { return std::make_unique<ProductsController>(*services->productsRepository); };
+        features.options = [services] { return std::make_unique<OptionsController>(*services->optionsRepository); };
+        features.bulkPrices = [services] {
+            return std::make_unique<BulkPricesController>(*services->bulkPricesRepository);
+        };
         features.updateController = services_->updateController;
         features.updateHistory = services_->updateHistory;
+        features.imageLoader = services_->imageLoader.get();
+        features.tables = [repository = services_->offlineTablesRepository.get()] {
+            return std::make_unique<TablesController>(*repository);
+        };
+        features.ticketsRepository = services_->dashboardTickets;
         return new DashboardPage(*authController_, *authController_->user(), *services_->connectionMonitor,
                                  *services_->incidentService, *services_->accountRepository, std::move(features),
                                  this);

@@ -107,11 +107,32 @@ ScriptedAnswer ScriptedAnswer::trickled(int pieces, std::chrono::milliseconds in
     return copy;
 }
 
+ScriptedAnswer ScriptedAnswer::withoutContentLength() const
+{
+    ScriptedAnswer copy = *this;
+    copy.sendContentLength = false;
+    return copy;
+}
+
 ScriptedAnswer ScriptedAnswer::withHeader(QByteArray name, QByteArray value) const
 {
     ScriptedAnswer copy = *this;
     copy.headers.append({std::move(name), std::move(value)});
     return copy;
+}
+
+ScriptedAnswer ScriptedAnswer::cutOffAfter(qint64 announced) const
+{
+    ScriptedAnswer copy = *this;
+    copy.announcedLength = announced;
+    return copy;
+}
+
+ScriptedAnswer ScriptedAnswer::endlessStream(QByteArray piece, QByteArray contentType)
+{
+    ScriptedAnswer answer = raw(200, std::move(piece), std::move(contentType));
+    answer.endless = true;
+    return answer;
 }
 
 QByteArray RecordedRequest::header(const QByteArray &name) const
@@ -225,7 +246,15 @@ void ScriptedHttpResponder::answer(QTcpSocket *socket, const ScriptedAnswer &scr
     QByteArray head = "HTTP/1.1 " + QByteArray::number(scripted.status) + ' ' + reasonPhrase(scripted.status) + "\r\n";
     for (const auto &[name, value] : scripted.headers)
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(scripted.body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (scripted.endless) {
+        head += "Connection: close\r\n\r\n";
+        socket->write(head);
+        sendEndlessly(socket, scripted);
+        return;
+    }
+    if (scripted.sendContentLength)
+        head += "Content-Length: " + QByteArray::number(scripted.announcedLength.value_or(scripted.body.size())) + "\r\n";
+    head += "Connection: close\r\n\r\n";
     socket->write(head);
 
     const qsizetype pieceSize = (scripted.body.size() + scripted.chunks - 1) / qMax(1, scripted.chunks);
@@ -256,6 +285,32 @@ void ScriptedHttpResponder::answer(QTcpSocket *socket, const ScriptedAnswer &scr
     sendPiece();
     if (!pieces->isEmpty())
         timer->start();
+}
+
+void ScriptedHttpResponder::sendEndlessly(QTcpSocket *socket, const ScriptedAnswer &scripted)
+{
+    if (scripted.body.isEmpty()) {
+        socket->disconnectFromHost();
+        return;
+    }
+    // Keeps a little in the socket's buffer and adds more as it drains, until the client goes.
+    QPointer<QTcpSocket> guard(socket);
+    const QByteArray piece = scripted.body;
+    const qint64 limit = scripted.endlessLimit;
+    auto topUp = [this, guard, piece, limit] {
+        if (!guard || guard->state() != QAbstractSocket::ConnectedState)
+            return;
+        while (guard->bytesToWrite() < 4 * piece.size()) {
+            if (endlessBytesSent_ >= limit) {
+                guard->disconnectFromHost();
+                return;
+            }
+            guard->write(piece);
+            endlessBytesSent_ += piece.size();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }
 
 } // namespace velnora::test

@@ -1,4 +1,5 @@
 #include "standin_routes.h"
+#include "standin_catalog.h"
 #include "standin_update.h"
 
 namespace velnora::standin {
@@ -10,6 +11,7 @@ void registerSampleApi(StandinServer &server)
     registerAuthRoutes(server);
     registerAccountRoutes(server);
     registerDiagnosticsRoutes(server);
+    registerCatalogRoutes(server);
 }
 
 } // namespace velnora::standin

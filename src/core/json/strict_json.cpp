@@ -4,6 +4,9 @@
 
 #include <QStringDecoder>
 
+#include <cmath>
+#include <limits>
+
 namespace velnora {
 
 std::optional<QJsonObject> jsonObjectFromUtf8(const QByteArray &bytes)
@@ -65,6 +68,51 @@ bool flagOrFalse(const QJsonObject &json, QLatin1StringView key)
     if (!value.isBool())
         fail("true or false", key);
     return value.toBool();
+}
+
+qint64 integerValue(const QJsonValue &value, QLatin1StringView key)
+{
+    if (!value.isDouble())
+        fail("a number", key);
+    constexpr qint64 noInteger = std::numeric_limits<qint64>::min();
+    const qint64 exact = value.toInteger(noInteger);
+    if (exact != noInteger)
+        return exact;
+    const double truncated = std::trunc(value.toDouble());
+    // 2^63 is exactly representable; every double below it in magnitude fits.
+    constexpr double limit = 9223372036854775808.0;
+    if (!(truncated >= -limit && truncated < limit))
+        fail("a number within 64 bits", key);
+    return qint64(truncated);
+}
+
+qint64 requiredInteger(const QJsonObject &json, QLatin1StringView key)
+{
+    return integerValue(json.value(key), key);
+}
+
+double requiredReal(const QJsonObject &json, QLatin1StringView key)
+{
+    const QJsonValue value = json.value(key);
+    if (!value.isDouble())
+        fail("a number", key);
+    return value.toDouble();
+}
+
+bool requiredStatus(const QJsonObject &json, QLatin1StringView key)
+{
+    const QJsonValue value = json.value(key);
+    if (!value.isDouble())
+        fail("a number", key);
+    return std::trunc(value.toDouble()) == 1.0;
+}
+
+QJsonArray requiredArray(const QJsonObject &json, QLatin1StringView key)
+{
+    const QJsonValue value = json.value(key);
+    if (!value.isArray())
+        fail("a list", key);
+    return value.toArray();
 }
 
 QJsonObject requiredObject(const QJsonObject &json, QLatin1StringView key)

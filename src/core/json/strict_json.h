@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -28,6 +29,18 @@ QString textOr(const QJsonObject &json, QLatin1StringView key, const QString &fa
 std::optional<QString> optionalText(const QJsonObject &json, QLatin1StringView key);
 // JSON true or false, or false when absent or null; any other kind (1 included) fails.
 bool flagOrFalse(const QJsonObject &json, QLatin1StringView key);
+// Any JSON number truncated toward zero (7.9 gives 7); a number outside 64 bits, or anything else,
+// fails.
+qint64 requiredInteger(const QJsonObject &json, QLatin1StringView key);
+// The same rule for one value, e.g. a list element; `key` names where it stands.
+qint64 integerValue(const QJsonValue &value, QLatin1StringView key);
+// Any JSON number as a real; anything else fails.
+double requiredReal(const QJsonObject &json, QLatin1StringView key);
+// A shown/hidden status: any JSON number truncated toward zero, exactly 1 being shown; anything
+// else fails.
+bool requiredStatus(const QJsonObject &json, QLatin1StringView key);
+// An array; absent, null or anything else fails.
+QJsonArray requiredArray(const QJsonObject &json, QLatin1StringView key);
 // An object; absent, null or anything else fails.
 QJsonObject requiredObject(const QJsonObject &json, QLatin1StringView key);
 // An array, or the empty array when absent or null; any other kind fails.
@@ -47,6 +60,14 @@ QList<Record> recordList(const QJsonObject &json, QLatin1StringView key)
         records.append(Record::fromJson(element.toObject()));
     }
     return records;
+}
+
+// Every element of the array under `key`, which must be present, read by Record::fromJson.
+template <typename Record>
+QList<Record> requiredRecordList(const QJsonObject &json, QLatin1StringView key)
+{
+    requiredArray(json, key);
+    return recordList<Record>(json, key);
 }
 
 // A list of records written by their own toJson.

@@ -1,2 +1,3 @@
 velnora_add_test(tst_api_client tst_api_client.cpp)
 velnora_add_test(tst_api_connection_controller tst_api_connection_controller.cpp LIBS velnora_standin)
+velnora_add_test(tst_network_image_loader tst_network_image_loader.cpp)

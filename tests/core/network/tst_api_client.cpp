@@ -207,6 +207,35 @@ private slots:
         QCOMPARE(answer, (QJsonObject{{"data", QJsonObject{{"id", 9}}}, {"message", "Eklendi"}}));
     }
 
+    void keepsTheKeyOrderOfOrderedBodies_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("POST") << QByteArray("POST");
+        QTest::newRow("PUT") << QByteArray("PUT");
+    }
+    void keepsTheKeyOrderOfOrderedBodies()
+    {
+        QFETCH(QByteArray, method);
+        Fixture f;
+        f.server.setFallback(ScriptedAnswer::json(200, dataObject("Salon")));
+        OrderedJson body = OrderedJson::object();
+        body.insert(u"table_ids"_qs, OrderedJson::array().append(QJsonValue(7)).append(QJsonValue(3)));
+        body.insert(u"area"_qs, QJsonValue(u"Bahçe"_qs));
+
+        const QJsonObject answer = VELNORA_AWAIT(method == "POST"
+                                                     ? f.client.postOrdered(u"tables/reorder"_qs, u"tok"_qs, body)
+                                                     : f.client.putOrdered(u"tables/reorder"_qs, body, u"tok"_qs));
+
+        QCOMPARE(answer, dataObject("Salon"));
+        QCOMPARE(f.server.requests().size(), 1);
+        const RecordedRequest &request = f.server.requests().first();
+        QCOMPARE(request.method, method);
+        QCOMPARE(request.path, u"/velnora/v1/tables/reorder"_qs);
+        QCOMPARE(request.body, QByteArray(R"({"table_ids":[7,3],"area":"Bahçe"})"));
+        QCOMPARE(request.header("authorization"), QByteArray("Bearer tok"));
+        QCOMPARE(request.header("content-type"), QByteArray("application/json; charset=utf-8"));
+    }
+
     void endsTransportFailuresInTheirMessages_data()
     {
         QTest::addColumn<QByteArray>("method");

@@ -1,1 +1,3 @@
 velnora_add_test(tst_widgets tst_widgets.cpp)
+velnora_add_test(tst_data_table tst_data_table.cpp)
+velnora_add_test(tst_ordering_dialog tst_ordering_dialog.cpp)

@@ -1,6 +1,7 @@
 #include "auth_flow_fixture.h"
 #include "screenshot.h"
 
+#include "core/json/json_format_error.h"
 #include "core/network/api_exception.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/snack_bar.h"
@@ -120,7 +121,7 @@ private slots:
         std::optional<AccountProfile> profile;
         try {
             profile = AccountProfile::fromJson(object);
-        } catch (const std::invalid_argument &) {
+        } catch (const JsonFormatError &) {
         }
         QCOMPARE(profile.has_value(), valid);
         if (!valid)

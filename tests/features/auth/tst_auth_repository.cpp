@@ -1,5 +1,6 @@
 #include "auth_flow_fixture.h"
 
+#include "core/json/json_format_error.h"
 #include "core/network/api_exception.h"
 #include "core/platform/credential_store.h"
 #include "features/auth/data/password_verifier.h"
@@ -125,7 +126,7 @@ private slots:
             QVERIFY(valid);
             QCOMPARE(user.displayName(), displayName);
             QCOMPARE(AuthUser::fromJson(user.toJson()), user);
-        } catch (const std::invalid_argument &) {
+        } catch (const JsonFormatError &) {
             QVERIFY(!valid);
         }
     }

@@ -3,6 +3,7 @@
 #include "core/network/api_exception.h"
 #include "features/dashboard/domain/dashboard_features.h"
 #include "features/dashboard/domain/dashboard_host.h"
+#include "catalog_fakes.h"
 #include "update_fakes.h"
 
 #include <QCoroSignal>
@@ -62,6 +63,14 @@ public:
 private:
     CallLog &log_;
 };
+
+inline RestaurantTable namedTable(qint64 id, const QString &name)
+{
+    RestaurantTable table;
+    table.id = id;
+    table.name = name;
+    return table;
+}
 
 class FakeTablesController : public TablesController {
     Q_OBJECT
@@ -229,12 +238,22 @@ private:
 struct FakeFeatures {
     CallLog &log;
     FakeTicketsRepository tickets{log};
-    QList<RestaurantTable> tables{{3, u"Bahçe 1"_s}, {7, u"Salon 2"_s}};
+    QList<RestaurantTable> tables{namedTable(3, u"Bahçe 1"_s), namedTable(7, u"Salon 2"_s)};
     FakeTablesController *tablesController = nullptr;
     FakeOrderAutomation *automation = nullptr;
     bool holdTablesLoad = false;
-    QHash<QString, FakeFeatureController *> controllers;
+    QHash<QString, Gate *> gates; // the load gate of each plain and catalogue fake, by name
     UpdateRig update;
+
+    template <typename Controller, typename Repository>
+    DashboardFeatures::Factory<Controller> catalog(const QString &name)
+    {
+        return [this, name]() {
+            auto controller = std::make_unique<FakeCatalogController<Controller, Repository, CallLog, Gate>>(log, name);
+            gates.insert(name, &controller->gate);
+            return std::unique_ptr<Controller>(std::move(controller));
+        };
+    }
 
     DashboardFeatures make()
     {
@@ -242,7 +261,7 @@ struct FakeFeatures {
         auto plain = [this](const QString &name) {
             return [this, name]() {
                 auto controller = std::make_unique<FakeFeatureController>(log, name);
-                controllers.insert(name, controller.get());
+                gates.insert(name, &controller->gate);
                 return std::unique_ptr<FeatureController>(std::move(controller));
             };
         };
@@ -256,11 +275,11 @@ struct FakeFeatures {
             automation = controller.get();
             return std::unique_ptr<OrderAutomationController>(std::move(controller));
         };
-        features.categories = plain(u"categories"_s);
-        features.variants = plain(u"variants"_s);
-        features.products = plain(u"products"_s);
-        features.options = plain(u"options"_s);
-        features.bulkPrices = plain(u"bulk prices"_s);
+        features.categories = catalog<CategoriesController, UnusedCategories>(u"categories"_s);
+        features.variants = catalog<VariantsController, UnusedVariants>(u"variants"_s);
+        features.products = catalog<ProductsController, UnusedProducts>(u"products"_s);
+        features.options = catalog<OptionsController, UnusedOptions>(u"options"_s);
+        features.bulkPrices = catalog<BulkPricesController, UnusedBulkPrices>(u"bulk prices"_s);
         features.tables = [this] {
             auto controller = std::make_unique<FakeTablesController>(log, tables);
             tablesController = controller.get();

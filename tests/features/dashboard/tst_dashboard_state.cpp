@@ -97,14 +97,18 @@ private slots:
         QVERIFY(f.log.indexOf(u"start diagnostics"_s) < f.log.indexOf(u"start probe"_s));
     }
 
-    void failedFirstStepsStopTheirChains()
+    // A failed printer start keeps the order automation off; a failed incident service start
+    // still lets the periodic probe begin, or the connection status would stay frozen.
+    void failedFirstSteps()
     {
         Fixture f;
         f.host.failPrinter = true;
         f.host.failDiagnostics = true;
         f.start();
+        Fixture::settle();
         QCOMPARE(f.log.count(u"initialize order automation"_s), 0);
-        QCOMPARE(f.log.count(u"start probe"_s), 0);
+        QCOMPARE(f.log.count(u"start probe"_s), 1);
+        QVERIFY(f.log.indexOf(u"start diagnostics"_s) < f.log.indexOf(u"start probe"_s));
     }
 
     void disposalDuringStartStartsNothingMore()
@@ -563,7 +567,7 @@ private slots:
         Fixture f;
         f.start();
         f.state->navigateTo(T::products, T::variants, false);
-        f.features.controllers.value(u"categories"_s)->gate.close();
+        f.features.gates.value(u"categories"_s)->close();
         bool done = false;
         auto waiter = [&]() -> QCoro::Task<void> {
             co_await f.state->refreshCurrentPage();
@@ -573,7 +577,7 @@ private slots:
         Fixture::settle();
         QVERIFY(!done);
         QCOMPARE(f.log.count(u"load variants force"_s), 1); // started together, not one after the other
-        f.features.controllers.value(u"categories"_s)->gate.open();
+        f.features.gates.value(u"categories"_s)->open();
         awaitResult(std::move(task));
         QVERIFY(done);
     }

@@ -1,28 +1,12 @@
 #include "features/account/domain/account_profile.h"
 
-#include <stdexcept>
+#include "core/json/strict_json.h"
 
 namespace velnora {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void requireNumber(const QJsonObject &json, const QString &key)
-{
-    if (!json.value(key).isDouble())
-        throw std::invalid_argument("expected a number at " + key.toStdString());
-}
-
-QString textOrEmpty(const QJsonObject &json, const QString &key)
-{
-    const QJsonValue value = json.value(key);
-    if (value.isUndefined() || value.isNull())
-        return {};
-    if (!value.isString())
-        throw std::invalid_argument("expected text at " + key.toStdString());
-    return value.toString();
-}
 
 // A date-time with a blank or "T" between date and time; none for anything else.
 std::optional<QDateTime> parseDate(const QJsonValue &value)
@@ -45,16 +29,16 @@ std::optional<QDateTime> parseDate(const QJsonValue &value)
 
 AccountProfile AccountProfile::fromJson(const QJsonObject &json)
 {
-    requireNumber(json, u"id"_s);
-    requireNumber(json, u"customer_id"_s);
-    requireNumber(json, u"role"_s);
+    requiredInteger(json, "id"_L1);
+    requiredInteger(json, "customer_id"_L1);
+    requiredInteger(json, "role"_L1);
     AccountProfile profile;
-    profile.email = textOrEmpty(json, u"email"_s);
-    profile.name = textOrEmpty(json, u"name"_s);
-    profile.surname = textOrEmpty(json, u"surname"_s);
-    profile.phone = textOrEmpty(json, u"phone"_s);
-    profile.country = textOrEmpty(json, u"country"_s);
-    profile.lastLoginIp = textOrEmpty(json, u"last_login_ip"_s);
+    profile.email = textOr(json, "email"_L1);
+    profile.name = textOr(json, "name"_L1);
+    profile.surname = textOr(json, "surname"_L1);
+    profile.phone = textOr(json, "phone"_L1);
+    profile.country = textOr(json, "country"_L1);
+    profile.lastLoginIp = textOr(json, "last_login_ip"_L1);
     profile.lastLoginAt = parseDate(json.value(u"last_login_at"_s));
     return profile;
 }

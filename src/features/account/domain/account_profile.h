@@ -18,7 +18,7 @@ struct AccountProfile {
     std::optional<QDateTime> lastLoginAt; // the wall-clock time as sent, not converted
     QString lastLoginIp;
 
-    // Throws std::invalid_argument when "id", "customer_id" or "role" is not a number, or when a
+    // Throws JsonFormatError when "id", "customer_id" or "role" is not a number, or when a
     // text field holds anything but text or null.
     static AccountProfile fromJson(const QJsonObject &json);
 

@@ -12,8 +12,9 @@ struct AuthSession {
     QString token;
     AuthUser user;
 
-    // Throws std::invalid_argument when "token" is not text or "user" not an object (or not a
-    // valid user), std::runtime_error when "expires_at" is not an ISO-8601 date-time text.
+    // Throws std::invalid_argument when "token" is not text or "user" not an object,
+    // JsonFormatError when the user is not valid, std::runtime_error when "expires_at" is not an
+    // ISO-8601 date-time text.
     static AuthSession fromJson(const QJsonObject &json);
 };
 

@@ -1,52 +1,20 @@
 #include "features/auth/domain/auth_user.h"
 
-#include <QJsonValue>
-
-#include <cmath>
-#include <limits>
-#include <stdexcept>
-#include <string>
+#include "core/json/strict_json.h"
 
 namespace velnora {
 
-namespace {
-
-qint64 requireNumber(const QJsonObject &json, const char *key)
-{
-    const QJsonValue value = json.value(QLatin1String(key));
-    if (!value.isDouble())
-        throw std::invalid_argument(std::string("expected a number at ") + key);
-    constexpr qint64 noInteger = std::numeric_limits<qint64>::min();
-    const qint64 exact = value.toInteger(noInteger);
-    if (exact != noInteger)
-        return exact;
-    const double truncated = std::trunc(value.toDouble());
-    if (!std::isfinite(truncated) || std::fabs(truncated) > 9.0e18)
-        throw std::invalid_argument(std::string("number out of range at ") + key);
-    return qint64(truncated);
-}
-
-QString optionalText(const QJsonObject &json, const char *key)
-{
-    const QJsonValue value = json.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return {};
-    if (!value.isString())
-        throw std::invalid_argument(std::string("expected text at ") + key);
-    return value.toString();
-}
-
-} // namespace
+using namespace Qt::StringLiterals;
 
 AuthUser AuthUser::fromJson(const QJsonObject &json)
 {
     AuthUser user;
-    user.id = requireNumber(json, "id");
-    user.customerId = requireNumber(json, "customer_id");
-    user.role = int(requireNumber(json, "role"));
-    user.email = optionalText(json, "email");
-    user.name = optionalText(json, "name");
-    user.surname = optionalText(json, "surname");
+    user.id = requiredInteger(json, "id"_L1);
+    user.customerId = requiredInteger(json, "customer_id"_L1);
+    user.role = int(requiredInteger(json, "role"_L1));
+    user.email = textOr(json, "email"_L1);
+    user.name = textOr(json, "name"_L1);
+    user.surname = textOr(json, "surname"_L1);
     return user;
 }
 

@@ -14,7 +14,7 @@ struct AuthUser {
     QString name;
     QString surname;
 
-    // Throws std::invalid_argument when id, customer_id or role is missing or not a number,
+    // Throws JsonFormatError when id, customer_id or role is missing or not a number,
     // or when email, name or surname is neither text nor null.
     static AuthUser fromJson(const QJsonObject &json);
     QJsonObject toJson() const;

@@ -5,8 +5,13 @@
 #include "core/feature_controller.h"
 #include "features/orders/presentation/active_orders_controller.h"
 #include "features/orders/services/order_automation_controller.h"
+#include "features/products/presentation/bulk_prices_controller.h"
+#include "features/products/presentation/categories_controller.h"
+#include "features/products/presentation/options_controller.h"
+#include "features/products/presentation/products_controller.h"
+#include "features/products/presentation/variants_controller.h"
 #include "features/tables/data/offline_first_tickets_repository.h"
-#include "features/tables/domain/tables_controller.h"
+#include "features/tables/presentation/tables_controller.h"
 
 #include <QWidget>
 
@@ -15,6 +20,7 @@
 
 namespace velnora {
 
+class NetworkImageLoader;
 class PrinterController;
 class PrintService;
 
@@ -33,11 +39,11 @@ struct DashboardFeatures {
     Factory<FeatureController> integrations;
     std::function<std::unique_ptr<OrderAutomationController>(OrderAutomationActions, PrinterController *)>
         orderAutomation;
-    Factory<FeatureController> categories;
-    Factory<FeatureController> variants;
-    Factory<FeatureController> products;
-    Factory<FeatureController> options;
-    Factory<FeatureController> bulkPrices;
+    Factory<CategoriesController> categories;
+    Factory<VariantsController> variants;
+    Factory<ProductsController> products;
+    Factory<OptionsController> options;
+    Factory<BulkPricesController> bulkPrices;
     Factory<TablesController> tables;
 
     // The self-update, which every dashboard has. None: a controller on the build's update
@@ -49,6 +55,8 @@ struct DashboardFeatures {
     OfflineFirstTicketsRepository *ticketsRepository = nullptr;
     // Not owned. None: the dashboard prints through the computer's own printing service.
     PrintService *printService = nullptr;
+    // Not owned; images of remote addresses for the pages. None: images show their fallback text.
+    NetworkImageLoader *imageLoader = nullptr;
 };
 
 } // namespace velnora

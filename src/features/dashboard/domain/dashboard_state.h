@@ -70,11 +70,11 @@ public:
     FeatureController *returnsController() const { return returnsController_.get(); }
     FeatureController *storeController() const { return storeController_.get(); }
     FeatureController *integrationsController() const { return integrationsController_.get(); }
-    FeatureController *categoriesController() const { return categoriesController_.get(); }
-    FeatureController *variantsController() const { return variantsController_.get(); }
-    FeatureController *productsController() const { return productsController_.get(); }
-    FeatureController *optionsController() const { return optionsController_.get(); }
-    FeatureController *bulkPricesController() const { return bulkPricesController_.get(); }
+    CategoriesController *categoriesController() const { return categoriesController_.get(); }
+    VariantsController *variantsController() const { return variantsController_.get(); }
+    ProductsController *productsController() const { return productsController_.get(); }
+    OptionsController *optionsController() const { return optionsController_.get(); }
+    BulkPricesController *bulkPricesController() const { return bulkPricesController_.get(); }
     TablesController *tablesController() const { return tablesController_.get(); }
     UpdateController *updateController() const { return updateController_.get(); }
     UpdateHistoryService *updateHistoryService() const { return updateHistoryService_.get(); }
@@ -107,11 +107,11 @@ private:
     std::unique_ptr<FeatureController> returnsController_;
     std::unique_ptr<FeatureController> storeController_;
     std::unique_ptr<FeatureController> integrationsController_;
-    std::unique_ptr<FeatureController> categoriesController_;
-    std::unique_ptr<FeatureController> variantsController_;
-    std::unique_ptr<FeatureController> productsController_;
-    std::unique_ptr<FeatureController> optionsController_;
-    std::unique_ptr<FeatureController> bulkPricesController_;
+    std::unique_ptr<CategoriesController> categoriesController_;
+    std::unique_ptr<VariantsController> variantsController_;
+    std::unique_ptr<ProductsController> productsController_;
+    std::unique_ptr<OptionsController> optionsController_;
+    std::unique_ptr<BulkPricesController> bulkPricesController_;
     std::unique_ptr<TablesController> tablesController_;
     std::unique_ptr<UpdateController> updateController_;
     std::unique_ptr<UpdateHistoryService> updateHistoryService_;

@@ -154,7 +154,7 @@ private:
 };
 
 PrinterSettingsPage::PrinterSettingsPage(PanelPalette palette, PrinterController &controller, QWidget *parent)
-    : QWidget(parent), palette_(palette), controller_(controller), draft_(controller.settings())
+    : PanelPage(parent), palette_(palette), controller_(controller), draft_(controller.settings())
 {
     setAutoFillBackground(true);
 

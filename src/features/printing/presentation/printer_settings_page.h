@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/panel_palette.h"
+#include "core/widgets/panel_page.h"
 #include "features/printing/domain/installed_printer.h"
 #include "features/printing/domain/printer_settings.h"
 
@@ -30,7 +31,7 @@ class Spinner;
 // test print, and the receipt template. Edits go into a working copy that only saving stores.
 // The widgets are built once; notifications of the controller and palette changes update them in
 // place, so typing, an open list and the working copy survive both.
-class PrinterSettingsPage : public QWidget {
+class PrinterSettingsPage : public PanelPage {
     Q_OBJECT
 public:
     static constexpr int sideBySideCardsWidth = 950;
@@ -39,10 +40,11 @@ public:
     PrinterSettingsPage(PanelPalette palette, PrinterController &controller, QWidget *parent = nullptr);
     ~PrinterSettingsPage() override;
 
+    // Recolours the page; nothing else changes.
+    void setPanelPalette(const PanelPalette &palette) override;
+
     // The working copy (tests read it).
     const PrinterSettings &draft() const { return draft_; }
-    // Recolours the page; nothing else changes.
-    void setPanelPalette(const PanelPalette &palette);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCache>
+#include <QCoroTask>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <string>
+
+class QNetworkAccessManager;
+
+namespace velnora {
+
+// Why an image could not be shown.
+class NetworkImageException : public std::exception {
+public:
+    enum class Reason { unsupportedAddress, redirect, status, tooLarge, timeout, network, decode };
+
+    NetworkImageException(Reason reason, QString detail);
+    const char *what() const noexcept override { return what_.c_str(); }
+
+    Reason reason;
+    QString detail;
+
+private:
+    std::string what_;
+};
+
+// Images of remote addresses (platform logos, product photos), for the image widgets. Only
+// absolute http(s) addresses are fetched, by a plain GET on the loader's own HTTP client (no token,
+// none of the REST client's headers), following at most five redirects to http(s) addresses,
+// within one deadline and a size limit. Each address is downloaded once however many ask at the
+// same time; the bytes and the decoded images stay in a bounded memory cache (least recently used
+// first out), never on disk.
+class NetworkImageLoader : public QObject {
+    Q_OBJECT
+public:
+    struct Limits {
+        std::chrono::milliseconds deadline{15000}; // the whole download, redirects included
+        qint64 maxBytes = 8388608;
+        int maxRedirects = 5;
+        int decodeAllocationLimitMb = 128; // QImageReader's limit for one decoded image
+        qint64 cacheBytes = 48LL * 1024 * 1024; // the downloaded bytes and the decoded images, each
+    };
+
+    explicit NetworkImageLoader(QObject *parent = nullptr);
+    explicit NetworkImageLoader(Limits limits, QObject *parent = nullptr);
+    ~NetworkImageLoader() override;
+
+    // The image at `url`, decoded to fit inside `size` (its own size when that is smaller or
+    // `size` is empty). Throws NetworkImageException.
+    QCoro::Task<QImage> load(QUrl url, QSize size);
+
+    // Whether `url` may be requested: absolute, http or https, with a host.
+    static bool isFetchable(const QUrl &url);
+    // Decodes `bytes` to fit inside `size` under `allocationLimitMb`; a null image when it cannot.
+    static QImage decode(const QByteArray &bytes, QSize size, int allocationLimitMb);
+
+    const Limits &limits() const { return limits_; }
+    int downloadsInFlight() const { return int(downloads_.size()); }
+
+private:
+    class Download;
+    struct DownloadAwaiter;
+
+    std::shared_ptr<Download> start(const QUrl &url);
+    static QString imageKey(const QUrl &url, QSize size);
+
+    Limits limits_;
+    QNetworkAccessManager *network_;
+    QHash<QUrl, std::shared_ptr<Download>> downloads_;
+    QCache<QUrl, QByteArray> bytes_;
+    QCache<QString, QImage> images_;
+};
+
+} // namespace velnora

@@ -1,0 +1,639 @@
+#include "core/widgets/data_table.h"
+
+#include "core/theme/icon_font.h"
+#include "core/theme/panel_style.h"
+#include "core/widgets/table_helpers.h"
+
+#include <QAbstractTableModel>
+#include <QCursor>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace velnora {
+
+namespace {
+
+constexpr int cellPadding = 16;
+constexpr int defaultRowHeight = 56;
+constexpr int defaultHeaderHeight = 48;
+// Cell widgets exist for the rows in view and this many on either side, and for at least
+// `minimumWidgetRows` rows from the first one in view (a view not laid out yet shows few rows).
+constexpr int widgetRowMargin = 10;
+constexpr int minimumWidgetRows = 50;
+constexpr char32_t arrowUpwardSymbol = 0xe5d8;
+constexpr char32_t arrowDownwardSymbol = 0xe5db;
+constexpr int sortArrowSize = 16;
+
+QFont cellFont(QFont::Weight weight)
+{
+    return panelFont(14, weight);
+}
+
+QFont headingFont()
+{
+    return panelFont(13, QFont::DemiBold);
+}
+
+QColor selectionColor(const PanelPalette &palette)
+{
+    QColor color = palette.accent();
+    color.setAlphaF(palette.isDark() ? 0.10 : 0.07);
+    return color;
+}
+
+// Plain text in `rect`, wrapped up to `maxLines` lines, the last one elided.
+void drawCellText(QPainter &painter, const QRect &rect, const QString &text, Qt::Alignment alignment, int maxLines)
+{
+    const QFontMetrics metrics(painter.font());
+    const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
+    if (maxLines <= 1 || metrics.horizontalAdvance(text) <= rect.width()) {
+        painter.drawText(rect, int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine,
+                         metrics.elidedText(text, Qt::ElideRight, rect.width()));
+        return;
+    }
+    QStringList lines;
+    QTextLayout layout(text, painter.font());
+    layout.beginLayout();
+    while (lines.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(rect.width());
+        if (lines.size() == maxLines - 1)
+            lines << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, rect.width());
+        else
+            lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    const int lineHeight = metrics.lineSpacing();
+    int top = rect.top() + (rect.height() - lineHeight * int(lines.size())) / 2;
+    for (const QString &line : std::as_const(lines)) {
+        painter.drawText(QRect(rect.left(), top, rect.width(), lineHeight),
+                         int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, line);
+        top += lineHeight;
+    }
+}
+
+} // namespace
+
+QVariant DataTableRow::sortValue(int column) const
+{
+    if (sortValues.isEmpty())
+        return value(column);
+    return column < sortValues.size() ? sortValues.at(column) : QVariant();
+}
+
+// The shown rows, in their shown order.
+class DataTableModel : public QAbstractTableModel {
+public:
+    DataTableModel(const QList<DataTableColumn> &columns, QObject *parent)
+        : QAbstractTableModel(parent), columns_(columns)
+    {
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(columns_.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rows.size())
+            return {};
+        const DataTableRow &row = rows.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+            return row.value(index.column()).toString();
+        case Qt::UserRole:
+            return row.id;
+        case Qt::TextAlignmentRole:
+            return int(columns_.at(index.column()).alignment);
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < columns_.size())
+            return columns_.at(section).title;
+        return {};
+    }
+
+    void replace(QList<DataTableRow> shown)
+    {
+        beginResetModel();
+        rows = std::move(shown);
+        endResetModel();
+    }
+
+    QList<DataTableRow> rows;
+
+private:
+    const QList<DataTableColumn> &columns_;
+};
+
+// Paints the rows: background (hover, selection), the bottom rule, then the cell's text or painter.
+class DataTableDelegate : public QStyledItemDelegate {
+public:
+    explicit DataTableDelegate(DataTable &table) : QStyledItemDelegate(&table), table_(table) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const PanelPalette &palette = table_.palette_;
+        const int row = index.row();
+        const int column = index.column();
+        const bool hovered = row == table_.hoveredRow_;
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        painter->fillRect(option.rect, palette.surface());
+        if (hovered)
+            painter->fillRect(option.rect, palette.hover());
+        if (selected)
+            painter->fillRect(option.rect, selectionColor(palette));
+        painter->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1), palette.border());
+
+        const DataTableColumn &spec = table_.columns_.at(column);
+        const QRect content = option.rect.adjusted(cellPadding, 0, -cellPadding, -1);
+        const DataTableRow &data = table_.model_->rows.at(row);
+        if (const auto painterIt = table_.painters_.constFind(column); painterIt != table_.painters_.cend()) {
+            painter->setFont(cellFont(spec.weight));
+            painter->setPen(palette.text());
+            painterIt.value()(*painter, DataTableCell{data, column, content, palette, hovered, selected});
+        } else if (!table_.factories_.contains(column)) {
+            painter->setFont(cellFont(spec.weight));
+            painter->setPen(palette.text());
+            drawCellText(*painter, content, data.value(column).toString(), spec.alignment, spec.maxLines);
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {0, 0}; }
+
+private:
+    DataTable &table_;
+};
+
+// The heading row: the picked background, the titles, an arrow at the sorted column.
+class DataTableHeader : public QHeaderView {
+public:
+    explicit DataTableHeader(DataTable &table) : QHeaderView(Qt::Horizontal), table_(table)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(false);
+        setSortIndicatorShown(false);
+        setStretchLastSection(false);
+        setSectionResizeMode(QHeaderView::Fixed);
+        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(viewport());
+        painter.fillRect(viewport()->rect(), background());
+        painter.end();
+        QHeaderView::paintEvent(event);
+    }
+
+    void paintSection(QPainter *painter, const QRect &rect, int section) const override
+    {
+        if (section < 0 || section >= table_.columns_.size())
+            return;
+        const PanelPalette &palette = table_.palette_;
+        const DataTableColumn &column = table_.columns_.at(section);
+        painter->save();
+        painter->fillRect(rect, background());
+        painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), palette.border());
+
+        const QRect content = rect.adjusted(cellPadding, 0, -cellPadding, -1);
+        const bool sorted = section == table_.sortColumn_;
+        const bool right = column.alignment & Qt::AlignRight;
+        painter->setFont(headingFont());
+        const QFontMetrics metrics(painter->font());
+        const int room = std::max(0, content.width() - (sorted ? sortArrowSize + 4 : 0));
+        const QString title = metrics.elidedText(column.title, Qt::ElideRight, room);
+        const int titleWidth = std::min(room, metrics.horizontalAdvance(title));
+        // The arrow stands on the inner side of the title, so right-aligned titles keep their edge.
+        const int titleLeft = right ? content.right() + 1 - titleWidth : content.left();
+        painter->setPen(sorted ? palette.text() : palette.mutedText());
+        painter->drawText(QRect(titleLeft, content.top(), titleWidth, content.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+        if (sorted) {
+            const int arrowLeft = right ? titleLeft - 4 - sortArrowSize : titleLeft + titleWidth + 4;
+            const QRect arrow(arrowLeft, content.center().y() - sortArrowSize / 2 + 1, sortArrowSize, sortArrowSize);
+            painter->setFont(IconFont::materialFont(sortArrowSize));
+            painter->setPen(palette.text());
+            painter->drawText(arrow, Qt::AlignCenter,
+                              IconFont::glyph(table_.sortAscending_ ? arrowUpwardSymbol : arrowDownwardSymbol));
+        }
+        painter->restore();
+    }
+
+    QSize sectionSizeFromContents(int) const override { return {0, height()}; }
+
+private:
+    QColor background() const
+    {
+        return table_.headerBackground_ ? table_.headerBackground_(table_.palette_) : table_.palette_.surface();
+    }
+
+    DataTable &table_;
+};
+
+DataTable::DataTable(const PanelPalette &palette, QList<DataTableColumn> columns, QWidget *parent)
+    : QWidget(parent), palette_(palette), columns_(std::move(columns))
+{
+    setObjectName(QStringLiteral("dataTable"));
+    model_ = new DataTableModel(columns_, this);
+    view_ = new QTableView(this);
+    view_->setObjectName(QStringLiteral("dataTableView"));
+    view_->setHorizontalHeader(new DataTableHeader(*this));
+    view_->setModel(model_);
+    view_->setItemDelegate(new DataTableDelegate(*this));
+    view_->verticalHeader()->hide();
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setMinimumSectionSize(1);
+    view_->verticalHeader()->setDefaultSectionSize(defaultRowHeight);
+    view_->horizontalHeader()->setFixedHeight(defaultHeaderHeight);
+    view_->horizontalHeader()->setMinimumSectionSize(0);
+    view_->setShowGrid(false);
+    view_->setWordWrap(false);
+    view_->setCornerButtonEnabled(false);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setMouseTracking(true);
+    view_->viewport()->installEventFilter(this);
+    view_->installEventFilter(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+
+    connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataTable::headingClicked);
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, &DataTable::refreshCellWidgets);
+    connect(view_, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        emit rowClicked(index.data(Qt::UserRole));
+    });
+    connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        emit rowActivated(index.data(Qt::UserRole));
+    });
+    applyStyle();
+    layoutColumns();
+}
+
+DataTable::~DataTable()
+{
+    // The delegate and the header read this object while the view goes.
+    delete view_;
+}
+
+int DataTable::columnIndex(const QString &key) const
+{
+    for (int i = 0; i < columns_.size(); ++i) {
+        if (columns_.at(i).key == key)
+            return i;
+    }
+    return -1;
+}
+
+void DataTable::setRows(QList<DataTableRow> rows)
+{
+    given_ = std::move(rows);
+    applySort(given_);
+}
+
+int DataTable::rowCount() const
+{
+    return int(model_->rows.size());
+}
+
+const QList<DataTableRow> &DataTable::rows() const
+{
+    return model_->rows;
+}
+
+QList<QVariant> DataTable::rowIds() const
+{
+    QList<QVariant> ids;
+    ids.reserve(model_->rows.size());
+    for (const DataTableRow &row : model_->rows)
+        ids << row.id;
+    return ids;
+}
+
+void DataTable::setSort(int column, bool ascending)
+{
+    sortColumn_ = column < columns_.size() ? column : -1;
+    sortAscending_ = ascending;
+    applySort(given_);
+}
+
+void DataTable::headingClicked(int column)
+{
+    if (column < 0 || column >= columns_.size() || !columns_.at(column).sortable)
+        return;
+    sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
+    sortColumn_ = column;
+    applySort(given_);
+    emit sortChanged(sortColumn_, sortAscending_);
+}
+
+void DataTable::applySort(QList<DataTableRow> rows)
+{
+    if (sortColumn_ >= 0) {
+        rows = sortedTableRows<DataTableRow>(rows, sortAscending_, sortColumn_,
+                                             [](const DataTableRow &row, int column) { return row.sortValue(column); });
+    }
+    const QVariant selected = selectedRowId();
+    const int horizontal = view_->horizontalScrollBar()->value();
+    const int vertical = view_->verticalScrollBar()->value();
+    clearCellWidgets();
+    hoveredRow_ = -1;
+    model_->replace(std::move(rows));
+    view_->doItemsLayout();
+    if (selected.isValid())
+        selectRow(selected); // before the scroll position: selecting scrolls to the row
+    view_->horizontalScrollBar()->setValue(horizontal);
+    view_->verticalScrollBar()->setValue(vertical);
+    view_->horizontalHeader()->viewport()->update();
+    refreshCellWidgets();
+}
+
+void DataTable::setPanelPalette(const PanelPalette &palette)
+{
+    if (palette == palette_)
+        return;
+    palette_ = palette;
+    applyStyle();
+    // Cell widgets take their colours when made.
+    clearCellWidgets();
+    refreshCellWidgets();
+    view_->viewport()->update();
+    view_->horizontalHeader()->viewport()->update();
+}
+
+void DataTable::setHeaderBackground(std::function<QColor(const PanelPalette &)> pick)
+{
+    headerBackground_ = std::move(pick);
+    view_->horizontalHeader()->viewport()->update();
+}
+
+void DataTable::setMinimumTableWidth(int width)
+{
+    minimumTableWidth_ = std::max(0, width);
+    layoutColumns();
+}
+
+void DataTable::setRowHeight(int height)
+{
+    view_->verticalHeader()->setDefaultSectionSize(height);
+    refreshCellWidgets();
+}
+
+void DataTable::setHeaderHeight(int height)
+{
+    view_->horizontalHeader()->setFixedHeight(height);
+}
+
+void DataTable::setCellPainter(int column, DataTableCellPainter painter)
+{
+    painters_.insert(column, std::move(painter));
+    view_->viewport()->update();
+}
+
+void DataTable::setCellWidgetFactory(int column, DataTableCellWidgetFactory factory)
+{
+    clearCellWidgets();
+    factories_.insert(column, std::move(factory));
+    refreshCellWidgets();
+}
+
+QWidget *DataTable::cellWidget(const QVariant &rowId, int column)
+{
+    for (int row = 0; row < model_->rows.size(); ++row) {
+        if (model_->rows.at(row).id == rowId)
+            return ensureCellWidget(row, column);
+    }
+    return nullptr;
+}
+
+QWidget *DataTable::ensureCellWidget(int row, int column)
+{
+    const auto factory = factories_.constFind(column);
+    if (factory == factories_.cend())
+        return nullptr;
+    if (const QPointer<QWidget> existing = cellWidgets_.value({row, column}))
+        return existing;
+    auto *cell = new QWidget;
+    cell->setAttribute(Qt::WA_TranslucentBackground);
+    auto *layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(cellPadding, 0, cellPadding, 1);
+    const Qt::Alignment alignment = columns_.at(column).alignment & Qt::AlignHorizontal_Mask;
+    if (alignment & (Qt::AlignRight | Qt::AlignHCenter))
+        layout->addStretch(1);
+    if (QWidget *content = factory.value()(model_->rows.at(row), palette_, cell))
+        layout->addWidget(content, 0, Qt::AlignVCenter);
+    if (!(alignment & Qt::AlignRight))
+        layout->addStretch(1);
+    view_->setIndexWidget(model_->index(row, column), cell);
+    cellWidgets_.insert({row, column}, cell);
+    return cell;
+}
+
+QVariant DataTable::selectedRowId() const
+{
+    const QModelIndexList selected = view_->selectionModel()->selectedRows();
+    return selected.isEmpty() ? QVariant() : selected.first().data(Qt::UserRole);
+}
+
+void DataTable::selectRow(const QVariant &rowId)
+{
+    for (int row = 0; row < model_->rows.size(); ++row) {
+        if (model_->rows.at(row).id == rowId) {
+            view_->selectionModel()->select(model_->index(row, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            view_->selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::NoUpdate);
+            return;
+        }
+    }
+    view_->selectionModel()->clearSelection();
+}
+
+QHeaderView *DataTable::header() const
+{
+    return view_->horizontalHeader();
+}
+
+bool DataTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const QModelIndex current = view_->currentIndex();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid()) {
+            emit rowActivated(current.data(Qt::UserRole));
+            return true;
+        }
+    }
+    if (watched == view_->viewport()) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            layoutColumns();
+            refreshCellWidgets();
+            break;
+        case QEvent::MouseMove:
+            hoverRow(view_->rowAt(static_cast<QMouseEvent *>(event)->position().toPoint().y()));
+            break;
+        case QEvent::Leave:
+            // Entering a cell widget leaves the viewport but not the row.
+            if (!view_->viewport()->rect().contains(view_->viewport()->mapFromGlobal(QCursor::pos())))
+                hoverRow(-1);
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DataTable::hoverRow(int row)
+{
+    if (row == hoveredRow_)
+        return;
+    const int previous = hoveredRow_;
+    hoveredRow_ = row;
+    const int width = view_->viewport()->width();
+    for (int changed : {previous, row}) {
+        if (changed >= 0)
+            view_->viewport()->update(QRect(0, view_->rowViewportPosition(changed), width, view_->rowHeight(changed)));
+    }
+}
+
+void DataTable::layoutColumns()
+{
+    if (columns_.isEmpty())
+        return;
+    const int available = view_->viewport()->width();
+    const int total = std::max(minimumTableWidth_, available);
+    int fixed = 0;
+    int shares = 0;
+    for (const DataTableColumn &column : std::as_const(columns_)) {
+        if (column.width > 0)
+            fixed += column.width;
+        else
+            shares += std::max(1, column.flex);
+    }
+    const int rest = std::max(0, total - fixed);
+    QList<int> widths;
+    if (shares > 0) {
+        int given = 0;
+        int lastFlex = -1;
+        for (int i = 0; i < columns_.size(); ++i) {
+            const DataTableColumn &column = columns_.at(i);
+            if (column.width > 0) {
+                widths << column.width;
+            } else {
+                const int width = rest * std::max(1, column.flex) / shares;
+                widths << width;
+                given += width;
+                lastFlex = i;
+            }
+        }
+        widths[lastFlex] += rest - given; // the rounding's remainder
+    } else {
+        // Only fixed columns: a wider view widens them all in proportion.
+        int given = 0;
+        for (const DataTableColumn &column : std::as_const(columns_)) {
+            const int width = fixed > 0 ? int(qint64(column.width) * std::max(total, fixed) / fixed) : 0;
+            widths << width;
+            given += width;
+        }
+        widths.last() += std::max(total, fixed) - given;
+    }
+    QHeaderView *header = view_->horizontalHeader();
+    for (int i = 0; i < widths.size(); ++i) {
+        if (header->sectionSize(i) != widths.at(i))
+            header->resizeSection(i, widths.at(i));
+    }
+}
+
+void DataTable::applyStyle()
+{
+    QColor thumb = palette_.mutedText();
+    thumb.setAlphaF(palette_.isDark() ? 0.45 : 0.55);
+    view_->setStyleSheet(
+        QStringLiteral("QTableView { background: %1; border: none; outline: 0; }"
+                       "QScrollBar:horizontal { background: %2; height: 10px; margin: 0; border: none;"
+                       " border-radius: 5px; }"
+                       "QScrollBar::handle:horizontal { background: %3; border-radius: 5px; min-width: 40px; }"
+                       "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+                       "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
+            .arg(cssColor(palette_.surface()), cssColor(palette_.border()), cssColor(thumb))
+        + panelScrollBarStyleSheet(palette_));
+}
+
+void DataTable::clearCellWidgets()
+{
+    for (auto it = cellWidgets_.begin(); it != cellWidgets_.end(); ++it) {
+        if (!it.value())
+            continue;
+        view_->setIndexWidget(model_->index(it.key().first, it.key().second), nullptr);
+        delete it.value().data();
+    }
+    cellWidgets_.clear();
+}
+
+void DataTable::refreshCellWidgets()
+{
+    if (factories_.isEmpty() || model_->rows.isEmpty()) {
+        clearCellWidgets();
+        return;
+    }
+    const int count = int(model_->rows.size());
+    int first = view_->rowAt(0);
+    if (first < 0)
+        first = 0;
+    int last = view_->rowAt(view_->viewport()->height() - 1);
+    if (last < 0)
+        last = count - 1;
+    const int from = std::max(0, first - widgetRowMargin);
+    const int to = std::min(count - 1, std::max(last + widgetRowMargin, first + minimumWidgetRows - 1));
+
+    for (auto it = cellWidgets_.begin(); it != cellWidgets_.end();) {
+        const int row = it.key().first;
+        if (row >= from && row <= to && it.value()) {
+            ++it;
+            continue;
+        }
+        if (it.value()) {
+            view_->setIndexWidget(model_->index(row, it.key().second), nullptr);
+            delete it.value().data();
+        }
+        it = cellWidgets_.erase(it);
+    }
+    for (int row = from; row <= to; ++row) {
+        for (auto factory = factories_.cbegin(); factory != factories_.cend(); ++factory) {
+            ensureCellWidget(row, factory.key());
+        }
+    }
+}
+
+} // namespace velnora

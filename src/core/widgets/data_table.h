@@ -1,0 +1,162 @@
+#pragma once
+
+#include "core/theme/panel_palette.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+
+class QHeaderView;
+class QPainter;
+class QTableView;
+
+namespace velnora {
+
+// One column of a DataTable. A column with a `width` above 0 keeps it; the others share what is
+// left of the table's width by their `flex` shares.
+struct DataTableColumn {
+    QString title;
+    QString key;                   // names the column for columnIndex()
+    int width = 0;                 // fixed width in pixels; 0: a share of the rest
+    int flex = 1;                  // shares of the rest, for columns without a fixed width
+    Qt::Alignment alignment = Qt::AlignLeft;
+    bool sortable = true;
+    int maxLines = 1;              // plain text cells wrap up to this many lines, then elide
+    QFont::Weight weight = QFont::Normal;
+};
+
+// One row: its id, the value shown in each column and, when any column sorts by something other
+// than what it shows, the sort value of every column in `sortValues` (there a missing or invalid
+// entry is none, which sorts first). An empty `sortValues` sorts by the shown values.
+struct DataTableRow {
+    QVariant id;
+    QList<QVariant> values;
+    QList<QVariant> sortValues;
+
+    QVariant value(int column) const { return column < values.size() ? values.at(column) : QVariant(); }
+    QVariant sortValue(int column) const;
+};
+
+// What a cell painter gets: the row, the cell's content rectangle (padding taken off) and its state.
+struct DataTableCell {
+    const DataTableRow &row;
+    int column;
+    QRect rect;
+    const PanelPalette &palette;
+    bool hovered;
+    bool selected;
+};
+
+using DataTableCellPainter = std::function<void(QPainter &painter, const DataTableCell &cell)>;
+// Makes the widget of one cell (buttons, say). It is made again after every setRows and palette change.
+using DataTableCellWidgetFactory =
+    std::function<QWidget *(const DataTableRow &row, const PanelPalette &palette, QWidget *parent)>;
+
+class DataTableModel;
+
+// A sortable table of rows over a model (one painted view, no widget per cell):
+//
+//     auto *table = new DataTable(palette, {{u"Platform"_s, u"platform"_s, 240},
+//                                           {u"Tutar"_s, u"total"_s, 160, 0, Qt::AlignRight},
+//                                           {u"Not"_s, u"note"_s, 0, 2}}, this);
+//     table->setMinimumTableWidth(1250);
+//     table->setHeaderBackground(&PanelPalette::hover);
+//     table->setSort(4, false);                           // the page's start order
+//     table->setCellPainter(3, paintStatusBadge);         // a custom painted cell
+//     table->setCellWidgetFactory(6, makeRowActions);     // buttons, only for the rows in view
+//     connect(table, &DataTable::rowActivated, this, &Page::openDetail);
+//     table->setRows(rows);                               // sorted by the table's sort order
+//
+// A click on a sortable heading sorts by it: a new column ascending, the sorted one in the other
+// direction; sortChanged() reports it. setRows() and setPanelPalette() keep the sort, the scroll
+// position and the selected row. The table is as wide as its view, at least the minimum table
+// width; the horizontal scroll bar is always shown.
+class DataTable : public QWidget {
+    Q_OBJECT
+public:
+    DataTable(const PanelPalette &palette, QList<DataTableColumn> columns, QWidget *parent = nullptr);
+    ~DataTable() override;
+
+    const QList<DataTableColumn> &columns() const { return columns_; }
+    int columnIndex(const QString &key) const; // -1 when no column has that key
+
+    // Replaces the rows; they are shown in the table's sort order.
+    void setRows(QList<DataTableRow> rows);
+    int rowCount() const;
+    // The shown rows, in their shown order.
+    const QList<DataTableRow> &rows() const;
+    QList<QVariant> rowIds() const;
+
+    // Sorts by `column` (no signal); a column below 0 shows the rows as given.
+    void setSort(int column, bool ascending);
+    int sortColumn() const { return sortColumn_; }
+    bool isSortAscending() const { return sortAscending_; }
+
+    void setPanelPalette(const PanelPalette &palette);
+    const PanelPalette &panelPalette() const { return palette_; }
+    // The heading row's colour, picked from the palette (surface by default).
+    void setHeaderBackground(std::function<QColor(const PanelPalette &)> pick);
+    void setMinimumTableWidth(int width);
+    int minimumTableWidth() const { return minimumTableWidth_; }
+    void setRowHeight(int height);
+    void setHeaderHeight(int height);
+
+    void setCellPainter(int column, DataTableCellPainter painter);
+    void setCellWidgetFactory(int column, DataTableCellWidgetFactory factory);
+    // The widget of a cell, made now when its row is out of view; null without a factory or row.
+    QWidget *cellWidget(const QVariant &rowId, int column);
+
+    // The selected row's id (invalid when none); selecting an unknown id clears the selection.
+    QVariant selectedRowId() const;
+    void selectRow(const QVariant &rowId);
+
+    QTableView *view() const { return view_; }
+    QHeaderView *header() const;
+
+signals:
+    void sortChanged(int column, bool ascending);
+    void rowClicked(const QVariant &rowId);
+    // A double click or Enter on a row.
+    void rowActivated(const QVariant &rowId);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class DataTableDelegate;
+    friend class DataTableHeader;
+
+    void headingClicked(int column);
+    void applySort(QList<DataTableRow> rows);
+    void layoutColumns();
+    void applyStyle();
+    void refreshCellWidgets();
+    QWidget *ensureCellWidget(int row, int column);
+    void clearCellWidgets();
+    void hoverRow(int row);
+
+    PanelPalette palette_;
+    QList<DataTableColumn> columns_;
+    QList<DataTableRow> given_;
+    DataTableModel *model_;
+    QTableView *view_;
+    int sortColumn_ = -1;
+    bool sortAscending_ = true;
+    int minimumTableWidth_ = 0;
+    int hoveredRow_ = -1;
+    std::function<QColor(const PanelPalette &)> headerBackground_;
+    QHash<int, DataTableCellPainter> painters_;
+    QHash<int, DataTableCellWidgetFactory> factories_;
+    // Cell widgets by (shown row, column); only the rows near the view have one.
+    QHash<QPair<int, int>, QPointer<QWidget>> cellWidgets_;
+};
+
+} // namespace velnora

@@ -1,0 +1,392 @@
+#include "core/widgets/data_table.h"
+#include "core/widgets/table_helpers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/panel_style.h"
+
+#include "screenshot.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtTest>
+
+using namespace velnora;
+
+namespace {
+
+QList<DataTableColumn> tableColumns()
+{
+    return {
+        {QStringLiteral("Masa"), QStringLiteral("name"), 0, 1},
+        {QStringLiteral("Tutar"), QStringLiteral("total"), 160, 0, Qt::AlignRight},
+        {QStringLiteral("Not"), QStringLiteral("note"), 120, 0, Qt::AlignLeft, false},
+        {QStringLiteral("Durum"), QStringLiteral("occupied"), 100},
+    };
+}
+
+DataTableRow tableRow(int id, const QString &name, const QVariant &total, bool occupied)
+{
+    const QString shown = total.isValid() ? QString::number(total.toDouble(), 'f', 2) + QStringLiteral(" TL")
+                                          : QStringLiteral("-");
+    return {id, {name, shown, QStringLiteral("not"), occupied}, {name, total, QStringLiteral("not"), occupied}};
+}
+
+// Names sort differently by code unit than by eye (Ç after s); shown totals differently from their numbers.
+QList<DataTableRow> sampleRows()
+{
+    return {tableRow(1, QStringLiteral("Bahçe 2"), 1234.5, true), tableRow(2, QStringLiteral("avlu 1"), 99, false),
+            tableRow(3, QStringLiteral("Salon 10"), QVariant(), true), tableRow(4, QStringLiteral("Çatı"), 10.5, false)};
+}
+
+QList<DataTableRow> manyRows(int count)
+{
+    QList<DataTableRow> rows;
+    for (int id = 1; id <= count; ++id)
+        rows << tableRow(id, QStringLiteral("Masa %1").arg(id), double((id * 37) % 1000), id % 2 == 0);
+    return rows;
+}
+
+QList<int> intIds(const DataTable &table)
+{
+    QList<int> ids;
+    for (const QVariant &id : table.rowIds())
+        ids << id.toInt();
+    return ids;
+}
+
+void clickHeading(DataTable &table, int column)
+{
+    QHeaderView *header = table.header();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+QPoint rowPoint(DataTable &table, int row)
+{
+    return {20, table.view()->rowViewportPosition(row) + table.view()->rowHeight(row) / 2};
+}
+
+
+// A past-orders-like table of a thousand rows in a bordered card, as a page would build it.
+struct OrdersCard {
+    explicit OrdersCard(const PanelPalette &palette)
+    {
+        frame.setObjectName(QStringLiteral("ordersFrame"));
+        frame.setAutoFillBackground(true);
+        QPalette background = frame.palette();
+        background.setColor(QPalette::Window, palette.background());
+        frame.setPalette(background);
+        auto *outer = new QVBoxLayout(&frame);
+        outer->setContentsMargins(24, 24, 24, 24);
+        auto *card = new QWidget(&frame);
+        card->setObjectName(QStringLiteral("ordersCard"));
+        card->setAttribute(Qt::WA_StyledBackground);
+        card->setStyleSheet(panelCardStyleSheet(QStringLiteral("ordersCard"), palette));
+        outer->addWidget(card);
+        auto *layout = new QVBoxLayout(card);
+        layout->setContentsMargins(16, 16, 16, 16);
+        table = new DataTable(palette,
+                              {{QStringLiteral("Platform"), QStringLiteral("platform"), 190},
+                               {QStringLiteral("Sipariş Kodu"), QStringLiteral("code"), 150},
+                               {QStringLiteral("Tutar"), QStringLiteral("total"), 140, 0, Qt::AlignRight},
+                               {QStringLiteral("Durum"), QStringLiteral("status"), 150},
+                               {QStringLiteral("Saat"), QStringLiteral("time"), 170},
+                               {QStringLiteral("Gerekçe"), QStringLiteral("reason"), 0, 1, Qt::AlignLeft, true, 2},
+                               {QStringLiteral("İşlemler"), QStringLiteral("actions"), 170, 0, Qt::AlignRight}},
+                              card);
+        table->setMinimumTableWidth(1250);
+        table->setHeaderBackground(&PanelPalette::hover);
+        table->setCellPainter(0, [](QPainter &painter, const DataTableCell &cell) {
+            const QColor colour = QColor::fromRgb(cell.row.id.toInt() % 3 == 0 ? 0xF27A1A : 0x5D3EBC);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawEllipse(QPointF(cell.rect.left() + 4, cell.rect.center().y() + 0.5), 4, 4);
+            painter.setPen(cell.palette.text());
+            painter.drawText(cell.rect.adjusted(16, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             cell.row.value(0).toString());
+        });
+        table->setCellPainter(3, [](QPainter &painter, const DataTableCell &cell) {
+            const QString text = cell.row.value(3).toString();
+            const QFontMetrics metrics(painter.font());
+            const QRect badge(cell.rect.left(), cell.rect.center().y() - 13, metrics.horizontalAdvance(text) + 20, 26);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0x12B886));
+            painter.drawRoundedRect(badge, 13, 13);
+            painter.setPen(Qt::white);
+            painter.drawText(badge, Qt::AlignCenter, text);
+        });
+        table->setCellWidgetFactory(6, [](const DataTableRow &row, const PanelPalette &, QWidget *parent) {
+            auto *button = new QPushButton(QStringLiteral("Görüntüle"), parent);
+            button->setObjectName(QStringLiteral("viewOrder-%1").arg(row.id.toInt()));
+            applyTableSecondaryActionButtonStyle(button);
+            return button;
+        });
+        layout->addWidget(table);
+        QList<DataTableRow> rows;
+        for (int id = 1; id <= 1000; ++id) {
+            const double total = (id * 7919) % 250000 / 100.0;
+            rows << DataTableRow{id,
+                                 {id % 3 == 0 ? QStringLiteral("Trendyol Go") : QStringLiteral("Getir"),
+                                  QStringLiteral("#%1").arg(100000 + id * 13),
+                                  QString::number(total, 'f', 2).replace(u'.', u',') + QStringLiteral(" TL"),
+                                  QStringLiteral("Tamamlandı"),
+                                  QStringLiteral("%1.12.2026 %2:%3").arg(1 + id % 28, 2, 10, QLatin1Char('0'))
+                                      .arg(id % 24, 2, 10, QLatin1Char('0')).arg(id % 60, 2, 10, QLatin1Char('0')),
+                                  id % 4 == 0 ? QStringLiteral("Müşteri siparişi iptal etti, ürün stokta kalmadığı için "
+                                                               "restoran tarafından onaylanmadı.")
+                                              : QStringLiteral("Yok"),
+                                  QVariant()},
+                                 {QVariant(), QVariant(), total}};
+        }
+        table->setRows(rows);
+        table->setSort(2, false);
+    }
+
+    QWidget frame;
+    DataTable *table = nullptr;
+};
+
+} // namespace
+
+class TestDataTable : public QObject {
+    Q_OBJECT
+private slots:
+    void sortsByHeadingClicks_data()
+    {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<QList<int>>("expectedIds");
+        QTest::addColumn<int>("expectedColumn");
+        QTest::addColumn<bool>("expectedAscending");
+        QTest::addColumn<int>("signalCount");
+
+        QTest::newRow("a new column sorts ascending by its sort values, none first")
+            << QList<int>{1} << QList<int>{3, 4, 2, 1} << 1 << true << 1;
+        QTest::newRow("the sorted column again flips") << QList<int>{1, 1} << QList<int>{1, 2, 4, 3} << 1 << false << 2;
+        QTest::newRow("another column starts ascending again")
+            << QList<int>{1, 1, 0} << QList<int>{2, 1, 3, 4} << 0 << true << 3;
+        QTest::newRow("three clicks end ascending") << QList<int>{0, 0, 0} << QList<int>{2, 1, 3, 4} << 0 << true << 3;
+        QTest::newRow("false before true") << QList<int>{3} << QList<int>{2, 4, 1, 3} << 3 << true << 1;
+        QTest::newRow("a column that does not sort ignores clicks")
+            << QList<int>{2} << QList<int>{1, 2, 3, 4} << -1 << true << 0;
+    }
+    void sortsByHeadingClicks()
+    {
+        QFETCH(QList<int>, clicks);
+        QFETCH(QList<int>, expectedIds);
+        QFETCH(int, expectedColumn);
+        QFETCH(bool, expectedAscending);
+        QFETCH(int, signalCount);
+
+        DataTable table(PanelPalette(false), tableColumns());
+        table.resize(900, 400);
+        table.show();
+        table.setRows(sampleRows());
+        QSignalSpy sorted(&table, &DataTable::sortChanged);
+
+        for (int column : clicks)
+            clickHeading(table, column);
+
+        QCOMPARE(intIds(table), expectedIds);
+        QCOMPARE(table.sortColumn(), expectedColumn);
+        QCOMPARE(table.isSortAscending(), expectedAscending);
+        QCOMPARE(sorted.size(), signalCount);
+        if (signalCount > 0) {
+            QCOMPARE(sorted.last().at(0).toInt(), expectedColumn);
+            QCOMPARE(sorted.last().at(1).toBool(), expectedAscending);
+        }
+        // New rows, given in another order, keep the order chosen.
+        QList<DataTableRow> again = sampleRows();
+        std::reverse(again.begin(), again.end());
+        table.setRows(again);
+        for (int i = 1; expectedColumn >= 0 && i < table.rowCount(); ++i) {
+            const int order = compareTableValues(table.rows().at(i - 1).sortValue(expectedColumn),
+                                                 table.rows().at(i).sortValue(expectedColumn));
+            QVERIFY(expectedAscending ? order <= 0 : order >= 0);
+        }
+    }
+
+    void sharesTheWidthAmongColumns_data()
+    {
+        QTest::addColumn<QList<int>>("fixedWidths"); // 0: a flex column of share 2, -1: of share 1
+        QTest::addColumn<int>("viewWidth");
+        QTest::addColumn<int>("minimumWidth");
+        QTest::addColumn<QList<int>>("expectedWidths");
+        QTest::addColumn<int>("expectedScroll");
+
+        const QList<int> mixed{0, 160, -1, 100};
+        QTest::newRow("the view's width, shared 2 to 1")
+            << mixed << 860 << 0 << QList<int>{400, 160, 200, 100} << 0;
+        QTest::newRow("the rounding's rest goes to the last shared column")
+            << mixed << 861 << 0 << QList<int>{400, 160, 201, 100} << 0;
+        QTest::newRow("a narrower view scrolls the minimum width")
+            << mixed << 500 << 860 << QList<int>{400, 160, 200, 100} << 360;
+        QTest::newRow("a wider view than the minimum fills the view")
+            << mixed << 1160 << 860 << QList<int>{600, 160, 300, 100} << 0;
+        QTest::newRow("fixed columns only widen in proportion")
+            << QList<int>{100, 300} << 800 << 0 << QList<int>{200, 600} << 0;
+        QTest::newRow("fixed columns wider than the view scroll")
+            << QList<int>{300, 300} << 400 << 0 << QList<int>{300, 300} << 200;
+    }
+    void sharesTheWidthAmongColumns()
+    {
+        QFETCH(QList<int>, fixedWidths);
+        QFETCH(int, viewWidth);
+        QFETCH(int, minimumWidth);
+        QFETCH(QList<int>, expectedWidths);
+        QFETCH(int, expectedScroll);
+
+        QList<DataTableColumn> columns;
+        for (int width : fixedWidths)
+            columns.append({QStringLiteral("Sütun"), QString(), std::max(0, width), width == 0 ? 2 : 1});
+        DataTable table(PanelPalette(false), columns);
+        table.setMinimumTableWidth(minimumWidth);
+        table.resize(viewWidth, 300);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        table.setRows(sampleRows());
+
+        QCOMPARE(table.view()->viewport()->width(), viewWidth);
+        QList<int> widths;
+        for (int i = 0; i < columns.size(); ++i)
+            widths << table.header()->sectionSize(i);
+        QCOMPARE(widths, expectedWidths);
+        QVERIFY(table.view()->horizontalScrollBar()->isVisible());
+        QCOMPARE(table.view()->horizontalScrollBar()->maximum(), expectedScroll);
+    }
+
+    void keepsSortScrollAndSelectionAcrossNewRowsAndRecolouring()
+    {
+        DataTable table(PanelPalette(false), tableColumns());
+        table.setHeaderBackground(&PanelPalette::hover);
+        table.resize(900, 500);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        table.setRows(manyRows(1000));
+        clickHeading(table, 1);
+        clickHeading(table, 1);
+        table.selectRow(500);
+        table.view()->verticalScrollBar()->setValue(20000);
+        const QList<QVariant> order = table.rowIds();
+
+        QList<DataTableRow> rows = manyRows(1000);
+        std::reverse(rows.begin(), rows.end());
+        table.setRows(rows);
+        table.setPanelPalette(PanelPalette(true));
+
+        QCOMPARE(table.sortColumn(), 1);
+        QCOMPARE(table.isSortAscending(), false);
+        QCOMPARE(table.rowIds(), order);
+        QCOMPARE(table.view()->verticalScrollBar()->value(), 20000);
+        QCOMPARE(table.selectedRowId(), QVariant(500));
+
+        // The heading takes the picked palette colour, the rows the surface.
+        const QImage shot = table.grab().toImage();
+        QCOMPARE(shot.pixelColor(4, 4), PanelPalette(true).hover());
+        const int rowTop = table.header()->height() + table.view()->rowViewportPosition(table.view()->rowAt(100));
+        QCOMPARE(shot.pixelColor(4, rowTop + 4), PanelPalette(true).surface());
+
+        table.selectRow(-7);
+        QVERIFY(!table.selectedRowId().isValid());
+    }
+
+    void makesCellWidgetsOnlyForRowsNearTheView()
+    {
+        DataTable table(PanelPalette(false), tableColumns());
+        QList<int> opened;
+        int made = 0;
+        table.setCellWidgetFactory(2, [&](const DataTableRow &row, const PanelPalette &, QWidget *parent) {
+            ++made;
+            auto *button = new QPushButton(QStringLiteral("Aç"), parent);
+            button->setObjectName(QStringLiteral("open-%1").arg(row.id.toInt()));
+            const int id = row.id.toInt();
+            QObject::connect(button, &QPushButton::clicked, &table, [&opened, id] { opened << id; });
+            return button;
+        });
+        table.resize(900, 500);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        table.setRows(manyRows(1000));
+
+        const int visibleAtStart = int(table.findChildren<QPushButton *>().size());
+        QVERIFY2(visibleAtStart >= 8 && visibleAtStart <= 80, qPrintable(QString::number(visibleAtStart)));
+        auto *first = table.findChild<QPushButton *>(QStringLiteral("open-1"));
+        QVERIFY(first);
+        QTest::mouseClick(first, Qt::LeftButton);
+        QCOMPARE(opened, QList<int>{1});
+
+        table.view()->verticalScrollBar()->setValue(table.view()->verticalScrollBar()->maximum());
+        QVERIFY(table.findChild<QPushButton *>(QStringLiteral("open-1000")));
+        QVERIFY(!table.findChild<QPushButton *>(QStringLiteral("open-1")));
+        QVERIFY(table.findChildren<QPushButton *>().size() <= 80);
+
+        // A far row's widget on demand; new rows leave no stale widget of the same name.
+        QVERIFY(table.cellWidget(3, 2)->findChild<QPushButton *>(QStringLiteral("open-3")));
+        QVERIFY(!table.cellWidget(3, 0));
+        table.setRows(manyRows(1000));
+        QCOMPARE(table.findChildren<QPushButton *>(QStringLiteral("open-1000")).size(), 1);
+        made = 0;
+        table.setPanelPalette(PanelPalette(true));
+        QVERIFY(made > 0); // remade in the new colours
+        QCOMPARE(table.findChildren<QPushButton *>(QStringLiteral("open-1000")).size(), 1);
+    }
+
+    void reportsClicksAndActivations()
+    {
+        DataTable table(PanelPalette(false), tableColumns());
+        table.resize(900, 400);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        table.setRows(sampleRows());
+        table.setSort(0, true); // 2, 1, 3, 4
+        QSignalSpy clicked(&table, &DataTable::rowClicked);
+        QSignalSpy activated(&table, &DataTable::rowActivated);
+
+        QTest::mouseClick(table.view()->viewport(), Qt::LeftButton, {}, rowPoint(table, 1));
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.last().at(0), QVariant(1));
+        QCOMPARE(activated.size(), 0);
+        QCOMPARE(table.selectedRowId(), QVariant(1));
+
+        // A real double click: a click, then the double click event.
+        QTest::mouseClick(table.view()->viewport(), Qt::LeftButton, {}, rowPoint(table, 2));
+        QTest::mouseDClick(table.view()->viewport(), Qt::LeftButton, {}, rowPoint(table, 2));
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(activated.last().at(0), QVariant(3));
+
+        table.selectRow(4);
+        QTest::keyClick(table.view(), Qt::Key_Return);
+        QCOMPARE(activated.size(), 2);
+        QCOMPARE(activated.last().at(0), QVariant(4));
+    }
+    void rendersAThousandSortedRows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("1300 light") << 1300 << false;
+        QTest::newRow("1300 dark") << 1300 << true;
+        QTest::newRow("650 light") << 650 << false;
+        QTest::newRow("650 dark") << 650 << true;
+    }
+    void rendersAThousandSortedRows()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        (dark ? AppTheme::dark() : AppTheme::light()).apply(*qApp);
+        OrdersCard page{PanelPalette(dark)};
+        page.frame.resize(width, 720);
+        const QString name = QStringLiteral("data_table_%1_%2").arg(width).arg(dark ? u"dark" : u"light");
+        QVERIFY(!test::saveScreenshot(page.frame, width, name).isEmpty());
+        QCOMPARE(page.table->rowCount(), 1000);
+        QVERIFY(page.table->findChildren<QPushButton *>().size() < 100);
+    }
+};
+
+QTEST_MAIN(TestDataTable)
+#include "tst_data_table.moc"
