@@ -2,23 +2,52 @@
 
 #include "app/app_services.h"
 #include "app/velnora_bootstrap.h"
+#include "core/config/app_config.h"
 #include "core/theme/app_theme.h"
 #include "src/desktop/windows_desktop.h"
+#include "core/widgets/brand_logo.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QThreadPool>
 
 namespace velnora {
 
+namespace {
+
+// The certificate authority the build names, trusted beside the system's; a missing or unreadable
+// file adds nothing.
+void trustBuildCertificateAuthority()
+{
+    const QString file = AppConfig::extraCertificateAuthorityFile();
+    if (file.isEmpty())
+        return;
+    const QList<QSslCertificate> authorities = QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    if (authorities.isEmpty())
+        return;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + authorities);
+    QSslConfiguration::setDefaultConfiguration(tls);
+}
+
+} // namespace
+
 int runApplication(QApplication &application)
 {
+    // The TLS back end loads on a worker while the window is built; the first connection probe
+    // would otherwise load it on this thread before the sign-in page can be shown.
+    QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     application.setApplicationName(QStringLiteral("VELNORA"));
     application.setApplicationDisplayName(QStringLiteral("VELNORA"));
-    application.setWindowIcon(QIcon(QStringLiteral(":/assets/branding/velnora_favicon_square.png")));
+    application.setWindowIcon(QIcon(bundledPng(QStringLiteral(":/assets/branding/velnora_favicon_square.png"))));
     AppTheme::light().apply(application);
     // The plug-ins register once, before any window.
     WindowsDesktopNotifications::registerWith();
+    trustBuildCertificateAuthority();
 
     VelnoraBootstrap window([] { return createApplication(); });
     window.resize(1300, 820);

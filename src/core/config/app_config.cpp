@@ -70,4 +70,9 @@ QString AppConfig::internetProbeHost()
     return QStringLiteral(VELNORA_BUILD_INTERNET_PROBE_HOST);
 }
 
+QString AppConfig::extraCertificateAuthorityFile()
+{
+    return QStringLiteral(VELNORA_BUILD_EXTRA_CA_FILE);
+}
+
 } // namespace velnora

@@ -14,6 +14,9 @@ public:
     static const QUrl &updateHistoryUri();
     // The public host looked up by the internet probe.
     static QString internetProbeHost();
+    // A certificate authority file trusted besides the system's, or empty: only a build against
+    // the loopback stand-in names one.
+    static QString extraCertificateAuthorityFile();
 
     // Derivations, exposed for tests.
     static QUrl healthUriFor(const QUrl &apiBase);

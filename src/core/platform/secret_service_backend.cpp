@@ -6,7 +6,56 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
+#include <dlfcn.h>
+
+#include <string>
+
 namespace velnora {
+
+namespace {
+
+// libsecret (and the GIO it pulls in), opened on first use on the store's worker rather than
+// linked: the panel starts without loading them. Without it there is no Secret Service.
+#define VELNORA_SECRET_FUNCTIONS(F)                                                                      \
+    F(g_bus_get_sync) F(g_object_unref) F(g_error_free) F(g_dbus_error_quark)                             \
+    F(secret_password_lookup_binary_sync) F(secret_value_get) F(secret_value_unref) F(secret_value_new)   \
+    F(secret_password_store_binary_sync) F(secret_password_clear_sync)
+
+struct SecretApi {
+#define VELNORA_SECRET_POINTER(name) decltype(&::name) name = nullptr;
+    VELNORA_SECRET_FUNCTIONS(VELNORA_SECRET_POINTER)
+#undef VELNORA_SECRET_POINTER
+    bool loaded = false;
+    std::string loadError;
+};
+
+const SecretApi &secretApi()
+{
+    static const SecretApi api = [] {
+        SecretApi loading;
+        void *library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char *error = dlerror();
+            loading.loadError = error ? error : "libsecret could not be loaded";
+            return loading;
+        }
+        bool complete = true;
+#define VELNORA_SECRET_RESOLVE(name)                                                                     \
+    loading.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                          \
+    complete = complete && loading.name;
+        VELNORA_SECRET_FUNCTIONS(VELNORA_SECRET_RESOLVE)
+#undef VELNORA_SECRET_RESOLVE
+        if (!complete) {
+            loading.loadError = "libsecret lacks a function";
+            return loading;
+        }
+        loading.loaded = true;
+        return loading; // the library stays open for the process
+    }();
+    return api;
+}
+
+} // namespace
 
 namespace {
 
@@ -30,7 +79,7 @@ struct ErrorGuard {
     ~ErrorGuard()
     {
         if (error)
-            g_error_free(error);
+            secretApi().g_error_free(error);
     }
 };
 
@@ -42,10 +91,12 @@ std::string messageOf(const GError *error)
 // No session bus at all: nothing can own the Secret Service's name.
 std::optional<CredentialBackendResult> withoutSessionBus()
 {
+    if (!secretApi().loaded)
+        return CredentialBackendResult::absent(-1, secretApi().loadError);
     ErrorGuard guard;
-    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &guard.error);
+    GDBusConnection *bus = secretApi().g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &guard.error);
     if (bus) {
-        g_object_unref(bus);
+        secretApi().g_object_unref(bus);
         return std::nullopt;
     }
     if (!guard.error)
@@ -64,7 +115,7 @@ CredentialBackendResult failureOf(const GError *error)
 
 bool meansNoSecretService(quint32 domain, int code)
 {
-    if (domain != G_DBUS_ERROR)
+    if (!secretApi().loaded || domain != secretApi().g_dbus_error_quark())
         return false;
     switch (code) {
     case G_DBUS_ERROR_SERVICE_UNKNOWN:
@@ -93,13 +144,13 @@ CredentialBackendResult SecretServiceBackend::read(const QString &target)
         return *absent;
     const QByteArray targetUtf8 = target.toUtf8();
     ErrorGuard guard;
-    SecretValue *value = secret_password_lookup_binary_sync(credentialSchema(), nullptr, &guard.error, "target",
+    SecretValue *value = secretApi().secret_password_lookup_binary_sync(credentialSchema(), nullptr, &guard.error, "target",
                                                             targetUtf8.constData(), nullptr);
     if (value) {
         gsize length = 0;
-        const gchar *data = secret_value_get(value, &length);
+        const gchar *data = secretApi().secret_value_get(value, &length);
         QByteArray blob(data, qsizetype(length));
-        secret_value_unref(value);
+        secretApi().secret_value_unref(value);
         return CredentialBackendResult::found(std::move(blob));
     }
     if (!guard.error)
@@ -114,12 +165,12 @@ CredentialBackendResult SecretServiceBackend::write(const QString &target, const
         return *absent;
     const QByteArray targetUtf8 = target.toUtf8();
     const QByteArray userUtf8 = userName.toUtf8();
-    SecretValue *value = secret_value_new(blob.constData(), gssize(blob.size()), "application/json");
+    SecretValue *value = secretApi().secret_value_new(blob.constData(), gssize(blob.size()), "application/json");
     ErrorGuard guard;
-    const gboolean stored = secret_password_store_binary_sync(
+    const gboolean stored = secretApi().secret_password_store_binary_sync(
         credentialSchema(), SECRET_COLLECTION_DEFAULT, targetUtf8.constData(), value, nullptr, &guard.error,
         "target", targetUtf8.constData(), "user", userUtf8.constData(), nullptr);
-    secret_value_unref(value);
+    secretApi().secret_value_unref(value);
     if (stored)
         return CredentialBackendResult::done();
     if (!guard.error)
@@ -134,7 +185,7 @@ CredentialBackendResult SecretServiceBackend::remove(const QString &target)
     const QByteArray targetUtf8 = target.toUtf8();
     ErrorGuard guard;
     const gboolean removed =
-        secret_password_clear_sync(credentialSchema(), nullptr, &guard.error, "target", targetUtf8.constData(), nullptr);
+        secretApi().secret_password_clear_sync(credentialSchema(), nullptr, &guard.error, "target", targetUtf8.constData(), nullptr);
     if (!guard.error)
         return removed ? CredentialBackendResult::done() : CredentialBackendResult::missing();
     return failureOf(guard.error);

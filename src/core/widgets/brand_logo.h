@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QSize>
 #include <QString>
 
@@ -14,5 +15,9 @@ inline constexpr const char *lightLogoResource = ":/assets/branding/velnora_logo
 // A label with a product logo fitted into `box` (aspect kept, sharp on high-density screens),
 // announced to assistive technology as the image "VELNORA".
 QLabel *brandLogoLabel(const QString &resource, QSize box, QWidget *parent = nullptr);
+
+// A PNG of the application's resources, read by the built-in decoder alone: guessing the format
+// would load every image plugin first, a cost the start-up pays in full.
+QPixmap bundledPng(const QString &resource);
 
 } // namespace velnora

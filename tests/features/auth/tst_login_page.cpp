@@ -267,6 +267,41 @@ private slots:
         f.page->resize(900, 820);
         QTRY_VERIFY(brand->isVisible());
     }
+
+    // The brand headline takes the largest size from 44 px down at which both lines fit the panel.
+    void brandHeadlineFitsThePanel()
+    {
+        PageFixture f(1300);
+        auto *brand = f.find<QWidget>("loginBrandPanel");
+        QLabel *first = nullptr;
+        QLabel *second = nullptr;
+        for (QLabel *label : brand->findChildren<QLabel *>()) {
+            if (label->text() == QStringLiteral("Servisi hızlandırın,"))
+                first = label;
+            else if (label->text() == QStringLiteral("operasyonu sadeleştirin."))
+                second = label;
+        }
+        QVERIFY(first && second);
+        for (int width : {900, 1000, 1100, 1300, 1600, 2400}) {
+            f.page->resize(width, 820);
+            QTRY_VERIFY(brand->isVisible());
+            QCoreApplication::processEvents();
+            const int side = brand->width() >= 640 ? 72 : 48;
+            const int available = brand->width() - 2 * side;
+            auto fits = [&](int size) {
+                QFont font = first->font();
+                font.setPixelSize(size);
+                const QFontMetrics metrics(font);
+                return metrics.horizontalAdvance(first->text()) <= available
+                    && metrics.horizontalAdvance(second->text()) <= available;
+            };
+            int expected = 44;
+            while (expected > 24 && !fits(expected))
+                --expected;
+            QCOMPARE(first->font().pixelSize(), expected);
+            QCOMPARE(second->font().pixelSize(), expected);
+        }
+    }
 };
 
 QTEST_MAIN(TestLoginPage)

@@ -241,6 +241,37 @@ private slots:
         QVERIFY(expected.startsWith(environment.root()));
     }
 
+    // APPDATA is taken as it is, spaces around it included; loading creates no folder, saving does.
+    void onlySavingCreatesTheFolder_data()
+    {
+        QTest::addColumn<QString>("appDataName"); // below the test root; empty: APPDATA unset
+        QTest::newRow("spaces around") << u" Uygulama Verisi "_s;
+        QTest::newRow("plain") << u"roaming"_s;
+        QTest::newRow("unset") << QString();
+    }
+    void onlySavingCreatesTheFolder()
+    {
+        QFETCH(QString, appDataName);
+        TestEnvironment environment(appDataName.isEmpty() ? TestEnvironment::AppData::unset
+                                                          : TestEnvironment::AppData::set);
+        const QString base = appDataName.isEmpty() ? environment.userDataFolder()
+                                                   : environment.root() + u'/' + appDataName;
+        if (!appDataName.isEmpty())
+            environment.setVariable("APPDATA", base.toUtf8());
+        const QString folder = base + u"/VELNORA"_s;
+        PrinterSettingsStore store;
+        QCOMPARE(store.file(), folder + u"/printer_settings.json"_s);
+        QCOMPARE(VELNORA_AWAIT(store.load()), PrinterSettings::defaults());
+        QVERIFY(!QFileInfo::exists(folder));
+
+        VELNORA_AWAIT(store.save(sampleSettings()));
+        QVERIFY(QFileInfo(folder + u"/printer_settings.json"_s).isFile());
+        QCOMPARE(QFile::permissions(folder) & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup), QFile::Permissions());
+        QCOMPARE(VELNORA_AWAIT(store.load()), sampleSettings());
+        if (appDataName != appDataName.trimmed())
+            QVERIFY(!QFileInfo::exists(environment.root() + u'/' + appDataName.trimmed()));
+    }
+
     void loadsDefaultsFromBadFiles_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -1,12 +1,16 @@
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/spinner.h"
 #include "features/printing/data/printer_settings_store.h"
 #include "features/printing/presentation/printer_controller.h"
 #include "features/printing/presentation/printer_settings_page.h"
 
 #include "await_result.h"
 #include "fake_print_service.h"
+#include "screenshot.h"
 #include "test_environment.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -207,6 +211,109 @@ private slots:
         QTRY_COMPARE(shownSnack(page), QStringLiteral("Yazdırma işlemi yazıcı tarafından iptal edildi."));
     }
 
+    // A notification of the controller, or a new palette, leaves what the user is editing alone.
+    void keepsWhatIsBeingEdited_data()
+    {
+        QTest::addColumn<int>("trigger");
+        QTest::newRow("refresh") << 0;
+        QTest::newRow("a print elsewhere") << 1;
+        QTest::newRow("a save elsewhere") << 2;
+        QTest::newRow("dark palette") << 3;
+    }
+    void keepsWhatIsBeingEdited()
+    {
+        QFETCH(int, trigger);
+        Fixture fixture(salonPrinters(), stored());
+        PrinterSettingsPage &page = fixture.open();
+        auto happen = [&] {
+            switch (trigger) {
+            case 0:
+                VELNORA_AWAIT(fixture.controller.refreshPrinters(false));
+                break;
+            case 1:
+                QVERIFY(VELNORA_AWAIT(fixture.controller.printOnlineTest()));
+                break;
+            case 2: {
+                PrinterSettingsChanges changes;
+                changes.businessName = QStringLiteral("Başka Ad");
+                QVERIFY(VELNORA_AWAIT(fixture.controller.save(fixture.controller.settings().copyWith(changes))));
+                break;
+            }
+            case 3:
+                page.setPanelPalette(PanelPalette(true));
+                QCOMPARE(page.palette().color(QPalette::Window), PanelPalette(true).background());
+                break;
+            }
+            QCoreApplication::processEvents();
+        };
+
+        // Unsaved choices of the working copy.
+        auto *margin = child<QComboBox>(page, QStringLiteral("marginField"));
+        margin->setCurrentIndex(0);
+        emit margin->activated(0);
+        auto *copies = child<QComboBox>(page, QStringLiteral("tableCopiesField"));
+        copies->setCurrentIndex(3);
+        emit copies->activated(3);
+
+        // Typing in the business name.
+        QApplication::setActiveWindow(&page);
+        QPointer<QLineEdit> name = child<QLineEdit>(page, QStringLiteral("businessNameField"));
+        name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
+        QTest::keyClicks(name, QStringLiteral(" Merkez"));
+        name->setCursorPosition(3);
+        happen();
+        QVERIFY(name);
+        QCOMPARE(child<QLineEdit>(page, QStringLiteral("businessNameField")), name.data());
+        QVERIFY(name->hasFocus());
+        QCOMPARE(name->text(), QStringLiteral("Çınaraltı Kebap Merkez"));
+        QCOMPARE(name->cursorPosition(), 3);
+        QVERIFY(page.draft().margin() == ReceiptMarginSize::none);
+        QCOMPARE(page.draft().tableCopies(), 4);
+        QCOMPARE(child<QComboBox>(page, QStringLiteral("marginField"))->currentIndex(), 0);
+        QCOMPARE(child<QComboBox>(page, QStringLiteral("tableCopiesField"))->currentText(), QStringLiteral("4 kopya"));
+
+        // An open list stays open.
+        QPointer<QComboBox> fontSize = child<QComboBox>(page, QStringLiteral("fontSizeField"));
+        fontSize->showPopup();
+        QTRY_VERIFY(fontSize->view()->isVisible());
+        if (trigger == 3)
+            page.setPanelPalette(PanelPalette(false));
+        happen();
+        QVERIFY(fontSize);
+        QVERIFY(fontSize->view()->isVisible());
+        fontSize->hidePopup();
+    }
+
+    // "Yenile" and "Ayarları Kaydet" show a turning spinner in place of their icon while busy.
+    void spinnersTurnWhileBusy()
+    {
+        Fixture fixture(salonPrinters(), stored());
+        PrinterSettingsPage &page = fixture.open();
+        auto *refresh = child<QPushButton>(page, QStringLiteral("refreshPrintersButton"));
+        auto *refreshSpinner = child<Spinner>(page, QStringLiteral("refreshPrintersSpinner"));
+        QVERIFY(refreshSpinner && !refreshSpinner->isVisible());
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        QVERIFY(fixture.controller.refreshing());
+        QVERIFY(!refresh->isEnabled());
+        QVERIFY(refreshSpinner->isVisible() && refreshSpinner->isSpinning());
+        QVERIFY(refresh->rect().contains(refreshSpinner->geometry()));
+        QTRY_VERIFY(!fixture.controller.refreshing());
+        QVERIFY(!refreshSpinner->isVisible() && !refreshSpinner->isSpinning());
+        QVERIFY(refresh->isEnabled());
+
+        auto *save = child<QPushButton>(page, QStringLiteral("savePrinterSettingsButton"));
+        auto *saveSpinner = child<Spinner>(page, QStringLiteral("savePrinterSettingsSpinner"));
+        QVERIFY(saveSpinner && !saveSpinner->isVisible());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(fixture.controller.saving());
+        QVERIFY(!save->isEnabled());
+        QVERIFY(saveSpinner->isVisible() && saveSpinner->isSpinning());
+        QTRY_COMPARE(shownSnack(page), QStringLiteral("Yazıcı ayarları kaydedildi."));
+        QVERIFY(!saveSpinner->isVisible());
+        QVERIFY(save->isEnabled());
+    }
+
     void arrangesByWidth()
     {
         Fixture fixture(salonPrinters(), stored());
@@ -223,11 +330,15 @@ private slots:
         };
         QTRY_VERIFY(fieldTops().count(fieldTops().first()) == 4);
         QVERIFY(cardsSideBySide());
-        QVERIFY(page.grab().save(QDir(qEnvironmentVariable("VELNORA_TEST_OUTPUT", QDir::tempPath()))
-                                     .filePath(QStringLiteral("printer-settings-page.png"))));
+        QVERIFY(!saveScreenshot(page, 1300, QStringLiteral("printer-settings-page")).isEmpty());
         page.resize(700, 900);
         QTRY_VERIFY(fieldTops().count(fieldTops().first()) == 1);
         QVERIFY(!cardsSideBySide());
+        page.setPanelPalette(PanelPalette(true));
+        QVERIFY(!saveScreenshot(page, 700, QStringLiteral("printer-settings-page-dark-700")).isEmpty());
+        QVERIFY(!saveScreenshot(page, 1300, QStringLiteral("printer-settings-page-dark-1300")).isEmpty());
+        QTRY_VERIFY(fieldTops().count(fieldTops().first()) == 4);
+        QVERIFY(cardsSideBySide());
     }
 };
 

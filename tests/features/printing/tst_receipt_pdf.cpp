@@ -343,7 +343,7 @@ private slots:
         if (online) {
             QVERIFY(facts.text.contains(QStringLiteral("#YS8Ğ2")));
             QVERIFY(facts.text.contains(QStringLiteral("Müşteri Notu")));
-            QVERIFY(facts.text.contains(QStringLiteral("760.00 TL") ) || facts.text.contains(QStringLiteral("TL")));
+            QVERIFY2(facts.text.simplified().contains(QStringLiteral("Toplam 685.00 TL")), qPrintable(facts.text));
             if (QByteArray(QTest::currentDataTag()).endsWith("no-logo"))
                 QVERIFY(facts.text.simplified().contains(QStringLiteral("MIGROS HEMEN")));
         } else {
@@ -355,6 +355,147 @@ private slots:
         const QString png = QDir(testOutputFolder()).filePath(QStringLiteral("receipt-%1").arg(QTest::currentDataTag()));
         QVERIFY(renderPng(job.value->bytes, png));
         QVERIFY(QFile::exists(png + QStringLiteral(".png")));
+    }
+
+    // What a receipt prints only under conditions, as pdftotext reads it back.
+    void conditionalContent_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("font");            // ReceiptFontSize
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("note");        // the customer's or the table's note
+        QTest::addColumn<QString>("platformCode");
+        QTest::addColumn<QString>("platformName");
+        QTest::addColumn<QString>("variant");     // of the one line "Kuzu Tandır"
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<double>("lineAmount");
+        QTest::addColumn<QStringList>("present"); // in the text with white space simplified
+        QTest::addColumn<QStringList>("absent");
+
+        const int normal = int(ReceiptFontSize::normal);
+        const QString phone = QStringLiteral("0532 111 22 33");
+        const QString note = QStringLiteral("Zili çalmayın.");
+        const QString ys = QStringLiteral("yemeksepeti");
+        const QString ysName = QStringLiteral("Yemeksepeti");
+        const QStringList noOptions;
+        // Without a phone line the receipt is also shorter than with one (a blank line shows no text).
+        QTest::newRow("phone printed") << true << normal << phone << note << ys << ysName << QString() << noOptions
+                                       << 300.0 << QStringList{phone} << QStringList{};
+        QTest::newRow("phone dash") << true << normal << QStringLiteral(" - ") << note << ys << ysName << QString()
+                                    << noOptions << 300.0 << QStringList{} << QStringList{QStringLiteral("\n-\n")};
+        QTest::newRow("phone blank") << true << normal << QStringLiteral("  ") << note << ys << ysName << QString()
+                                     << noOptions << 300.0 << QStringList{} << QStringList{};
+        QTest::newRow("blank note") << true << normal << phone << QStringLiteral(" \n ") << ys << ysName << QString()
+                                    << noOptions << 300.0
+                                    << QStringList{QStringLiteral("Müşteri Notu Yok Teslimat Tipi")} << QStringList{};
+        QTest::newRow("all options blank")
+            << true << normal << phone << note << ys << ysName << QString()
+            << QStringList{QStringLiteral(" "), QString()} << 300.0
+            << QStringList{QStringLiteral("1 x Kuzu Tandır")} << QStringList{QStringLiteral("Seçenekler:")};
+        QTest::newRow("some options blank")
+            << true << normal << phone << note << ys << ysName << QString()
+            << QStringList{QStringLiteral(" "), QStringLiteral("Bol Pilav")} << 300.0
+            << QStringList{QStringLiteral("Seçenekler: - Bol Pilav")} << QStringList{QStringLiteral("- -")};
+        QTest::newRow("variant of spaces")
+            << true << normal << phone << note << ys << ysName << QStringLiteral("   ") << noOptions << 300.0
+            << QStringList{QStringLiteral("1 x Kuzu Tandır")} << QStringList{QStringLiteral("(")};
+        QTest::newRow("variant") << true << normal << phone << note << ys << ysName << QStringLiteral("Yarım")
+                                 << noOptions << 300.0 << QStringList{QStringLiteral("1 x Kuzu Tandır (Yarım)")}
+                                 << QStringList{};
+        QTest::newRow("code in capitals finds its logo")
+            << true << normal << phone << note << QStringLiteral("GETIR") << QStringLiteral("Getir") << QString()
+            << noOptions << 300.0 << QStringList{QStringLiteral("Çınaraltı Kebap & Döner Getir")}
+            << QStringList{QStringLiteral("GETIR")};
+        QTest::newRow("no logo: the name in capitals")
+            << true << normal << phone << note << QStringLiteral("tazedirekt") << QStringLiteral("Taze Direkt")
+            << QString() << noOptions << 300.0 << QStringList{QStringLiteral("^TAZE DIREKT Çınaraltı")}
+            << QStringList{QStringLiteral("DİREKT")};
+        QTest::newRow("empty platform name")
+            << true << normal << phone << note << QStringLiteral("wolt") << QString() << QString() << noOptions << 300.0
+            << QStringList{QStringLiteral("^Çınaraltı Kebap & Döner #YS8Ğ2")} << QStringList{QStringLiteral("WOLT")};
+        QTest::newRow("large amount, large text")
+            << true << int(ReceiptFontSize::large) << phone << note << ys << ysName << QString() << noOptions
+            << -1234567.89 << QStringList{QStringLiteral("-1234567.89 TL")} << QStringList{};
+        QTest::newRow("table note")
+            << false << normal << QString() << QStringLiteral("  Pencere kenarı ") << QString() << QString() << QString()
+            << noOptions << 300.0 << QStringList{QStringLiteral("Bahçe İç 4 Sipariş Notu Pencere kenarı Ürünler")}
+            << QStringList{};
+        QTest::newRow("blank table note")
+            << false << normal << QString() << QStringLiteral(" \t ") << QString() << QString() << QString()
+            << noOptions << 300.0 << QStringList{QStringLiteral("Bahçe İç 4 Ürünler")}
+            << QStringList{QStringLiteral("Sipariş Notu")};
+        QTest::newRow("table: large amount, large text")
+            << false << int(ReceiptFontSize::large) << QString() << QString() << QString() << QString() << QString()
+            << noOptions << -1234567.89 << QStringList{QStringLiteral("-1234567.89 TL")} << QStringList{};
+    }
+    void conditionalContent()
+    {
+        QFETCH(bool, online);
+        QFETCH(int, font);
+        QFETCH(QString, phone);
+        QFETCH(QString, note);
+        QFETCH(QString, platformCode);
+        QFETCH(QString, platformName);
+        QFETCH(QString, variant);
+        QFETCH(QStringList, options);
+        QFETCH(double, lineAmount);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+
+        const QList<ReceiptLine> lines{{QStringLiteral("Kuzu Tandır"), 1, lineAmount, variant, options, QString()}};
+        const PrinterSettings settings = settingsWith(ReceiptPaperWidth::mm80, ReceiptMarginSize::standard,
+                                                      ReceiptFontSize(font));
+        Outcome<ReceiptPdfJob> job;
+        if (online) {
+            OnlineReceiptData data = sampleOnlineReceipt(1);
+            data.phone = phone;
+            data.note = note;
+            data.platformCode = platformCode;
+            data.platformName = platformName;
+            data.lines = lines;
+            data.total = 685;
+            job = awaitResult(ReceiptPdfBuilder::onlineJob(data, settings));
+        } else {
+            TableReceiptData data = sampleTableReceipt(1);
+            data.note = note;
+            data.lines = lines;
+            data.subtotal = 735;
+            data.total = 685;
+            job = awaitResult(ReceiptPdfBuilder::tableJob(data, settings));
+        }
+        QVERIFY(!job.error);
+        const PdfFacts facts = inspectPdf(job.value->bytes);
+        QVERIFY(facts.ok);
+        const QString text = facts.text.simplified();
+        for (const QString &expected : present) {
+            const bool fromStart = expected.startsWith(u'^');
+            QVERIFY2(fromStart ? text.startsWith(expected.mid(1)) : text.contains(expected),
+                     qPrintable(QStringLiteral("no \"%1\" in\n%2").arg(expected, facts.text)));
+        }
+        for (const QString &unexpected : absent) {
+            const QString &searched = unexpected.contains(u'\n') ? facts.text : text;
+            QVERIFY2(!searched.contains(unexpected), qPrintable(QStringLiteral("\"%1\" in\n%2").arg(unexpected, facts.text)));
+        }
+        if (online && phone.trimmed() != QStringLiteral("0532 111 22 33")) {
+            OnlineReceiptData withPhone = sampleOnlineReceipt(1);
+            withPhone.note = note;
+            withPhone.platformCode = platformCode;
+            withPhone.platformName = platformName;
+            withPhone.lines = lines;
+            withPhone.total = 685;
+            const auto reference = awaitResult(ReceiptPdfBuilder::onlineJob(withPhone, settings));
+            QVERIFY(reference.value);
+            QVERIFY(job.value->format.height < reference.value->format.height - millimetresToPoints(2));
+        }
+        // The total (685) differs from every line amount and from the subtotal.
+        QVERIFY2(text.contains(QStringLiteral("Toplam")) && text.contains(QStringLiteral("685.00 TL")),
+                 qPrintable(facts.text));
+        QString tag = QString::fromLatin1(QTest::currentDataTag());
+        if (tag.contains(u"large") || tag.contains(u"logo")) {
+            const QString png = QDir(testOutputFolder()).filePath(
+                QStringLiteral("receipt-%1").arg(tag.replace(u' ', u'-').remove(u':')));
+            QVERIFY(renderPng(job.value->bytes, png));
+        }
     }
 };
 

@@ -21,6 +21,8 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 
+#include <algorithm>
+
 namespace velnora {
 
 namespace {
@@ -93,11 +95,29 @@ protected:
         layout_->setContentsMargins(side, 64, side, 64);
         const int available = width() - 2 * side;
         TextStyle style = headline_;
-        for (style.pixelSize = 44; style.pixelSize > 24; --style.pixelSize) {
+        auto widest = [&] {
             const QFontMetrics metrics(style.font());
-            if (metrics.horizontalAdvance(second_->text()) <= available &&
-                metrics.horizontalAdvance(first_->text()) <= available)
-                break;
+            return std::max(metrics.horizontalAdvance(first_->text()), metrics.horizontalAdvance(second_->text()));
+        };
+        // The largest size from 44 down to 25 at which both lines fit, else 24. The width grows
+        // with the size: start from the size the width at 44 px suggests rather than trying every
+        // size in turn (each one loads a font of its own).
+        style.pixelSize = 44;
+        const int atLargest = widest();
+        if (atLargest > available) {
+            style.pixelSize = std::clamp(44 * available / std::max(1, atLargest), 24, 43);
+            if (widest() <= available) {
+                while (style.pixelSize < 43) {
+                    ++style.pixelSize;
+                    if (widest() > available) {
+                        --style.pixelSize;
+                        break;
+                    }
+                }
+            } else {
+                while (style.pixelSize > 24 && widest() > available)
+                    --style.pixelSize;
+            }
         }
         first_->setFont(style.font());
         second_->setFont(style.font());

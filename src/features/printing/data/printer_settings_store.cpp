@@ -5,9 +5,11 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
@@ -36,6 +38,7 @@ PrinterSettings readSettings(const QString &path)
 // The file system's error, or none when the file was replaced.
 std::optional<QString> writeSettings(const QString &path, const QByteArray &text)
 {
+    AppPaths::ensurePrivateFolder(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
@@ -61,7 +64,13 @@ QByteArray valueText(const QJsonValue &value)
 
 QString PrinterSettingsStore::file() const
 {
-    return QDir(AppPaths::roamingFolder()).filePath(fileName);
+    // A non-blank APPDATA is taken as it is, spaces included; only saving creates the folder.
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.trimmed().isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        throw std::runtime_error("no per-user data folder");
+    return base + QStringLiteral("/VELNORA/") + fileName;
 }
 
 QByteArray PrinterSettingsStore::fileText(const PrinterSettings &settings)

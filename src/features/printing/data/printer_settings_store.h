@@ -12,11 +12,12 @@ class PrinterSettingsStore {
 public:
     static inline const QString fileName = QStringLiteral("printer_settings.json");
 
-    // The settings file's path, worked out anew on every call. Throws when the folder cannot be made.
+    // The settings file's path, worked out anew on every call; creates nothing.
     QString file() const;
-    // The stored settings; a missing, unreadable or malformed file gives the defaults. Never fails.
+    // The stored settings; a missing, unreadable or malformed file gives the defaults. Never fails
+    // and creates no folder.
     QCoro::Task<PrinterSettings> load() const;
-    // Replaces the file atomically with pretty-printed JSON (two spaces an indent level).
+    // Creates the folder (private) when missing, then replaces the file atomically with pretty-printed JSON (two spaces an indent level).
     // Throws std::runtime_error with the file system's error.
     QCoro::Task<void> save(PrinterSettings settings) const;
 

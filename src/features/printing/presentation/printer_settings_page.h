@@ -2,22 +2,35 @@
 
 #include "core/theme/panel_palette.h"
 #include "core/widgets/panel_page.h"
+#include "features/printing/domain/installed_printer.h"
 #include "features/printing/domain/printer_settings.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
+class QBoxLayout;
+class QComboBox;
+class QFrame;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QScrollArea;
 class QStackedLayout;
 
 namespace velnora {
 
+class FlowLayout;
 class PrinterController;
+class Spinner;
 
 // "Yazıcı Ayarları": the installed printers, a printer and a copy count per receipt kind with a
 // test print, and the receipt template. Edits go into a working copy that only saving stores.
+// The widgets are built once; notifications of the controller and palette changes update them in
+// place, so typing, an open list and the working copy survive both.
 class PrinterSettingsPage : public PanelPage {
     Q_OBJECT
 public:
@@ -27,6 +40,7 @@ public:
     PrinterSettingsPage(PanelPalette palette, PrinterController &controller, QWidget *parent = nullptr);
     ~PrinterSettingsPage() override;
 
+    // Recolours the page; nothing else changes.
     void setPanelPalette(const PanelPalette &palette) override;
 
     // The working copy (tests read it).
@@ -36,15 +50,38 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    class BusyButton;
     enum class Kind { table, online };
+    enum class Tone { text, muted };
+    struct ToneLabel {
+        QLabel *label;
+        Tone tone;
+    };
+    struct Glyph {
+        QLabel *label;
+        char32_t code;
+        int size;
+    };
+    struct KindCard {
+        QComboBox *printerField = nullptr;
+        QComboBox *copiesField = nullptr;
+        BusyButton *testButton = nullptr;
+    };
 
     void hydrate();
     void controllerChanged();
-    void rebuild();
+    void sync();
+    void syncPrinterList();
+    void syncKindCard(Kind kind);
+    void arrange();
+    void applyPalette();
+    void rebuildBadges();
     QWidget *buildPrinterListCard();
     QWidget *buildKindCard(Kind kind);
-    QWidget *buildTemplateCard(int contentWidth);
-    QWidget *card();
+    QWidget *buildTemplateCard();
+    QFrame *card();
+    QLabel *textLabel(const QString &text, Tone tone, int pointSize, bool bold = false);
+    QLabel *glyphLabel(char32_t code, int size);
     void setDraft(const PrinterSettings &settings);
     QCoro::Task<void> runTest(Kind kind);
     QCoro::Task<void> runSave();
@@ -54,12 +91,33 @@ private:
     PrinterController &controller_;
     PrinterSettings draft_;
     bool hydrated_ = false;
-    QLineEdit *businessField_ = nullptr;
+
     QStackedLayout *stack_ = nullptr;
+    QWidget *loadingBox_ = nullptr;
+    Spinner *loadingSpinner_ = nullptr;
     QScrollArea *scroll_ = nullptr;
-    QWidget *spinner_ = nullptr;
-    bool wideCards_ = false;
-    bool wideFields_ = false;
+    QWidget *content_ = nullptr;
+    QList<QFrame *> cards_;
+    QList<ToneLabel> labels_;
+    QList<Glyph> glyphs_;
+
+    BusyButton *refreshButton_ = nullptr;
+    QLabel *listMessage_ = nullptr;
+    QWidget *badges_ = nullptr;
+    FlowLayout *badgeFlow_ = nullptr;
+    std::optional<QList<InstalledPrinter>> badgePrinters_; // what the badges show
+
+    QBoxLayout *kindsLayout_ = nullptr;
+    KindCard kindCards_[2];
+
+    QLineEdit *businessField_ = nullptr;
+    QComboBox *paperField_ = nullptr;
+    QComboBox *marginField_ = nullptr;
+    QComboBox *fontSizeField_ = nullptr;
+    QBoxLayout *fieldsLayout_ = nullptr;
+    QList<QWidget *> fieldBoxes_;
+
+    BusyButton *saveButton_ = nullptr;
 };
 
 } // namespace velnora

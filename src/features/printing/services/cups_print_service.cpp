@@ -6,6 +6,7 @@
 #include <QtConcurrent>
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <memory>
@@ -13,6 +14,49 @@
 namespace velnora {
 
 namespace {
+
+// libcups, opened on first use (on a worker) rather than linked: the panel starts without
+// loading it and the libraries it pulls in.
+#define VELNORA_CUPS_FUNCTIONS(F)                                                                        \
+    F(cupsLastErrorString) F(cupsLastError) F(cupsSetServer) F(httpConnect2) F(cupsServer) F(ippPort)       \
+    F(cupsEncryption) F(cupsGetOption) F(cupsFreeDestInfo) F(cupsFreeDests) F(httpClose)                    \
+    F(cupsFindDestSupported) F(ippGetCount) F(ippGetInteger) F(ippGetString) F(cupsGetNamedDest)            \
+    F(cupsCopyDestInfo) F(cupsGetDestMediaBySize) F(cupsGetDestMediaDefault) F(cupsAddOption)               \
+    F(cupsCreateDestJob) F(cupsFreeOptions) F(cupsCancelDestJob) F(cupsStartDestDocument)                   \
+    F(cupsWriteRequestData) F(cupsFinishDestDocument) F(cupsGetDests2) F(pwgMediaForPWG)
+
+struct CupsApi {
+#define VELNORA_CUPS_POINTER(name) decltype(&::name) name = nullptr;
+    VELNORA_CUPS_FUNCTIONS(VELNORA_CUPS_POINTER)
+#undef VELNORA_CUPS_POINTER
+    bool loaded = false;
+    QString loadError;
+};
+
+const CupsApi &cupsApi()
+{
+    static const CupsApi api = [] {
+        CupsApi loading;
+        void *library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            loading.loadError = QStringLiteral("CUPS kitaplığı yüklenemedi: ") + QString::fromLocal8Bit(dlerror());
+            return loading;
+        }
+        bool complete = true;
+#define VELNORA_CUPS_RESOLVE(name)                                                                       \
+    loading.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                          \
+    complete = complete && loading.name;
+        VELNORA_CUPS_FUNCTIONS(VELNORA_CUPS_RESOLVE)
+#undef VELNORA_CUPS_RESOLVE
+        if (!complete) {
+            loading.loadError = QStringLiteral("CUPS kitaplığı eksik.");
+            return loading;
+        }
+        loading.loaded = true;
+        return loading; // the library stays open for the process
+    }();
+    return api;
+}
 
 // What a worker step ended with; workers never throw across the thread boundary.
 struct StepError {
@@ -22,8 +66,10 @@ struct StepError {
 
 QString cupsErrorText()
 {
-    const char *text = cupsLastErrorString();
-    return text && *text ? QString::fromUtf8(text) : QStringLiteral("CUPS hatası %1").arg(int(cupsLastError()));
+    if (!cupsApi().loaded)
+        return cupsApi().loadError;
+    const char *text = cupsApi().cupsLastErrorString();
+    return text && *text ? QString::fromUtf8(text) : QStringLiteral("CUPS hatası %1").arg(int(cupsApi().cupsLastError()));
 }
 
 bool isIppError(ipp_status_t status) { return status > IPP_STATUS_OK_EVENTS_COMPLETE; }
@@ -31,8 +77,10 @@ bool isIppError(ipp_status_t status) { return status > IPP_STATUS_OK_EVENTS_COMP
 // Points the calling worker thread at the chosen server and opens a connection of its own.
 http_t *connectTo(const std::optional<QByteArray> &server)
 {
-    cupsSetServer(server ? server->constData() : nullptr);
-    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    if (!cupsApi().loaded)
+        return nullptr;
+    cupsApi().cupsSetServer(server ? server->constData() : nullptr);
+    return cupsApi().httpConnect2(cupsApi().cupsServer(), cupsApi().ippPort(), nullptr, AF_UNSPEC, cupsApi().cupsEncryption(), 1, 30000, nullptr);
 }
 
 QString destinationAddress(const cups_dest_t &dest)
@@ -45,7 +93,7 @@ QString destinationAddress(const cups_dest_t &dest)
 
 QString destOption(const cups_dest_t &dest, const char *name)
 {
-    return QString::fromUtf8(cupsGetOption(name, dest.num_options, dest.options));
+    return QString::fromUtf8(cupsApi().cupsGetOption(name, dest.num_options, dest.options));
 }
 
 // One destination with its connection and capabilities, shared by the steps of a direct print.
@@ -59,11 +107,11 @@ struct CupsJobSession {
     ~CupsJobSession()
     {
         if (info)
-            cupsFreeDestInfo(info);
+            cupsApi().cupsFreeDestInfo(info);
         if (dest)
-            cupsFreeDests(1, dest);
+            cupsApi().cupsFreeDests(1, dest);
         if (http)
-            httpClose(http);
+            cupsApi().httpClose(http);
     }
 };
 
@@ -88,12 +136,12 @@ PageFormat formatOfSize(const cups_size_t &size)
 // The smallest value of an integer attribute the destination supports (a margin), or 0.
 int smallestSupported(http_t *http, cups_dest_t *dest, cups_dinfo_t *info, const char *name)
 {
-    ipp_attribute_t *attr = cupsFindDestSupported(http, dest, info, name);
-    if (!attr || ippGetCount(attr) == 0)
+    ipp_attribute_t *attr = cupsApi().cupsFindDestSupported(http, dest, info, name);
+    if (!attr || cupsApi().ippGetCount(attr) == 0)
         return 0;
-    int smallest = ippGetInteger(attr, 0);
-    for (int i = 1; i < ippGetCount(attr); ++i)
-        smallest = std::min(smallest, ippGetInteger(attr, i));
+    int smallest = cupsApi().ippGetInteger(attr, 0);
+    for (int i = 1; i < cupsApi().ippGetCount(attr); ++i)
+        smallest = std::min(smallest, cupsApi().ippGetInteger(attr, i));
     return std::max(0, smallest);
 }
 
@@ -101,20 +149,20 @@ int smallestSupported(http_t *http, cups_dest_t *dest, cups_dinfo_t *info, const
 // millimetre) lies within its range.
 bool acceptsCustomSize(http_t *http, cups_dest_t *dest, cups_dinfo_t *info, int width, int length)
 {
-    ipp_attribute_t *media = cupsFindDestSupported(http, dest, info, "media");
+    ipp_attribute_t *media = cupsApi().cupsFindDestSupported(http, dest, info, "media");
     if (!media)
         return false;
     pwg_media_t *minimum = nullptr;
     pwg_media_t *maximum = nullptr;
     int minWidth = 0, minLength = 0, maxWidth = 0, maxLength = 0;
-    for (int i = 0; i < ippGetCount(media); ++i) {
-        const char *name = ippGetString(media, i, nullptr);
+    for (int i = 0; i < cupsApi().ippGetCount(media); ++i) {
+        const char *name = cupsApi().ippGetString(media, i, nullptr);
         if (!name)
             continue;
-        if (qstrncmp(name, "custom_min_", 11) == 0 && (minimum = pwgMediaForPWG(name))) {
+        if (qstrncmp(name, "custom_min_", 11) == 0 && (minimum = cupsApi().pwgMediaForPWG(name))) {
             minWidth = minimum->width;
             minLength = minimum->length;
-        } else if (qstrncmp(name, "custom_max_", 11) == 0 && (maximum = pwgMediaForPWG(name))) {
+        } else if (qstrncmp(name, "custom_max_", 11) == 0 && (maximum = cupsApi().pwgMediaForPWG(name))) {
             maxWidth = maximum->width;
             maxLength = maximum->length;
         }
@@ -136,12 +184,12 @@ PrepareResult prepareJob(const std::optional<QByteArray> &server, const QString 
     const qsizetype slash = address.indexOf(u'/');
     const QByteArray name = (slash < 0 ? address : address.left(slash)).toUtf8();
     const QByteArray instance = slash < 0 ? QByteArray() : address.mid(slash + 1).toUtf8();
-    session->dest = cupsGetNamedDest(session->http, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
+    session->dest = cupsApi().cupsGetNamedDest(session->http, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
     if (!session->dest) {
         result.error = {true, QStringLiteral("Yazıcı bulunamadı: ") + address};
         return result;
     }
-    session->info = cupsCopyDestInfo(session->http, session->dest);
+    session->info = cupsApi().cupsCopyDestInfo(session->http, session->dest);
     if (!session->info) {
         result.error = {true, QStringLiteral("Yazıcı bilgileri alınamadı: ") + cupsErrorText()};
         return result;
@@ -150,7 +198,7 @@ PrepareResult prepareJob(const std::optional<QByteArray> &server, const QString 
     const int width = int(std::lround(pointsToMillimetres(format.width) * 100));
     const int length = int(std::lround(pointsToMillimetres(format.height) * 100));
     cups_size_t size{};
-    if (cupsGetDestMediaBySize(session->http, session->dest, session->info, width, length, CUPS_MEDIA_FLAGS_EXACT, &size)
+    if (cupsApi().cupsGetDestMediaBySize(session->http, session->dest, session->info, width, length, CUPS_MEDIA_FLAGS_EXACT, &size)
         && std::abs(size.width - width) <= 1 && std::abs(size.length - length) <= 1) {
         // The queue lists this very size.
         session->media = QByteArray(size.media);
@@ -167,7 +215,7 @@ PrepareResult prepareJob(const std::optional<QByteArray> &server, const QString 
         size.left = smallestSupported(session->http, session->dest, session->info, "media-left-margin");
         size.right = smallestSupported(session->http, session->dest, session->info, "media-right-margin");
         result.printerFormat = formatOfSize(size);
-    } else if (cupsGetDestMediaDefault(session->http, session->dest, session->info, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+    } else if (cupsApi().cupsGetDestMediaDefault(session->http, session->dest, session->info, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
         // Fixed sizes only: the job goes on the queue's default paper, laid out on it.
         result.printerFormat = formatOfSize(size);
     } else {
@@ -183,14 +231,14 @@ SubmitResult submitJob(const std::shared_ptr<CupsJobSession> &session, const QBy
     cups_option_t *options = nullptr;
     int optionCount = 0;
     if (!session->media.isEmpty())
-        optionCount = cupsAddOption("media", session->media.constData(), optionCount, &options);
+        optionCount = cupsApi().cupsAddOption("media", session->media.constData(), optionCount, &options);
     if (session->exactMedia)
-        optionCount = cupsAddOption("print-scaling", "none", optionCount, &options);
+        optionCount = cupsApi().cupsAddOption("print-scaling", "none", optionCount, &options);
 
     int jobId = 0;
-    const ipp_status_t created = cupsCreateDestJob(session->http, session->dest, session->info, &jobId,
+    const ipp_status_t created = cupsApi().cupsCreateDestJob(session->http, session->dest, session->info, &jobId,
                                                    title.constData(), optionCount, options);
-    cupsFreeOptions(optionCount, options);
+    cupsApi().cupsFreeOptions(optionCount, options);
     if (created == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS || created == IPP_STATUS_ERROR_NOT_POSSIBLE) {
         result.accepted = false; // the printer refused the job
         return result;
@@ -201,19 +249,19 @@ SubmitResult submitJob(const std::shared_ptr<CupsJobSession> &session, const QBy
     }
 
     auto fail = [&](const QString &text) {
-        cupsCancelDestJob(session->http, session->dest, jobId);
+        cupsApi().cupsCancelDestJob(session->http, session->dest, jobId);
         result.error = {true, text};
         return result;
     };
-    if (cupsStartDestDocument(session->http, session->dest, session->info, jobId, title.constData(), CUPS_FORMAT_PDF,
+    if (cupsApi().cupsStartDestDocument(session->http, session->dest, session->info, jobId, title.constData(), CUPS_FORMAT_PDF,
                               0, nullptr, 1)
         != HTTP_STATUS_CONTINUE)
         return fail(cupsErrorText());
-    if (cupsWriteRequestData(session->http, pdf.constData(), size_t(pdf.size())) != HTTP_STATUS_CONTINUE) {
-        cupsFinishDestDocument(session->http, session->dest, session->info);
+    if (cupsApi().cupsWriteRequestData(session->http, pdf.constData(), size_t(pdf.size())) != HTTP_STATUS_CONTINUE) {
+        cupsApi().cupsFinishDestDocument(session->http, session->dest, session->info);
         return fail(cupsErrorText());
     }
-    const ipp_status_t finished = cupsFinishDestDocument(session->http, session->dest, session->info);
+    const ipp_status_t finished = cupsApi().cupsFinishDestDocument(session->http, session->dest, session->info);
     if (finished == IPP_STATUS_ERROR_JOB_CANCELED || finished == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS) {
         result.accepted = false;
         return result;
@@ -238,10 +286,10 @@ ListResult listDestinations(const std::optional<QByteArray> &server)
         return result;
     }
     cups_dest_t *dests = nullptr;
-    const int count = cupsGetDests2(http, &dests);
-    if (count == 0 && isIppError(cupsLastError())) {
+    const int count = cupsApi().cupsGetDests2(http, &dests);
+    if (count == 0 && isIppError(cupsApi().cupsLastError())) {
         result.error = {true, cupsErrorText()};
-        httpClose(http);
+        cupsApi().httpClose(http);
         return result;
     }
     for (int i = 0; i < count; ++i) {
@@ -260,8 +308,8 @@ ListResult listDestinations(const std::optional<QByteArray> &server)
         printer.model = destOption(dest, "printer-make-and-model");
         result.printers.append(printer);
     }
-    cupsFreeDests(count, dests);
-    httpClose(http);
+    cupsApi().cupsFreeDests(count, dests);
+    cupsApi().httpClose(http);
     return result;
 }
 

@@ -4,9 +4,7 @@
 
 #include <QBuffer>
 #include <QCoroFuture>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
 #include <QImage>
@@ -81,13 +79,6 @@ std::shared_ptr<const ReceiptAssets> loadAssetsNow()
     for (const char *code : {"trendyol", "getir", "yemeksepeti", "migros"}) {
         const QString key = QString::fromLatin1(code);
         assets->platformLogos.insert(key, loadImage(QStringLiteral(":/assets/platforms/%1.png").arg(key)));
-    }
-    // Further badges shipped beside the four known ones are found by their file name.
-    const QFileInfoList more = QDir(QStringLiteral(":/assets/platforms")).entryInfoList({QStringLiteral("*.png")});
-    for (const QFileInfo &info : more) {
-        const QString key = info.completeBaseName().toLower();
-        if (!assets->platformLogos.contains(key))
-            assets->platformLogos.insert(key, loadImage(info.filePath()));
     }
     return assets;
 }
@@ -171,8 +162,10 @@ struct FlowItem {
 
 using TextLayoutPtr = std::shared_ptr<QTextLayout>;
 
-// A paragraph laid out within `width`; forced line breaks come from line feeds.
-TextLayoutPtr layoutText(const QString &text, const QFont &font, double width, Qt::Alignment alignment)
+// A paragraph laid out within `width`; forced line breaks come from line feeds. An unwrapped
+// text stays on one line (money), aligned within `width`.
+TextLayoutPtr layoutText(const QString &text, const QFont &font, double width, Qt::Alignment alignment,
+                         bool wrap = true)
 {
     QString prepared = text;
     prepared.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -180,7 +173,7 @@ TextLayoutPtr layoutText(const QString &text, const QFont &font, double width, Q
     prepared.replace(u'\n', QChar::LineSeparator);
     auto layout = std::make_shared<QTextLayout>(prepared, font, &pointDevice());
     QTextOption option(alignment);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout->setTextOption(option);
     layout->beginLayout();
     double y = 0;
@@ -203,6 +196,17 @@ public:
         : assets_(assets), width_(contentWidth), scale_(scale) {}
 
     std::vector<FlowItem> take() { return std::move(items_); }
+
+    // The amount column of the item header and the item lines: 55 points, or as wide as the
+    // widest line amount when that is wider, so that no amount breaks and the columns line up.
+    void fitAmountColumn(const QList<ReceiptLine> &lines)
+    {
+        const QFont plain = font(false, bodySize);
+        amountColumn_ = amountColumnWidth;
+        for (const ReceiptLine &line : lines)
+            amountColumn_ = std::max(amountColumn_, naturalWidth(ReceiptPdfBuilder::money(line.amount), plain));
+        amountColumn_ = std::min(amountColumn_, width_);
+    }
 
     QFont font(bool boldFace, double size) const
     {
@@ -257,8 +261,9 @@ public:
     {
         const QFont bold = font(true, bodySize);
         const double width = width_;
-        const TextLayoutPtr left = layoutText(QStringLiteral("Ürün"), bold, width - amountColumnWidth, Qt::AlignLeft);
-        const TextLayoutPtr right = layoutText(QStringLiteral("Tutar"), bold, amountColumnWidth, Qt::AlignRight);
+        const double column = amountColumn_;
+        const TextLayoutPtr left = layoutText(QStringLiteral("Ürün"), bold, std::max(1.0, width - column), Qt::AlignLeft);
+        const TextLayoutPtr right = layoutText(QStringLiteral("Tutar"), bold, column, Qt::AlignRight);
         const double rowHeight = std::max(left->boundingRect().height(), right->boundingRect().height());
         const double height = 2 + 0.5 + 2 + rowHeight + 2 + 0.5 + 2;
         items_.push_back({height, [=](QPainter &painter, QPointF at) {
@@ -274,7 +279,7 @@ public:
                               const double rightY = rowTop + (rowHeight - right->boundingRect().height()) / 2;
                               painter.setPen(Qt::black);
                               left->draw(&painter, QPointF(at.x(), leftY));
-                              right->draw(&painter, QPointF(at.x() + width - amountColumnWidth, rightY));
+                              right->draw(&painter, QPointF(at.x() + width - column, rightY));
                           }});
     }
 
@@ -290,7 +295,7 @@ public:
     void amount(const QString &label, double value, bool strong)
     {
         const QFont face = font(strong, bodySize);
-        const TextLayoutPtr money = layoutText(ReceiptPdfBuilder::money(value), face, width_, Qt::AlignRight);
+        const TextLayoutPtr money = layoutText(ReceiptPdfBuilder::money(value), face, width_, Qt::AlignRight, false);
         const double moneyWidth = money->lineCount() > 0 ? money->lineAt(0).naturalTextWidth() : 0;
         const double labelWidth = std::max(1.0, width_ - moneyWidth - 4);
         const TextLayoutPtr left = layoutText(label, face, labelWidth, Qt::AlignLeft);
@@ -333,6 +338,12 @@ public:
     }
 
 private:
+    static double naturalWidth(const QString &text, const QFont &face)
+    {
+        const TextLayoutPtr layout = layoutText(text, face, 1e6, Qt::AlignLeft, false);
+        return layout->lineCount() > 0 ? std::ceil(layout->lineAt(0).naturalTextWidth()) : 0;
+    }
+
     static void drawFitted(QPainter &painter, const QImage &image, const QRectF &box)
     {
         if (image.isNull() || image.width() <= 0 || image.height() <= 0)
@@ -389,9 +400,10 @@ private:
         if (!line.variant.trimmed().isEmpty())
             title += QStringLiteral(" (") + line.variant + u')';
         const QFont plain = font(false, bodySize);
-        twoSided(layoutText(title, plain, width_ - amountColumnWidth, Qt::AlignLeft), 0,
-                 layoutText(ReceiptPdfBuilder::money(line.amount), plain, amountColumnWidth, Qt::AlignRight),
-                 width_ - amountColumnWidth);
+        const double column = amountColumn_;
+        twoSided(layoutText(title, plain, std::max(1.0, width_ - column), Qt::AlignLeft), 0,
+                 layoutText(ReceiptPdfBuilder::money(line.amount), plain, column, Qt::AlignRight, false),
+                 width_ - column);
         if (!line.note.trimmed().isEmpty()) {
             space(1);
             text(QStringLiteral("Not: ") + line.note, false, 7);
@@ -412,6 +424,7 @@ private:
     const ReceiptAssets &assets_;
     double width_;
     double scale_;
+    double amountColumn_ = amountColumnWidth;
     std::vector<FlowItem> items_;
 };
 
@@ -436,6 +449,7 @@ std::vector<FlowItem> tableBlocks(const TableReceiptData &data, const ReceiptAss
     }
     flow.sectionGap(true);
     flow.text(QStringLiteral("Ürünler"), true);
+    flow.fitAmountColumn(data.lines);
     flow.itemHeader();
     flow.receiptLines(data.lines);
     flow.rule();
@@ -471,6 +485,7 @@ std::vector<FlowItem> onlineBlocks(const OnlineReceiptData &data, const ReceiptA
     flow.text(data.deliveryText, false);
     flow.rule();
     flow.text(QStringLiteral("Sipariş"), true);
+    flow.fitAmountColumn(data.lines);
     flow.itemHeader();
     flow.receiptLines(data.lines);
     flow.rule();
