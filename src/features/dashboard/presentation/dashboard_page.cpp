@@ -23,6 +23,8 @@
 #include "features/printing/presentation/printer_controller.h"
 #include "features/printing/presentation/printer_settings_page.h"
 #include "features/printing/services/cups_print_service.h"
+#include "features/products/presentation/catalog_management_page.h"
+#include "features/products/presentation/options_management_page.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -469,6 +471,16 @@ void DashboardPage::rebuildPage()
             pageDark_ = isDarkMode_;
             return;
         }
+        if (auto *catalog = qobject_cast<CatalogManagementPage *>(page_.data())) {
+            catalog->setPanelPalette(colors);
+            pageDark_ = isDarkMode_;
+            return;
+        }
+        if (auto *options = qobject_cast<OptionsManagementPage *>(page_.data())) {
+            options->setPanelPalette(colors);
+            pageDark_ = isDarkMode_;
+            return;
+        }
     }
     delete page_;
     page_ = buildPage();
@@ -501,6 +513,15 @@ QWidget *DashboardPage::buildPage()
                                    [this](const UpdateReleaseNotes &release) {
                                        fireAndForget(startRollback(release), "rollback");
                                    });
+    // Catalogue pages.
+    case DashboardRoute::categories:
+        return new CatalogManagementPage(colors, CatalogManagementKind::categories, state_->categoriesController(),
+                                         state_->variantsController());
+    case DashboardRoute::variants:
+        return new CatalogManagementPage(colors, CatalogManagementKind::variants, state_->categoriesController(),
+                                         state_->variantsController());
+    case DashboardRoute::options:
+        return new OptionsManagementPage(colors, state_->optionsController());
     default:
         break;
     }
