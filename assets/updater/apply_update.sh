@@ -10,7 +10,9 @@ set -u
 
 MARKER=".velnora-installation"
 START_CHECK_SECONDS=3
-PARENT_WAIT_TENTHS=600
+PARENT_WAIT_TENTHS=${VELNORA_UPDATER_PARENT_WAIT_TENTHS:-600}
+LOG_LIMIT_BYTES=262144
+case "$PARENT_WAIT_TENTHS" in ''|*[!0-9]*) PARENT_WAIT_TENTHS=600 ;; esac
 
 fail() {
     printf '%s\n' "$1" >&2
@@ -73,45 +75,26 @@ PARENT_DIR=$(dirname "$TARGET")
 kill -0 "$PARENT" 2>/dev/null || fail "VELNORA süreci bulunamadı."
 [ -d "$(dirname "$SIGNAL")" ] || fail "Hazır sinyali klasörü bulunamadı."
 
-# Taking over: from here on nothing is written to the panel's pipes.
+# Taking over: from here on nothing is written to the panel's pipes. The log stays bounded: past
+# its limit only its newer half is kept.
 LOG="$(dirname "$SIGNAL")/apply_update.log"
+if [ -f "$LOG" ] && [ "$(wc -c <"$LOG")" -gt "$LOG_LIMIT_BYTES" ]; then
+    tail -c $((LOG_LIMIT_BYTES / 2)) "$LOG" >"$LOG.tmp" 2>/dev/null && mv -f "$LOG.tmp" "$LOG"
+fi
 exec >>"$LOG" 2>&1 </dev/null
 echo "$(date -u +%Y-%m-%dT%H:%M:%SZ) $( [ "$ROLLBACK" -eq 1 ] && echo rollback || echo update ) to $VERSION in $TARGET"
 : >"$SIGNAL" || exit 1
 
-tenths=0
-while kill -0 "$PARENT" 2>/dev/null; do
-    tenths=$((tenths + 1))
-    if [ "$tenths" -gt "$PARENT_WAIT_TENTHS" ]; then
-        echo "the panel did not end; nothing was changed"
-        exit 1
-    fi
-    sleep 0.1
-done
-
 STAGING="$TARGET.staging"
 PREVIOUS="$TARGET.previous"
 FAILED="$TARGET.failed"
-rm -rf "$STAGING"
-mkdir "$STAGING" || exit 1
-if ! unzip -q "$PACKAGE" -d "$STAGING"; then
-    echo "unpacking failed; nothing was changed"
-    rm -rf "$STAGING"
-    exit 1
-fi
-: >"$STAGING/$MARKER"
+MOVED=0
 
-rm -rf "$PREVIOUS"
-mv "$TARGET" "$PREVIOUS" || { rm -rf "$STAGING"; exit 1; }
-if ! mv "$STAGING" "$TARGET"; then
-    mv "$PREVIOUS" "$TARGET"
-    exit 1
-fi
-
-# Starts the installed program; true when it is still running after a moment or ended well.
+# Starts the installed program, its output not in this log; true when it is still running after
+# a moment or ended well.
 start_program() {
     [ -x "$TARGET/$APP_NAME" ] || return 1
-    "$TARGET/$APP_NAME" &
+    "$TARGET/$APP_NAME" >/dev/null 2>&1 </dev/null &
     child=$!
     waited=0
     while [ "$waited" -lt $((START_CHECK_SECONDS * 10)) ]; do
@@ -125,14 +108,42 @@ start_program() {
     return 0
 }
 
+# After the signal the panel is gone: a failure puts back what was moved and starts the installed
+# program again, so the user is never left without a panel; then it writes the reason.
+give_up() {
+    if [ "$MOVED" -eq 1 ] && [ -d "$PREVIOUS" ]; then
+        if [ -e "$TARGET" ]; then
+            rm -rf "$FAILED"
+            mv -T "$TARGET" "$FAILED"
+        fi
+        mv -T "$PREVIOUS" "$TARGET"
+    fi
+    rm -rf "$STAGING"
+    start_program || echo "the installed version did not start"
+    echo "$1"
+    exit 1
+}
+
+tenths=0
+while kill -0 "$PARENT" 2>/dev/null; do
+    tenths=$((tenths + 1))
+    [ "$tenths" -le "$PARENT_WAIT_TENTHS" ] || give_up "the panel did not end in time; nothing was changed"
+    sleep 0.1
+done
+
+rm -rf "$STAGING"
+mkdir "$STAGING" || give_up "the staging folder could not be made; nothing was changed"
+unzip -q "$PACKAGE" -d "$STAGING" || give_up "unpacking failed; nothing was changed"
+: >"$STAGING/$MARKER" || give_up "the staging folder could not be written; nothing was changed"
+
+rm -rf "$PREVIOUS"
+[ ! -e "$PREVIOUS" ] || give_up "the earlier backup could not be removed; nothing was changed"
+mv -T "$TARGET" "$PREVIOUS" || give_up "the installation could not be moved aside; nothing was changed"
+MOVED=1
+mv -T "$STAGING" "$TARGET" || give_up "the new version could not be put in place; the previous one is back"
+
 if start_program; then
     echo "started $VERSION"
     exit 0
 fi
-
-echo "the new version did not start; restoring the previous one"
-rm -rf "$FAILED"
-mv "$TARGET" "$FAILED"
-mv "$PREVIOUS" "$TARGET"
-start_program || echo "the previous version did not start either"
-exit 1
+give_up "the new version did not start; the previous one is back"

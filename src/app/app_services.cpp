@@ -25,6 +25,11 @@
 #include "features/products/data/remote_products_repository.h"
 #include "features/products/data/remote_variants_repository.h"
 #include "features/products/data/variants_api_service.h"
+#include "features/tables/data/offline_first_tables_repository.h"
+#include "features/tables/data/remote_tables_repository.h"
+#include "features/tables/data/remote_tickets_repository.h"
+#include "features/tables/data/tables_api_service.h"
+#include "features/tables/data/tickets_api_service.h"
 
 #include <QNetworkAccessManager>
 
@@ -102,8 +107,14 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
     services->bulkPricesRepository =
         std::make_unique<RemoteBulkPricesRepository>(*services->bulkPricesApi, *authRepository);
     //    tables, tickets.
+    services->tablesApi = std::make_unique<TablesApiService>(*services->apiClient);
+    services->ticketsApi = std::make_unique<TicketsApiService>(*services->apiClient);
+    services->tablesRepository = std::make_unique<RemoteTablesRepository>(*services->tablesApi, accessToken);
+    services->ticketsRepository = std::make_unique<RemoteTicketsRepository>(*services->ticketsApi, accessToken);
     // 8. OfflineFirstTablesRepository (remote tables, database), then OfflineFirstTicketsRepository
     //    (database, remote tickets, offline-first tables).
+    services->offlineTablesRepository =
+        std::make_unique<OfflineFirstTablesRepository>(*services->tablesRepository, database);
     // 9. Orders, store, integrations, as in 7.
 
     // The self-update of each dashboard, on the update host beside the API.
@@ -124,6 +135,8 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
 
     // Remote images of the pages (logos, product photos).
     services->imageLoader = std::make_unique<NetworkImageLoader>();
+    // The offline queue of the dashboards.
+    services->dashboardTickets = settings.ticketsRepository;
 
     co_return services;
 }

@@ -33,6 +33,11 @@ class NetworkImageLoader;
 class PushNotificationService;
 class RemoteAccountRepository;
 class RemoteAuthRepository;
+class OfflineFirstTablesRepository;
+class RemoteTablesRepository;
+class RemoteTicketsRepository;
+class TablesApiService;
+class TicketsApiService;
 class TokenStorage;
 
 // What the composition step is built on. Every empty value means the fixed setting of the build;
@@ -49,6 +54,9 @@ struct CompositionSettings {
     // the real installer, and the release history beside it.
     DashboardFeatures::Factory<UpdateController> updateController;
     DashboardFeatures::Factory<UpdateHistoryService> updateHistory;
+    // The offline queue each dashboard replays and prefetches through (not owned). None: the
+    // composition's own.
+    OfflineFirstTicketsRepository *ticketsRepository = nullptr;
 };
 
 // Every long-lived service, built once by the composition step and owned by the root view.
@@ -80,11 +88,20 @@ struct AppServices {
     std::unique_ptr<RemoteOptionsRepository> optionsRepository;
     std::unique_ptr<BulkPricesApiService> bulkPricesApi;
     std::unique_ptr<RemoteBulkPricesRepository> bulkPricesRepository;
+    // Tables and tickets; the remote repositories are reached through the offline-first ones.
+    std::unique_ptr<TablesApiService> tablesApi;
+    std::unique_ptr<TicketsApiService> ticketsApi;
+    std::unique_ptr<RemoteTablesRepository> tablesRepository;
+    std::unique_ptr<RemoteTicketsRepository> ticketsRepository;
+    std::unique_ptr<OfflineFirstTablesRepository> offlineTablesRepository;
     // How each dashboard makes its self-update controller and release history.
     DashboardFeatures::Factory<UpdateController> updateController;
     DashboardFeatures::Factory<UpdateHistoryService> updateHistory;
     // Images of remote addresses, on an HTTP client of their own.
     std::unique_ptr<NetworkImageLoader> imageLoader;
+    // What the dashboards replay and prefetch through: the settings' repository, else the
+    // composition's own offline-first tickets repository once it builds one; none: no replay.
+    OfflineFirstTicketsRepository *dashboardTickets = nullptr;
 
     // Per feature, its API service and repository join here in the order the composition
     // builds them: account and the catalogue (above); tables and tickets (the

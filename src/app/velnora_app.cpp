@@ -1,5 +1,7 @@
 #include "app/velnora_app.h"
 
+#include "features/tables/presentation/tables_controller.h"
+
 #include "app/app_services.h"
 #include "app/startup_view.h"
 #include "core/async/fire_and_forget.h"
@@ -14,6 +16,7 @@
 #include "features/products/data/remote_options_repository.h"
 #include "features/products/data/remote_products_repository.h"
 #include "features/products/data/remote_variants_repository.h"
+#include "features/tables/presentation/tables_controller.h"
 
 #include <QVBoxLayout>
 
@@ -110,6 +113,10 @@ QWidget *VelnoraApp::createPage(Screen screen)
         features.updateController = services_->updateController;
         features.updateHistory = services_->updateHistory;
         features.imageLoader = services_->imageLoader.get();
+        features.tables = [repository = services_->offlineTablesRepository.get()] {
+            return std::make_unique<TablesController>(*repository);
+        };
+        features.ticketsRepository = services_->dashboardTickets;
         return new DashboardPage(*authController_, *authController_->user(), *services_->connectionMonitor,
                                  *services_->incidentService, *services_->accountRepository, std::move(features),
                                  this);

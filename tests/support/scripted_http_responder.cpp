@@ -121,6 +121,20 @@ ScriptedAnswer ScriptedAnswer::withHeader(QByteArray name, QByteArray value) con
     return copy;
 }
 
+ScriptedAnswer ScriptedAnswer::cutOffAfter(qint64 announced) const
+{
+    ScriptedAnswer copy = *this;
+    copy.announcedLength = announced;
+    return copy;
+}
+
+ScriptedAnswer ScriptedAnswer::endlessStream(QByteArray piece, QByteArray contentType)
+{
+    ScriptedAnswer answer = raw(200, std::move(piece), std::move(contentType));
+    answer.endless = true;
+    return answer;
+}
+
 QByteArray RecordedRequest::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : headers) {
@@ -232,8 +246,14 @@ void ScriptedHttpResponder::answer(QTcpSocket *socket, const ScriptedAnswer &scr
     QByteArray head = "HTTP/1.1 " + QByteArray::number(scripted.status) + ' ' + reasonPhrase(scripted.status) + "\r\n";
     for (const auto &[name, value] : scripted.headers)
         head += name + ": " + value + "\r\n";
+    if (scripted.endless) {
+        head += "Connection: close\r\n\r\n";
+        socket->write(head);
+        sendEndlessly(socket, scripted);
+        return;
+    }
     if (scripted.sendContentLength)
-        head += "Content-Length: " + QByteArray::number(scripted.body.size()) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(scripted.announcedLength.value_or(scripted.body.size())) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
 
@@ -265,6 +285,32 @@ void ScriptedHttpResponder::answer(QTcpSocket *socket, const ScriptedAnswer &scr
     sendPiece();
     if (!pieces->isEmpty())
         timer->start();
+}
+
+void ScriptedHttpResponder::sendEndlessly(QTcpSocket *socket, const ScriptedAnswer &scripted)
+{
+    if (scripted.body.isEmpty()) {
+        socket->disconnectFromHost();
+        return;
+    }
+    // Keeps a little in the socket's buffer and adds more as it drains, until the client goes.
+    QPointer<QTcpSocket> guard(socket);
+    const QByteArray piece = scripted.body;
+    const qint64 limit = scripted.endlessLimit;
+    auto topUp = [this, guard, piece, limit] {
+        if (!guard || guard->state() != QAbstractSocket::ConnectedState)
+            return;
+        while (guard->bytesToWrite() < 4 * piece.size()) {
+            if (endlessBytesSent_ >= limit) {
+                guard->disconnectFromHost();
+                return;
+            }
+            guard->write(piece);
+            endlessBytesSent_ += piece.size();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }
 
 } // namespace velnora::test

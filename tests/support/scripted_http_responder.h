@@ -32,6 +32,13 @@ struct ScriptedAnswer {
     std::chrono::milliseconds chunkInterval{0};
     // False: no Content-Length header; the body ends when the connection closes.
     bool sendContentLength = true;
+    // The Content-Length announced; by default the body's size. A larger one and a body that
+    // ends early give an answer cut off after its headers.
+    std::optional<qint64> announcedLength;
+    // Without Content-Length, `body` sent again and again until the client closes the connection
+    // (or `endlessLimit` bytes went out).
+    bool endless = false;
+    qint64 endlessLimit = qint64(256) * 1024 * 1024;
 
     static ScriptedAnswer json(int status, const QJsonObject &object);
     static ScriptedAnswer json(int status, const QByteArray &jsonText);
@@ -42,6 +49,8 @@ struct ScriptedAnswer {
     ScriptedAnswer trickled(int pieces, std::chrono::milliseconds interval) const;
     ScriptedAnswer withHeader(QByteArray name, QByteArray value) const;
     ScriptedAnswer withoutContentLength() const;
+    ScriptedAnswer cutOffAfter(qint64 announced) const; // announces `announced` bytes, sends the body, closes
+    static ScriptedAnswer endlessStream(QByteArray piece, QByteArray contentType);
 };
 
 // One request as it arrived.
@@ -83,6 +92,9 @@ public:
     const QList<RecordedRequest> &requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
 
+    // Bytes of endless bodies written so far.
+    qint64 endlessBytesSent() const { return endlessBytesSent_; }
+
     // A loopback port on which nothing listens (a refused connection).
     static quint16 closedPort();
 
@@ -94,6 +106,7 @@ private:
     void accept();
     void readFrom(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const ScriptedAnswer &answer);
+    void sendEndlessly(QTcpSocket *socket, const ScriptedAnswer &answer);
     ScriptedAnswer nextAnswer();
 
     QTcpServer server_;
@@ -101,6 +114,7 @@ private:
     std::deque<ScriptedAnswer> queue_;
     ScriptedAnswer fallback_;
     QList<RecordedRequest> requests_;
+    qint64 endlessBytesSent_ = 0;
 };
 
 } // namespace velnora::test

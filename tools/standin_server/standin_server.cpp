@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -194,8 +195,10 @@ bool StandinServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSoc
     const Reply reply = control.reply ? *control.reply : dispatch(request);
     if (control.delayMs > 0) {
         auto *held = responder.release();
-        QTimer::singleShot(control.delayMs, this, [held, reply] {
-            send(*held, reply);
+        const QPointer<QTcpSocket> connection(socket); // the client may have gone meanwhile
+        QTimer::singleShot(control.delayMs, this, [held, reply, connection] {
+            if (connection)
+                send(*held, reply);
             delete held;
         });
         return true;

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstring>
+
 namespace velnora {
 
 namespace {
@@ -150,6 +152,121 @@ QJsonValue OrderedJson::toJsonValue() const
     }
     }
     return {};
+}
+
+namespace {
+
+// Walks JSON text without building it, to learn the order of an object's member names.
+class MemberOrderScanner {
+public:
+    explicit MemberOrderScanner(const QByteArray &text) : text_(text) {}
+
+    // Reads one value; when it is the object at the end of `path`, collects its member names.
+    bool value(const QStringList &path, int depth, QStringList &names)
+    {
+        skipBlanks();
+        if (at_ >= text_.size())
+            return false;
+        const char c = text_[at_];
+        if (c == '{')
+            return object(path, depth, names);
+        if (c == '[') {
+            ++at_;
+            skipBlanks();
+            if (peek(']'))
+                return true;
+            for (;;) {
+                if (!value(path, -1, names))
+                    return false;
+                skipBlanks();
+                if (peek(']'))
+                    return true;
+                if (!peek(','))
+                    return false;
+            }
+        }
+        if (c == '"') {
+            QString ignored;
+            return string(ignored);
+        }
+        while (at_ < text_.size() && !strchr(",]} \t\r\n", text_[at_]))
+            ++at_;
+        return true;
+    }
+
+private:
+    bool object(const QStringList &path, int depth, QStringList &names)
+    {
+        const bool target = depth == path.size();
+        ++at_;
+        skipBlanks();
+        if (peek('}'))
+            return true;
+        for (;;) {
+            skipBlanks();
+            QString key;
+            if (!string(key))
+                return false;
+            skipBlanks();
+            if (!peek(':'))
+                return false;
+            if (target)
+                names.append(key);
+            const bool onPath = depth >= 0 && depth < path.size() && path[depth] == key;
+            if (!value(path, onPath ? depth + 1 : -1, names))
+                return false;
+            skipBlanks();
+            if (peek('}'))
+                return true;
+            if (!peek(','))
+                return false;
+        }
+    }
+
+    bool string(QString &out)
+    {
+        if (!peek('"'))
+            return false;
+        const qsizetype start = at_ - 1;
+        while (at_ < text_.size() && text_[at_] != '"')
+            at_ += text_[at_] == '\\' ? 2 : 1;
+        if (at_ >= text_.size())
+            return false;
+        ++at_;
+        // The JSON reader decodes the escapes of the name.
+        const QJsonDocument document = QJsonDocument::fromJson("[" + text_.mid(start, at_ - start) + "]");
+        out = document.array().at(0).toString();
+        return true;
+    }
+
+    bool peek(char c)
+    {
+        if (at_ < text_.size() && text_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+
+    void skipBlanks()
+    {
+        while (at_ < text_.size() && strchr(" \t\r\n", text_[at_]) && text_[at_] != '\0')
+            ++at_;
+    }
+
+    const QByteArray &text_;
+    qsizetype at_ = 0;
+};
+
+} // namespace
+
+QStringList objectMemberOrder(const QByteArray &jsonText, const QStringList &path)
+{
+    QStringList names;
+    MemberOrderScanner scanner(jsonText);
+    if (!scanner.value(path, 0, names))
+        return {};
+    return names;
 }
 
 } // namespace velnora

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 #include <vector>
@@ -41,5 +42,9 @@ private:
     std::vector<std::pair<QString, OrderedJson>> members_;
     std::vector<OrderedJson> elements_;
 };
+
+// The member names of the object reached through `path` (member names from the top) in the
+// order the JSON text writes them; empty when the text is not JSON or holds no object there.
+QStringList objectMemberOrder(const QByteArray &jsonText, const QStringList &path);
 
 } // namespace velnora

@@ -186,11 +186,18 @@ ApiClient::ApiClient(QUrl baseUri, QNetworkAccessManager &network, LocalDatabase
 
 QCoro::Task<QJsonObject> ApiClient::get(QString path, std::optional<QString> token, bool allowOfflineCache)
 {
+    TextAnswer answer = co_await getWithText(std::move(path), std::move(token), allowOfflineCache);
+    co_return std::move(answer.object);
+}
+
+QCoro::Task<ApiClient::TextAnswer> ApiClient::getWithText(QString path, std::optional<QString> token,
+                                                          bool allowOfflineCache)
+{
     const QString cacheKey = u"GET:"_s + path;
     std::optional<ApiException> failure;
-    QJsonObject answer;
+    TextAnswer answer;
     try {
-        answer = co_await send("GET", path, token, std::nullopt);
+        answer = co_await sendWithText("GET", path, token, std::nullopt);
     } catch (const ApiException &error) {
         if (!allowOfflineCache || !error.allowsLocalData())
             throw;
@@ -203,7 +210,7 @@ QCoro::Task<QJsonObject> ApiClient::get(QString path, std::optional<QString> tok
             try {
                 const std::optional<qint64> scope = co_await database_.activeScope();
                 if (scope)
-                    co_await database_.putCache(*scope, cacheKey, answer);
+                    co_await database_.putCacheText(*scope, cacheKey, answer.text);
             } catch (const std::exception &error) {
                 qWarning("read cache not written for %s: %s", qUtf8Printable(cacheKey), error.what());
             } catch (...) {
@@ -213,19 +220,21 @@ QCoro::Task<QJsonObject> ApiClient::get(QString path, std::optional<QString> tok
         co_return answer;
     }
 
-    std::optional<QJsonObject> cached;
+    std::optional<QByteArray> cached;
     try {
         const std::optional<qint64> scope = co_await database_.activeScope();
         if (scope)
-            cached = co_await database_.readCache(*scope, cacheKey);
+            cached = co_await database_.readCacheText(*scope, cacheKey);
     } catch (const std::exception &error) {
         // The server's failure stays the one reported, so callers still apply the local-data rule.
         qWarning("read cache not read for %s: %s", qUtf8Printable(cacheKey), error.what());
     } catch (...) {
         qWarning("read cache not read for %s", qUtf8Printable(cacheKey));
     }
-    if (cached)
-        co_return *cached;
+    if (cached) {
+        if (std::optional<QJsonObject> object = jsonObjectFromUtf8(*cached))
+            co_return TextAnswer{std::move(*object), std::move(*cached)};
+    }
     throw *failure;
 }
 
@@ -264,6 +273,14 @@ std::optional<QByteArray> ApiClient::encoded(const std::optional<QJsonObject> &b
 QCoro::Task<QJsonObject> ApiClient::send(QByteArray method, QString path, std::optional<QString> token,
                                          std::optional<QByteArray> payload)
 {
+    TextAnswer answer = co_await sendWithText(std::move(method), std::move(path), std::move(token), std::move(payload));
+    co_return std::move(answer.object);
+}
+
+QCoro::Task<ApiClient::TextAnswer> ApiClient::sendWithText(QByteArray method, QString path,
+                                                           std::optional<QString> token,
+                                                           std::optional<QByteArray> payload)
+{
     if (token && ConnectionAvailability::instance().internetAvailable() == false)
         throw ApiException(u"Sunucu bağlantısı yok. Yerel veriler kullanılacak."_s, std::nullopt, true);
 
@@ -288,7 +305,7 @@ QCoro::Task<QJsonObject> ApiClient::send(QByteArray method, QString path, std::o
                     envelope = fallback;
                 }
                 if (success)
-                    co_return *envelope;
+                    co_return TextAnswer{std::move(*envelope), std::move(outcome.body)};
                 const bool gateway = outcome.status >= 502 && outcome.status <= 504;
                 if (!gateway || lastAttempt)
                     throw ApiException(errorMessage(*envelope), outcome.status, false);

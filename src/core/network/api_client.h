@@ -33,6 +33,14 @@ public:
 
     QCoro::Task<QJsonObject> get(QString path, std::optional<QString> token = std::nullopt,
                                  bool allowOfflineCache = true);
+    // An answer with the text it was decoded from (for readers that need the member order).
+    struct TextAnswer {
+        QJsonObject object;
+        QByteArray text;
+    };
+    // `get`, also giving the answer's text; the read cache keeps and returns the text as received.
+    QCoro::Task<TextAnswer> getWithText(QString path, std::optional<QString> token = std::nullopt,
+                                        bool allowOfflineCache = true);
     QCoro::Task<QJsonObject> post(QString path, std::optional<QString> token = std::nullopt,
                                   std::optional<QJsonObject> body = std::nullopt);
     // A POST whose body keeps the key order of `body` (QJsonObject would sort the keys).
@@ -47,6 +55,8 @@ public:
 private:
     QCoro::Task<QJsonObject> send(QByteArray method, QString path, std::optional<QString> token,
                                   std::optional<QByteArray> payload);
+    QCoro::Task<TextAnswer> sendWithText(QByteArray method, QString path, std::optional<QString> token,
+                                         std::optional<QByteArray> payload);
     static std::optional<QByteArray> encoded(const std::optional<QJsonObject> &body);
 
     QUrl baseUri_;

@@ -63,14 +63,12 @@ QString failureKindOf(QNetworkReply::NetworkError error)
     }
 }
 
-// An answer arrived when there is an HTTP status and the error, if any, only reflects it.
+// An answer arrived when the reply carries an HTTP status, whatever error the client reports
+// for it (a 400, 407 or 418 and an unexpected 1xx or 3xx come with errors of their own).
 bool isHttpAnswer(const QNetworkReply &reply)
 {
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || status.toInt() <= 0)
-        return false;
-    const int error = reply.error();
-    return error == QNetworkReply::NoError || (error >= 201 && error < 300) || (error >= 401 && error < 500);
+    return status.isValid() && status.toInt() > 0;
 }
 
 struct DecodedBody {

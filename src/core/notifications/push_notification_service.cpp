@@ -83,12 +83,12 @@ QCoro::Task<void> PushNotificationService::syncAuthenticatedDevice()
         const std::optional<Tokens> tokens = co_await bothTokens();
         if (!self || !tokens)
             co_return;
-        QJsonObject body;
-        body.insert(u"token"_s, tokens->device);
-        body.insert(u"platform"_s, u"android"_s);
-        body.insert(u"app_version"_s, QString::fromLatin1(VELNORA_BUILD_VERSION));
-        body.insert(u"app_build"_s, QString::fromLatin1(VELNORA_BUILD_NUMBER));
-        co_await client_.post(u"push/devices"_s, tokens->access, body);
+        OrderedJson body = OrderedJson::object();
+        body.insert(u"token"_s, QJsonValue(tokens->device));
+        body.insert(u"platform"_s, QJsonValue(u"android"_s));
+        body.insert(u"app_version"_s, QJsonValue(QString::fromLatin1(VELNORA_BUILD_VERSION)));
+        body.insert(u"app_build"_s, QJsonValue(QString::fromLatin1(VELNORA_BUILD_NUMBER)));
+        co_await client_.postOrdered(u"push/devices"_s, tokens->access, std::move(body));
     } catch (...) {
         // registration is best effort; nothing is retried
     }

@@ -12,6 +12,8 @@ class QThreadPool;
 
 namespace velnora {
 
+class CredentialBackend;
+
 // A failure of the platform credential store; `code` is the back end's error code.
 class CredentialStoreError : public std::runtime_error {
 public:
@@ -26,16 +28,18 @@ public:
     int code;
 };
 
-// Generic credentials by target name, kept in the Secret Service (libsecret) of the session.
-// Every call runs the synchronous libsecret functions on one worker thread of its own (so calls
-// are done in the order they were made) and is awaited by the caller.
+// Generic credentials by target name, kept by a credential back end: by default the Secret
+// Service (libsecret) of the session. Every call runs the back end's synchronous functions on one
+// worker thread of its own (so calls are done in the order they were made) and is awaited.
 //
-// When no Secret Service can be reached (no session bus, nobody owning or able to start the
+// When no Secret Service exists (no session bus, nobody owning the name or able to start the
 // service), the store switches to memory for the rest of its life: credentials then last only as
-// long as the process. They are never written to a file.
+// long as the process. They are never written to a file. Any other failure of a present service
+// (a time-out, a refusal) is a CredentialStoreError. Once a service has been seen, `remove` also
+// clears it, so a token written there does not outlive a sign-out.
 class CredentialStore {
 public:
-    CredentialStore();
+    explicit CredentialStore(std::shared_ptr<CredentialBackend> backend = {});
     ~CredentialStore();
     CredentialStore(const CredentialStore &) = delete;
     CredentialStore &operator=(const CredentialStore &) = delete;

@@ -347,6 +347,25 @@ QCoro::Task<void> LocalDatabase::putCache(qint64 scope, QString cacheKey, QJsonO
                                   u"VALUES (?, ?, ?, ?)"_s, std::move(parameters));
 }
 
+QCoro::Task<std::optional<QByteArray>> LocalDatabase::readCacheText(qint64 scope, QString cacheKey)
+{
+    QVariantList parameters{scopeText(scope), cacheKey};
+    const QList<DbRow> rows = co_await query(u"SELECT payload FROM cache_entries WHERE scope = ? AND cache_key = ? LIMIT 1"_s, std::move(parameters));
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    QByteArray text = rows.first().value(u"payload"_s).toString().toUtf8();
+    if (!QJsonDocument::fromJson(text).isObject())
+        co_return std::nullopt;
+    co_return text;
+}
+
+QCoro::Task<void> LocalDatabase::putCacheText(qint64 scope, QString cacheKey, QByteArray jsonText)
+{
+    QVariantList parameters{scopeText(scope), cacheKey, QString::fromUtf8(jsonText), nowText()};
+    co_await query(u"INSERT OR REPLACE INTO cache_entries (scope, cache_key, payload, updated_at) "
+                                  u"VALUES (?, ?, ?, ?)"_s, std::move(parameters));
+}
+
 QCoro::Task<std::optional<qint64>> LocalDatabase::activeScope()
 {
     QVariantList parameters{u"active_scope"_s};

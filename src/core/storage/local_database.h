@@ -79,6 +79,10 @@ public:
 
     QCoro::Task<std::optional<QJsonObject>> readCache(qint64 scope, QString cacheKey);
     QCoro::Task<void> putCache(qint64 scope, QString cacheKey, QJsonObject payload);
+    // The payload's JSON text as stored (member order kept); none unless it holds one JSON object.
+    QCoro::Task<std::optional<QByteArray>> readCacheText(qint64 scope, QString cacheKey);
+    // Stores `jsonText` (one JSON object, as UTF-8) unchanged as the payload.
+    QCoro::Task<void> putCacheText(qint64 scope, QString cacheKey, QByteArray jsonText);
 
     QCoro::Task<std::optional<qint64>> activeScope();
     QCoro::Task<void> setActiveScope(qint64 businessId);

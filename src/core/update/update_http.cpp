@@ -43,6 +43,27 @@ UpdateHttpFailure classifyUpdateReplyError(int networkError)
     }
 }
 
+bool brokeAfterTheHead(int networkError)
+{
+    // Transport errors and a broken exchange; the errors Qt derives from an HTTP status (and
+    // from a redirect it would not follow) are not among them.
+    switch (QNetworkReply::NetworkError(networkError)) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProtocolFailure:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QNetworkRequest updateRequest(const QUrl &url, const QByteArray &accept, const std::optional<QSslConfiguration> &tls)
 {
     QNetworkRequest request(url);
@@ -73,7 +94,7 @@ QCoro::Task<UpdateHttpAnswer> fetchWithin(QNetworkAccessManager &network, QNetwo
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (timedOut) {
         answer.failure = UpdateHttpFailure::timeout;
-    } else if (status.isValid() && status.toInt() > 0) {
+    } else if (status.isValid() && status.toInt() > 0 && !brokeAfterTheHead(reply->error())) {
         answer.status = status.toInt();
         answer.body = reply->readAll();
     } else {

@@ -28,6 +28,10 @@ struct UpdateHttpAnswer {
 // The failure kind of a finished reply that gave no HTTP status.
 UpdateHttpFailure classifyUpdateReplyError(int networkError);
 
+// True when a reply that had its status and headers failed afterwards (cut off, reset, broken):
+// its body is not the server's answer.
+bool brokeAfterTheHead(int networkError);
+
 // A request to an update host: the one Accept header and, when given, the TLS configuration.
 QNetworkRequest updateRequest(const QUrl &url, const QByteArray &accept,
                               const std::optional<QSslConfiguration> &tls);

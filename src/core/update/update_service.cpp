@@ -35,6 +35,11 @@ QString sha256OfFile(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 struct DigestOutcome {
     QString digest;
     std::exception_ptr error;
@@ -131,8 +136,7 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo release, std::function<v
 
 QCoro::Task<QString> UpdateService::downloadTo(QString file, UpdateInfo release, std::function<void(double)> progress)
 {
-    QPointer<QNetworkReply> reply =
-        network_->get(updateRequest(release.downloadUrl, "application/zip", options_.tls));
+    QPointer<QNetworkReply> reply;
     struct ReplyGuard {
         QPointer<QNetworkReply> &reply;
         ~ReplyGuard()
@@ -143,19 +147,39 @@ QCoro::Task<QString> UpdateService::downloadTo(QString file, UpdateInfo release,
             }
         }
     } guard{reply};
-    ReplyWaker waker(reply);
+    std::unique_ptr<ReplyWaker> waker;
 
-    // The response head.
-    while (reply && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !reply->isFinished()) {
-        const bool woke = co_await waitForProgress(waker, options_.headLimit);
-        if (!woke)
-            throw std::runtime_error("the package server did not answer in time");
+    // The response head; redirects are followed here, to https only and at most `maxRedirects` times.
+    QUrl address = release.downloadUrl;
+    int redirects = 0;
+    int status = 0;
+    while (true) {
+        QNetworkRequest request = updateRequest(address, "application/zip", options_.tls);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        reply = network_->get(request);
+        waker = std::make_unique<ReplyWaker>(reply);
+        while (reply && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
+               !reply->isFinished()) {
+            const bool woke = co_await waitForProgress(*waker, options_.headLimit);
+            if (!woke)
+                throw std::runtime_error("the package server did not answer in time");
+        }
+        if (!reply)
+            throw std::runtime_error("the download was cancelled");
+        status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 0)
+            throw std::runtime_error(reply->errorString().toStdString());
+        if (!isRedirect(status))
+            break;
+        const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        const QUrl next = address.resolved(target);
+        if (target.isEmpty() || next.scheme() != u"https"_s || ++redirects > maxRedirects)
+            throw UpdateException(u"Güncelleme paketi indirilemedi."_s);
+        waker.reset();
+        reply->abort();
+        reply->deleteLater();
+        address = next;
     }
-    if (!reply)
-        throw std::runtime_error("the download was cancelled");
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0)
-        throw std::runtime_error(reply->errorString().toStdString());
     if (status != 200)
         throw UpdateException(u"Güncelleme paketi indirilemedi."_s);
 
@@ -193,7 +217,7 @@ QCoro::Task<QString> UpdateService::downloadTo(QString file, UpdateInfo release,
         }
         if (reply->isFinished())
             break;
-        const bool woke = co_await waitForProgress(waker, options_.stallLimit);
+        const bool woke = co_await waitForProgress(*waker, options_.stallLimit);
         if (!woke)
             throw std::runtime_error("the package download stalled");
     }

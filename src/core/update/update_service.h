@@ -27,6 +27,9 @@ public:
         std::optional<QSslConfiguration> tls;             // tests trust their own authority only
     };
 
+    // Redirects of a package download followed at most (release hosts redirect downloads).
+    static constexpr int maxRedirects = 5;
+
     explicit UpdateService(QUrl manifestUri);
     UpdateService(QUrl manifestUri, Options options);
     virtual ~UpdateService();

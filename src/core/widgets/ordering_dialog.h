@@ -48,7 +48,7 @@ public:
         QString saveText = QStringLiteral("Sıralamayı Kaydet");
         int entrySpacing = OrderingDialog::entrySpacing; // between two entries
         // The entries' background; none: the surface colour.
-        std::function<QColor(const PanelPalette &)> entryBackground;
+        std::function<QColor(const PanelPalette &)> entryBackground = nullptr;
     };
 
     static constexpr int entryHeight = 56;

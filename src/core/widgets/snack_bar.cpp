@@ -41,12 +41,9 @@ public:
     {
         auto *bar = new SnackBar(message, duration, host_);
         bar->hide();
-        if (mode == SnackBarMode::hideShown) {
-            for (SnackBar *waiting : std::as_const(waiting_))
-                waiting->deleteLater();
-            waiting_.clear();
+        // Hiding the shown one leaves the ones waiting behind it: they come first.
+        if (mode == SnackBarMode::hideShown)
             removeShown();
-        }
         waiting_.append(bar);
         if (!shown_)
             showNext();

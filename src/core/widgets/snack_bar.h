@@ -15,7 +15,7 @@ class SnackBarHost;
 
 // How a new snack bar treats the one on screen.
 enum class SnackBarMode {
-    hideShown,  // the shown one goes at once and the new one takes its place
+    hideShown,  // the shown one goes at once; the new one follows the ones already waiting
     afterShown, // the new one waits until the shown one (and any waiting before it) has gone
 };
 

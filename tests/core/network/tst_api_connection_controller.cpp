@@ -158,6 +158,13 @@ private slots:
         QTest::newRow("404, no second attempt") << "answers" << Replies{statusReply(404), healthBody(healthy)}
                                                 << found << unavailable << true << "http_status" << "HTTP 404" << 404
                                                 << 1 << "" << 0;
+        // Any answer with an HTTP status is an answer, whatever the client makes of it; the
+        // look-up that would say "no internet" is never asked.
+        for (const int code : {400, 407, 418, 102, 300, 302, 304}) {
+            QTest::addRow("%d answers, no look-up", code)
+                << "answers" << Replies{statusReply(code), healthBody(healthy)} << none << unavailable << true
+                << "http_status" << QStringLiteral("HTTP %1").arg(code) << code << 1 << "" << 0;
+        }
         QTest::newRow("503 then healthy") << "answers" << Replies{statusReply(503), healthBody(healthy)} << found
                                           << connected << true << "" << "" << 200 << 2 << "" << 0;
         QTest::newRow("503 twice, no third attempt")

@@ -63,11 +63,9 @@ private slots:
         const auto sent = pushRequests(flow.server);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(0).path, QStringLiteral("push/devices"));
-        const QJsonObject body = QJsonDocument::fromJson(sent.at(0).body).object();
-        QCOMPARE(body.value(u"token").toString(), QStringLiteral("cihaz-token-1"));
-        QCOMPARE(body.value(u"platform").toString(), QStringLiteral("android"));
-        QCOMPARE(body.value(u"app_version").toString(), QStringLiteral(VELNORA_BUILD_VERSION));
-        QCOMPARE(body.value(u"app_build").toString(), QStringLiteral(VELNORA_BUILD_NUMBER));
+        // The keys in their fixed order, as sent.
+        QCOMPARE(sent.at(0).body, QByteArray("{\"token\":\"cihaz-token-1\",\"platform\":\"android\",\"app_version\":\"")
+                                      + VELNORA_BUILD_VERSION + "\",\"app_build\":\"" + VELNORA_BUILD_NUMBER + "\"}");
         QCOMPARE(sent.at(1).path, QStringLiteral("push/devices/unregister"));
         QCOMPARE(QJsonDocument::fromJson(sent.at(1).body).object(),
                  (QJsonObject{{QStringLiteral("token"), QStringLiteral("cihaz-token-1")}}));

@@ -62,6 +62,25 @@ private slots:
         QCOMPARE(column(VELNORA_AWAIT(db.query(u"PRAGMA journal_mode"_qs, {})), "journal_mode"), QStringList{"wal"});
     }
 
+    // The file holds offline verifiers and cached answers: it and its WAL companions are the
+    // user's alone, whatever the process's umask.
+    void theFilesArePrivate()
+    {
+        TestEnvironment env;
+        const mode_t previous = ::umask(022);
+        const QString file = env.root() + QStringLiteral("/velnora_offline.db");
+        {
+            LocalDatabase db(file);
+            VELNORA_AWAIT(db.putCache(5, u"GET:tables"_qs, QJsonObject{{"data", QJsonArray{1}}}));
+            for (const QString &path : {file, file + u"-wal"_qs, file + u"-shm"_qs}) {
+                struct stat info {};
+                QVERIFY2(::stat(QFile::encodeName(path).constData(), &info) == 0, qPrintable(path));
+                QCOMPARE(info.st_mode & 0777, 0600u);
+            }
+        }
+        ::umask(previous);
+    }
+
     void keepsDataAcrossReopening()
     {
         TestEnvironment env;

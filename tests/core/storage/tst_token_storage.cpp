@@ -169,22 +169,50 @@ private slots:
         QVERIFY(!awaitResult(storage_->deleteToken()).error);
     }
 
-    // Without a reachable Secret Service (a session bus address that leads nowhere) sign-in still
-    // keeps its token, but only in memory: nothing reaches a file.
+    // Without a Secret Service (no session bus at all, or a bus on which nobody owns or can start
+    // the service) sign-in still keeps its token, but only in memory: nothing reaches a file.
+    void keepsTheTokenInMemoryWithoutSecretService_data()
+    {
+        QTest::addColumn<bool>("withBus");
+        QTest::newRow("no session bus") << false;
+        QTest::newRow("a bus without the service") << true;
+    }
     void keepsTheTokenInMemoryWithoutSecretService()
     {
         if (qEnvironmentVariableIsSet(childMarker))
             QSKIP("parent only");
+        QFETCH(bool, withBus);
         TestEnvironment env;
+        QString address = QStringLiteral("unix:path=") + env.root() + QStringLiteral("/no-bus");
+        QProcess bus;
+        if (withBus) {
+            // A bus of its own that knows no services to start.
+            const QString config = env.root() + QStringLiteral("/bus.conf");
+            QFile file(config);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                       "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                       "<busconfig><type>session</type><listen>unix:path=" + QFile::encodeName(env.root()) +
+                       "/bus</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                       "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                       "<allow own=\"*\"/></policy></busconfig>\n");
+            file.close();
+            bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
+                                                       QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+            QVERIFY(bus.waitForReadyRead(10000));
+            address = QString::fromUtf8(bus.readLine()).trimmed();
+            QVERIFY(address.startsWith(u"unix:"));
+        }
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(childMarker), env.root());
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=") + env.root() + QStringLiteral("/no-bus"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("memoryOnlyChild")});
         QVERIFY(child.waitForFinished(120000));
+        bus.kill();
+        bus.waitForFinished(5000);
         const QByteArray output = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
         QVERIFY2(output.contains("PASS   : TestTokenStorage::memoryOnlyChild()"), output.constData());
@@ -193,7 +221,7 @@ private slots:
     void memoryOnlyChild()
     {
         if (!qEnvironmentVariableIsSet(childMarker))
-            QSKIP("runs in the sub-process of keepsTheTokenInMemoryWithoutSecretService");
+            QSKIP("runs in the sub-processes of keepsTheTokenInMemoryWithoutSecretService");
         const QString root = qEnvironmentVariable(childMarker);
         const QByteArray secret = "geheim-token-123456";
         VELNORA_AWAIT(storage_->write(QString::fromLatin1(secret), inOneHour(), QStringLiteral("a@x.tr")));

@@ -3,6 +3,7 @@
 #include "core/update/update_service.h"
 
 #include "await_result.h"
+#include "scripted_http_responder.h"
 #include "standin_server.h"
 #include "standin_update.h"
 #include "test_certificates.h"
@@ -33,6 +34,8 @@ QByteArray randomBytes(int size)
 
 QString messageOf(const std::exception_ptr &error)
 {
+    if (!error)
+        return QStringLiteral("no error");
     try {
         std::rethrow_exception(error);
     } catch (const UpdateException &e) {
@@ -41,6 +44,22 @@ QString messageOf(const std::exception_ptr &error)
         return QStringLiteral("other: ") + QString::fromStdString(e.what());
     }
     return {};
+}
+
+QString sha256Of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// A release whose package is served by `responder` at "/p.zip".
+UpdateInfo releaseServedBy(const ScriptedHttpResponder &responder, const QByteArray &package)
+{
+    UpdateInfo release;
+    release.version = AppVersion::parse(u"2.0.0"_qs, 5);
+    release.downloadUrl = responder.url(u"/p.zip"_qs);
+    release.sha256 = sha256Of(package);
+    release.size = package.size();
+    return release;
 }
 
 QJsonObject historyEntry(const QString &origin, int minor, bool valid = true)
@@ -68,6 +87,8 @@ private:
     std::shared_ptr<standin::UpdateFeed> feed_;
 
     QUrl manifestUrl() const { return QUrl(server_->origin() + QStringLiteral("/velnora/update/desktop/windows/latest.json")); }
+    QString insecureTarget_; // where "/velnora/update/insecure" sends its client
+
     QUrl historyUrl() const { return QUrl(server_->origin() + QStringLiteral("/velnora/update/desktop/windows/history.json")); }
 
     UpdateService::Options trusted() const
@@ -94,6 +115,26 @@ private slots:
         server_ = std::make_unique<standin::StandinServer>();
         feed_ = standin::registerUpdateRoutes(*server_);
         QVERIFY(server_->startTls(certificates_.server, certificates_.serverKey) != 0);
+
+        // "/velnora/update/moved/<n>/<file>": n redirects, alternately absolute and relative,
+        // before the package itself.
+        server_->route("GET", u"/velnora/update/moved/{hops}/{file}"_qs, [this](const standin::Request &request) {
+            const int hops = request.captures.value(0).toInt();
+            const QString file = request.captures.value(1);
+            QByteArray location = hops == 0
+                                      ? ("/velnora/update/packages/" + file).toUtf8()
+                                      : QStringLiteral("/velnora/update/moved/%1/%2").arg(hops - 1).arg(file).toUtf8();
+            if (hops % 2 == 1)
+                location = server_->origin().toUtf8() + location;
+            standin::Reply reply = standin::Reply::raw(302, {}, "text/plain");
+            reply.headers.append({"Location", location});
+            return reply;
+        });
+        server_->route("GET", u"/velnora/update/insecure"_qs, [this](const standin::Request &) {
+            standin::Reply reply = standin::Reply::raw(302, {}, "text/plain");
+            reply.headers.append({"Location", insecureTarget_.toUtf8()});
+            return reply;
+        });
     }
 
     void init()
@@ -263,6 +304,141 @@ private slots:
         QVERIFY(outcome.error);
         QCOMPARE(messageOf(outcome.error), message);
         QVERIFY(!QFile::exists(UpdateService::packagePathFor(release)));
+    }
+
+    // A release host that redirects its downloads is followed over https, at most five hops;
+    // the size and digest checks still decide.
+    void followsRedirectsOfThePackage_data()
+    {
+        QTest::addColumn<QString>("path"); // below the origin; %1: the package's file name
+        QTest::addColumn<bool>("wrongDigest");
+        QTest::addColumn<QString>("message"); // empty: success
+        QTest::newRow("one hop") << "/velnora/update/moved/0/%1" << false << "";
+        QTest::newRow("five hops") << "/velnora/update/moved/4/%1" << false << "";
+        QTest::newRow("six hops") << "/velnora/update/moved/5/%1" << false << "Güncelleme paketi indirilemedi.";
+        QTest::newRow("digest still checked") << "/velnora/update/moved/2/%1" << true
+                                              << "Güncelleme paketi doğrulanamadı.";
+        QTest::newRow("to plain http") << "/velnora/update/insecure" << false << "Güncelleme paketi indirilemedi.";
+    }
+    void followsRedirectsOfThePackage()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, wrongDigest);
+        QFETCH(QString, message);
+        TestEnvironment env;
+        ScriptedHttpResponder insecure;
+        insecure.setFallback(ScriptedAnswer::raw(200, feed_->package, "application/zip"));
+        insecureTarget_ = insecure.url(u"/p.zip"_qs).toString();
+        if (wrongDigest)
+            feed_->announcedSha256 = QString(64, u'c');
+        UpdateService service(manifestUrl(), trusted());
+        UpdateInfo release = checkedRelease(service);
+        release.downloadUrl = QUrl(server_->origin() + path.arg(release.downloadUrl.fileName()));
+
+        const auto outcome = awaitResult(service.download(release, {}));
+        QVERIFY(insecure.requests().isEmpty());
+        if (message.isEmpty()) {
+            QVERIFY2(!outcome.error, qPrintable(messageOf(outcome.error)));
+            QFile package(*outcome.value);
+            QVERIFY(package.open(QIODevice::ReadOnly));
+            QCOMPARE(package.readAll(), feed_->package);
+            return;
+        }
+        QVERIFY(outcome.error);
+        QCOMPARE(messageOf(outcome.error), message);
+        QVERIFY(!QFile::exists(UpdateService::packagePathFor(release)));
+    }
+
+    // A pause in the middle of the body longer than the stall limit ends the download; a
+    // shorter one does not.
+    void aStallInTheMiddleOfTheBody_data()
+    {
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<bool>("completes");
+        QTest::newRow("pause over the limit") << 1500 << 300 << false;
+        QTest::newRow("pauses under the limit") << 100 << 2000 << true;
+    }
+    void aStallInTheMiddleOfTheBody()
+    {
+        QFETCH(int, pauseMs);
+        QFETCH(int, limitMs);
+        QFETCH(bool, completes);
+        TestEnvironment env;
+        const QByteArray package = randomBytes(96 * 1024);
+        ScriptedHttpResponder responder;
+        responder.enqueue(ScriptedAnswer::raw(200, package, "application/zip")
+                              .trickled(3, std::chrono::milliseconds(pauseMs)));
+        UpdateService::Options options = trusted();
+        options.stallLimit = std::chrono::milliseconds(limitMs);
+        options.headLimit = 5000ms;
+        UpdateService service(manifestUrl(), options);
+        const UpdateInfo release = releaseServedBy(responder, package);
+        const auto outcome = awaitResult(service.download(release, {}));
+        if (completes) {
+            QVERIFY2(!outcome.error, qPrintable(messageOf(outcome.error)));
+            QCOMPARE(QFileInfo(*outcome.value).size(), package.size());
+        } else {
+            QCOMPARE(messageOf(outcome.error), u"other: the package download stalled"_qs);
+            QVERIFY(!QFile::exists(UpdateService::packagePathFor(release)));
+        }
+    }
+
+    // Between two reports at least the interval passes, but the first chunk, the chunk that
+    // completes the size and the final 1 are always reported.
+    void throttlesProgressReports()
+    {
+        TestEnvironment env;
+        const QByteArray package = randomBytes(64 * 1024);
+        for (const auto interval : {std::chrono::milliseconds(3600 * 1000), std::chrono::milliseconds(0)}) {
+            ScriptedHttpResponder responder;
+            responder.enqueue(ScriptedAnswer::raw(200, package, "application/zip").trickled(4, 100ms));
+            UpdateService::Options options = trusted();
+            options.stallLimit = 5000ms;
+            options.headLimit = 5000ms;
+            options.progressInterval = interval;
+            UpdateService service(manifestUrl(), options);
+            QList<double> reports;
+            VELNORA_AWAIT(service.download(releaseServedBy(responder, package), [&](double v) { reports << v; }));
+            if (interval.count() > 0) {
+                QCOMPARE(reports.size(), 3);
+                QVERIFY(reports.at(0) > 0.0 && reports.at(0) < 1.0);
+                QCOMPARE(reports.at(1), 1.0);
+                QCOMPARE(reports.at(2), 1.0);
+            } else {
+                QVERIFY2(reports.size() >= 5, qPrintable(QString::number(reports.size())));
+                QVERIFY(std::is_sorted(reports.begin(), reports.end()));
+                QCOMPARE(reports.last(), 1.0);
+            }
+        }
+    }
+
+    // A body that never ends is cut as soon as it passes the announced size.
+    void abortsAnEndlessBody()
+    {
+        TestEnvironment env;
+        const QByteArray piece = randomBytes(64 * 1024);
+        ScriptedHttpResponder responder;
+        responder.enqueue(ScriptedAnswer::endlessStream(piece, "application/zip"));
+        UpdateService service(manifestUrl(), trusted());
+        const UpdateInfo release = releaseServedBy(responder, piece + piece);
+        const auto outcome = awaitResult(service.download(release, {}));
+        QCOMPARE(messageOf(outcome.error), u"Güncelleme paketi eksik indirildi."_qs);
+        QVERIFY(!QFile::exists(UpdateService::packagePathFor(release)));
+        QVERIFY(responder.endlessBytesSent() < qint64(32) * 1024 * 1024);
+    }
+
+    // Headers, then the connection closes before the announced body: a connection failure.
+    void aBodyCutOffAfterItsHeadersIsAConnectionFailure()
+    {
+        const QByteArray start = R"({"version":"2.0.0","build":5,"releases":[)";
+        ScriptedHttpResponder responder;
+        responder.setFallback(ScriptedAnswer::json(200, start).cutOffAfter(4096));
+        UpdateService manifest(responder.url(u"/latest.json"_qs), trusted());
+        QCOMPARE(messageOf(awaitResult(manifest.checkForUpdate(AppVersion::parse(u"1.0.0"_qs))).error),
+                 u"Güncelleme sunucusuna ulaşılamadı."_qs);
+        UpdateHistoryService history(responder.url(u"/history.json"_qs));
+        QCOMPARE(messageOf(awaitResult(history.load()).error), u"Güncelleme sunucusuna ulaşılamadı."_qs);
     }
 
     void readsTheReleaseHistory()

@@ -64,6 +64,21 @@ private slots:
         QVERIFY(!SnackBar::shown(&window));
     }
 
+    void hidingTheShownSnackBarKeepsTheWaitingOnes()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        window.show();
+        SnackBar::showMessage(&window, QStringLiteral("birinci"), SnackBarMode::hideShown, 60s);
+        SnackBar::showMessage(&window, QStringLiteral("ikinci"), SnackBarMode::afterShown, 60s);
+        SnackBar::showMessage(&window, QStringLiteral("üçüncü"), SnackBarMode::hideShown, 60s);
+        QCOMPARE(SnackBar::shown(&window)->message(), QStringLiteral("ikinci"));
+        QCOMPARE(SnackBar::waitingCount(&window), 1);
+        SnackBar::hideShown(&window);
+        QCOMPARE(SnackBar::shown(&window)->message(), QStringLiteral("üçüncü"));
+        QCOMPARE(SnackBar::waitingCount(&window), 0);
+    }
+
     void snackBarGoesAfterItsDurationAndTheNextFollows()
     {
         QWidget window;

@@ -1,5 +1,7 @@
 #include "auth_flow_fixture.h"
 
+#include "core/platform/credential_store.h"
+#include "fake_credential_backend.h"
 #include "features/auth/presentation/auth_controller.h"
 
 using namespace velnora;
@@ -125,8 +127,45 @@ private slots:
                  std::optional<QString>(QStringLiteral("Beklenmeyen bir hata oluştu. Lütfen tekrar deneyin.")));
     }
 
+    // The server accepted the sign-in but a local step failed: the page shows the fixed text, and
+    // the repository holds no token or user of that attempt.
+    void aFailedLocalStepAfterSignInKeepsNothing_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("credential write refused") << QStringLiteral("credential");
+        QTest::newRow("verifier not saved") << QStringLiteral("verifier");
+    }
+    void aFailedLocalStepAfterSignInKeepsNothing()
+    {
+        QFETCH(QString, step);
+        AuthFlow flow;
+        auto backend = std::make_shared<FakeCredentialBackend>();
+        TokenStorage tokens(std::make_shared<CredentialStore>(backend));
+        RemoteAuthRepository repository(*flow.api, tokens, flow.database);
+        if (step == u"credential") {
+            backend->setMode(FakeCredentialBackend::Mode::failing);
+        } else {
+            VELNORA_AWAIT(flow.database.query(
+                QStringLiteral("CREATE TRIGGER refuse_verifier BEFORE INSERT ON offline_accounts "
+                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+                QVariantList{}));
+        }
+        AuthController controller(repository, []() -> QCoro::Task<void> { co_return; });
+        VELNORA_AWAIT(controller.login(flow.ayse().email, flow.ayse().password, true));
+        QCOMPARE(controller.status(), AuthStatus::unauthenticated);
+        QCOMPARE(controller.errorMessage(),
+                 std::optional<QString>(QStringLiteral("Beklenmeyen bir hata oluştu. Lütfen tekrar deneyin.")));
+        QCOMPARE(repository.currentUser(), std::optional<AuthUser>());
+
+        // Nothing in memory: with the stored credential gone there is no token at all.
+        backend->setMode(FakeCredentialBackend::Mode::present);
+        VELNORA_AWAIT(tokens.deleteToken());
+        QCOMPARE(VELNORA_AWAIT(repository.accessToken()), std::optional<QString>());
+        QCOMPARE(VELNORA_AWAIT(repository.refreshCurrentUser()), std::optional<AuthUser>());
+    }
+
     // Signed in offline without a token: the repository hands back the current user without a
-    // request, and the controller takes it as a refreshed user (one notification).
+    // request; nothing changed, so nobody is notified (no device registration either).
     void refreshWithoutTokenKeepsTheUser()
     {
         AuthFlow flow;
@@ -141,7 +180,8 @@ private slots:
         flow.restartServer();
         flow.server.clearLog();
         VELNORA_AWAIT(session.controller.refreshCurrentUser());
-        QCOMPARE(session.statuses, QList<AuthStatus>{AuthStatus::authenticated});
+        QVERIFY(session.statuses.isEmpty());
+        QCOMPARE(session.controller.status(), AuthStatus::authenticated);
         QCOMPARE(session.controller.user()->id, qint64(flow.ayse().id));
         QVERIFY(flow.server.requests().isEmpty());
     }

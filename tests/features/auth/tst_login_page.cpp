@@ -232,6 +232,23 @@ private slots:
         test::saveScreenshot(*f.page, 1000, QStringLiteral("login_page_1000_error"));
     }
 
+    // The server's text is shown as it is: markup in it is neither rendered nor followed.
+    void showsTheServerMessageAsPlainText()
+    {
+        PageFixture f;
+        const QString message = QStringLiteral("<b>Hesap</b> kilitlendi: <a href=\"https://example.test\">aç</a> &amp;");
+        f.repository.failWith = ApiException(message, 423);
+        f.email()->setText(QStringLiteral("ayse@lezzetduragi.com.tr"));
+        f.password()->setText(QStringLiteral("yanlis"));
+        QTest::keyClick(f.password(), Qt::Key_Return);
+        QTRY_COMPARE(f.controller.status(), AuthStatus::unauthenticated);
+        auto *label = f.find<QLabel>("loginErrorMessage");
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), message);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(!label->openExternalLinks());
+    }
+
     void narrowPageHidesTheBrandPanelAndKeepsTheValues()
     {
         PageFixture f(1300);

@@ -64,6 +64,14 @@ private:
     CallLog &log_;
 };
 
+inline RestaurantTable namedTable(qint64 id, const QString &name)
+{
+    RestaurantTable table;
+    table.id = id;
+    table.name = name;
+    return table;
+}
+
 class FakeTablesController : public TablesController {
     Q_OBJECT
 public:
@@ -230,7 +238,7 @@ private:
 struct FakeFeatures {
     CallLog &log;
     FakeTicketsRepository tickets{log};
-    QList<RestaurantTable> tables{{3, u"Bahçe 1"_s}, {7, u"Salon 2"_s}};
+    QList<RestaurantTable> tables{namedTable(3, u"Bahçe 1"_s), namedTable(7, u"Salon 2"_s)};
     FakeTablesController *tablesController = nullptr;
     FakeOrderAutomation *automation = nullptr;
     bool holdTablesLoad = false;

@@ -8,3 +8,6 @@ velnora_add_test(tst_update_notes_page tst_update_notes_page.cpp LIBS velnora_st
 velnora_add_test(tst_dashboard_update tst_dashboard_update.cpp update_fakes.h gate.h LIBS velnora_standin)
 # Signs in with the session's one "VELNORA.ApiToken" credential.
 set_tests_properties(tst_dashboard_update PROPERTIES RESOURCE_LOCK velnora_secret_service)
+velnora_add_test(tst_dashboard_page tst_dashboard_page.cpp LIBS velnora_standin)
+# Signs in with the session's one "VELNORA.ApiToken" credential.
+set_tests_properties(tst_dashboard_page PROPERTIES RESOURCE_LOCK velnora_secret_service)

@@ -8,6 +8,7 @@
 #include "core/widgets/drawer.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/presentation/auth_controller.h"
+#include "features/tables/data/offline_first_tickets_repository.h"
 #include "features/dashboard/presentation/api_connection_status_view.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_header.h"
@@ -28,6 +29,23 @@ using namespace Qt::StringLiterals;
 
 namespace T = DashboardTitles;
 
+namespace {
+
+// The offline queue: what the test puts in it is replayed at the next synchronisation.
+class QueuedTickets : public OfflineFirstTicketsRepository {
+public:
+    int queued = 0;
+    int replays = 0;
+    QCoro::Task<int> syncPending() override
+    {
+        ++replays;
+        co_return std::exchange(queued, 0);
+    }
+    QCoro::Task<void> prepareOfflineData(QList<qint64>) override { co_return; }
+};
+
+} // namespace
+
 // The panel from sign-in to sign-out over the in-process stand-in server; the internet probe
 // always answers yes, so a stopped server reads as server-unreachable.
 class TestDashboardFlow : public QObject {
@@ -40,7 +58,8 @@ private slots:
         ConnectionAvailability::instance().reset();
         standin::StandinServer server;
         standin::registerSampleApi(server);
-        QVERIFY(server.start() != 0);
+        const quint16 port = server.start();
+        QVERIFY(port != 0);
         LocalDatabase database(env.root() + u"/velnora_offline.db"_s);
         {
             TokenStorage tokens;
@@ -56,6 +75,8 @@ private slots:
         settings.connectionTiming.attemptTimeout = std::chrono::milliseconds(1000);
         settings.connectionTiming.retryPause = std::chrono::milliseconds(10);
         settings.connectionTiming.period = std::chrono::milliseconds(300);
+        QueuedTickets tickets;
+        settings.ticketsRepository = &tickets;
         auto services = VELNORA_AWAIT(createApplication(settings));
         ApiConnectionController &monitor = *services->connectionMonitor;
         VelnoraApp app(std::move(services));
@@ -115,6 +136,18 @@ private slots:
         QVERIFY(SnackBar::shown(dashboard));
         QCOMPARE(SnackBar::shown(dashboard)->message(), DashboardState::offlineRefusalText);
         QCOMPARE(dashboard->header()->inputs().title, u"Masalar"_s);
+
+        // Two changes made meanwhile; the server comes back: they are replayed and reported.
+        tickets.queued = 2;
+        const int replaysBefore = tickets.replays;
+        QCOMPARE(server.start(port), port);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor.status(), ApiConnectionStatus::connected, 10000);
+        QTRY_VERIFY(SnackBar::shown(dashboard) &&
+                    SnackBar::shown(dashboard)->message() == u"2 çevrimdışı işlem sunucuyla eşitlendi."_s);
+        QCOMPARE(tickets.replays, replaysBefore + 1);
+        QCOMPARE(tickets.queued, 0);
+        QCOMPARE(dashboard->connectionBadge()->serverLabel().text, u"Sunucu bağlantısı başarılı"_s);
+        QVERIFY(!saveScreenshot(app, 1300, u"dashboard_synchronised"_s).isEmpty());
 
         // Sign out: back to the sign-in page, and the periodic probe stops with the dashboard.
         VELNORA_AWAIT(app.authController().logout());

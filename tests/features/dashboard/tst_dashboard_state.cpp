@@ -97,14 +97,18 @@ private slots:
         QVERIFY(f.log.indexOf(u"start diagnostics"_s) < f.log.indexOf(u"start probe"_s));
     }
 
-    void failedFirstStepsStopTheirChains()
+    // A failed printer start keeps the order automation off; a failed incident service start
+    // still lets the periodic probe begin, or the connection status would stay frozen.
+    void failedFirstSteps()
     {
         Fixture f;
         f.host.failPrinter = true;
         f.host.failDiagnostics = true;
         f.start();
+        Fixture::settle();
         QCOMPARE(f.log.count(u"initialize order automation"_s), 0);
-        QCOMPARE(f.log.count(u"start probe"_s), 0);
+        QCOMPARE(f.log.count(u"start probe"_s), 1);
+        QVERIFY(f.log.indexOf(u"start diagnostics"_s) < f.log.indexOf(u"start probe"_s));
     }
 
     void disposalDuringStartStartsNothingMore()

@@ -18,6 +18,7 @@
 #include "standin_server.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QCoroTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -245,7 +248,7 @@ private slots:
         QCOMPARE(search->toolTip(), QStringLiteral("Aramayı kapat"));
         QTest::keyClicks(field, QStringLiteral("masa"));
         QTest::mouseClick(search, Qt::LeftButton);
-        QVERIFY(!field->isVisible());
+        QTRY_VERIFY(!field->isVisible());
         QTest::mouseClick(search, Qt::LeftButton);
         QCOMPARE(field->text(), QStringLiteral("masa"));
 
@@ -272,6 +275,52 @@ private slots:
         header.setInputs(inputs);
         QVERIFY(!description->isVisible());
         QCOMPARE(child<ElidedLabel>(header, QStringLiteral("panelPageTitle"))->text(), QStringLiteral("Hesap Bilgilerim"));
+    }
+
+    // The title and the search field swap with a cross-fade: the old form fades out under the new one.
+    void headerTitleAndSearchCrossFade()
+    {
+        PanelHeader::Inputs inputs{QStringLiteral("Masalar"), QStringLiteral("Masa durumlarını takip edin."),
+                                   sampleUser(), false, false, false};
+        PanelHeader header(inputs, PanelHeader::Actions{});
+        header.resize(1000, 120);
+        header.show();
+        QWidget *title = child(header, QStringLiteral("title"));
+        QWidget *search = child(header, QStringLiteral("search"));
+        QVERIFY(title->isVisible() && !search->isVisible());
+        QVERIFY(header.titleFade()->state() == QAbstractAnimation::Stopped);
+        auto opacity = [](QWidget *form) {
+            auto *effect = qobject_cast<QGraphicsOpacityEffect *>(form->graphicsEffect());
+            return effect ? effect->opacity() : -1.0;
+        };
+
+        for (bool opening : {true, false}) {
+            QTest::mouseClick(child<QToolButton>(header, QStringLiteral("panelSearchButton")), Qt::LeftButton);
+            QCOMPARE(header.isSearchOpen(), opening);
+            QAbstractAnimation *fade = header.titleFade();
+            QCOMPARE(fade->state(), QAbstractAnimation::Running);
+            QCOMPARE(fade->duration(), 220);
+            QWidget *incoming = opening ? search : title;
+            QWidget *outgoing = opening ? title : search;
+            fade->pause();
+            fade->setCurrentTime(55);
+            QVERIFY(incoming->isVisible() && outgoing->isVisible());
+            QCOMPARE(opacity(incoming), 0.25);
+            QCOMPARE(opacity(outgoing), 0.75);
+            fade->setCurrentTime(fade->duration());
+            QCOMPARE(fade->state(), QAbstractAnimation::Stopped);
+            QVERIFY(incoming->isVisible() && !outgoing->isVisible());
+            QVERIFY(!incoming->graphicsEffect() && !outgoing->graphicsEffect());
+        }
+
+        // A swap during a fade ends that fade at once and fades back.
+        QTest::mouseClick(child<QToolButton>(header, QStringLiteral("panelSearchButton")), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(header, QStringLiteral("panelSearchButton")), Qt::LeftButton);
+        QVERIFY(!header.isSearchOpen());
+        QCOMPARE(header.titleFade()->state(), QAbstractAnimation::Running);
+        QVERIFY(!search->graphicsEffect() || opacity(search) == 1.0);
+        QTRY_VERIFY(!search->isVisible());
+        QVERIFY(title->isVisible() && !title->graphicsEffect());
     }
 
     void sidebarExpandedAndCollapsed()
@@ -349,6 +398,98 @@ private slots:
         QVERIFY(sidebar.isGroupOpen(QStringLiteral("Ürün Yönetimi")));
         QVERIFY(sidebar.isGroupOpen(QStringLiteral("Masa Yönetimi"))); // open groups stay
         QVERIFY(child(sidebar, QStringLiteral("sidebarSubmenu-Ürün Yönetimi-Toplu Fiyat Düzenle")));
+    }
+
+    // Opening a group turns its arrow half a turn and grows its pages to their height; closing
+    // runs both back and removes the pages. A rebuild meanwhile keeps them where they stand.
+    void sidebarGroupOpensAndClosesWithAnimations()
+    {
+        PanelSidebar::Inputs inputs;
+        inputs.user = sampleUser();
+        inputs.selectedSection = QStringLiteral("Masalar");
+        PanelSidebar sidebar(inputs, PanelSidebar::Actions{});
+        sidebar.resize(PanelSidebar::expandedWidth, 820);
+        sidebar.show();
+        const QString group = QStringLiteral("Masa Yönetimi");
+        const QString entryKey = QStringLiteral("sidebarMenu-") + group;
+        const QString pagesKey = QStringLiteral("sidebarGroupPages-") + group;
+        const QString pageKey = QStringLiteral("sidebarSubmenu-Masa Yönetimi-Raporlar");
+        const int fullHeight = 3 * 38 + 2 * 2;
+        auto turn = [&] { return child(sidebar, entryKey)->property("arrowTurn").toReal(); };
+        auto pagesHeight = [&] {
+            QWidget *pages = child(sidebar, pagesKey);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return pages ? pages->height() : -1;
+        };
+        QCOMPARE(turn(), 0.0);
+        QVERIFY(!child(sidebar, pagesKey));
+
+        QTest::mouseClick(child<QAbstractButton>(sidebar, entryKey), Qt::LeftButton);
+        QVERIFY(sidebar.isGroupOpen(group));
+        QVariantAnimation *arrow = sidebar.arrowAnimation(group);
+        QVariantAnimation *pages = sidebar.pagesAnimation(group);
+        QCOMPARE(arrow->state(), QAbstractAnimation::Running);
+        QCOMPARE(pages->state(), QAbstractAnimation::Running);
+        QCOMPARE(arrow->duration(), 180);
+        QCOMPARE(pages->duration(), 220);
+        arrow->pause();
+        pages->pause();
+        arrow->setCurrentTime(90);
+        pages->setCurrentTime(110);
+        QCOMPARE(turn(), 0.5);
+        QCOMPARE(pagesHeight(), fullHeight / 2);
+        QVERIFY(child(sidebar, pageKey));
+        QVERIFY(!saveScreenshot(sidebar, PanelSidebar::expandedWidth, QStringLiteral("panel_sidebar_group_opening")).isEmpty());
+
+        sidebar.setUpdateState({QStringLiteral("1.4.2"), UpdateStatus::upToDate, 0});
+        QCOMPARE(turn(), 0.5);
+        QCOMPARE(pagesHeight(), fullHeight / 2);
+
+        arrow->setCurrentTime(arrow->duration());
+        pages->setCurrentTime(pages->duration());
+        QCOMPARE(turn(), 1.0);
+        QCOMPARE(pagesHeight(), fullHeight);
+
+        QTest::mouseClick(child<QAbstractButton>(sidebar, entryKey), Qt::LeftButton);
+        QVERIFY(!sidebar.isGroupOpen(group));
+        QCOMPARE(pages->state(), QAbstractAnimation::Running);
+        pages->pause();
+        pages->setCurrentTime(110);
+        QCOMPARE(pagesHeight(), fullHeight / 2);
+        QVERIFY(child(sidebar, pageKey));
+        arrow->setCurrentTime(arrow->duration());
+        pages->setCurrentTime(pages->duration());
+        QCOMPARE(turn(), 0.0);
+        QVERIFY(!child(sidebar, pageKey));
+        QVERIFY(!child(sidebar, pagesKey));
+    }
+
+    // Collapsed entries show their title after their own delay; expanded ones have no tooltip.
+    void collapsedSidebarShowsTitlesAfterADelay()
+    {
+        PanelSidebar::Inputs inputs;
+        inputs.user = sampleUser();
+        inputs.isCollapsed = true;
+        PanelSidebar sidebar(inputs, PanelSidebar::Actions{});
+        sidebar.show();
+        QWidget *entry = child(sidebar, QStringLiteral("sidebarMenu-Mağaza Yönetimi"));
+        auto *delay = entry->findChild<QTimer *>(QStringLiteral("sidebarTooltipTimer"));
+        QVERIFY(delay);
+        QCOMPARE(delay->interval(), 450);
+        enter(entry);
+        QVERIFY(delay->isActive());
+        QVERIFY(!QToolTip::isVisible());
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Mağaza Yönetimi"));
+        leave(entry);
+        QVERIFY(!delay->isActive());
+        QTRY_VERIFY(!QToolTip::isVisible());
+
+        inputs.isCollapsed = false;
+        sidebar.setInputs(inputs);
+        entry = child(sidebar, QStringLiteral("sidebarMenu-Mağaza Yönetimi"));
+        QVERIFY(entry->toolTip().isEmpty());
+        QVERIFY(!entry->findChild<QTimer *>(QStringLiteral("sidebarTooltipTimer")));
     }
 
     void sidebarInTheDrawerNeverCollapses()

@@ -40,7 +40,7 @@ QString userNameOf(const QString &email)
 
 AccountInfoPage::AccountInfoPage(const PanelPalette &palette, AuthUser user, AccountController *controller,
                                  QWidget *parent)
-    : QWidget(parent), palette_(palette), user_(std::move(user))
+    : PanelPage(parent), palette_(palette), user_(std::move(user))
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(32, 0, 32, 24);

@@ -2,6 +2,7 @@
 
 #include "features/auth/domain/auth_user.h"
 #include "core/theme/panel_palette.h"
+#include "core/widgets/panel_page.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +19,7 @@ class AccountController;
 
 // The signed-in account's profile: name, e-mail, last sign-in, phone, user name and country.
 // Loads the profile (without force) once it has been shown; reads only.
-class AccountInfoPage : public QWidget {
+class AccountInfoPage : public PanelPage {
     Q_OBJECT
 public:
     static constexpr int wideLayoutWidth = 760;
@@ -26,7 +27,7 @@ public:
     AccountInfoPage(const PanelPalette &palette, AuthUser user, AccountController *controller,
                     QWidget *parent = nullptr);
 
-    void setPanelPalette(const PanelPalette &palette);
+    void setPanelPalette(const PanelPalette &palette) override;
     void setUser(const AuthUser &user);
     // Moves the listener to another controller and loads its profile.
     void setController(AccountController *controller);

@@ -26,7 +26,7 @@ constexpr QRgb focusBlue = 0xFF0010F7;
 } // namespace
 
 ChangePasswordPage::ChangePasswordPage(const PanelPalette &palette, AccountController *controller, QWidget *parent)
-    : QWidget(parent), palette_(palette)
+    : PanelPage(parent), palette_(palette)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(32, 0, 32, 24);

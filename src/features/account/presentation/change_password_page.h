@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/panel_palette.h"
+#include "core/widgets/panel_page.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -21,7 +22,7 @@ class Spinner;
 
 // Changes the account's password: the current one, the new one and its confirmation are checked
 // here and then sent through the account controller.
-class ChangePasswordPage : public QWidget {
+class ChangePasswordPage : public PanelPage {
     Q_OBJECT
 public:
     static constexpr int sideBySideWidth = 900;
@@ -30,7 +31,7 @@ public:
 
     ChangePasswordPage(const PanelPalette &palette, AccountController *controller, QWidget *parent = nullptr);
 
-    void setPanelPalette(const PanelPalette &palette);
+    void setPanelPalette(const PanelPalette &palette) override;
     void setController(AccountController *controller);
 
     // The first rule the three inputs break, or none when they may be sent.

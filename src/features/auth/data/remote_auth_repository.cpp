@@ -51,17 +51,23 @@ QCoro::Task<AuthUser> RemoteAuthRepository::login(QString email, QString passwor
         const AuthSession session = co_await api_.login(email, password);
         currentToken_ = session.token;
         currentUser_ = session.user;
+        try {
+            const QDateTime expiresAt = QDateTime::currentDateTimeUtc().addSecs(tokenLifetime.count());
+            co_await tokenStorage_.write(session.token, expiresAt, email);
 
-        const QDateTime expiresAt = QDateTime::currentDateTimeUtc().addSecs(tokenLifetime.count());
-        co_await tokenStorage_.write(session.token, expiresAt, email);
-
-        const QByteArray salt = PasswordVerifier::newSalt();
-        const QByteArray key =
-            co_await PasswordVerifier::deriveKeyInBackground(password, salt, LocalDatabase::verifierIterations);
-        co_await database_.saveOfflineAccount(session.user.customerId, email, QString::fromLatin1(key.toBase64()),
-                                              rememberMe, QString::fromLatin1(salt.toBase64()),
-                                              session.user.toJson());
-        co_await database_.setActiveScope(session.user.customerId);
+            const QByteArray salt = PasswordVerifier::newSalt();
+            const QByteArray key =
+                co_await PasswordVerifier::deriveKeyInBackground(password, salt, LocalDatabase::verifierIterations);
+            co_await database_.saveOfflineAccount(session.user.customerId, email, QString::fromLatin1(key.toBase64()),
+                                                  rememberMe, QString::fromLatin1(salt.toBase64()),
+                                                  session.user.toJson());
+            co_await database_.setActiveScope(session.user.customerId);
+        } catch (...) {
+            // The sign-in failed after all: keep nothing of it in memory.
+            currentToken_.reset();
+            currentUser_.reset();
+            throw;
+        }
         co_return session.user;
     } catch (const ApiException &error) {
         if (!error.allowsLocalData())

@@ -106,6 +106,12 @@ QCoro::Task<void> AuthController::refreshCurrentUser()
     }
     if (!self || !refreshed)
         co_return;
+    if (refreshed == user_) {
+        // Without a token the repository answers from memory: the same user, nothing re-read.
+        const std::optional<QString> token = co_await repository_.accessToken();
+        if (!self || !token || token->isEmpty())
+            co_return;
+    }
     user_ = refreshed;
     notifyListeners();
 }

@@ -345,6 +345,7 @@ void LoginPage::buildForm(QWidget *card)
     bannerLayout->addWidget(bannerIcon, 0, Qt::AlignTop);
     errorText_ = styledLabel(QString(), {QColor(0xB4, 0x23, 0x18), 13, QFont::DemiBold, 0, 0}, errorBanner_);
     errorText_->setObjectName(QStringLiteral("loginErrorMessage"));
+    errorText_->setTextFormat(Qt::PlainText); // the server's text, never markup
     errorText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bannerLayout->addWidget(errorText_, 1);
     cardLayout_->addWidget(errorBanner_);

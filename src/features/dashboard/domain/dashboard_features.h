@@ -11,7 +11,7 @@
 #include "features/products/presentation/products_controller.h"
 #include "features/products/presentation/variants_controller.h"
 #include "features/tables/data/offline_first_tickets_repository.h"
-#include "features/tables/domain/tables_controller.h"
+#include "features/tables/presentation/tables_controller.h"
 
 #include <QWidget>
 

@@ -184,11 +184,17 @@ QCoro::Task<void> DashboardState::initializeOrderServices()
 QCoro::Task<void> DashboardState::initializeConnectivityDiagnostics()
 {
     QPointer<DashboardState> self(this);
-    co_await host_.startDiagnostics();
+    std::exception_ptr failure;
+    try {
+        co_await host_.startDiagnostics();
+    } catch (...) {
+        failure = std::current_exception(); // reported below, once the probe runs
+    }
     // A dashboard disposed meanwhile has stopped the probe; it must not start it again.
-    if (!self || self->disposed_)
-        co_return;
-    host_.startPeriodicProbe();
+    if (self && !self->disposed_)
+        host_.startPeriodicProbe();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> DashboardState::loadTablesAndWarmOfflineData()
@@ -232,10 +238,12 @@ void DashboardState::navigateTo(const QString &item, const std::optional<QString
 {
     if (disposed_)
         return;
-    if (navigator_.moveTo(DashboardLocation{item, child, table}, remember))
-        notifyListeners();
+    // The refresh is queued before the rebuild, so it runs before whatever the new page queues
+    // for its first frame: the page's own first load then finds its data loading already.
     if (refresh)
         schedulePageRefresh();
+    if (navigator_.moveTo(DashboardLocation{item, child, table}, remember))
+        notifyListeners();
 }
 
 void DashboardState::navigateBack()
@@ -244,8 +252,8 @@ void DashboardState::navigateBack()
         return;
     // A back step moves without being recorded and refreshes the page it lands on.
     if (navigator_.back()) {
-        notifyListeners();
         schedulePageRefresh();
+        notifyListeners();
     }
 }
 

@@ -27,7 +27,7 @@ constexpr int listIndent = 32;
 
 ConnectivityLogsPage::ConnectivityLogsPage(ConnectivityDiagnosticsService *service, const PanelPalette &palette,
                                            QWidget *parent)
-    : QWidget(parent), service_(service), palette_(palette)
+    : PanelPage(parent), service_(service), palette_(palette)
 {
     setObjectName(u"connectivityLogsPage"_s);
     auto *column = new QVBoxLayout(this);

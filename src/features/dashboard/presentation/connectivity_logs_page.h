@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/panel_palette.h"
+#include "core/widgets/panel_page.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -17,14 +18,14 @@ struct ConnectivityIncident;
 
 // The connectivity incidents of the diagnostics service, newest first: the server's list merged
 // with this device's unsent ones after a refresh, this device's own otherwise.
-class ConnectivityLogsPage : public QWidget {
+class ConnectivityLogsPage : public PanelPage {
     Q_OBJECT
 public:
     ConnectivityLogsPage(ConnectivityDiagnosticsService *service, const PanelPalette &palette,
                          QWidget *parent = nullptr);
     ~ConnectivityLogsPage() override;
 
-    void setPanelPalette(const PanelPalette &palette);
+    void setPanelPalette(const PanelPalette &palette) override;
 
     // The card's detail line: local start time with seconds, duration in seconds and the first
     // HTTP status when there is one.

@@ -446,41 +446,13 @@ QString DashboardPage::builtPageKey() const
 void DashboardPage::rebuildPage()
 {
     const QString key = builtPageKey();
-    if (page_ && key == pageKey_ && pageDark_ == isDarkMode_)
-        return;
     if (page_ && key == pageKey_) {
-        // Same page, new palette: recolour it where it can be, else build it anew.
-        const PanelPalette colors = palette();
-        if (auto *account = qobject_cast<AccountInfoPage *>(page_.data())) {
-            account->setPanelPalette(colors);
+        // Same page: a new palette recolours it in place, so its state stays.
+        if (pageDark_ != isDarkMode_) {
+            page_->setPanelPalette(palette());
             pageDark_ = isDarkMode_;
-            return;
         }
-        if (auto *password = qobject_cast<ChangePasswordPage *>(page_.data())) {
-            password->setPanelPalette(colors);
-            pageDark_ = isDarkMode_;
-            return;
-        }
-        if (auto *logs = qobject_cast<ConnectivityLogsPage *>(page_.data())) {
-            logs->setPanelPalette(colors);
-            pageDark_ = isDarkMode_;
-            return;
-        }
-        if (auto *notes = qobject_cast<UpdateNotesPage *>(page_.data())) {
-            notes->setPanelPalette(colors);
-            pageDark_ = isDarkMode_;
-            return;
-        }
-        if (auto *catalog = qobject_cast<CatalogManagementPage *>(page_.data())) {
-            catalog->setPanelPalette(colors);
-            pageDark_ = isDarkMode_;
-            return;
-        }
-        if (auto *options = qobject_cast<OptionsManagementPage *>(page_.data())) {
-            options->setPanelPalette(colors);
-            pageDark_ = isDarkMode_;
-            return;
-        }
+        return;
     }
     delete page_;
     page_ = buildPage();
@@ -491,7 +463,7 @@ void DashboardPage::rebuildPage()
     pageDark_ = isDarkMode_;
 }
 
-QWidget *DashboardPage::buildPage()
+PanelPage *DashboardPage::buildPage()
 {
     const PanelPalette colors = palette();
     switch (state_->route()) {
@@ -584,8 +556,8 @@ void DashboardPage::showSnackBar(const QString &text, bool hideCurrent, int dura
 
 bool DashboardPage::handleBackRequest()
 {
-    if (state_->location().isRoot() && state_->history().isEmpty())
-        return false; // the window's own back goes through
+    if (state_->location().isRoot())
+        return false; // the window's own back goes through, whatever the history holds
     state_->navigateBack();
     return true;
 }

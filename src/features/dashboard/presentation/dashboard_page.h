@@ -5,6 +5,7 @@
 #include "features/dashboard/domain/dashboard_host.h"
 #include "features/dashboard/domain/dashboard_state.h"
 #include "core/theme/panel_palette.h"
+#include "core/widgets/panel_page.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -59,7 +60,7 @@ public:
     bool isCompact() const { return width() < compactWidth; }
 
     // The widgets of the moment (tests find them by these too).
-    QWidget *currentPage() const { return page_; }
+    PanelPage *currentPage() const { return page_; }
     PanelSidebar *sidebar() const { return sidebar_; }
     PanelSidebar *drawerSidebar() const;
     Drawer *drawer() const { return drawer_; }
@@ -110,7 +111,8 @@ private:
     void showSnackBar(const QString &text, bool hideCurrent, int durationMs);
     // Runs the window's back request: refused (and stepped back instead) off the root.
     bool handleBackRequest();
-    QWidget *buildPage();
+    // Every page it builds is a PanelPage: a theme change recolours it, never builds it anew.
+    PanelPage *buildPage();
     QString builtPageKey() const;
     PanelSidebar *makeSidebar(bool inDrawer);
     SidebarUpdateState sidebarUpdateState() const;
@@ -140,7 +142,7 @@ private:
     PanelSidebar *sidebar_ = nullptr;
     PanelHeader *header_ = nullptr;
     QWidget *content_ = nullptr;
-    QPointer<QWidget> page_;
+    QPointer<PanelPage> page_;
     QString pageKey_;
     bool pageDark_ = false;
     QPushButton *silenceButton_ = nullptr;

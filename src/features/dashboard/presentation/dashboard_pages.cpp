@@ -15,69 +15,82 @@ namespace {
 constexpr char32_t constructionSymbol = 0xea3c;
 constexpr QRgb offlineRed = 0xFFE3342F;
 
-// A centred card (at most 520 wide) with a symbol, a title and a line of text.
-void buildCard(QWidget &page, const PanelPalette &palette, char32_t symbol, const QColor &symbolColor,
-               const QString &title, const QString &body, const QString &key)
+} // namespace
+
+CardPage::CardPage(const PanelPalette &palette, char32_t symbol, std::optional<QColor> symbolColor,
+                   const QString &title, const QString &body, const QString &key, QWidget *parent)
+    : PanelPage(parent), palette_(palette), symbol_(symbol), symbolColor_(std::move(symbolColor)), key_(key)
 {
-    auto *outer = new QVBoxLayout(&page);
+    auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
     outer->addStretch();
 
-    auto *card = new QFrame(&page);
-    card->setObjectName(key);
-    card->setMaximumWidth(520);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                            .arg(key, palette.surface().name(QColor::HexArgb), palette.border().name(QColor::HexArgb)));
-    auto *inner = new QVBoxLayout(card);
+    card_ = new QFrame(this);
+    card_->setObjectName(key);
+    card_->setMaximumWidth(520);
+    auto *inner = new QVBoxLayout(card_);
     inner->setContentsMargins(28, 28, 28, 28);
     inner->setSpacing(12);
 
-    auto *icon = new QLabel(card);
-    icon->setPixmap(IconFont::materialPixmap(symbol, 42, symbolColor));
-    icon->setAlignment(Qt::AlignCenter);
-    inner->addWidget(icon);
+    icon_ = new QLabel(card_);
+    icon_->setAlignment(Qt::AlignCenter);
+    inner->addWidget(icon_);
 
-    auto *titleLabel = new QLabel(title, card);
-    titleLabel->setObjectName(key + u"Title"_s);
-    titleLabel->setAlignment(Qt::AlignCenter);
-    titleLabel->setWordWrap(true);
-    QFont titleFont = titleLabel->font();
+    title_ = new QLabel(title, card_);
+    title_->setObjectName(key + u"Title"_s);
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setWordWrap(true);
+    QFont titleFont = title_->font();
     titleFont.setPixelSize(18);
     titleFont.setWeight(QFont::DemiBold);
-    titleLabel->setFont(titleFont);
-    titleLabel->setStyleSheet(u"color: %1; background: transparent; border: none;"_s.arg(palette.text().name()));
-    inner->addWidget(titleLabel);
+    title_->setFont(titleFont);
+    inner->addWidget(title_);
 
-    auto *bodyLabel = new QLabel(body, card);
-    bodyLabel->setObjectName(key + u"Text"_s);
-    bodyLabel->setAlignment(Qt::AlignCenter);
-    bodyLabel->setWordWrap(true);
-    bodyLabel->setStyleSheet(u"color: %1; background: transparent; border: none;"_s.arg(palette.mutedText().name()));
-    inner->addWidget(bodyLabel);
+    body_ = new QLabel(body, card_);
+    body_->setObjectName(key + u"Text"_s);
+    body_->setAlignment(Qt::AlignCenter);
+    body_->setWordWrap(true);
+    inner->addWidget(body_);
 
     auto *centre = new QHBoxLayout;
     centre->addStretch();
-    centre->addWidget(card, 1);
+    centre->addWidget(card_, 1);
     centre->addStretch();
     outer->addLayout(centre);
     outer->addStretch();
+    applyPalette();
 }
 
-} // namespace
+void CardPage::setPanelPalette(const PanelPalette &palette)
+{
+    if (palette == palette_)
+        return;
+    palette_ = palette;
+    applyPalette();
+}
 
-OfflineOrdersPage::OfflineOrdersPage(const PanelPalette &palette, QWidget *parent) : QWidget(parent)
+void CardPage::applyPalette()
+{
+    card_->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+                             .arg(key_, palette_.surface().name(QColor::HexArgb),
+                                  palette_.border().name(QColor::HexArgb)));
+    icon_->setPixmap(IconFont::materialPixmap(symbol_, 42, symbolColor_.value_or(palette_.mutedText())));
+    title_->setStyleSheet(u"color: %1; background: transparent; border: none;"_s.arg(palette_.text().name()));
+    body_->setStyleSheet(u"color: %1; background: transparent; border: none;"_s.arg(palette_.mutedText().name()));
+}
+
+OfflineOrdersPage::OfflineOrdersPage(const PanelPalette &palette, QWidget *parent)
+    : CardPage(palette, MaterialSymbol::cloudOff, QColor::fromRgba(offlineRed), titleText, bodyText,
+               u"offlineOrdersCard"_s, parent)
 {
     setObjectName(u"offlineOrdersPage"_s);
-    buildCard(*this, palette, MaterialSymbol::cloudOff, QColor::fromRgba(offlineRed), titleText, bodyText,
-              u"offlineOrdersCard"_s);
 }
 
 PendingFeaturePage::PendingFeaturePage(const QString &title, const PanelPalette &palette, QWidget *parent)
-    : QWidget(parent)
+    : CardPage(palette, constructionSymbol, std::nullopt, title, u"Bu sayfa bu sürümde henüz kullanılamıyor."_s,
+               u"pendingFeatureCard"_s, parent)
 {
     setObjectName(u"pendingFeaturePage"_s);
-    buildCard(*this, palette, constructionSymbol, palette.mutedText(), title,
-              u"Bu sayfa bu sürümde henüz kullanılamıyor."_s, u"pendingFeatureCard"_s);
 }
 
 } // namespace velnora

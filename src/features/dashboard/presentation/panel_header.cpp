@@ -10,14 +10,17 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace velnora {
@@ -226,6 +229,24 @@ void PanelHeader::build()
     searchLayout->addStretch();
     titleArea_->addWidget(searchPage);
     row_->addWidget(titleArea_, 1);
+    // Both forms stand in one place: during the cross-fade the old one fades out under the new one.
+    static_cast<QStackedLayout *>(titleArea_->layout())->setStackingMode(QStackedLayout::StackAll);
+    titleArea_->setCurrentWidget(titlePage_);
+    searchPage->hide();
+    titleFade_ = new QVariantAnimation(this);
+    titleFade_->setDuration(int(titleFadeDuration.count()));
+    titleFade_->setStartValue(0.0);
+    titleFade_->setEndValue(1.0);
+    connect(titleFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const qreal shown = value.toReal();
+        if (auto *in = qobject_cast<QGraphicsOpacityEffect *>(titleArea_->currentWidget()->graphicsEffect()))
+            in->setOpacity(shown);
+        if (fadingOut_) {
+            if (auto *out = qobject_cast<QGraphicsOpacityEffect *>(fadingOut_->graphicsEffect()))
+                out->setOpacity(1 - shown);
+        }
+    });
+    connect(titleFade_, &QVariantAnimation::finished, this, &PanelHeader::endTitleFade);
 
     titleGap_ = new QWidget;
     row_->addWidget(titleGap_);
@@ -275,6 +296,41 @@ void PanelHeader::build()
     row_->addWidget(avatarButton_);
 }
 
+void PanelHeader::showTitleForm(int index)
+{
+    QWidget *outgoing = titleArea_->currentWidget();
+    QWidget *incoming = titleArea_->widget(index);
+    if (incoming == outgoing)
+        return;
+    if (titleFade_->state() != QAbstractAnimation::Stopped) {
+        titleFade_->stop();
+        endTitleFade();
+    }
+    titleArea_->setCurrentWidget(incoming); // raised over the outgoing one and shown
+    if (!isVisible()) {
+        outgoing->hide();
+        return;
+    }
+    auto *in = new QGraphicsOpacityEffect(incoming);
+    in->setOpacity(0);
+    incoming->setGraphicsEffect(in);
+    auto *out = new QGraphicsOpacityEffect(outgoing);
+    out->setOpacity(1);
+    outgoing->setGraphicsEffect(out);
+    fadingOut_ = outgoing;
+    titleFade_->start();
+}
+
+void PanelHeader::endTitleFade()
+{
+    if (fadingOut_) {
+        fadingOut_->hide();
+        fadingOut_->setGraphicsEffect(nullptr);
+        fadingOut_ = nullptr;
+    }
+    titleArea_->currentWidget()->setGraphicsEffect(nullptr);
+}
+
 void PanelHeader::setInputs(const Inputs &inputs)
 {
     inputs_ = inputs;
@@ -321,7 +377,7 @@ void PanelHeader::rebuild()
     descriptionRow_->setVisible(!compact);
 
     const QWidget *before = titleArea_->currentWidget();
-    titleArea_->setCurrentIndex(isSearchOpen_ ? 1 : 0);
+    showTitleForm(isSearchOpen_ ? 1 : 0);
     if (isSearchOpen_ && before != titleArea_->currentWidget())
         searchField_->setFocus(Qt::OtherFocusReason);
     titleGap_->setFixedWidth(compact ? 4 : 18);

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QToolButton;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace velnora {
@@ -30,6 +31,8 @@ class PanelHeader : public QWidget {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds profileCloseDelay{260};
+    // The title and the search field replace each other with a cross-fade of this length.
+    static constexpr std::chrono::milliseconds titleFadeDuration{220};
 
     struct Actions {
         std::function<void()> onOpenMenu;
@@ -65,6 +68,8 @@ public:
     bool isRefreshing() const { return isRefreshing_; }
     // The menu while it is open (a child of the header's window), else none.
     QWidget *profileMenu() const;
+    // The cross-fade between the title and the search field (running only while they swap).
+    QVariantAnimation *titleFade() const { return titleFade_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -72,6 +77,8 @@ protected:
 private:
     void build();
     void rebuild();
+    void showTitleForm(int index);
+    void endTitleFade();
     void openProfile();
     void scheduleProfileClose();
     void openMenu();
@@ -96,6 +103,8 @@ private:
     QToolButton *menuButton_ = nullptr;
     QWidget *menuGap_ = nullptr;
     QStackedWidget *titleArea_ = nullptr;
+    QVariantAnimation *titleFade_ = nullptr;
+    QPointer<QWidget> fadingOut_;
     QWidget *titlePage_ = nullptr;
     ElidedLabel *title_ = nullptr;
     QWidget *descriptionRow_ = nullptr;

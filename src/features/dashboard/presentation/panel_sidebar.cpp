@@ -7,6 +7,7 @@
 #include "core/theme/panel_style.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +15,9 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -48,10 +51,11 @@ public:
         std::optional<DashboardMenuEntry> section; // none for a page
         bool selected = false;
         bool collapsed = false;
-        bool open = false;
+        qreal arrowTurn = 0; // 0 closed, 1 half a turn (open)
     };
 
-    SidebarEntry(const QString &title, Look look, const PanelPalette &palette, QWidget *parent = nullptr)
+    SidebarEntry(const QString &title, Look look, const PanelPalette &palette, std::chrono::milliseconds tooltipDelay,
+                 QWidget *parent = nullptr)
         : QAbstractButton(parent), look_(std::move(look)), palette_(palette)
     {
         setText(title);
@@ -60,13 +64,51 @@ public:
         setAttribute(Qt::WA_Hover);
         setFixedHeight(look_.section ? 48 : 38);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        if (look_.collapsed)
+        setProperty("arrowTurn", look_.arrowTurn);
+        if (look_.collapsed) {
             setToolTip(title);
+            // Its own delay instead of the style's.
+            tooltipTimer_ = new QTimer(this);
+            tooltipTimer_->setObjectName(u"sidebarTooltipTimer"_s);
+            tooltipTimer_->setSingleShot(true);
+            tooltipTimer_->setInterval(int(tooltipDelay.count()));
+            connect(tooltipTimer_, &QTimer::timeout, this, [this] {
+                QToolTip::showText(mapToGlobal(QPoint(width(), height() / 2)), toolTip(), this);
+            });
+        }
     }
 
     bool isSelected() const { return look_.selected; }
 
+    void setArrowTurn(qreal turn)
+    {
+        look_.arrowTurn = turn;
+        setProperty("arrowTurn", turn);
+        update();
+    }
+
 protected:
+    bool event(QEvent *event) override
+    {
+        if (tooltipTimer_) {
+            switch (event->type()) {
+            case QEvent::ToolTip:
+                return true; // shown by the timer
+            case QEvent::Enter:
+                tooltipTimer_->start();
+                break;
+            case QEvent::Leave:
+            case QEvent::MouseButtonPress:
+                tooltipTimer_->stop();
+                QToolTip::hideText();
+                break;
+            default:
+                break;
+            }
+        }
+        return QAbstractButton::event(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -102,8 +144,7 @@ protected:
         if (look_.section && look_.section->isGroup()) {
             painter.save();
             painter.translate(width() - 20, height() / 2.0);
-            if (look_.open)
-                painter.rotate(180);
+            painter.rotate(180 * look_.arrowTurn);
             painter.setFont(IconFont::materialFont(18));
             painter.drawText(QRectF(-10, -10, 20, 20), Qt::AlignCenter, IconFont::glyph(Symbol::expandMore));
             painter.restore();
@@ -113,7 +154,37 @@ protected:
 private:
     Look look_;
     PanelPalette palette_;
+    QTimer *tooltipTimer_ = nullptr;
 };
+
+// Shows the top of its one inner widget, which keeps its own height: a group's pages as they
+// grow or shrink are cut off, not squeezed.
+class ClipBox : public QWidget {
+public:
+    explicit ClipBox(QWidget *inner) : inner_(inner) { inner_->setParent(this); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { inner_->setGeometry(0, 0, width(), inner_->sizeHint().height()); }
+
+private:
+    QWidget *inner_;
+};
+
+// The height of a group's pages: 38 each, 2 apart.
+int pagesHeight(const DashboardMenuEntry &entry)
+{
+    const int count = int(entry.children.size());
+    return count > 0 ? count * 38 + (count - 1) * 2 : 0;
+}
+
+const DashboardMenuEntry *menuEntry(const QString &title)
+{
+    for (const DashboardMenuEntry &entry : dashboardMenu()) {
+        if (entry.title == title)
+            return &entry;
+    }
+    return nullptr;
+}
 
 // The white round button that collapses and expands the sidebar.
 class CollapseButton : public QAbstractButton {
@@ -337,31 +408,40 @@ QWidget *PanelSidebar::buildMenu()
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(2);
     for (const DashboardMenuEntry &entry : dashboardMenu()) {
-        const bool open = openGroups_.contains(entry.title);
         SidebarEntry::Look look;
         look.section = entry;
         look.selected = entry.title == inputs_.selectedSection;
         look.collapsed = collapsed;
-        look.open = open;
-        auto *button = new SidebarEntry(entry.title, look, palette_);
+        look.arrowTurn = arrowTurn(entry.title);
+        auto *button = new SidebarEntry(entry.title, look, palette_, tooltipDelay);
         button->setObjectName(u"sidebarMenu-"_s + entry.title);
         const QString title = entry.title;
         const bool group = entry.isGroup();
         connect(button, &QAbstractButton::clicked, this, [this, title, group] { tapEntry(title, group); });
         list->addWidget(button);
-        if (!group || !open || collapsed)
+        // The pages stand while the group is open or still closing.
+        const qreal shown = pagesShown(entry.title);
+        if (!group || collapsed || (shown <= 0 && !openGroups_.contains(entry.title)))
             continue;
+        auto *inner = new QWidget;
+        auto *pagesLayout = new QVBoxLayout(inner);
+        pagesLayout->setContentsMargins(0, 0, 0, 0);
+        pagesLayout->setSpacing(2);
         for (const QString &child : entry.children) {
             SidebarEntry::Look childLook;
             childLook.selected = look.selected && inputs_.selectedPage == child;
-            auto *childButton = new SidebarEntry(child, childLook, palette_);
+            auto *childButton = new SidebarEntry(child, childLook, palette_, tooltipDelay);
             childButton->setObjectName(u"sidebarSubmenu-"_s + entry.title + u'-' + child);
             connect(childButton, &QAbstractButton::clicked, this, [this, title, child] {
                 if (actions_.onNavigate)
                     actions_.onNavigate(title, child);
             });
-            list->addWidget(childButton);
+            pagesLayout->addWidget(childButton);
         }
+        auto *pages = new ClipBox(inner);
+        pages->setObjectName(u"sidebarGroupPages-"_s + entry.title);
+        pages->setFixedHeight(int(std::lround(shown * pagesHeight(entry))));
+        list->addWidget(pages);
     }
     list->addStretch();
     scroll->setWidget(body);
@@ -377,11 +457,94 @@ void PanelSidebar::tapEntry(const QString &title, bool isGroup)
     }
     // A group tapped while collapsed expands the sidebar and opens in the same tap.
     const bool expandFirst = isCollapsed();
-    if (!openGroups_.remove(title))
+    const bool open = !openGroups_.remove(title);
+    if (open)
         openGroups_.insert(title);
-    if (expandFirst && actions_.onToggleCollapse)
-        actions_.onToggleCollapse(); // the dashboard rebuilds the sidebar with its new state
+    if (expandFirst) {
+        // Nothing of the group was on screen: it stands open (or closed) at once.
+        if (const auto motion = motions_.constFind(title); motion != motions_.cend()) {
+            motion->arrow->stop();
+            motion->pages->stop();
+        }
+        if (actions_.onToggleCollapse)
+            actions_.onToggleCollapse(); // the dashboard rebuilds the sidebar with its new state
+    } else {
+        animateGroup(title, open);
+    }
     rebuild();
+}
+
+qreal PanelSidebar::arrowTurn(const QString &group) const
+{
+    const auto motion = motions_.constFind(group);
+    if (motion != motions_.cend() && motion->arrow->state() != QAbstractAnimation::Stopped)
+        return motion->arrow->currentValue().toReal();
+    return openGroups_.contains(group) ? 1 : 0;
+}
+
+qreal PanelSidebar::pagesShown(const QString &group) const
+{
+    const auto motion = motions_.constFind(group);
+    if (motion != motions_.cend() && motion->pages->state() != QAbstractAnimation::Stopped)
+        return motion->pages->currentValue().toReal();
+    return openGroups_.contains(group) ? 1 : 0;
+}
+
+QVariantAnimation *PanelSidebar::arrowAnimation(const QString &group) const
+{
+    return motions_.value(group).arrow;
+}
+
+QVariantAnimation *PanelSidebar::pagesAnimation(const QString &group) const
+{
+    return motions_.value(group).pages;
+}
+
+QWidget *PanelSidebar::groupPages(const QString &title) const
+{
+    return content_ ? content_->findChild<QWidget *>(u"sidebarGroupPages-"_s + title) : nullptr;
+}
+
+void PanelSidebar::animateGroup(const QString &title, bool open)
+{
+    if (animationDuration_.count() <= 0 || !isVisible())
+        return;
+    // From wherever a running animation stands (else from the old state), towards the new state.
+    GroupMotion &motion = motions_[title];
+    auto from = [open](const QVariantAnimation *animation) {
+        if (animation && animation->state() != QAbstractAnimation::Stopped)
+            return animation->currentValue().toReal();
+        return open ? 0.0 : 1.0;
+    };
+    const qreal turnFrom = from(motion.arrow);
+    const qreal shownFrom = from(motion.pages);
+    if (!motion.arrow) {
+        motion.arrow = new QVariantAnimation(this);
+        motion.arrow->setDuration(int(arrowTurnDuration.count()));
+        connect(motion.arrow, &QVariantAnimation::valueChanged, this, [this, title](const QVariant &value) {
+            if (auto *entry = content_ ? content_->findChild<SidebarEntry *>(u"sidebarMenu-"_s + title) : nullptr)
+                entry->setArrowTurn(value.toReal());
+        });
+        motion.pages = new QVariantAnimation(this);
+        motion.pages->setDuration(int(groupResizeDuration.count()));
+        motion.pages->setEasingCurve(QEasingCurve::InOutCubic);
+        connect(motion.pages, &QVariantAnimation::valueChanged, this, [this, title](const QVariant &value) {
+            const DashboardMenuEntry *entry = menuEntry(title);
+            if (QWidget *pages = groupPages(title); pages && entry)
+                pages->setFixedHeight(int(std::lround(value.toReal() * pagesHeight(*entry))));
+        });
+        // A closed group's pages go once they have shrunk away.
+        connect(motion.pages, &QVariantAnimation::finished, this, [this, title] {
+            if (!openGroups_.contains(title) && groupPages(title))
+                rebuild();
+        });
+    }
+    for (auto [animation, from] : {std::pair{motion.arrow, turnFrom}, std::pair{motion.pages, shownFrom}}) {
+        animation->stop();
+        animation->setStartValue(from);
+        animation->setEndValue(open ? 1.0 : 0.0);
+        animation->start();
+    }
 }
 
 QWidget *PanelSidebar::buildFooter()

@@ -4,6 +4,7 @@
 #include "features/auth/domain/auth_user.h"
 #include "core/theme/panel_palette.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -33,6 +34,11 @@ public:
     static constexpr int expandedWidth = 245;
     static constexpr int collapsedWidth = 80;
     static constexpr std::chrono::milliseconds widthAnimation{260};
+    // A group's arrow turns half a turn as it opens, and its pages grow to their height.
+    static constexpr std::chrono::milliseconds arrowTurnDuration{180};
+    static constexpr std::chrono::milliseconds groupResizeDuration{220};
+    // Collapsed entries show their title as a tooltip after this long under the pointer.
+    static constexpr std::chrono::milliseconds tooltipDelay{450};
 
     struct Inputs {
         AuthUser user;
@@ -52,6 +58,7 @@ public:
         std::function<void(const QString &section, const std::optional<QString> &page)> onNavigate;
     };
 
+    // `animation` is the width animation's length; zero turns every animation of the sidebar off.
     PanelSidebar(Inputs inputs, Actions actions, QWidget *parent = nullptr,
                  std::chrono::milliseconds animation = widthAnimation);
 
@@ -66,6 +73,14 @@ public:
     bool isGroupOpen(const QString &title) const { return openGroups_.contains(title); }
     int targetWidth() const { return isCollapsed() ? collapsedWidth : expandedWidth; }
 
+    // How far a group's arrow has turned (0 closed, 1 half a turn) and how far its pages are
+    // shown (0 to 1 of their height), animations included.
+    qreal arrowTurn(const QString &group) const;
+    qreal pagesShown(const QString &group) const;
+    // The two animations of a group, once it has been tapped; stopped when they are done.
+    QVariantAnimation *arrowAnimation(const QString &group) const;
+    QVariantAnimation *pagesAnimation(const QString &group) const;
+
     // "İndiriliyor: %" with the progress in whole per cent, and the other lines of the footer.
     static QString updateStatusText(const SidebarUpdateState &update);
 
@@ -78,11 +93,19 @@ private:
     QWidget *buildMenu();
     QWidget *buildFooter();
     void tapEntry(const QString &title, bool isGroup);
+    void animateGroup(const QString &title, bool open);
+    QWidget *groupPages(const QString &title) const;
+
+    struct GroupMotion {
+        QVariantAnimation *arrow = nullptr;
+        QVariantAnimation *pages = nullptr;
+    };
 
     Inputs inputs_;
     Actions actions_;
     PanelPalette palette_;
     QSet<QString> openGroups_;
+    QHash<QString, GroupMotion> motions_;
     QVBoxLayout *layout_ = nullptr;
     QWidget *content_ = nullptr;
     QVariantAnimation *widthAnimation_ = nullptr;

@@ -65,7 +65,7 @@ QPushButton *outlinedButton(const QString &text, char32_t symbol, const PanelPal
 
 UpdateNotesPage::UpdateNotesPage(const PanelPalette &palette, UpdateHistoryService &history,
                                  UpdateController &controller, RollbackAction onRollback, QWidget *parent)
-    : QWidget(parent), palette_(palette), history_(history), controller_(&controller),
+    : PanelPage(parent), palette_(palette), history_(history), controller_(&controller),
       onRollback_(std::move(onRollback))
 {
     auto *outer = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include "core/update/update_history_service.h"
 #include "core/theme/panel_palette.h"
+#include "core/widgets/panel_page.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -25,7 +26,7 @@ class UpdateController;
 // installable ones. Loads the history once on creation; "Tekrar Dene" loads it again. The list
 // follows the update controller: rollbacks appear once the running version is known and are
 // disabled while an installation is busy.
-class UpdateNotesPage : public QWidget {
+class UpdateNotesPage : public PanelPage {
     Q_OBJECT
 public:
     using RollbackAction = std::function<void(const UpdateReleaseNotes &)>;
@@ -37,7 +38,7 @@ public:
                     RollbackAction onRollback, QWidget *parent = nullptr);
     ~UpdateNotesPage() override;
 
-    void setPanelPalette(const PanelPalette &palette);
+    void setPanelPalette(const PanelPalette &palette) override;
 
     bool isLoading() const { return loading_; }
     const std::optional<QString> &errorText() const { return errorText_; }

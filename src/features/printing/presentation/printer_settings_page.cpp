@@ -99,7 +99,7 @@ QLabel *textLabel(const QString &text, const QColor &color, int pointSize, bool 
 } // namespace
 
 PrinterSettingsPage::PrinterSettingsPage(PanelPalette palette, PrinterController &controller, QWidget *parent)
-    : QWidget(parent), palette_(palette), controller_(controller), draft_(controller.settings())
+    : PanelPage(parent), palette_(palette), controller_(controller), draft_(controller.settings())
 {
     setAutoFillBackground(true);
     QPalette colours = this->palette();
@@ -140,6 +140,17 @@ PrinterSettingsPage::~PrinterSettingsPage()
 {
     if (businessField_ && !businessField_->parent())
         delete businessField_;
+}
+
+void PrinterSettingsPage::setPanelPalette(const PanelPalette &palette)
+{
+    if (palette == palette_)
+        return;
+    palette_ = palette;
+    QPalette colours = this->palette();
+    colours.setColor(QPalette::Window, palette_.background());
+    setPalette(colours);
+    rebuild(); // the working copy and the business name field stay
 }
 
 void PrinterSettingsPage::hydrate()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/panel_palette.h"
+#include "core/widgets/panel_page.h"
 #include "features/printing/domain/printer_settings.h"
 
 #include <QCoroTask>
@@ -17,7 +18,7 @@ class PrinterController;
 
 // "Yazıcı Ayarları": the installed printers, a printer and a copy count per receipt kind with a
 // test print, and the receipt template. Edits go into a working copy that only saving stores.
-class PrinterSettingsPage : public QWidget {
+class PrinterSettingsPage : public PanelPage {
     Q_OBJECT
 public:
     static constexpr int sideBySideCardsWidth = 950;
@@ -25,6 +26,8 @@ public:
 
     PrinterSettingsPage(PanelPalette palette, PrinterController &controller, QWidget *parent = nullptr);
     ~PrinterSettingsPage() override;
+
+    void setPanelPalette(const PanelPalette &palette) override;
 
     // The working copy (tests read it).
     const PrinterSettings &draft() const { return draft_; }

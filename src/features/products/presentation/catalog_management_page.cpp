@@ -44,7 +44,7 @@ struct Sample {
 CatalogManagementPage::CatalogManagementPage(const PanelPalette &palette, CatalogManagementKind kind,
                                              CategoriesController *categoriesController,
                                              VariantsController *variantsController, QWidget *parent)
-    : QWidget(parent), palette_(palette), kind_(kind), categoriesController_(categoriesController),
+    : PanelPage(parent), palette_(palette), kind_(kind), categoriesController_(categoriesController),
       variantsController_(variantsController)
 {
     setObjectName(isVariants() ? u"productVariantsPage"_s : u"productCategoriesPage"_s);

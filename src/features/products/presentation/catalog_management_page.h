@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/panel_palette.h"
+#include "core/widgets/panel_page.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -28,7 +29,7 @@ enum class CatalogManagementKind { categories, variants };
 // with an editor, a confirmed delete and an ordering dialog. Every change goes through the
 // controller of the page's kind; the rows follow that controller's list. Without that controller
 // the page works on eight sample rows of its own.
-class CatalogManagementPage : public QWidget {
+class CatalogManagementPage : public PanelPage {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds defaultEditorCloseDelay{300};
@@ -41,7 +42,7 @@ public:
 
     CatalogManagementKind kind() const { return kind_; }
     // Recolours the page in place; search, sort and scroll stay.
-    void setPanelPalette(const PanelPalette &palette);
+    void setPanelPalette(const PanelPalette &palette) override;
     const PanelPalette &panelPalette() const { return palette_; }
     // The pause between an editor closing and the controller call (shortened by tests).
     void setEditorCloseDelay(std::chrono::milliseconds delay) { editorCloseDelay_ = delay; }

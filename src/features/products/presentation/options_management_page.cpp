@@ -62,7 +62,7 @@ std::optional<Item> findById(const QList<Item> &items, qint64 id)
 
 OptionsManagementPage::OptionsManagementPage(const PanelPalette &palette, OptionsController *controller,
                                              QWidget *parent)
-    : QWidget(parent), palette_(palette)
+    : PanelPage(parent), palette_(palette)
 {
     setObjectName(u"optionsManagementPage"_s);
     auto *outer = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/panel_palette.h"
+#include "core/widgets/panel_page.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -26,7 +27,7 @@ class OptionsController;
 // The option categories and the options in two table cards, one above the other, each with its
 // own search, sort and footer; editors for both, deletes at the first click and an ordering
 // dialog for either list. Every change goes through the options controller.
-class OptionsManagementPage : public QWidget {
+class OptionsManagementPage : public PanelPage {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds defaultEditorCloseDelay{300};
@@ -39,7 +40,7 @@ public:
     // Follows another controller from now on.
     void setController(OptionsController *controller);
     // Recolours the page in place; searches, sorts and scroll positions stay.
-    void setPanelPalette(const PanelPalette &palette);
+    void setPanelPalette(const PanelPalette &palette) override;
     const PanelPalette &panelPalette() const { return palette_; }
     void setEditorCloseDelay(std::chrono::milliseconds delay) { editorCloseDelay_ = delay; }
 

@@ -1,1 +1,2 @@
 velnora_add_test(tst_ticket_models tst_ticket_models.cpp)
+velnora_add_test(tst_table_report tst_table_report.cpp)

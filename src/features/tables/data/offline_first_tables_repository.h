@@ -1,0 +1,48 @@
+#pragma once
+
+#include "features/tables/domain/restaurant_table.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace velnora {
+
+class LocalDatabase;
+class RemoteTablesRepository;
+
+// The table list of the rest of the panel: from the server, or on a connection failure from the
+// active scope's cache entry "tables:models"; changes are online only.
+class OfflineFirstTablesRepository {
+public:
+    static inline const QString cacheKey = QStringLiteral("tables:models");
+
+    OfflineFirstTablesRepository(RemoteTablesRepository &remote, LocalDatabase &database)
+        : remote_(&remote), database_(&database)
+    {
+    }
+    virtual ~OfflineFirstTablesRepository() = default;
+
+    // Caches a fresh list in the active scope. A connection failure is answered from the cache
+    // when there is a scope and an entry; everything else passes on. A malformed entry throws
+    // JsonFormatError.
+    virtual QCoro::Task<QList<RestaurantTable>> list();
+    virtual QCoro::Task<void> save(qint64 capacity, std::optional<qint64> id, QString name);
+    virtual QCoro::Task<void> remove(qint64 id);
+    virtual QCoro::Task<void> reorder(QList<qint64> ids);
+
+    // Rewrites that table's ticket state in the cached list; never creates the entry.
+    virtual QCoro::Task<void> updateTicketState(qint64 tableId, std::optional<qint64> openOrderId,
+                                                qint64 personCount, double total);
+
+protected:
+    OfflineFirstTablesRepository() = default; // fakes
+
+private:
+    RemoteTablesRepository *remote_ = nullptr;
+    LocalDatabase *database_ = nullptr;
+};
+
+} // namespace velnora

@@ -1,0 +1,1 @@
+velnora_add_test(tst_credential_store tst_credential_store.cpp LIBS PkgConfig::LIBSECRET)

@@ -1,0 +1,270 @@
+#include "app/app_services.h"
+#include "app/velnora_app.h"
+#include "core/network/connection_availability.h"
+#include "core/storage/local_database.h"
+#include "core/storage/token_storage.h"
+#include "features/auth/presentation/auth_controller.h"
+#include "core/widgets/bottom_navigation_bar.h"
+#include "features/dashboard/presentation/dashboard_page.h"
+#include "features/dashboard/presentation/panel_header.h"
+#include "standin_routes.h"
+#include "standin_server.h"
+
+#include "await_result.h"
+#include "screenshot.h"
+#include "test_environment.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace velnora;
+using namespace velnora::test;
+using namespace Qt::StringLiterals;
+
+namespace T = DashboardTitles;
+
+namespace {
+
+// The mean lightness of what the window shows where the widget stands.
+double meanLightness(QWidget &window, QWidget &widget)
+{
+    const QRect area(widget.mapTo(&window, QPoint()), widget.size());
+    const QImage image = window.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += 2, ++count)
+            sum += qGray(line[x]);
+    }
+    return count ? sum / count : 0;
+}
+
+} // namespace
+
+// The signed-in dashboard over the stand-in server (the internet probe always answers yes).
+class TestDashboardPage : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestEnvironment> env_;
+    std::unique_ptr<standin::StandinServer> server_;
+    std::unique_ptr<LocalDatabase> database_;
+    std::unique_ptr<VelnoraApp> app_;
+
+    DashboardPage *dashboard() const { return qobject_cast<DashboardPage *>(app_->currentPage()); }
+
+    void signIn(int width = 1300)
+    {
+        CompositionSettings settings;
+        settings.database = database_.get();
+        settings.apiBaseUri = QUrl(server_->baseUrl());
+        settings.internetProbe = []() -> QCoro::Task<bool> { co_return true; };
+        settings.apiTiming.firstRetryWait = std::chrono::milliseconds(1);
+        settings.apiTiming.laterRetryWait = std::chrono::milliseconds(1);
+        auto services = VELNORA_AWAIT(createApplication(settings));
+        app_ = std::make_unique<VelnoraApp>(std::move(services));
+        app_->resize(width, 820);
+        app_->show();
+        QTRY_COMPARE(app_->screen(), VelnoraApp::Screen::signIn);
+        const standin::StandinAccount &ayse = standin::sampleAccounts().at(0);
+        VELNORA_AWAIT(app_->authController().login(ayse.email, ayse.password, false));
+        QTRY_COMPARE(app_->screen(), VelnoraApp::Screen::signedIn);
+        QVERIFY(dashboard());
+    }
+
+    void clickThemeButton()
+    {
+        auto *theme = dashboard()->header()->findChild<QToolButton *>(u"themeToggleButton"_s);
+        QVERIFY(theme);
+        QTest::mouseClick(theme, Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        env_ = std::make_unique<TestEnvironment>();
+        ConnectionAvailability::instance().reset();
+        server_ = std::make_unique<standin::StandinServer>();
+        standin::registerSampleApi(*server_);
+        QVERIFY(server_->start() != 0);
+        database_ = std::make_unique<LocalDatabase>(env_->root() + u"/velnora_offline.db"_s);
+        TokenStorage tokens;
+        awaitResult(tokens.deleteToken()); // no remembered session from an earlier run
+    }
+
+    void cleanup()
+    {
+        app_.reset();
+        database_.reset();
+        server_.reset();
+        ConnectionAvailability::instance().reset();
+        env_.reset();
+    }
+
+    // A theme change hands every page the new palette and keeps the page itself, with what was
+    // typed into it.
+    void themeChangeRecoloursThePageInPlace_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("child");
+        QTest::addColumn<QString>("busyKey"); // shown while the page loads
+        QTest::addColumn<QStringList>("typedFields");
+        QTest::newRow("printer settings") << T::printerSettings << QString() << u"printerSettingsSpinner"_s
+                                          << QStringList{u"businessNameField"_s};
+        QTest::newRow("change password") << T::changePassword << QString() << QString()
+                                         << QStringList{u"currentPasswordField"_s, u"newPasswordField"_s,
+                                                        u"confirmPasswordField"_s};
+        QTest::newRow("account info") << T::accountInfo << QString() << u"accountInfoLoading"_s << QStringList();
+        QTest::newRow("update notes") << T::updateNotes << QString() << u"updateNotesLoading"_s << QStringList();
+        QTest::newRow("connectivity logs") << T::connectivityLogs << QString() << u"connectivityLogsLoading"_s
+                                           << QStringList();
+        QTest::newRow("tables") << T::tables << QString() << QString() << QStringList();
+        QTest::newRow("store management") << T::stores << QString() << QString() << QStringList();
+    }
+    void themeChangeRecoloursThePageInPlace()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, child);
+        QFETCH(QString, busyKey);
+        QFETCH(QStringList, typedFields);
+        signIn();
+        DashboardState &state = dashboard()->state();
+        if (item == T::accountInfo || item == T::changePassword || item == T::updateNotes ||
+            item == T::connectivityLogs)
+            state.openAccountPage(item);
+        else
+            state.handleNavigation(item, child.isEmpty() ? std::nullopt : std::optional<QString>(child));
+        QTRY_COMPARE(dashboard()->header()->inputs().title, item);
+        // The refresh after the first frame runs (and builds the keyed pages anew), then the page loads.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QPointer<PanelPage> page = dashboard()->currentPage();
+        QVERIFY(page);
+        if (!busyKey.isEmpty())
+            QTRY_VERIFY(!page->findChild<QWidget *>(busyKey)->isVisible());
+
+        QHash<QString, QString> typed;
+        for (const QString &key : typedFields) {
+            QLineEdit *field = nullptr;
+            QTRY_VERIFY((field = page->findChild<QLineEdit *>(key)) && field->isVisible());
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, u"Lezzet Duragi "_s + key.left(3));
+            typed.insert(key, field->text());
+        }
+        // The header's search field keeps its text too.
+        QTest::mouseClick(dashboard()->header()->findChild<QToolButton *>(u"panelSearchButton"_s), Qt::LeftButton);
+        auto *search = dashboard()->header()->findChild<QLineEdit *>(u"panelSearchField"_s);
+        QTest::keyClicks(search, u"masa"_s);
+        typed.insert(u"panelSearchField"_s, search->text());
+        const double light = meanLightness(*app_, *page);
+
+        clickThemeButton();
+        QVERIFY(dashboard()->isDarkMode());
+        QCOMPARE(dashboard()->currentPage(), page.data());
+        for (auto it = typed.cbegin(); it != typed.cend(); ++it)
+            QCOMPARE(app_->findChild<QLineEdit *>(it.key())->text(), it.value());
+        const double dark = meanLightness(*app_, *page);
+        // Light surfaces left in the dark theme would keep the mean high.
+        QVERIFY2(light > 200 && dark < 80, qPrintable(u"light %1, dark %2"_s.arg(light).arg(dark)));
+        QCoreApplication::processEvents(); // the sidebar shows its rebuilt content
+        QString name = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
+        QVERIFY(!saveScreenshot(*app_, 1300, u"dashboard_dark_"_s + name).isEmpty());
+
+        clickThemeButton();
+        QVERIFY(!dashboard()->isDarkMode());
+        QCOMPARE(dashboard()->currentPage(), page.data());
+        for (auto it = typed.cbegin(); it != typed.cend(); ++it)
+            QCOMPARE(app_->findChild<QLineEdit *>(it.key())->text(), it.value());
+        QVERIFY(meanLightness(*app_, *page) > 200);
+    }
+
+    // Off the root a back request steps back inside the dashboard; at the root it goes through to
+    // the window, also when the history holds earlier locations.
+    void windowBackGoesThroughOnlyAtTheRoot()
+    {
+        signIn();
+        DashboardState &state = dashboard()->state();
+        state.handleNavigation(T::printerSettings);
+        state.handleNavigation(T::tableManagement, T::pastTickets);
+        QCOMPARE(state.history().size(), 2);
+
+        auto sendBack = [this] {
+            QKeyEvent event(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier);
+            QCoreApplication::sendEvent(dashboard(), &event);
+            return event.isAccepted();
+        };
+        QVERIFY(sendBack());
+        QCOMPARE(state.location().item, T::printerSettings);
+        QVERIFY(sendBack());
+        QVERIFY(state.location().isRoot());
+        QVERIFY(state.history().isEmpty());
+
+        state.handleNavigation(T::printerSettings);
+        state.handleNavigation(T::tables);
+        QVERIFY(state.location().isRoot());
+        QCOMPARE(state.history().size(), 2);
+        QVERIFY(!sendBack());
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::BackButton, Qt::BackButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(dashboard(), &press);
+        QVERIFY(!press.isAccepted());
+        QVERIFY(state.location().isRoot());
+        QCOMPARE(state.history().size(), 2);
+    }
+
+    // The page's own first load and the refresh after the move meet in one request; a later
+    // opening shows the loaded profile at once and refreshes it once.
+    void accountPageLoadsTheProfileOnceOnItsFirstOpening()
+    {
+        signIn();
+        // An answer held back, so that a second request would reach the server before it.
+        server_->delay(u"account/profile"_s, 150);
+        server_->clearLog();
+        DashboardState &state = dashboard()->state();
+        state.openAccountPage(T::accountInfo);
+        QTRY_COMPARE(dashboard()->currentPage()->findChild<QLabel *>(u"accountPhone"_s)->text(),
+                     u"+90 532 418 27 63"_s);
+        QCOMPARE(server_->requestsTo(u"account/profile"_s).size(), 1);
+
+        state.handleNavigation(T::printerSettings);
+        QCoreApplication::processEvents(); // its refresh runs while it is shown
+        state.openAccountPage(T::accountInfo);
+        QCOMPARE(dashboard()->currentPage()->findChild<QLabel *>(u"accountPhone"_s)->text(), u"+90 532 418 27 63"_s);
+        QTRY_COMPARE(server_->requestsTo(u"account/profile"_s).size(), 2);
+    }
+
+    // Narrow below 1200 (the sidebar in the drawer, the header's menu button), compact below 700
+    // (the bottom bar, no description line).
+    void widthThresholds_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("narrow");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("1200") << 1200 << false << false;
+        QTest::newRow("1199") << 1199 << true << false;
+        QTest::newRow("700") << 700 << true << false;
+        QTest::newRow("699") << 699 << true << true;
+    }
+    void widthThresholds()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, narrow);
+        QFETCH(bool, compact);
+        signIn(1300);
+        app_->resize(width, 820);
+        QTRY_COMPARE(dashboard()->width(), width);
+        QCOMPARE(dashboard()->sidebar() != nullptr, !narrow);
+        QCOMPARE(dashboard()->drawerSidebar() != nullptr, narrow);
+        QCOMPARE(dashboard()->header()->inputs().showMenuButton, narrow);
+        QCOMPARE(dashboard()->header()->inputs().isCompact, compact);
+        QCOMPARE(dashboard()->bottomBar()->isVisible(), compact);
+        auto *description = dashboard()->header()->findChild<QWidget *>(u"panelPageDescription"_s);
+        QCOMPARE(description->isVisible(), !compact);
+    }
+};
+
+QTEST_MAIN(TestDashboardPage)
+#include "tst_dashboard_page.moc"

@@ -1,0 +1,1 @@
+velnora_add_test(tst_table_pages tst_table_pages.cpp ../fake_tables_repository.h ../../dashboard/gate.h)
