@@ -26,8 +26,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr char32_t searchSymbol = 0xe8b6;
-constexpr char32_t editSymbol = 0xe3c9;
-constexpr char32_t deleteSymbol = 0xe872;
+constexpr char32_t editSymbol = 0xf044;   // pen-to-square
+constexpr char32_t deleteSymbol = 0xf2ed; // trash-can
 constexpr int cardMargin = 24;
 constexpr int dialogButtonHeight = 46;
 constexpr int inputHeight = 44;
@@ -117,12 +117,10 @@ QWidget *catalogRowActions(const PanelPalette &palette, QObject *receiver, std::
         button->setObjectName(name);
         button->setToolTip(tip);
         button->setCursor(Qt::PointingHandCursor);
-        button->setFixedSize(36, 36);
-        button->setIconSize(QSize(20, 20));
-        button->setIcon(IconFont::materialIcon(symbol, colour));
+        button->setFixedSize(34, 34);
+        button->setIconSize(QSize(17, 17));
+        button->setIcon(IconFont::icon(IconStyle::regular, symbol, colour));
         button->setAutoRaise(true);
-        button->setStyleSheet(u"QToolButton { background: transparent; border: none; border-radius: 18px; }"
-                              u"QToolButton:hover { background: %1; }"_s.arg(cssColor(palette.hover())));
         QObject::connect(button, &QToolButton::clicked, receiver, [receiver, action = std::move(action)] {
             QMetaObject::invokeMethod(receiver, action, Qt::QueuedConnection);
         });
@@ -140,6 +138,7 @@ QPushButton *catalogHeaderButton(const QString &objectName, const QString &text,
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoDefault(false);
+    button->setProperty("filled", filled);
     if (filled)
         applyTablePrimaryActionButtonStyle(button);
     else
@@ -149,6 +148,16 @@ QPushButton *catalogHeaderButton(const QString &objectName, const QString &text,
         button->setIconSize(QSize(18, 18));
     }
     return button;
+}
+
+void setCatalogHeaderButtonPalette(QPushButton *button, const PanelPalette &palette)
+{
+    const bool filled = button->property("filled").toBool();
+    QString style = filled ? tablePrimaryActionButtonStyle() : tableSecondaryActionButtonStyle();
+    // The filled button keeps its colours; on a dark page a light edge keeps it apart.
+    if (filled && palette.isDark())
+        style += u" QPushButton { border: 1px solid #5A6062; }"_s;
+    button->setStyleSheet(style);
 }
 
 // --- search field -------------------------------------------------------------------------
@@ -292,7 +301,10 @@ QSize CatalogDialogCard::sizeHint() const
 {
     // The whole content's height: the overlay cuts it to the window and the content scrolls.
     const int chrome = layout()->sizeHint().height() - scroll_->sizeHint().height();
-    return {width_, chrome + content_->sizeHint().height() + 2};
+    QLayout *fields = content_->layout();
+    const int inner = fields->hasHeightForWidth() ? fields->heightForWidth(width_ - 2 * cardMargin)
+                                                  : content_->sizeHint().height();
+    return {width_, chrome + inner + 2};
 }
 
 QLabel *CatalogDialogCard::addLabel(const QString &text)
@@ -332,7 +344,6 @@ void CatalogDialogCard::styleInput(QWidget *input)
     input->setStyleSheet(
         u"QLineEdit { %1 padding: 0 12px; } QLineEdit:focus { border: 1px solid %2; }"
         u"QComboBox { %1 padding: 0 12px; } QComboBox:focus { border: 1px solid %2; }"
-        u"QComboBox::drop-down { border: none; width: 30px; }"
         u"QComboBox QAbstractItemView { background: %3; color: %4; selection-background-color: %5;"
         u" selection-color: %4; border: 1px solid %6; outline: 0; }"_s.arg(
             colours, cssColor(palette_.accent()), cssColor(palette_.surface()), cssColor(palette_.text()),

@@ -57,6 +57,9 @@ QWidget *catalogRowActions(const PanelPalette &palette, QObject *receiver, std::
 QPushButton *catalogHeaderButton(const QString &objectName, const QString &text, char32_t symbol, bool filled,
                                  QWidget *parent = nullptr);
 
+// Recolours a header button: its style stays, a filled one gets an edge on a dark page.
+void setCatalogHeaderButtonPalette(QPushButton *button, const PanelPalette &palette);
+
 // The search field of the list pages: hint "Ara...", a search icon, at most 430 wide.
 class CatalogSearchField : public QLineEdit {
     Q_OBJECT

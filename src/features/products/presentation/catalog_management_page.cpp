@@ -265,6 +265,8 @@ void CatalogManagementPage::setPanelPalette(const PanelPalette &palette)
 
 void CatalogManagementPage::applyPalette()
 {
+    setCatalogHeaderButtonPalette(orderButton_, palette_);
+    setCatalogHeaderButtonPalette(createButton_, palette_);
     card_->setStyleSheet(panelCardStyleSheet(card_->objectName(), palette_, 12));
     search_->setPanelPalette(palette_);
     error_->setPanelPalette(palette_);

@@ -296,6 +296,8 @@ void OptionsManagementPage::applyPalette()
                              u"QProgressBar::chunk { background: %2; border-radius: 2px; }"_s.arg(
                                  cssColor(palette_.border()), cssColor(palette_.accent())));
     error_->setPanelPalette(palette_);
+    for (QPushButton *button : {categoryOrderButton_, optionOrderButton_, createCategoryButton_, createOptionButton_})
+        setCatalogHeaderButtonPalette(button, palette_);
     for (TableCard *card : {&categories_, &options_}) {
         card->card->setStyleSheet(panelCardStyleSheet(card->card->objectName(), palette_, 12));
         setLabelStyle(*card->title, panelFont(16, QFont::DemiBold), palette_.text());
