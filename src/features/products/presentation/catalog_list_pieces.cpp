@@ -31,6 +31,8 @@ constexpr char32_t deleteSymbol = 0xf2ed; // trash-can
 constexpr int cardMargin = 24;
 constexpr int dialogButtonHeight = 46;
 constexpr int inputHeight = 44;
+constexpr int titleGap = 18;
+constexpr int actionsGap = 8;
 
 QColor tint(QRgb rgb, const PanelPalette &palette)
 {
@@ -273,7 +275,7 @@ CatalogDialogCard::CatalogDialogCard(const PanelPalette &palette, const QString 
     title_->setWordWrap(true);
     setLabelStyle(*title_, panelFont(19, QFont::DemiBold), palette.text());
     layout->addWidget(title_);
-    layout->addSpacing(18);
+    layout->addSpacing(titleGap);
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(u"catalogDialogScroll"_s);
@@ -288,9 +290,10 @@ CatalogDialogCard::CatalogDialogCard(const PanelPalette &palette, const QString 
     fields_ = new QVBoxLayout(content_);
     fields_->setContentsMargins(0, 0, 0, 0);
     fields_->setSpacing(0);
+    fields_->setAlignment(Qt::AlignTop);
     scroll_->setWidget(content_);
     layout->addWidget(scroll_, 1);
-    layout->addSpacing(8);
+    layout->addSpacing(actionsGap);
 
     actions_ = new QVBoxLayout;
     actions_->setSpacing(10);
@@ -300,10 +303,11 @@ CatalogDialogCard::CatalogDialogCard(const PanelPalette &palette, const QString 
 QSize CatalogDialogCard::sizeHint() const
 {
     // The whole content's height: the overlay cuts it to the window and the content scrolls.
-    const int chrome = layout()->sizeHint().height() - scroll_->sizeHint().height();
+    const int inside = width_ - 2 * cardMargin;
+    const int chrome = 2 * cardMargin + title_->heightForWidth(inside) + titleGap + actionsGap +
+                       actions_->sizeHint().height();
     QLayout *fields = content_->layout();
-    const int inner = fields->hasHeightForWidth() ? fields->heightForWidth(width_ - 2 * cardMargin)
-                                                  : content_->sizeHint().height();
+    const int inner = fields->hasHeightForWidth() ? fields->heightForWidth(inside) : content_->sizeHint().height();
     return {width_, chrome + inner + 2};
 }
 
