@@ -17,6 +17,7 @@
 #include "standin_server.h"
 
 #include "await_result.h"
+#include "screenshot.h"
 #include "test_environment.h"
 
 #include <QComboBox>
@@ -157,6 +158,7 @@ private slots:
                  (QList<QJsonObject>{{{u"title"_s, u"IZGARALAR"_s}, {u"rank"_s, maxRank + 1}, {u"status"_s, 1}}}));
         const qint64 id = idWithTitle(*table, u"IZGARALAR"_s);
         QVERIFY(id > 0);
+        QVERIFY(!saveScreenshot(*app_, 1300, u"catalog_flow_categories_1300"_s).isEmpty());
 
         // Rename and hide.
         clearMessages();
@@ -228,6 +230,8 @@ private slots:
         QTRY_VERIFY(page->categoriesTable()->rowCount() >= 3);
         const int options = page->optionsTable()->rowCount();
         server_->clearLog();
+        QVERIFY(!saveScreenshot(*app_, 650, u"catalog_flow_options_650"_s).isEmpty());
+        app_->resize(1300, 820);
 
         QTest::mouseClick(page->findChild<QPushButton *>(u"createOptionCategoryButton"_s), Qt::LeftButton);
         QTRY_VERIFY(card());
