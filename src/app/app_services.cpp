@@ -30,6 +30,13 @@
 #include "features/tables/data/remote_tickets_repository.h"
 #include "features/tables/data/tables_api_service.h"
 #include "features/tables/data/tickets_api_service.h"
+#include "features/orders/data/orders_api_service.h"
+#include "features/orders/data/remote_orders_repository.h"
+
+#include "features/integrations/data/integrations_api_service.h"
+#include "features/integrations/data/remote_integrations_repository.h"
+#include "features/store/data/remote_store_repository.h"
+#include "features/store/data/store_api_service.h"
 
 #include <QNetworkAccessManager>
 
@@ -116,6 +123,8 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
     services->offlineTablesRepository =
         std::make_unique<OfflineFirstTablesRepository>(*services->tablesRepository, database);
     // 9. Orders, store, integrations, as in 7.
+    services->ordersApi = std::make_unique<OrdersApiService>(*services->apiClient);
+    services->ordersRepository = std::make_unique<RemoteOrdersRepository>(*services->ordersApi, *authRepository);
 
     // The self-update of each dashboard, on the update host beside the API.
     services->updateController = settings.updateController;
@@ -137,6 +146,13 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
     services->imageLoader = std::make_unique<NetworkImageLoader>();
     // The offline queue of the dashboards.
     services->dashboardTickets = settings.ticketsRepository;
+
+    // 9, continued: store and integrations, after orders.
+    services->storeApi = std::make_unique<StoreApiService>(*services->apiClient);
+    services->storeRepository = std::make_unique<RemoteStoreRepository>(*services->storeApi, *authRepository);
+    services->integrationsApi = std::make_unique<IntegrationsApiService>(*services->apiClient);
+    services->integrationsRepository =
+        std::make_unique<RemoteIntegrationsRepository>(*services->integrationsApi, *authRepository);
 
     co_return services;
 }

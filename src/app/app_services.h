@@ -38,7 +38,14 @@ class RemoteTablesRepository;
 class RemoteTicketsRepository;
 class TablesApiService;
 class TicketsApiService;
+class OrdersApiService;
+class RemoteOrdersRepository;
 class TokenStorage;
+
+class IntegrationsApiService;
+class RemoteIntegrationsRepository;
+class RemoteStoreRepository;
+class StoreApiService;
 
 // What the composition step is built on. Every empty value means the fixed setting of the build;
 // tests point the addresses at the stand-in server and shorten the delays.
@@ -94,6 +101,10 @@ struct AppServices {
     std::unique_ptr<RemoteTablesRepository> tablesRepository;
     std::unique_ptr<RemoteTicketsRepository> ticketsRepository;
     std::unique_ptr<OfflineFirstTablesRepository> offlineTablesRepository;
+    // Orders: the REST resources and the repository shared by the order pages, the order
+    // automation and the ticket screen.
+    std::unique_ptr<OrdersApiService> ordersApi;
+    std::unique_ptr<RemoteOrdersRepository> ordersRepository;
     // How each dashboard makes its self-update controller and release history.
     DashboardFeatures::Factory<UpdateController> updateController;
     DashboardFeatures::Factory<UpdateHistoryService> updateHistory;
@@ -102,6 +113,12 @@ struct AppServices {
     // What the dashboards replay and prefetch through: the settings' repository, else the
     // composition's own offline-first tickets repository once it builds one; none: no replay.
     OfflineFirstTicketsRepository *dashboardTickets = nullptr;
+
+    // Platform stores and integrations, after orders.
+    std::unique_ptr<StoreApiService> storeApi;
+    std::unique_ptr<RemoteStoreRepository> storeRepository;
+    std::unique_ptr<IntegrationsApiService> integrationsApi;
+    std::unique_ptr<RemoteIntegrationsRepository> integrationsRepository;
 
     // Per feature, its API service and repository join here in the order the composition
     // builds them: account and the catalogue (above); tables and tickets (the

@@ -3,6 +3,7 @@
 #include "features/tables/presentation/tables_controller.h"
 
 #include "app/app_services.h"
+#include "features/orders/data/remote_orders_repository.h"
 #include "app/startup_view.h"
 #include "core/async/fire_and_forget.h"
 #include "core/diagnostics/connectivity_diagnostics_service.h"
@@ -11,6 +12,8 @@
 #include "features/auth/presentation/auth_controller.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/dashboard/presentation/dashboard_page.h"
+#include "features/integrations/data/remote_integrations_repository.h"
+#include "features/store/data/remote_store_repository.h"
 #include "features/products/data/remote_bulk_prices_repository.h"
 #include "features/products/data/remote_categories_repository.h"
 #include "features/products/data/remote_options_repository.h"
@@ -110,6 +113,11 @@ QWidget *VelnoraApp::createPage(Screen screen)
         features.bulkPrices = [services] {
             return std::make_unique<BulkPricesController>(*services->bulkPricesRepository);
         };
+        // Orders: the three order lists over the one orders repository.
+        OrdersRepository *orders = services_->ordersRepository.get();
+        features.activeOrders = [orders] { return std::make_unique<ActiveOrdersController>(*orders); };
+        features.pastOrders = [orders] { return std::make_unique<PastOrdersController>(*orders); };
+        features.returns = [orders] { return std::make_unique<ReturnsController>(*orders); };
         features.updateController = services_->updateController;
         features.updateHistory = services_->updateHistory;
         features.imageLoader = services_->imageLoader.get();
@@ -117,6 +125,13 @@ QWidget *VelnoraApp::createPage(Screen screen)
             return std::make_unique<TablesController>(*repository);
         };
         features.ticketsRepository = services_->dashboardTickets;
+        features.stores = [repository = services_->storeRepository.get()] {
+            return std::make_unique<StoreController>(*repository);
+        };
+        features.integrations = [repository = services_->integrationsRepository.get()] {
+            return std::make_unique<IntegrationsController>(*repository);
+        };
+        features.apiBaseUri = services_->apiClient->baseUri();
         return new DashboardPage(*authController_, *authController_->user(), *services_->connectionMonitor,
                                  *services_->incidentService, *services_->accountRepository, std::move(features),
                                  this);

@@ -11,7 +11,12 @@ void registerSampleApi(StandinServer &server)
     registerAuthRoutes(server);
     registerAccountRoutes(server);
     registerDiagnosticsRoutes(server);
+    registerOrderRoutes(server);
     registerCatalogRoutes(server);
+
+    registerStoreRoutes(server);
+    registerIntegrationRoutes(server);
+    registerPlatformImageRoutes(server);
 }
 
 } // namespace velnora::standin

@@ -9,6 +9,12 @@ void registerHealthRoutes(StandinServer &server);
 void registerAuthRoutes(StandinServer &server);
 void registerAccountRoutes(StandinServer &server);
 void registerDiagnosticsRoutes(StandinServer &server);
+void registerOrderRoutes(StandinServer &server);
+
+// Platform stores, integrations and the platform logos of the CDN.
+void registerStoreRoutes(StandinServer &server);
+void registerIntegrationRoutes(StandinServer &server);
+void registerPlatformImageRoutes(StandinServer &server);
 
 // A sample account of the stand-in's sign-in resource.
 struct StandinAccount {

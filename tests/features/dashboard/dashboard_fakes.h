@@ -3,8 +3,11 @@
 #include "core/network/api_exception.h"
 #include "features/dashboard/domain/dashboard_features.h"
 #include "features/dashboard/domain/dashboard_host.h"
+#include "features/integrations/data/integrations_repository.h"
+#include "features/store/data/store_repository.h"
 #include "catalog_fakes.h"
 #include "update_fakes.h"
+#include "fake_orders_repository.h"
 
 #include <QCoroSignal>
 #include <QObject>
@@ -25,30 +28,63 @@ struct CallLog {
     int indexOf(const QString &call) const { return calls.indexOf(call); }
 };
 
-class FakeFeatureController : public FeatureController {
-    Q_OBJECT
+// The repository under the fake order lists, which never reach it.
+inline OrdersRepository &unusedOrdersRepository()
+{
+    static FakeOrdersRepository repository;
+    return repository;
+}
+// Repositories the logging store and integrations controllers are built on; never called.
+struct UnusedStoreRepository : StoreRepository {
+    QCoro::Task<QList<StorePlatform>> list() override { throw std::logic_error("not used"); }
+    QCoro::Task<StorePlatform> updateStatus(int, QString, std::optional<int>) override
+    {
+        throw std::logic_error("not used");
+    }
+};
+struct UnusedIntegrationsRepository : IntegrationsRepository {
+    QCoro::Task<QList<IntegrationRecord>> list() override { throw std::logic_error("not used"); }
+    QCoro::Task<IntegrationResult> create(IntegrationInput) override { throw std::logic_error("not used"); }
+    QCoro::Task<IntegrationResult> update(int, IntegrationInput) override { throw std::logic_error("not used"); }
+    QCoro::Task<void> remove(int) override { throw std::logic_error("not used"); }
+    QCoro::Task<IntegrationResult> test(int) override { throw std::logic_error("not used"); }
+    QCoro::Task<IntegrationResult> approve(int, QString) override { throw std::logic_error("not used"); }
+};
+
+// Logs the dashboard's calls of the store and integrations controllers.
+template <typename Controller, typename Repository>
+class LoggingController : public Controller {
 public:
-    FakeFeatureController(CallLog &log, QString name) : log_(log), name_(std::move(name))
+    LoggingController(CallLog &log, QString name) : Controller(repository()), log_(log), name_(std::move(name))
     {
         log_.add(u"create "_s + name_);
     }
     QCoro::Task<void> load(bool force) override
     {
         log_.add(u"load "_s + name_ + (force ? u" force"_s : QString()));
-        co_await gate.pass();
+        co_return;
     }
     void dispose() override { log_.add(u"dispose "_s + name_); }
-    Gate gate;
 
-protected:
+private:
+    static Repository &repository()
+    {
+        static Repository unused;
+        return unused;
+    }
     CallLog &log_;
     QString name_;
 };
+using FakeStoreController = LoggingController<StoreController, UnusedStoreRepository>;
+using FakeIntegrationsController = LoggingController<IntegrationsController, UnusedIntegrationsRepository>;
 
 class FakeActiveOrdersController : public ActiveOrdersController {
     Q_OBJECT
 public:
-    explicit FakeActiveOrdersController(CallLog &log) : log_(log) { log_.add(u"create active orders"_s); }
+    explicit FakeActiveOrdersController(CallLog &log) : ActiveOrdersController(unusedOrdersRepository()), log_(log)
+    {
+        log_.add(u"create active orders"_s);
+    }
     QCoro::Task<void> load(bool force) override
     {
         log_.add(u"load active orders"_s + (force ? u" force"_s : QString()));
@@ -71,6 +107,25 @@ inline RestaurantTable namedTable(qint64 id, const QString &name)
     table.name = name;
     return table;
 }
+// A past orders or returns controller whose load and disposal are logged.
+template <typename List>
+class FakeOrderListController : public List {
+public:
+    FakeOrderListController(CallLog &log, QString name) : List(unusedOrdersRepository()), log_(log), name_(std::move(name))
+    {
+        log_.add(u"create "_s + name_);
+    }
+    QCoro::Task<void> load(bool force) override
+    {
+        log_.add(u"load "_s + name_ + (force ? u" force"_s : QString()));
+        co_return;
+    }
+    void dispose() override { log_.add(u"dispose "_s + name_); }
+
+private:
+    CallLog &log_;
+    QString name_;
+};
 
 class FakeTablesController : public TablesController {
     Q_OBJECT
@@ -258,18 +313,17 @@ struct FakeFeatures {
     DashboardFeatures make()
     {
         DashboardFeatures features;
-        auto plain = [this](const QString &name) {
-            return [this, name]() {
-                auto controller = std::make_unique<FakeFeatureController>(log, name);
-                gates.insert(name, &controller->gate);
-                return std::unique_ptr<FeatureController>(std::move(controller));
-            };
-        };
         features.activeOrders = [this] { return std::make_unique<FakeActiveOrdersController>(log); };
-        features.pastOrders = plain(u"past orders"_s);
-        features.returns = plain(u"returns"_s);
-        features.stores = plain(u"stores"_s);
-        features.integrations = plain(u"integrations"_s);
+        features.pastOrders = [this] {
+            return std::make_unique<FakeOrderListController<PastOrdersController>>(log, u"past orders"_s);
+        };
+        features.returns = [this] {
+            return std::make_unique<FakeOrderListController<ReturnsController>>(log, u"returns"_s);
+        };
+        features.stores = [this] { return std::make_unique<FakeStoreController>(log, u"stores"_s); };
+        features.integrations = [this] {
+            return std::make_unique<FakeIntegrationsController>(log, u"integrations"_s);
+        };
         features.orderAutomation = [this](OrderAutomationActions actions, PrinterController *) {
             auto controller = std::make_unique<FakeOrderAutomation>(log, std::move(actions));
             automation = controller.get();

@@ -7,6 +7,7 @@
 #include "core/widgets/bottom_navigation_bar.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_header.h"
+#include "features/tables/presentation/tables_controller.h"
 #include "standin_routes.h"
 #include "standin_server.h"
 
@@ -55,23 +56,43 @@ private:
 
     DashboardPage *dashboard() const { return qobject_cast<DashboardPage *>(app_->currentPage()); }
 
+    // A new dashboard for each case, on one panel whose services outlive every case: work the
+    // services started in one case still ends on them in the next.
     void signIn(int width = 1300)
     {
-        CompositionSettings settings;
-        settings.database = database_.get();
-        settings.apiBaseUri = QUrl(server_->baseUrl());
-        settings.internetProbe = []() -> QCoro::Task<bool> { co_return true; };
-        settings.apiTiming.firstRetryWait = std::chrono::milliseconds(1);
-        settings.apiTiming.laterRetryWait = std::chrono::milliseconds(1);
-        auto services = VELNORA_AWAIT(createApplication(settings));
-        app_ = std::make_unique<VelnoraApp>(std::move(services));
+        if (!app_) {
+            CompositionSettings settings;
+            settings.database = database_.get();
+            settings.apiBaseUri = QUrl(server_->baseUrl());
+            settings.internetProbe = []() -> QCoro::Task<bool> { co_return true; };
+            settings.apiTiming.firstRetryWait = std::chrono::milliseconds(1);
+            settings.apiTiming.laterRetryWait = std::chrono::milliseconds(1);
+            auto services = VELNORA_AWAIT(createApplication(settings));
+            app_ = std::make_unique<VelnoraApp>(std::move(services));
+            app_->show();
+        }
         app_->resize(width, 820);
-        app_->show();
         QTRY_COMPARE(app_->screen(), VelnoraApp::Screen::signIn);
         const standin::StandinAccount &ayse = standin::sampleAccounts().at(0);
         VELNORA_AWAIT(app_->authController().login(ayse.email, ayse.password, false));
         QTRY_COMPARE(app_->screen(), VelnoraApp::Screen::signedIn);
         QVERIFY(dashboard());
+    }
+
+    // Waits until the dashboard's start-up loads have ended: a request still on its way when the
+    // services go would resume on them.
+    void waitForStartLoads()
+    {
+        if (!app_ || !dashboard())
+            return;
+        DashboardState &state = dashboard()->state();
+        const auto idle = [](const CatalogController *controller) {
+            return !controller || controller->status() != CatalogLoadStatus::loading;
+        };
+        QTRY_VERIFY(idle(state.categoriesController()) && idle(state.variantsController()) &&
+                    idle(state.productsController()) && idle(state.optionsController()) &&
+                    idle(state.bulkPricesController()) &&
+                    (!state.tablesController() || state.tablesController()->status() != TablesLoadStatus::loading));
     }
 
     void clickThemeButton()
@@ -82,7 +103,7 @@ private:
     }
 
 private slots:
-    void init()
+    void initTestCase()
     {
         env_ = std::make_unique<TestEnvironment>();
         ConnectionAvailability::instance().reset();
@@ -94,13 +115,21 @@ private slots:
         awaitResult(tokens.deleteToken()); // no remembered session from an earlier run
     }
 
+    // Sign-out ends the case's dashboard.
     void cleanup()
     {
+        waitForStartLoads();
+        if (app_ && app_->screen() == VelnoraApp::Screen::signedIn) {
+            awaitResult(app_->authController().logout());
+            QTRY_COMPARE(app_->screen(), VelnoraApp::Screen::signIn);
+        }
+        server_->clearControls();
+    }
+
+    void cleanupTestCase()
+    {
         app_.reset();
-        database_.reset();
-        server_.reset();
         ConnectionAvailability::instance().reset();
-        env_.reset();
     }
 
     // A theme change hands every page the new palette and keeps the page itself, with what was

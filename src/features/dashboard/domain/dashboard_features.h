@@ -4,7 +4,11 @@
 #include "core/update/update_history_service.h"
 #include "core/feature_controller.h"
 #include "features/orders/presentation/active_orders_controller.h"
+#include "features/orders/presentation/past_orders_controller.h"
+#include "features/orders/presentation/returns_controller.h"
 #include "features/orders/services/order_automation_controller.h"
+#include "features/integrations/presentation/integrations_controller.h"
+#include "features/store/presentation/store_controller.h"
 #include "features/products/presentation/bulk_prices_controller.h"
 #include "features/products/presentation/categories_controller.h"
 #include "features/products/presentation/options_controller.h"
@@ -33,10 +37,10 @@ struct DashboardFeatures {
     using Factory = std::function<std::unique_ptr<T>()>;
 
     Factory<ActiveOrdersController> activeOrders;
-    Factory<FeatureController> pastOrders;
-    Factory<FeatureController> returns;
-    Factory<FeatureController> stores;
-    Factory<FeatureController> integrations;
+    Factory<PastOrdersController> pastOrders;
+    Factory<ReturnsController> returns;
+    Factory<StoreController> stores;
+    Factory<IntegrationsController> integrations;
     std::function<std::unique_ptr<OrderAutomationController>(OrderAutomationActions, PrinterController *)>
         orderAutomation;
     Factory<CategoriesController> categories;
@@ -57,6 +61,9 @@ struct DashboardFeatures {
     PrintService *printService = nullptr;
     // Not owned; images of remote addresses for the pages. None: images show their fallback text.
     NetworkImageLoader *imageLoader = nullptr;
+
+    // The REST client's base address; the platform logos are served from its scheme, host and port.
+    QUrl apiBaseUri;
 };
 
 } // namespace velnora

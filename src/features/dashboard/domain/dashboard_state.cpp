@@ -77,15 +77,15 @@ void DashboardState::start()
     host_.createPrinterController();
 
     activeOrdersController_ = make<ActiveOrdersController>(features_.activeOrders);
-    pastOrdersController_ = make<FeatureController>(features_.pastOrders);
-    returnsController_ = make<FeatureController>(features_.returns);
+    pastOrdersController_ = make<PastOrdersController>(features_.pastOrders);
+    returnsController_ = make<ReturnsController>(features_.returns);
     startLoad(activeOrdersController_.get(), false, "active orders load");
     startLoad(pastOrdersController_.get(), false, "past orders load");
     startLoad(returnsController_.get(), false, "returns load");
 
-    storeController_ = make<FeatureController>(features_.stores);
+    storeController_ = make<StoreController>(features_.stores);
     startLoad(storeController_.get(), false, "stores load");
-    integrationsController_ = make<FeatureController>(features_.integrations);
+    integrationsController_ = make<IntegrationsController>(features_.integrations);
     startLoad(integrationsController_.get(), false, "integrations load");
 
     if (features_.orderAutomation) {

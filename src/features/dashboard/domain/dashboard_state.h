@@ -66,10 +66,10 @@ public:
     PrinterController *printerController() { return host_.printerController(); }
     OrderAutomationController *orderAutomationController() const { return orderAutomationController_.get(); }
     ActiveOrdersController *activeOrdersController() const { return activeOrdersController_.get(); }
-    FeatureController *pastOrdersController() const { return pastOrdersController_.get(); }
-    FeatureController *returnsController() const { return returnsController_.get(); }
-    FeatureController *storeController() const { return storeController_.get(); }
-    FeatureController *integrationsController() const { return integrationsController_.get(); }
+    PastOrdersController *pastOrdersController() const { return pastOrdersController_.get(); }
+    ReturnsController *returnsController() const { return returnsController_.get(); }
+    StoreController *storeController() const { return storeController_.get(); }
+    IntegrationsController *integrationsController() const { return integrationsController_.get(); }
     CategoriesController *categoriesController() const { return categoriesController_.get(); }
     VariantsController *variantsController() const { return variantsController_.get(); }
     ProductsController *productsController() const { return productsController_.get(); }
@@ -79,6 +79,8 @@ public:
     UpdateController *updateController() const { return updateController_.get(); }
     UpdateHistoryService *updateHistoryService() const { return updateHistoryService_.get(); }
     OfflineFirstTicketsRepository *ticketsRepository() const { return features_.ticketsRepository; }
+    NetworkImageLoader *imageLoader() const { return features_.imageLoader; }
+    const QUrl &apiBaseUri() const { return features_.apiBaseUri; }
 
 signals:
     // A message for the snack bar; `hideCurrent` hides the one shown first.
@@ -103,10 +105,10 @@ private:
 
     std::unique_ptr<OrderAutomationController> orderAutomationController_;
     std::unique_ptr<ActiveOrdersController> activeOrdersController_;
-    std::unique_ptr<FeatureController> pastOrdersController_;
-    std::unique_ptr<FeatureController> returnsController_;
-    std::unique_ptr<FeatureController> storeController_;
-    std::unique_ptr<FeatureController> integrationsController_;
+    std::unique_ptr<PastOrdersController> pastOrdersController_;
+    std::unique_ptr<ReturnsController> returnsController_;
+    std::unique_ptr<StoreController> storeController_;
+    std::unique_ptr<IntegrationsController> integrationsController_;
     std::unique_ptr<CategoriesController> categoriesController_;
     std::unique_ptr<VariantsController> variantsController_;
     std::unique_ptr<ProductsController> productsController_;

@@ -20,9 +20,14 @@
 #include "features/dashboard/presentation/panel_sidebar.h"
 #include "features/dashboard/presentation/update_dialogs.h"
 #include "features/dashboard/presentation/update_notes_page.h"
+#include "features/orders/presentation/active_orders_page.h"
+#include "features/orders/presentation/past_orders_page.h"
+#include "features/orders/presentation/returns_page.h"
 #include "features/printing/presentation/printer_controller.h"
 #include "features/printing/presentation/printer_settings_page.h"
 #include "features/printing/services/cups_print_service.h"
+#include "features/integrations/presentation/integrations_page.h"
+#include "features/store/presentation/store_management_page.h"
 #include "features/products/presentation/catalog_management_page.h"
 #include "features/products/presentation/options_management_page.h"
 
@@ -463,6 +468,32 @@ void DashboardPage::rebuildPage()
     pageDark_ = isDarkMode_;
 }
 
+PanelPage *DashboardPage::buildOrdersPage(const PanelPalette &colors)
+{
+    switch (state_->route()) {
+    case DashboardRoute::activeOrders:
+        if (ActiveOrdersController *active = state_->activeOrdersController(); active && printerController_) {
+            QPointer<DashboardState> state = state_.get();
+            return new ActiveOrdersPage(colors, *printerController_, *active, [state](qint64 orderId) {
+                if (state && state->orderAutomationController())
+                    state->orderAutomationController()->markOrderAccepted(orderId);
+            });
+        }
+        break;
+    case DashboardRoute::pastOrders:
+        if (PastOrdersController *past = state_->pastOrdersController(); past && printerController_)
+            return new PastOrdersPage(colors, *printerController_, *past);
+        break;
+    case DashboardRoute::returns:
+        if (ReturnsController *returns = state_->returnsController())
+            return new ReturnsPage(colors, *returns);
+        break;
+    default:
+        break;
+    }
+    return nullptr;
+}
+
 PanelPage *DashboardPage::buildPage()
 {
     const PanelPalette colors = palette();
@@ -471,6 +502,12 @@ PanelPage *DashboardPage::buildPage()
     case DashboardRoute::returns:
         if (!isConnected())
             return new OfflineOrdersPage(colors);
+        if (PanelPage *orders = buildOrdersPage(colors))
+            return orders;
+        break;
+    case DashboardRoute::pastOrders:
+        if (PanelPage *orders = buildOrdersPage(colors))
+            return orders;
         break;
     case DashboardRoute::printerSettings:
         return new PrinterSettingsPage(colors, *printerController_);
@@ -485,6 +522,15 @@ PanelPage *DashboardPage::buildPage()
                                    [this](const UpdateReleaseNotes &release) {
                                        fireAndForget(startRollback(release), "rollback");
                                    });
+    case DashboardRoute::stores:
+        if (state_->storeController())
+            return new StoreManagementPage(colors, state_->storeController());
+        break;
+    case DashboardRoute::integrations:
+        if (state_->integrationsController())
+            return new IntegrationsPage(colors, state_->integrationsController(), state_->imageLoader(),
+                                        state_->apiBaseUri());
+        break;
     // Catalogue pages.
     case DashboardRoute::categories:
         return new CatalogManagementPage(colors, CatalogManagementKind::categories, state_->categoriesController(),

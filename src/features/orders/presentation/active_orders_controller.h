@@ -2,19 +2,61 @@
 
 #include "core/feature_controller.h"
 #include "features/orders/domain/order_preview.h"
+#include "features/orders/domain/order_rejection.h"
 
+#include <QCoroTask>
 #include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
 
 namespace velnora {
 
-// What the dashboard uses of the active orders list: its load and the replacement of its list
-// by the order automation's reconciled one.
+class OrdersRepository;
+
+// The active orders list with its actions: accept, mark ready, record a print and reject. The
+// order automation replaces the list between loads.
 class ActiveOrdersController : public FeatureController {
     Q_OBJECT
 public:
-    using FeatureController::FeatureController;
+    static inline const QString loadFailedText = QStringLiteral("Aktif siparişler sunucudan alınamadı.");
+    static inline const QString statusFailedText = QStringLiteral("Sipariş durumu güncellenemedi.");
+    static inline const QString printedFailedText = QStringLiteral("Fiş yazdırıldı bilgisi sunucuya kaydedilemedi.");
+    static inline const QString busyText = QStringLiteral("Sipariş için başka bir işlem sürüyor.");
 
-    virtual void replaceOrders(const QList<OrderPreview> &orders) = 0;
+    explicit ActiveOrdersController(OrdersRepository &repository, QObject *parent = nullptr);
+
+    const QList<OrderPreview> &orders() const { return orders_; }
+    bool isLoading() const { return isLoading_; }
+    const std::optional<QString> &errorMessage() const { return errorMessage_; }
+    const std::optional<QString> &statusMessage() const { return statusMessage_; }
+    const QSet<qint64> &busyOrderIds() const { return busyOrderIds_; }
+    bool isBusy(qint64 orderId) const { return busyOrderIds_.contains(orderId); }
+    int generation() const { return generation_; }
+
+    // Reloads the list; a call while a load runs returns at once. The flag is not used.
+    QCoro::Task<void> load(bool force = false) override;
+    void dispose() override { disposed_ = true; }
+    // The order automation's reconciled list.
+    virtual void replaceOrders(const QList<OrderPreview> &orders);
+    // Accepts a waiting order (1) or marks any other ready (2); false when refused or failed.
+    QCoro::Task<bool> updateStatus(OrderPreview order);
+    // Tells the server the receipt was printed, then reloads; never throws.
+    QCoro::Task<void> markPrinted(qint64 orderId);
+    // Sends the rejection and drops the order; throws the failure (busy: busyText).
+    QCoro::Task<void> reject(qint64 orderId, OrderRejection rejection);
+    QCoro::Task<RejectionOptions> rejectionOptions(qint64 orderId);
+
+private:
+    OrdersRepository &repository_;
+    QList<OrderPreview> orders_;
+    bool isLoading_ = false;
+    std::optional<QString> errorMessage_;
+    std::optional<QString> statusMessage_;
+    QSet<qint64> busyOrderIds_;
+    int generation_ = 0;
+    bool disposed_ = false;
 };
 
 } // namespace velnora

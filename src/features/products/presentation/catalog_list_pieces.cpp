@@ -5,11 +5,11 @@
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/table_helpers.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -25,7 +25,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr char32_t searchSymbol = 0xe8b6;
 constexpr char32_t editSymbol = 0xf044;   // pen-to-square
 constexpr char32_t deleteSymbol = 0xf2ed; // trash-can
 constexpr int cardMargin = 24;
@@ -160,41 +159,6 @@ void setCatalogHeaderButtonPalette(QPushButton *button, const PanelPalette &pale
     if (filled && palette.isDark())
         style += u" QPushButton { border: 1px solid #5A6062; }"_s;
     button->setStyleSheet(style);
-}
-
-// --- search field -------------------------------------------------------------------------
-
-CatalogSearchField::CatalogSearchField(const PanelPalette &palette, QWidget *parent) : QLineEdit(parent)
-{
-    setPlaceholderText(u"Ara..."_s);
-    setMaximumWidth(maximumFieldWidth);
-    setFixedHeight(inputHeight);
-    setClearButtonEnabled(false);
-    setPanelPalette(palette);
-}
-
-void CatalogSearchField::setPanelPalette(const PanelPalette &palette)
-{
-    const QList<QAction *> old = actions();
-    for (QAction *action : old) {
-        removeAction(action);
-        delete action;
-    }
-    addAction(IconFont::materialIcon(searchSymbol, palette.mutedText()), QLineEdit::LeadingPosition);
-    setFont(panelFont(14, QFont::Normal));
-    setStyleSheet(u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                  u" padding: 0 10px 0 4px; }"
-                  u"QLineEdit:focus { border: 1px solid %4; }"_s.arg(
-                      cssColor(palette.surface()), cssColor(palette.text()), cssColor(palette.border()),
-                      cssColor(palette.accent())));
-    QPalette colours = this->palette();
-    colours.setColor(QPalette::PlaceholderText, palette.hint());
-    setPalette(colours);
-}
-
-QString CatalogSearchField::query() const
-{
-    return text().trimmed().toLower();
 }
 
 // --- error line ---------------------------------------------------------------------------

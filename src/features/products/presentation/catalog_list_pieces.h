@@ -5,7 +5,6 @@
 
 #include <QCoroTask>
 #include <QFrame>
-#include <QLineEdit>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -15,6 +14,7 @@
 #include <optional>
 
 class QComboBox;
+class QLineEdit;
 class QLabel;
 class QPainter;
 class QPushButton;
@@ -26,7 +26,7 @@ namespace velnora {
 class ModalOverlay;
 
 // The pieces the catalogue's list pages share: texts, the status badge, the row actions, the
-// search field, the error line, the header buttons and the editor dialog card.
+// error line, the header buttons and the editor dialog card.
 
 // Money of the catalogue: two decimals, a point, no grouping, then " TL" ("12.50 TL").
 QString catalogMoneyText(double amount);
@@ -46,6 +46,7 @@ void paintCatalogStatusBadge(QPainter &painter, const DataTableCell &cell);
 
 inline constexpr QRgb catalogGreen = 0xFF00B884;
 inline constexpr QRgb catalogRed = 0xFFE3342F;
+inline constexpr int catalogSearchFieldWidth = 430;
 
 // An edit button ("Düzenle", objectName "catalogEditButton") and a red delete button ("Sil",
 // "catalogDeleteButton"), right-aligned. The actions run queued on `receiver`, so that a table
@@ -59,18 +60,6 @@ QPushButton *catalogHeaderButton(const QString &objectName, const QString &text,
 
 // Recolours a header button: its style stays, a filled one gets an edge on a dark page.
 void setCatalogHeaderButtonPalette(QPushButton *button, const PanelPalette &palette);
-
-// The search field of the list pages: hint "Ara...", a search icon, at most 430 wide.
-class CatalogSearchField : public QLineEdit {
-    Q_OBJECT
-public:
-    static constexpr int maximumFieldWidth = 430;
-
-    explicit CatalogSearchField(const PanelPalette &palette, QWidget *parent = nullptr);
-    void setPanelPalette(const PanelPalette &palette);
-    // The text trimmed and lower-cased, as the pages match it.
-    QString query() const;
-};
 
 // The red error text of a failed load with a "Tekrar Dene" text button; as a panel it stands on a
 // light red tint over the full width.

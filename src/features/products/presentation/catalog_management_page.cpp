@@ -5,6 +5,7 @@
 #include "core/widgets/data_table.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/ordering_dialog.h"
+#include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
 #include "features/products/presentation/catalog_list_pieces.h"
 #include "features/products/presentation/categories_controller.h"
@@ -69,7 +70,8 @@ CatalogManagementPage::CatalogManagementPage(const PanelPalette &palette, Catalo
     auto *column = new QVBoxLayout(card_);
     column->setContentsMargins(20, 20, 20, 14);
     column->setSpacing(14);
-    search_ = new CatalogSearchField(palette_, card_);
+    search_ = new SearchField(u"Ara..."_s, palette_, card_);
+    search_->setMaximumWidth(catalogSearchFieldWidth);
     search_->setObjectName(u"catalogSearchField"_s);
     column->addWidget(search_);
     error_ = new CatalogErrorLine(palette_, false, card_);

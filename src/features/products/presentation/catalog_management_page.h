@@ -18,9 +18,9 @@ class QPushButton;
 namespace velnora {
 
 class CatalogErrorLine;
-class CatalogSearchField;
 class CategoriesController;
 class DataTable;
+class SearchField;
 class VariantsController;
 
 enum class CatalogManagementKind { categories, variants };
@@ -87,7 +87,7 @@ private:
     QPushButton *orderButton_ = nullptr;
     QPushButton *createButton_ = nullptr;
     QWidget *card_ = nullptr;
-    CatalogSearchField *search_ = nullptr;
+    SearchField *search_ = nullptr;
     CatalogErrorLine *error_ = nullptr;
     DataTable *table_ = nullptr;
     QLabel *footer_ = nullptr;

@@ -6,6 +6,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/ordering_dialog.h"
+#include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
 #include "features/products/presentation/catalog_list_pieces.h"
 #include "features/products/presentation/options_controller.h"
@@ -162,7 +163,8 @@ OptionsManagementPage::TableCard OptionsManagementPage::makeTableCard(const QStr
     card.title = new QLabel(title, card.card);
     card.title->setObjectName(u"optionsTableTitle"_s);
     column->addWidget(card.title);
-    card.search = new CatalogSearchField(palette_, card.card);
+    card.search = new SearchField(u"Ara..."_s, palette_, card.card);
+    card.search->setMaximumWidth(catalogSearchFieldWidth);
     card.search->setObjectName(searchName);
     column->addWidget(card.search);
 

@@ -20,8 +20,8 @@ class QScrollArea;
 namespace velnora {
 
 class CatalogErrorLine;
-class CatalogSearchField;
 class DataTable;
+class SearchField;
 class OptionsController;
 
 // The option categories and the options in two table cards, one above the other, each with its
@@ -51,7 +51,7 @@ private:
     struct TableCard {
         QWidget *card = nullptr;
         QLabel *title = nullptr;
-        CatalogSearchField *search = nullptr;
+        SearchField *search = nullptr;
         DataTable *table = nullptr;
         QLabel *footer = nullptr;
     };

@@ -156,7 +156,7 @@ QList<ManagedTable> ManagedTablesPage::sampleRows()
 ManagedTablesPage::ManagedTablesPage(const PanelPalette &palette, std::function<void()> onOpenTableFloor,
                                      std::function<void(const TablePreview &)> onOpenTable,
                                      TablesController *controller, QWidget *parent)
-    : QWidget(parent), palette_(palette), onOpenTableFloor_(std::move(onOpenTableFloor)),
+    : PanelPage(parent), palette_(palette), onOpenTableFloor_(std::move(onOpenTableFloor)),
       onOpenTable_(std::move(onOpenTable)), controller_(controller)
 {
     setObjectName(u"managedTablesPage"_s);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/panel_palette.h"
+#include "core/widgets/panel_page.h"
 #include "features/tables/domain/table_preview.h"
 
 #include <QCoroTask>
@@ -42,7 +43,7 @@ struct ManagedTable {
 // "Masa Yönetimi" / "Masalar": the searchable, sortable list of the tables with their occupancy
 // and open amount; tables are added, edited, deleted and put in order here, and a row opens its
 // ticket. Without a controller it works on ten sample rows, changed locally.
-class ManagedTablesPage : public QWidget {
+class ManagedTablesPage : public PanelPage {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds editorPause{300};
@@ -53,7 +54,7 @@ public:
     ~ManagedTablesPage() override;
 
     // Recolours the page and its open dialogs in place; search, sort and dialogs stay.
-    void setPanelPalette(const PanelPalette &palette);
+    void setPanelPalette(const PanelPalette &palette) override;
     // The wait between an editor closing and the save (tests shorten it).
     void setEditorPause(std::chrono::milliseconds pause) { pause_ = pause; }
 

@@ -273,7 +273,7 @@ TableManagementPage::TableManagementPage(const PanelPalette &palette,
                                          std::function<void(const TablePreview &)> onOpenTable,
                                          std::function<void()> onManageTables, TablesController *controller,
                                          std::function<void()> onManageProducts, QWidget *parent)
-    : QWidget(parent), palette_(palette), onOpenTable_(std::move(onOpenTable)),
+    : PanelPage(parent), palette_(palette), onOpenTable_(std::move(onOpenTable)),
       onManageTables_(std::move(onManageTables)), controller_(controller),
       onManageProducts_(std::move(onManageProducts))
 {

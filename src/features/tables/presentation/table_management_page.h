@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/panel_palette.h"
+#include "core/widgets/panel_page.h"
 #include "features/tables/domain/table_preview.h"
 
 #include <QList>
@@ -20,7 +21,7 @@ class TableCardGrid;
 // The home page "Masalar": one card per table of the controller, occupied ones in green with
 // their persons and total; a click opens the table's ticket. Rebuilds on every change of the
 // controller; without one it shows ten sample tables.
-class TableManagementPage : public QWidget {
+class TableManagementPage : public PanelPage {
     Q_OBJECT
 public:
     static constexpr int narrowBelow = 700;
@@ -30,7 +31,7 @@ public:
                         std::function<void()> onManageProducts, QWidget *parent = nullptr);
 
     // Recolours the page in place.
-    void setPanelPalette(const PanelPalette &palette);
+    void setPanelPalette(const PanelPalette &palette) override;
 
     // Grid columns for the width left to the grid: 4 from 1120, 3 from 760, 2 from 340, else 1.
     static int columnsFor(int gridWidth);

@@ -1,0 +1,140 @@
+#include "core/platform/mci_command_layer.h"
+
+#include <QAudioOutput>
+#include <QFileInfo>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QRegularExpression>
+
+namespace velnora {
+
+struct MultimediaCommandLayer::Device {
+    QUrl source;
+    std::unique_ptr<QAudioOutput> output;
+    std::unique_ptr<QMediaPlayer> player;
+    bool needsSource = false;
+    QString lastError;
+};
+
+MultimediaCommandLayer::MultimediaCommandLayer(AudioOutputs audioOutputs, QObject *parent)
+    : QObject(parent), audioOutputs_(std::move(audioOutputs))
+{
+    if (!audioOutputs_)
+        audioOutputs_ = [] { return QMediaDevices::audioOutputs(); };
+}
+
+MultimediaCommandLayer::~MultimediaCommandLayer() = default;
+
+QString MultimediaCommandLayer::lastError(const QString &alias) const
+{
+    const auto it = devices_.find(alias);
+    return it == devices_.end() ? QString() : it->second->lastError;
+}
+
+MultimediaCommandLayer::Device *MultimediaCommandLayer::device(const QString &alias)
+{
+    const auto it = devices_.find(alias);
+    return it == devices_.end() ? nullptr : it->second.get();
+}
+
+int MultimediaCommandLayer::sendString(const QString &command)
+{
+    static const QRegularExpression openPattern(
+        QStringLiteral(R"re(^open "([^"]+)" type mpegvideo alias (\S+)$)re"));
+    static const QRegularExpression volumePattern(QStringLiteral(R"(^setaudio (\S+) volume to (\d{1,4})$)"));
+    static const QRegularExpression seekPattern(QStringLiteral(R"(^seek (\S+) to start$)"));
+    static const QRegularExpression playPattern(QStringLiteral(R"(^play (\S+)( repeat)?$)"));
+    static const QRegularExpression stopPattern(QStringLiteral(R"(^stop (\S+)$)"));
+    static const QRegularExpression closePattern(QStringLiteral(R"(^close (\S+)$)"));
+
+    if (const auto match = openPattern.match(command); match.hasMatch())
+        return open(match.captured(1), match.captured(2));
+
+    if (const auto match = closePattern.match(command); match.hasMatch()) {
+        const auto it = devices_.find(match.captured(1));
+        if (it == devices_.end())
+            return aliasNotOpen;
+        it->second->player->stop();
+        devices_.erase(it);
+        return ok;
+    }
+
+    if (const auto match = volumePattern.match(command); match.hasMatch()) {
+        Device *target = device(match.captured(1));
+        if (!target)
+            return aliasNotOpen;
+        const int volume = match.captured(2).toInt();
+        if (volume > 1000)
+            return badArgument;
+        target->output->setVolume(static_cast<float>(volume) / 1000.0f);
+        return ok;
+    }
+
+    if (const auto match = seekPattern.match(command); match.hasMatch()) {
+        Device *target = device(match.captured(1));
+        if (!target)
+            return aliasNotOpen;
+        // A player at the end of its media restarts reliably only from the stopped state.
+        if (target->player->playbackState() != QMediaPlayer::PlayingState)
+            target->player->stop();
+        target->player->setPosition(0);
+        return ok;
+    }
+
+    if (const auto match = playPattern.match(command); match.hasMatch()) {
+        Device *target = device(match.captured(1));
+        if (!target)
+            return aliasNotOpen;
+        if (target->needsSource) {
+            // A decoder or device failure left the player unusable: load the file again.
+            target->needsSource = false;
+            target->lastError.clear();
+            target->player->setSource(QUrl());
+            target->player->setSource(target->source);
+        }
+        target->player->setLoops(match.captured(2).isEmpty() ? 1 : QMediaPlayer::Infinite);
+        target->player->play();
+        return ok;
+    }
+
+    if (const auto match = stopPattern.match(command); match.hasMatch()) {
+        Device *target = device(match.captured(1));
+        if (!target)
+            return aliasNotOpen;
+        target->player->stop();
+        return ok;
+    }
+
+    return unknownCommand;
+}
+
+int MultimediaCommandLayer::open(const QString &path, const QString &alias)
+{
+    if (devices_.count(alias))
+        return badArgument; // already open under this alias
+    const QFileInfo file(path);
+    if (!file.isFile() || !file.isReadable())
+        return fileNotReadable;
+    if (audioOutputs_().isEmpty())
+        return noAudioOutput;
+
+    auto created = std::make_unique<Device>();
+    created->source = QUrl::fromLocalFile(file.absoluteFilePath());
+    created->output = std::make_unique<QAudioOutput>();
+    created->player = std::make_unique<QMediaPlayer>();
+    created->player->setAudioOutput(created->output.get());
+    Device *raw = created.get();
+    connect(raw->player.get(), &QMediaPlayer::errorOccurred, this,
+            [raw](QMediaPlayer::Error error, const QString &text) {
+                if (error == QMediaPlayer::NoError)
+                    return;
+                raw->needsSource = true;
+                raw->lastError = text;
+                qWarning("alarm sound: %s", qPrintable(text));
+            });
+    raw->player->setSource(raw->source);
+    devices_[alias] = std::move(created);
+    return ok;
+}
+
+} // namespace velnora

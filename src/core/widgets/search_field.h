@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/theme/panel_palette.h"
+
+#include <QLineEdit>
+
+namespace velnora {
+
+// The list pages' search field: a search icon in front of the text, the hint, the palette's
+// colours. Recolouring keeps the text and the cursor.
+class SearchField : public QLineEdit {
+    Q_OBJECT
+public:
+    SearchField(const QString &hint, const PanelPalette &palette, QWidget *parent = nullptr);
+
+    void setPanelPalette(const PanelPalette &palette);
+
+    // The text trimmed and lower-cased without locale rules, as the pages match it.
+    QString query() const { return text().trimmed().toLower(); }
+
+private:
+    QAction *icon_ = nullptr;
+};
+
+} // namespace velnora

@@ -1,0 +1,1 @@
+velnora_add_test(tst_order_notification_service tst_order_notification_service.cpp)

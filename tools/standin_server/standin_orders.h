@@ -1,0 +1,58 @@
+#pragma once
+
+#include "standin_server.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+
+namespace velnora::standin {
+
+// The orders of the sample businesses and the test controls of the order resources. Each
+// business sees only its own orders.
+class StandinOrders : public QObject {
+    Q_OBJECT
+public:
+    // Loopback control path outside the API base: POST adds a new waiting order
+    // (query "business", default 7) and answers its id.
+    static QString newOrderControlPath() { return QStringLiteral("/standin/orders/new"); }
+
+    explicit StandinOrders(StandinServer &server);
+
+    // A new waiting order of the business (a Trendyol Go order with two lines); returns its id.
+    qint64 addWaitingOrder(int businessId = 7);
+    // The next `times` status changes / printed reports answer 500.
+    void failStatusNext(int times) { failStatus_ = times; }
+    void failPrintedNext(int times) { failPrinted_ = times; }
+
+    // The stored JSON of an order, or an empty object.
+    QJsonObject order(qint64 id) const;
+    QList<QJsonObject> ordersOf(int businessId) const;
+    QList<QJsonObject> returnsOf(int businessId) const { return returns_.value(businessId); }
+
+    // Route helpers.
+    int businessOf(qint64 orderId) const;
+    void replaceOrder(const QJsonObject &order);
+    bool takeStatusFailure();
+    bool takePrintedFailure();
+    qint64 nextId() { return ++lastId_; }
+    // Why an order may not be rejected even though it is listed (none: its can_reject decides).
+    QString rejectRefusal(qint64 orderId) const { return rejectRefusals_.value(orderId); }
+
+private:
+    void seed();
+
+    QHash<int, QList<QJsonObject>> orders_;   // by business, in the order made
+    QHash<int, QList<QJsonObject>> returns_;  // by business
+    QHash<qint64, QString> rejectRefusals_;
+    qint64 lastId_ = 0;
+    int failStatus_ = 0;
+    int failPrinted_ = 0;
+};
+
+// The order controls registered with the server (created by registerSampleApi).
+StandinOrders &standinOrders(StandinServer &server);
+
+} // namespace velnora::standin
