@@ -2,6 +2,8 @@
 
 #include <QLayout>
 #include <QList>
+#include <QPair>
+#include <QRect>
 
 #include <algorithm>
 
@@ -19,6 +21,13 @@ public:
     {
         while (QLayoutItem *item = takeAt(0))
             delete item;
+    }
+
+    // Qt::AlignRight puts each row at the right edge; rows start at the left otherwise.
+    void setRowAlignment(Qt::Alignment alignment)
+    {
+        rowAlignment_ = alignment;
+        invalidate();
     }
 
     void addItem(QLayoutItem *item) override { items_.append(item); }
@@ -51,22 +60,37 @@ private:
         int x = rect.x();
         int y = rect.y();
         int rowHeight = 0;
+        QList<QPair<QLayoutItem *, QRect>> row;
+        const auto placeRow = [&] {
+            // A right-aligned row moves by the room left at its end.
+            const int shift = (rowAlignment_ & Qt::AlignRight) && !row.isEmpty()
+                                  ? std::max(0, rect.right() + 1 - row.last().second.right() - 1)
+                                  : 0;
+            for (const auto &[item, geometry] : std::as_const(row))
+                item->setGeometry(geometry.translated(shift, 0));
+            row.clear();
+        };
         for (QLayoutItem *item : items_) {
             const QSize hint = item->sizeHint();
             if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+                if (apply)
+                    placeRow();
                 x = rect.x();
                 y += rowHeight + vSpace_;
                 rowHeight = 0;
             }
             if (apply)
-                item->setGeometry(QRect(QPoint(x, y), hint));
+                row.append({item, QRect(QPoint(x, y), hint)});
             x += hint.width() + hSpace_;
             rowHeight = std::max(rowHeight, hint.height());
         }
+        if (apply)
+            placeRow();
         return y + rowHeight - rect.y();
     }
 
     QList<QLayoutItem *> items_;
+    Qt::Alignment rowAlignment_ = Qt::AlignLeft;
     int hSpace_;
     int vSpace_;
 };

@@ -29,11 +29,6 @@ constexpr int buttonHeight = 46;
 // A drag near the list's top or bottom edge scrolls the list.
 constexpr int autoScrollEdge = 28;
 
-int pitch()
-{
-    return OrderingDialog::entryHeight + OrderingDialog::entrySpacing;
-}
-
 QPushButton *makeButton(const QString &name, const QString &text, bool filled, const PanelPalette &palette,
                         QWidget *parent)
 {
@@ -59,7 +54,8 @@ QPushButton *makeButton(const QString &name, const QString &text, bool filled, c
 
 OrderingDialog::OrderingDialog(const PanelPalette &palette, Options options, QList<OrderingEntry> entries,
                                QWidget *parent)
-    : QFrame(parent), palette_(palette)
+    : QFrame(parent), palette_(palette), spacing_(std::max(0, options.entrySpacing)),
+      entryBackground_(std::move(options.entryBackground))
 {
     setObjectName(options.objectName);
     setFixedWidth(options.listSize.width() + 2 * cardMargin);
@@ -120,7 +116,7 @@ OrderingDialog::OrderingDialog(const PanelPalette &palette, Options options, QLi
         entries_.append(entry);
     }
     const int count = int(entries_.size());
-    container_->setMinimumHeight(count > 0 ? count * pitch() - entrySpacing : 0);
+    container_->setMinimumHeight(count > 0 ? count * pitch() - spacing_ : 0);
     placeEntries();
 
     QPushButton *close = makeButton(QStringLiteral("closeOrderingButton"), options.closeText, false, palette, this);
@@ -294,7 +290,8 @@ void OrderingDialog::placeEntries()
 void OrderingDialog::styleEntry(Entry &entry, bool dragging)
 {
     const QColor border = dragging ? palette_.accent() : palette_.border();
-    const QColor background = dragging ? palette_.hover() : palette_.surface();
+    const QColor resting = entryBackground_ ? entryBackground_(palette_) : palette_.surface();
+    const QColor background = dragging ? palette_.hover() : resting;
     entry.widget->setStyleSheet(QStringLiteral("QFrame#orderingEntry { background: %1; border: 1px solid %2;"
                                                " border-radius: 10px; }")
                                     .arg(cssColor(background), cssColor(border)));

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -45,6 +46,9 @@ public:
         QSize listSize{470, 430};
         QString closeText = QStringLiteral("Kapat");
         QString saveText = QStringLiteral("Sıralamayı Kaydet");
+        int entrySpacing = OrderingDialog::entrySpacing; // between two entries
+        // The entries' background; none: the surface colour.
+        std::function<QColor(const PanelPalette &)> entryBackground = nullptr;
     };
 
     static constexpr int entryHeight = 56;
@@ -91,8 +95,11 @@ private:
     void placeEntries();
     void styleEntry(Entry &entry, bool dragging);
     int indexOfHandle(QObject *handle) const;
+    int pitch() const { return entryHeight + spacing_; }
 
     PanelPalette palette_;
+    int spacing_ = entrySpacing;
+    std::function<QColor(const PanelPalette &)> entryBackground_;
     QList<Entry> entries_;
     QScrollArea *list_ = nullptr;
     QWidget *container_ = nullptr;

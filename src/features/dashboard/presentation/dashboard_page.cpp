@@ -30,6 +30,8 @@
 #include "features/tables/presentation/table_management_page.h"
 #include "features/integrations/presentation/integrations_page.h"
 #include "features/store/presentation/store_management_page.h"
+#include "features/products/presentation/catalog_management_page.h"
+#include "features/products/presentation/options_management_page.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -541,6 +543,15 @@ PanelPage *DashboardPage::buildPage()
             return new IntegrationsPage(colors, state_->integrationsController(), state_->imageLoader(),
                                         state_->apiBaseUri());
         break;
+    // Catalogue pages.
+    case DashboardRoute::categories:
+        return new CatalogManagementPage(colors, CatalogManagementKind::categories, state_->categoriesController(),
+                                         state_->variantsController());
+    case DashboardRoute::variants:
+        return new CatalogManagementPage(colors, CatalogManagementKind::variants, state_->categoriesController(),
+                                         state_->variantsController());
+    case DashboardRoute::options:
+        return new OptionsManagementPage(colors, state_->optionsController());
     default:
         break;
     }

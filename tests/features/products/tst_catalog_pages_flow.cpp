@@ -1,0 +1,282 @@
+#include "app/app_services.h"
+#include "app/velnora_app.h"
+#include "core/network/connection_availability.h"
+#include "core/storage/local_database.h"
+#include "core/storage/token_storage.h"
+#include "core/widgets/data_table.h"
+#include "core/widgets/modal_overlay.h"
+#include "core/widgets/ordering_dialog.h"
+#include "core/widgets/snack_bar.h"
+#include "features/auth/presentation/auth_controller.h"
+#include "features/dashboard/domain/dashboard_routes.h"
+#include "features/dashboard/presentation/dashboard_page.h"
+#include "features/products/presentation/catalog_management_page.h"
+#include "features/products/presentation/categories_controller.h"
+#include "features/products/presentation/options_management_page.h"
+#include "standin_routes.h"
+#include "standin_server.h"
+
+#include "await_result.h"
+#include "screenshot.h"
+#include "test_environment.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace velnora;
+using namespace velnora::test;
+using namespace Qt::StringLiterals;
+namespace T = velnora::DashboardTitles;
+
+// The catalogue pages of the signed-in dashboard over the in-process stand-in.
+class TestCatalogPagesFlow : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestEnvironment> env_;
+    std::unique_ptr<standin::StandinServer> server_;
+    std::unique_ptr<LocalDatabase> database_;
+    std::unique_ptr<VelnoraApp> app_;
+
+    DashboardPage *dashboard() const { return qobject_cast<DashboardPage *>(app_->currentPage()); }
+    QWidget *card() const
+    {
+        ModalOverlay *overlay = ModalOverlay::topmost(dashboard());
+        return overlay ? overlay->card() : nullptr;
+    }
+    QString message() const
+    {
+        SnackBar *bar = SnackBar::shown(dashboard());
+        return bar ? bar->message() : QString();
+    }
+    void clearMessages() const
+    {
+        while (SnackBar::shown(dashboard()))
+            SnackBar::hideShown(dashboard());
+    }
+    void clickInCard(const QString &name) const
+    {
+        QTest::mouseClick(card()->findChild<QPushButton *>(name), Qt::LeftButton);
+    }
+    // The bodies of the requests of `method` to `path`, as JSON objects.
+    QList<QJsonObject> sent(const QByteArray &method, const QString &path) const
+    {
+        QList<QJsonObject> bodies;
+        for (const standin::LoggedRequest &request : server_->requestsTo(path)) {
+            if (request.method == method)
+                bodies << QJsonDocument::fromJson(request.body).object();
+        }
+        return bodies;
+    }
+    template <typename Page> Page *open(const QString &child)
+    {
+        dashboard()->state().handleNavigation(T::products, child);
+        Page *page = nullptr;
+        [&] { QTRY_VERIFY((page = qobject_cast<Page *>(dashboard()->currentPage()))); }();
+        if (page)
+            page->setEditorCloseDelay(std::chrono::milliseconds(0));
+        return page;
+    }
+    QToolButton *rowButton(DataTable *table, qint64 id, const QString &name) const
+    {
+        QWidget *cell = table->cellWidget(id, table->columnIndex(u"actions"_s));
+        return cell ? cell->findChild<QToolButton *>(name) : nullptr;
+    }
+    static qint64 idWithTitle(const DataTable &table, const QString &title)
+    {
+        for (const DataTableRow &row : table.rows()) {
+            if (row.value(table.columnIndex(u"title"_s)).toString() == title)
+                return row.id.toLongLong();
+        }
+        return -1;
+    }
+
+private slots:
+    void init()
+    {
+        env_ = std::make_unique<TestEnvironment>();
+        ConnectionAvailability::instance().reset();
+        server_ = std::make_unique<standin::StandinServer>();
+        standin::registerSampleApi(*server_);
+        QVERIFY(server_->start() != 0);
+        database_ = std::make_unique<LocalDatabase>(env_->root() + u"/velnora_offline.db"_s);
+        TokenStorage tokens;
+        awaitResult(tokens.deleteToken());
+
+        CompositionSettings settings;
+        settings.database = database_.get();
+        settings.apiBaseUri = QUrl(server_->baseUrl());
+        settings.internetProbe = []() -> QCoro::Task<bool> { co_return true; };
+        settings.apiTiming.firstRetryWait = std::chrono::milliseconds(1);
+        settings.apiTiming.laterRetryWait = std::chrono::milliseconds(1);
+        auto services = VELNORA_AWAIT(createApplication(settings));
+        app_ = std::make_unique<VelnoraApp>(std::move(services));
+        app_->resize(1300, 820);
+        app_->show();
+        QTRY_COMPARE(app_->screen(), VelnoraApp::Screen::signIn);
+        const standin::StandinAccount &ayse = standin::sampleAccounts().at(0);
+        VELNORA_AWAIT(app_->authController().login(ayse.email, ayse.password, false));
+        QTRY_COMPARE(app_->screen(), VelnoraApp::Screen::signedIn);
+        QVERIFY(dashboard());
+    }
+
+    void cleanup()
+    {
+        // Let the loads of the dashboard end before the services go.
+        QTest::qWait(50);
+        app_.reset();
+        database_.reset();
+        server_.reset();
+        ConnectionAvailability::instance().reset();
+        env_.reset();
+    }
+
+    void categoriesAreCreatedRenamedHiddenOrderedAndDeleted()
+    {
+        auto *page = open<CatalogManagementPage>(T::categories);
+        QVERIFY(page);
+        auto *table = page->findChild<DataTable *>(u"catalogDataTable"_s);
+        QTRY_COMPARE(table->rowCount(), 6);
+        qint64 maxRank = 0;
+        for (const DataTableRow &row : table->rows())
+            maxRank = std::max(maxRank, row.sortValue(0).toLongLong());
+        server_->clearLog();
+
+        // Create: the next rank, shown.
+        QTest::mouseClick(page->findChild<QPushButton *>(u"createCategoryButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(card());
+        card()->findChild<QLineEdit *>(u"catalogTitleField"_s)->setText(u"IZGARALAR"_s);
+        clickInCard(u"saveCatalogButton"_s);
+        QTRY_COMPARE(table->rowCount(), 7);
+        QTRY_COMPARE(message(), u"Kategori başarıyla kaydedildi."_s);
+        QCOMPARE(sent("POST", u"categories"_s),
+                 (QList<QJsonObject>{{{u"title"_s, u"IZGARALAR"_s}, {u"rank"_s, maxRank + 1}, {u"status"_s, 1}}}));
+        const qint64 id = idWithTitle(*table, u"IZGARALAR"_s);
+        QVERIFY(id > 0);
+        QVERIFY(!saveScreenshot(*app_, 1300, u"catalog_flow_categories_1300"_s).isEmpty());
+
+        // Rename and hide.
+        clearMessages();
+        QTest::mouseClick(rowButton(table, id, u"catalogEditButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(card());
+        card()->findChild<QLineEdit *>(u"catalogTitleField"_s)->setText(u"IZGARA"_s);
+        card()->findChild<QComboBox *>(u"catalogStatusField"_s)->setCurrentIndex(1);
+        clickInCard(u"saveCatalogButton"_s);
+        QTRY_COMPARE(idWithTitle(*table, u"IZGARA"_s), id);
+        QCOMPARE(sent("PUT", u"categories/%1"_s.arg(id)),
+                 (QList<QJsonObject>{{{u"title"_s, u"IZGARA"_s}, {u"rank"_s, maxRank + 1}, {u"status"_s, 0}}}));
+
+        // Reorder: the first to the end.
+        clearMessages();
+        const QList<QVariant> before = table->rowIds();
+        QTest::mouseClick(page->findChild<QPushButton *>(u"catalogOrderingButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(card());
+        auto *dialog = qobject_cast<OrderingDialog *>(card());
+        QWidget *handle = dialog->dragHandle(0);
+        const QPoint start = handle->mapToGlobal(handle->rect().center());
+        QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(handle, handle->mapFromGlobal(start + QPoint(0, step * 100)));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(start + QPoint(0, 800)));
+        QList<QVariant> expected = before.mid(1);
+        expected << before.first();
+        QCOMPARE(dialog->order(), expected);
+        clickInCard(u"saveCatalogOrderingButton"_s);
+        QTRY_COMPARE(message(), u"Kategori sıralaması güncellendi."_s);
+        QJsonArray ids;
+        for (const QVariant &v : expected)
+            ids << v.toLongLong();
+        QCOMPARE(sent("PUT", u"categories/order"_s), (QList<QJsonObject>{{{u"ids"_s, ids}}}));
+        QCOMPARE(table->rowIds(), expected); // re-listed in the new order
+
+        // A category in use is refused with the server's message; the new one goes.
+        clearMessages();
+        QTest::mouseClick(rowButton(table, 1, u"catalogDeleteButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(card());
+        clickInCard(u"confirmConfirmationButton"_s);
+        QTRY_COMPARE(message(), u"Bu kategoriye bağlı ürün veya varyant var."_s);
+        clearMessages();
+        QTest::mouseClick(rowButton(table, id, u"catalogDeleteButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(card());
+        clickInCard(u"confirmConfirmationButton"_s);
+        QTRY_COMPARE(message(), u"Kategori başarıyla silindi."_s);
+        QCOMPARE(table->rowCount(), 6);
+
+        // A variant of the first category.
+        clearMessages();
+        auto *variants = open<CatalogManagementPage>(T::variants);
+        QVERIFY(variants);
+        auto *variantTable = variants->findChild<DataTable *>(u"catalogDataTable"_s);
+        QTRY_VERIFY(variantTable->rowCount() > 0);
+        const int variantCount = variantTable->rowCount();
+        QTest::mouseClick(variants->findChild<QPushButton *>(u"createVariantButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(card());
+        card()->findChild<QLineEdit *>(u"catalogTitleField"_s)->setText(u"Duble"_s);
+        clickInCard(u"saveCatalogButton"_s);
+        QTRY_COMPARE(variantTable->rowCount(), variantCount + 1);
+        QCOMPARE(sent("POST", u"variants"_s).size(), 1);
+        QCOMPARE(sent("POST", u"variants"_s).first().value(u"title"_s).toString(), u"Duble"_s);
+    }
+
+    void optionsAreCreatedAndDeletedAndTheCacheServesWhenTheServerIsGone()
+    {
+        auto *page = open<OptionsManagementPage>(T::options);
+        QVERIFY(page);
+        QTRY_VERIFY(page->categoriesTable()->rowCount() >= 3);
+        const int options = page->optionsTable()->rowCount();
+        server_->clearLog();
+        QVERIFY(!saveScreenshot(*app_, 650, u"catalog_flow_options_650"_s).isEmpty());
+        app_->resize(1300, 820);
+
+        QTest::mouseClick(page->findChild<QPushButton *>(u"createOptionCategoryButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(card());
+        card()->findChild<QLineEdit *>(u"optionCategoryTitleField"_s)->setText(u"Peynirler"_s);
+        card()->findChild<QLineEdit *>(u"optionMaxSelectionField"_s)->setText(u"0"_s);
+        clickInCard(u"saveOptionCategoryButton"_s);
+        QTRY_COMPARE(message(), u"Seçenek kategorisi başarıyla oluşturuldu."_s);
+        QCOMPARE(sent("POST", u"option-categories"_s),
+                 (QList<QJsonObject>{{{u"title"_s, u"Peynirler"_s}, {u"max_selection"_s, 0}, {u"status"_s, 1}}}));
+
+        QTest::mouseClick(page->findChild<QPushButton *>(u"createOptionButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(card());
+        card()->findChild<QLineEdit *>(u"optionTitleField"_s)->setText(u"Çift Kaşar"_s);
+        card()->findChild<QLineEdit *>(u"optionPriceField"_s)->setText(u"12,5"_s);
+        clickInCard(u"saveOptionButton"_s);
+        QTRY_COMPARE(message(), u"Seçenek başarıyla oluşturuldu."_s);
+        QTRY_COMPARE(page->optionsTable()->rowCount(), options + 1);
+        const QList<QJsonObject> posted = sent("POST", u"options"_s);
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(posted.first().value(u"price"_s).toDouble(), 12.5);
+        qint64 newId = -1;
+        for (const DataTableRow &row : page->optionsTable()->rows()) {
+            if (row.value(1).toString() == u"Çift Kaşar")
+                newId = row.id.toLongLong();
+        }
+        QVERIFY(newId > 0);
+        QTest::mouseClick(rowButton(page->optionsTable(), newId, u"catalogDeleteButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(message(), u"Seçenek başarıyla silindi."_s);
+        QTRY_COMPARE(page->optionsTable()->rowCount(), options);
+
+        // Server gone: the list comes from the read cache, a save shows the client's network text.
+        server_->stop();
+        OptionsController *controller = dashboard()->state().optionsController();
+        VELNORA_AWAIT(controller->load(true));
+        QCOMPARE(controller->status(), CatalogLoadStatus::loaded);
+        QCOMPARE(page->optionsTable()->rowCount(), options);
+        QTest::mouseClick(page->findChild<QPushButton *>(u"createOptionCategoryButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(card());
+        card()->findChild<QLineEdit *>(u"optionCategoryTitleField"_s)->setText(u"Çevrimdışı"_s);
+        clickInCard(u"saveOptionCategoryButton"_s);
+        QTRY_VERIFY(controller->errorMessage().has_value());
+        QTRY_COMPARE(message(), *controller->errorMessage());
+        QVERIFY(message() != u"İşlem tamamlanamadı."_s);
+    }
+};
+
+QTEST_MAIN(TestCatalogPagesFlow)
+#include "tst_catalog_pages_flow.moc"
