@@ -12,6 +12,7 @@
 #include "standin_server.h"
 
 #include "await_result.h"
+#include "dashboard_loads.h"
 #include "screenshot.h"
 #include "test_environment.h"
 
@@ -79,20 +80,10 @@ private:
         QVERIFY(dashboard());
     }
 
-    // Waits until the dashboard's start-up loads have ended: a request still on its way when the
-    // services go would resume on them.
     void waitForStartLoads()
     {
-        if (!app_ || !dashboard())
-            return;
-        DashboardState &state = dashboard()->state();
-        const auto idle = [](const CatalogController *controller) {
-            return !controller || controller->status() != CatalogLoadStatus::loading;
-        };
-        QTRY_VERIFY(idle(state.categoriesController()) && idle(state.variantsController()) &&
-                    idle(state.productsController()) && idle(state.optionsController()) &&
-                    idle(state.bulkPricesController()) &&
-                    (!state.tablesController() || state.tablesController()->status() != TablesLoadStatus::loading));
+        if (app_ && dashboard())
+            QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
     }
 
     void clickThemeButton()

@@ -17,6 +17,7 @@
 #include "standin_server.h"
 
 #include "await_result.h"
+#include "dashboard_loads.h"
 #include "screenshot.h"
 #include "test_environment.h"
 
@@ -87,6 +88,44 @@ private:
         QWidget *cell = table->cellWidget(id, table->columnIndex(u"actions"_s));
         return cell ? cell->findChild<QToolButton *>(name) : nullptr;
     }
+    // The id of the row showing `text` in any column, or -1.
+    static qint64 idShowing(const DataTable &table, const QString &text)
+    {
+        for (const DataTableRow &row : table.rows()) {
+            for (const QVariant &value : row.values) {
+                if (value.toString() == text)
+                    return row.id.toLongLong();
+            }
+        }
+        return -1;
+    }
+    // Drags the first entry of the open ordering dialog below every other and saves; gives the
+    // order shown then.
+    QList<QVariant> moveFirstToTheEndAndSave() const
+    {
+        auto *dialog = qobject_cast<OrderingDialog *>(card());
+        if (!dialog)
+            return {};
+        QWidget *handle = dialog->dragHandle(0);
+        const QPoint start = handle->mapToGlobal(handle->rect().center());
+        QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+        for (int step = 1; step <= 12; ++step)
+            QTest::mouseMove(handle, handle->mapFromGlobal(start + QPoint(0, step * 100)));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(start + QPoint(0, 1200)));
+        const QList<QVariant> order = dialog->order();
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            if (button->text() == u"Sıralamayı Kaydet")
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+        return order;
+    }
+    static QJsonObject idsBody(const QList<QVariant> &order)
+    {
+        QJsonArray ids;
+        for (const QVariant &id : order)
+            ids << id.toLongLong();
+        return {{u"ids"_s, ids}};
+    }
     static qint64 idWithTitle(const DataTable &table, const QString &title)
     {
         for (const DataTableRow &row : table.rows()) {
@@ -127,8 +166,8 @@ private slots:
 
     void cleanup()
     {
-        // Let the loads of the dashboard end before the services go.
-        QTest::qWait(50);
+        if (dashboard())
+            QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
         app_.reset();
         database_.reset();
         server_.reset();
@@ -221,6 +260,54 @@ private slots:
         QTRY_COMPARE(variantTable->rowCount(), variantCount + 1);
         QCOMPARE(sent("POST", u"variants"_s).size(), 1);
         QCOMPARE(sent("POST", u"variants"_s).first().value(u"title"_s).toString(), u"Duble"_s);
+        const qint64 variantId = idWithTitle(*variantTable, u"Duble"_s);
+        QVERIFY(variantId > 0);
+
+        // Rename and hide the variant; its category stays.
+        clearMessages();
+        QTest::mouseClick(rowButton(variantTable, variantId, u"catalogEditButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(card());
+        card()->findChild<QLineEdit *>(u"catalogTitleField"_s)->setText(u"Duble Porsiyon"_s);
+        card()->findChild<QComboBox *>(u"catalogStatusField"_s)->setCurrentIndex(1);
+        clickInCard(u"saveCatalogButton"_s);
+        QTRY_COMPARE(idWithTitle(*variantTable, u"Duble Porsiyon"_s), variantId);
+        const QList<QJsonObject> changed = sent("PUT", u"variants/%1"_s.arg(variantId));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().value(u"category_id"_s), sent("POST", u"variants"_s).first().value(u"category_id"_s));
+        QCOMPARE(changed.first().value(u"title"_s).toString(), u"Duble Porsiyon"_s);
+        QCOMPARE(changed.first().value(u"status"_s).toInt(), 0);
+
+        // Reorder the variants: the first to the end.
+        clearMessages();
+        const QList<QVariant> variantsBefore = variantTable->rowIds();
+        QTest::mouseClick(variants->findChild<QPushButton *>(u"catalogOrderingButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(card());
+        auto *variantDialog = qobject_cast<OrderingDialog *>(card());
+        QWidget *variantHandle = variantDialog->dragHandle(0);
+        const QPoint variantStart = variantHandle->mapToGlobal(variantHandle->rect().center());
+        QTest::mousePress(variantHandle, Qt::LeftButton, {}, variantHandle->rect().center());
+        for (int step = 1; step <= 12; ++step)
+            QTest::mouseMove(variantHandle, variantHandle->mapFromGlobal(variantStart + QPoint(0, step * 100)));
+        QTest::mouseRelease(variantHandle, Qt::LeftButton, {},
+                            variantHandle->mapFromGlobal(variantStart + QPoint(0, 1200)));
+        QList<QVariant> variantOrder = variantsBefore.mid(1);
+        variantOrder << variantsBefore.first();
+        QCOMPARE(variantDialog->order(), variantOrder);
+        clickInCard(u"saveCatalogOrderingButton"_s);
+        QTRY_COMPARE(message(), u"Varyant sıralaması güncellendi."_s);
+        QJsonArray variantIds;
+        for (const QVariant &v : variantOrder)
+            variantIds << v.toLongLong();
+        QCOMPARE(sent("PUT", u"variants/order"_s), (QList<QJsonObject>{{{u"ids"_s, variantIds}}}));
+
+        // Delete the variant.
+        clearMessages();
+        QTest::mouseClick(rowButton(variantTable, variantId, u"catalogDeleteButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(card());
+        clickInCard(u"confirmConfirmationButton"_s);
+        QTRY_COMPARE(message(), u"Varyant başarıyla silindi."_s);
+        QTRY_COMPARE(variantTable->rowCount(), variantCount);
+        QCOMPARE(server_->requestsTo(u"variants/%1"_s.arg(variantId)).last().method, QByteArray("DELETE"));
     }
 
     void optionsAreCreatedAndDeletedAndTheCacheServesWhenTheServerIsGone()
@@ -242,6 +329,32 @@ private slots:
         QCOMPARE(sent("POST", u"option-categories"_s),
                  (QList<QJsonObject>{{{u"title"_s, u"Peynirler"_s}, {u"max_selection"_s, 0}, {u"status"_s, 1}}}));
 
+        // Rename, limit and hide the new option category, then move the first category to the end.
+        clearMessages();
+        qint64 categoryId = -1;
+        [&] { QTRY_VERIFY((categoryId = idShowing(*page->categoriesTable(), u"Peynirler"_s)) > 0); }();
+        QTest::mouseClick(rowButton(page->categoriesTable(), categoryId, u"catalogEditButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(card());
+        card()->findChild<QLineEdit *>(u"optionCategoryTitleField"_s)->setText(u"Peynir Çeşitleri"_s);
+        card()->findChild<QLineEdit *>(u"optionMaxSelectionField"_s)->setText(u"2"_s);
+        card()->findChild<QComboBox *>(u"optionCategoryStatusField"_s)->setCurrentIndex(1);
+        clickInCard(u"saveOptionCategoryButton"_s);
+        QTRY_COMPARE(message(), u"Seçenek kategorisi başarıyla güncellendi."_s);
+        QCOMPARE(sent("PUT", u"option-categories/%1"_s.arg(categoryId)),
+                 (QList<QJsonObject>{
+                     {{u"title"_s, u"Peynir Çeşitleri"_s}, {u"max_selection"_s, 2}, {u"status"_s, 0}}}));
+        QTRY_COMPARE(idShowing(*page->categoriesTable(), u"Peynir Çeşitleri"_s), categoryId);
+        clearMessages();
+        QTest::mouseClick(page->findChild<QPushButton *>(u"categoryOrderingButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(card());
+        const QList<QVariant> categoryOrder = moveFirstToTheEndAndSave();
+        QTRY_COMPARE(message(), u"Sıralama başarıyla güncellendi."_s);
+        QCOMPARE(sent("PUT", u"option-categories/order"_s), (QList<QJsonObject>{idsBody(categoryOrder)}));
+        QList<QVariant> listed;
+        for (const OptionCategoryItem &item : dashboard()->state().optionsController()->categories())
+            listed << QVariant(item.id);
+        QCOMPARE(listed, categoryOrder); // re-listed in the new order
+
         QTest::mouseClick(page->findChild<QPushButton *>(u"createOptionButton"_s), Qt::LeftButton);
         QTRY_VERIFY(card());
         card()->findChild<QLineEdit *>(u"optionTitleField"_s)->setText(u"Çift Kaşar"_s);
@@ -258,6 +371,27 @@ private slots:
                 newId = row.id.toLongLong();
         }
         QVERIFY(newId > 0);
+
+        // Rename and hide the option, move the first option to the end, then delete the new one.
+        clearMessages();
+        QTest::mouseClick(rowButton(page->optionsTable(), newId, u"catalogEditButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(card());
+        card()->findChild<QLineEdit *>(u"optionTitleField"_s)->setText(u"Çifte Kaşar"_s);
+        card()->findChild<QComboBox *>(u"optionStatusField"_s)->setCurrentIndex(1);
+        clickInCard(u"saveOptionButton"_s);
+        QTRY_COMPARE(message(), u"Seçenek başarıyla güncellendi."_s);
+        const QList<QJsonObject> renamed = sent("PUT", u"options/%1"_s.arg(newId));
+        QCOMPARE(renamed.size(), 1);
+        QCOMPARE(renamed.first().value(u"title"_s).toString(), u"Çifte Kaşar"_s);
+        QCOMPARE(renamed.first().value(u"status"_s).toInt(), 0);
+        QCOMPARE(renamed.first().value(u"price"_s).toDouble(), 12.5);
+        clearMessages();
+        QTest::mouseClick(page->findChild<QPushButton *>(u"optionOrderingButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(card());
+        const QList<QVariant> optionOrder = moveFirstToTheEndAndSave();
+        QTRY_COMPARE(message(), u"Sıralama başarıyla güncellendi."_s);
+        QCOMPARE(sent("PUT", u"options/order"_s), (QList<QJsonObject>{idsBody(optionOrder)}));
+        clearMessages();
         QTest::mouseClick(rowButton(page->optionsTable(), newId, u"catalogDeleteButton"_s), Qt::LeftButton);
         QTRY_COMPARE(message(), u"Seçenek başarıyla silindi."_s);
         QTRY_COMPARE(page->optionsTable()->rowCount(), options);
