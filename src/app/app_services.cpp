@@ -26,6 +26,7 @@
 #include "features/products/data/remote_variants_repository.h"
 #include "features/products/data/variants_api_service.h"
 #include "features/tables/data/offline_first_tables_repository.h"
+#include "features/tables/data/offline_first_tickets_repository.h"
 #include "features/tables/data/remote_tables_repository.h"
 #include "features/tables/data/remote_tickets_repository.h"
 #include "features/tables/data/tables_api_service.h"
@@ -115,6 +116,8 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
     //    (database, remote tickets, offline-first tables).
     services->offlineTablesRepository =
         std::make_unique<OfflineFirstTablesRepository>(*services->tablesRepository, database);
+    services->offlineTicketsRepository = std::make_unique<OfflineFirstTicketsRepository>(
+        database, *services->ticketsRepository, *services->offlineTablesRepository);
     // 9. Orders, store, integrations, as in 7.
 
     // The self-update of each dashboard, on the update host beside the API.

@@ -34,6 +34,7 @@ class PushNotificationService;
 class RemoteAccountRepository;
 class RemoteAuthRepository;
 class OfflineFirstTablesRepository;
+class OfflineFirstTicketsRepository;
 class RemoteTablesRepository;
 class RemoteTicketsRepository;
 class TablesApiService;
@@ -91,6 +92,7 @@ struct AppServices {
     std::unique_ptr<RemoteTablesRepository> tablesRepository;
     std::unique_ptr<RemoteTicketsRepository> ticketsRepository;
     std::unique_ptr<OfflineFirstTablesRepository> offlineTablesRepository;
+    std::unique_ptr<OfflineFirstTicketsRepository> offlineTicketsRepository;
     // How each dashboard makes its self-update controller and release history.
     DashboardFeatures::Factory<UpdateController> updateController;
     DashboardFeatures::Factory<UpdateHistoryService> updateHistory;

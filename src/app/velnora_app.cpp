@@ -116,6 +116,7 @@ QWidget *VelnoraApp::createPage(Screen screen)
         features.tables = [repository = services_->offlineTablesRepository.get()] {
             return std::make_unique<TablesController>(*repository);
         };
+        features.ticketsRepository = services_->offlineTicketsRepository.get();
         return new DashboardPage(*authController_, *authController_->user(), *services_->connectionMonitor,
                                  *services_->incidentService, *services_->accountRepository, std::move(features),
                                  this);
