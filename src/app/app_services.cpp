@@ -26,6 +26,7 @@
 #include "features/products/data/remote_variants_repository.h"
 #include "features/products/data/variants_api_service.h"
 #include "features/tables/data/offline_first_tables_repository.h"
+#include "features/tables/data/offline_first_tickets_repository.h"
 #include "features/tables/data/remote_tables_repository.h"
 #include "features/tables/data/remote_tickets_repository.h"
 #include "features/tables/data/tables_api_service.h"
@@ -122,6 +123,8 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
     //    (database, remote tickets, offline-first tables).
     services->offlineTablesRepository =
         std::make_unique<OfflineFirstTablesRepository>(*services->tablesRepository, database);
+    services->offlineTicketsRepository = std::make_unique<OfflineFirstTicketsRepository>(
+        database, *services->ticketsRepository, *services->offlineTablesRepository);
     // 9. Orders, store, integrations, as in 7.
     services->ordersApi = std::make_unique<OrdersApiService>(*services->apiClient);
     services->ordersRepository = std::make_unique<RemoteOrdersRepository>(*services->ordersApi, *authRepository);
@@ -145,7 +148,8 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
     // Remote images of the pages (logos, product photos).
     services->imageLoader = std::make_unique<NetworkImageLoader>();
     // The offline queue of the dashboards.
-    services->dashboardTickets = settings.ticketsRepository;
+    services->dashboardTickets =
+        settings.ticketsRepository ? settings.ticketsRepository : services->offlineTicketsRepository.get();
 
     // 9, continued: store and integrations, after orders.
     services->storeApi = std::make_unique<StoreApiService>(*services->apiClient);

@@ -34,6 +34,7 @@ class PushNotificationService;
 class RemoteAccountRepository;
 class RemoteAuthRepository;
 class OfflineFirstTablesRepository;
+class OfflineFirstTicketsRepository;
 class RemoteTablesRepository;
 class RemoteTicketsRepository;
 class TablesApiService;
@@ -105,6 +106,7 @@ struct AppServices {
     // automation and the ticket screen.
     std::unique_ptr<OrdersApiService> ordersApi;
     std::unique_ptr<RemoteOrdersRepository> ordersRepository;
+    std::unique_ptr<OfflineFirstTicketsRepository> offlineTicketsRepository;
     // How each dashboard makes its self-update controller and release history.
     DashboardFeatures::Factory<UpdateController> updateController;
     DashboardFeatures::Factory<UpdateHistoryService> updateHistory;

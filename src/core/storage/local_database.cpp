@@ -432,6 +432,14 @@ QCoro::Task<void> LocalDatabase::enqueue(QString operationId, QJsonObject payloa
                                   u"created_at) VALUES (?, ?, ?, ?, ?)"_s, std::move(parameters));
 }
 
+QCoro::Task<void> LocalDatabase::enqueueText(QString operationId, QByteArray payloadText, qint64 scope,
+                                             QString operationType)
+{
+    QVariantList parameters{scopeText(scope), operationId, operationType, QString::fromUtf8(payloadText), nowText()};
+    co_await query(u"INSERT OR IGNORE INTO offline_queue (scope, operation_id, operation_type, payload, "
+                                  u"created_at) VALUES (?, ?, ?, ?, ?)"_s, std::move(parameters));
+}
+
 QCoro::Task<void> LocalDatabase::updateOperationPayload(qint64 rowId, QJsonObject payload)
 {
     QVariantList parameters{jsonText(payload), rowId};

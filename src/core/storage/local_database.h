@@ -95,6 +95,8 @@ public:
     QCoro::Task<std::optional<OfflineAccountRow>> rememberedOfflineAccount();
 
     QCoro::Task<void> enqueue(QString operationId, QJsonObject payload, qint64 scope, QString operationType);
+    // The same with the payload's JSON text (one object, UTF-8) stored unchanged, member order kept.
+    QCoro::Task<void> enqueueText(QString operationId, QByteArray payloadText, qint64 scope, QString operationType);
     QCoro::Task<void> updateOperationPayload(qint64 rowId, QJsonObject payload);
     QCoro::Task<void> removeOperation(qint64 rowId);
     QCoro::Task<QList<OfflineOperation>> pendingOperations(qint64 scope);

@@ -1,22 +1,126 @@
 #pragma once
 
+#include "features/tables/data/tickets_api_service.h"
+#include "features/tables/domain/table_report.h"
+#include "features/tables/domain/ticket_models.h"
+
 #include <QCoroTask>
+#include <QJsonObject>
 #include <QList>
+#include <QString>
+#include <QVariantList>
 #include <QtGlobal>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace velnora {
 
-// What the dashboard uses of the offline-first tickets repository: the replay of the offline
-// queue and the fetch of the data needed for working offline.
+class ApiException;
+class LocalDatabase;
+class OfflineFirstTablesRepository;
+class OrderedJson;
+class RemoteTicketsRepository;
+
+// True when both lists hold the same ids as many times each, in any order.
+bool sameIds(const QList<qint64> &left, const QList<qint64> &right);
+
+// The one ticket repository: every operation asks the server first; when it cannot be reached the
+// operation is applied to the table's last snapshot and queued in the local database, to be
+// replayed by syncPending. Every snapshot answered is kept in memory, in the scope's cache entry
+// "ticket:<table id>" and as the table's state in the cached table list.
 class OfflineFirstTicketsRepository {
 public:
-    virtual ~OfflineFirstTicketsRepository() = default;
+    // Microseconds since the Unix epoch (UTC).
+    using MicrosecondClock = std::function<qint64()>;
 
-    // Replays the queued ticket operations of the active scope; returns how many were replayed.
-    // Throws the ApiException of an operation the server refused.
-    virtual QCoro::Task<int> syncPending() = 0;
+    static QString cacheKey(qint64 tableId);
+
+    // An empty clock reads std::chrono::system_clock.
+    OfflineFirstTicketsRepository(LocalDatabase &database, RemoteTicketsRepository &remote,
+                                  OfflineFirstTablesRepository &tablesRepository, MicrosecondClock clock = {});
+    virtual ~OfflineFirstTicketsRepository() = default;
+    OfflineFirstTicketsRepository(const OfflineFirstTicketsRepository &) = delete;
+    OfflineFirstTicketsRepository &operator=(const OfflineFirstTicketsRepository &) = delete;
+
+    virtual QCoro::Task<TicketSnapshot> showTable(qint64 tableId);
+    virtual QCoro::Task<TicketSnapshot> addItem(qint64 tableId, qint64 productId, std::optional<qint64> variantId,
+                                                QList<qint64> optionIds, QString note, qint64 personCount,
+                                                qint64 quantity = 1);
+    virtual QCoro::Task<TicketSnapshot> customizeItem(qint64 lineId, std::optional<qint64> variantId,
+                                                      QList<qint64> optionIds, QString note);
+    virtual QCoro::Task<TicketSnapshot> updateQuantity(qint64 lineId, qint64 quantity);
+    virtual QCoro::Task<TicketSnapshot> deleteItem(qint64 lineId);
+    virtual QCoro::Task<TicketSnapshot> updateMeta(qint64 orderId, qint64 personCount, QString waiterName,
+                                                   QString note);
+    virtual QCoro::Task<TicketSnapshot> payAmount(qint64 orderId, QString paymentType, double amount);
+    virtual QCoro::Task<TicketSnapshot> payItems(qint64 orderId, QString paymentType, ItemUnits units);
+    virtual QCoro::Task<TicketSnapshot> close(qint64 orderId);
+    // Online only: without a connection the move is refused.
+    virtual QCoro::Task<TicketSnapshot> transfer(qint64 orderId, qint64 targetTableId);
+    virtual QCoro::Task<QList<PastTicketSummary>> history();
+    virtual QCoro::Task<TicketReceipt> receipt(qint64 ticketId);
+    virtual QCoro::Task<TableReport> report(QString filter, std::optional<QString> startDate = std::nullopt,
+                                            std::optional<QString> endDate = std::nullopt);
+
+    // Replays the queued ticket operations of the active scope; returns how many were replayed
+    // and removed. Throws the ApiException of an operation the server refused.
+    virtual QCoro::Task<int> syncPending();
     // Fetches each table's ticket, then the closed tickets and the last seven days' report.
-    virtual QCoro::Task<void> prepareOfflineData(QList<qint64> tableIds) = 0;
+    virtual QCoro::Task<void> prepareOfflineData(QList<qint64> tableIds);
+
+    bool isSyncing() const { return syncing_; }
+
+protected:
+    OfflineFirstTicketsRepository() = default; // fakes
+
+private:
+    struct QueueRow;
+    struct ReplayOutcome;
+    struct AddRequest;
+
+    QCoro::Task<std::optional<TicketSnapshot>> online(QCoro::Task<TicketSnapshot> call);
+    QCoro::Task<void> save(TicketSnapshot snapshot);
+    QCoro::Task<TicketSnapshot> requireSnapshot(qint64 tableId);
+    TicketSnapshot snapshotWithOrder(qint64 orderId) const;
+    TicketSnapshot snapshotWithItem(qint64 lineId) const;
+
+    QCoro::Task<TicketSnapshot> localAdd(qint64 tableId, qint64 productId, std::optional<qint64> variantId,
+                                         QList<qint64> optionIds, QString note, qint64 personCount, qint64 quantity);
+    QCoro::Task<TicketSnapshot> localCustomize(qint64 lineId, std::optional<qint64> variantId,
+                                               QList<qint64> optionIds, QString note);
+    QCoro::Task<TicketSnapshot> localQuantity(qint64 lineId, qint64 quantity);
+    QCoro::Task<TicketSnapshot> deleteLocalItem(TicketSnapshot snapshot, qint64 lineId);
+    QCoro::Task<TicketSnapshot> localMeta(qint64 orderId, qint64 personCount, QString waiterName, QString note);
+    QCoro::Task<TicketSnapshot> payLocal(TicketSnapshot snapshot, QString paymentType, double amount);
+    QCoro::Task<TicketSnapshot> localPayItems(qint64 orderId, QString paymentType, ItemUnits units);
+    QCoro::Task<TicketSnapshot> localClose(qint64 orderId);
+
+    // Queue writes; each change of a row is one SQL statement.
+    QString operationId();
+    qint64 newLocalId();
+    QString nowText();
+    QCoro::Task<void> enqueue(QString operationType, OrderedJson payload);
+    QCoro::Task<void> updatePendingAdd(qint64 localLineId, QString assignments, QVariantList values);
+    QCoro::Task<void> updatePendingAddCustomization(qint64 localLineId, std::optional<qint64> variantId,
+                                                    QList<qint64> optionIds, QString note);
+    QCoro::Task<void> dropPendingAdd(qint64 scope, qint64 localLineId);
+
+    // Replay.
+    QCoro::Task<std::optional<QueueRow>> readRow(qint64 rowId);
+    QCoro::Task<ReplayOutcome> replay(QueueRow row, qint64 scope);
+    QCoro::Task<ReplayOutcome> replayAdd(QueueRow row);
+    QCoro::Task<TicketSnapshot> replayDelete(qint64 tableId, qint64 lineId);
+    QCoro::Task<void> markKnownForLater(const QueueRow &row, qint64 scope, const TicketSnapshot &answered);
+
+    LocalDatabase *database_ = nullptr;
+    RemoteTicketsRepository *remote_ = nullptr;
+    OfflineFirstTablesRepository *tablesRepository_ = nullptr;
+    MicrosecondClock clock_;
+    std::vector<std::pair<qint64, TicketSnapshot>> snapshots_; // by table id, in insertion order
+    bool syncing_ = false;
 };
 
 } // namespace velnora

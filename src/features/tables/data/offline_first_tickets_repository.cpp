@@ -1,0 +1,1062 @@
+#include "features/tables/data/offline_first_tickets_repository.h"
+
+#include "core/json/ordered_json.h"
+#include "core/json/strict_json.h"
+#include "core/network/api_exception.h"
+#include "core/storage/local_database.h"
+#include "features/tables/data/offline_first_tables_repository.h"
+#include "features/tables/data/remote_tickets_repository.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+namespace velnora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString addType = u"ticket_add"_s;
+const QString quantityType = u"ticket_quantity"_s;
+const QString customizeType = u"ticket_customize"_s;
+const QString deleteType = u"ticket_delete"_s;
+const QString metaType = u"ticket_meta"_s;
+const QString payType = u"ticket_pay_amount"_s;
+const QString closeType = u"ticket_close"_s;
+const QString openType = u"ticket_open"_s;
+
+const QString noScopeMessage = u"Yerel müşteri oturumu bulunamadı."_s;
+
+// The first matching ticket_add of a scope for a local line id (row id; none when there is none).
+const QString firstPendingAdd =
+    u"(SELECT id FROM offline_queue WHERE scope = ? AND operation_type = 'ticket_add' AND "
+    u"(CASE WHEN json_valid(payload) THEN json_extract(payload, '$.local_item_id') END) = ? "
+    u"ORDER BY id LIMIT 1)"_s;
+
+// Local ids of orders, lines and payments, shared by every repository of the process.
+qint64 lastLocalId = 0;
+
+// Clears a flag on every way out of a scope.
+class FlagReset {
+public:
+    explicit FlagReset(bool &flag) : flag_(&flag) {}
+    ~FlagReset() { *flag_ = false; }
+    FlagReset(const FlagReset &) = delete;
+    FlagReset &operator=(const FlagReset &) = delete;
+
+private:
+    bool *flag_;
+};
+
+// Statement parameters; built without an initializer list, which g++ 12 mishandles in a
+// co_await expression.
+QVariant toVariant(const QVariant &value)
+{
+    return value;
+}
+
+template <typename T>
+QVariant toVariant(const T &value)
+{
+    return QVariant::fromValue(value);
+}
+
+template <typename... Values>
+QVariantList parameters(const Values &...values)
+{
+    QVariantList list;
+    (list.append(toVariant(values)), ...);
+    return list;
+}
+
+qint64 systemMicroseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+OrderedJson idArray(const QList<qint64> &ids)
+{
+    OrderedJson array = OrderedJson::array();
+    for (qint64 id : ids)
+        array.append(QJsonValue(id));
+    return array;
+}
+
+QString idArrayText(const QList<qint64> &ids)
+{
+    return QString::fromUtf8(idArray(ids).toJson());
+}
+
+OrderedJson optionalId(std::optional<qint64> id)
+{
+    return id ? OrderedJson(QJsonValue(*id)) : OrderedJson();
+}
+
+QVariant optionalIdParameter(std::optional<qint64> id)
+{
+    return id ? QVariant::fromValue(*id) : QVariant();
+}
+
+// Strict payload readers: another JSON type is a JsonFormatError.
+std::optional<qint64> optionalInteger(const QJsonObject &payload, QLatin1StringView key)
+{
+    const QJsonValue value = payload.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    return integerValue(value, key);
+}
+
+QList<qint64> integerList(const QJsonObject &payload, QLatin1StringView key)
+{
+    QList<qint64> ids;
+    for (const QJsonValue &element : arrayOrEmpty(payload, key))
+        ids.append(integerValue(element, key));
+    return ids;
+}
+
+QList<qint64> serverIds(const QList<qint64> &ids)
+{
+    QList<qint64> result;
+    for (qint64 id : ids)
+        if (id > 0)
+            result.append(id);
+    return result;
+}
+
+template <typename Record>
+QList<qint64> idsOf(const QList<Record> &records)
+{
+    QList<qint64> ids;
+    for (const Record &record : records)
+        ids.append(record.id);
+    return ids;
+}
+
+TicketSnapshot recalculate(const TicketSnapshot &snapshot)
+{
+    if (!snapshot.order)
+        return snapshot;
+    double subtotal = 0;
+    for (const TicketItem &item : snapshot.items)
+        subtotal += item.total;
+    double paid = 0;
+    for (const TicketPayment &payment : snapshot.payments)
+        paid += payment.amount;
+    TicketOrder order = *snapshot.order;
+    order.subtotal = subtotal;
+    order.paidTotal = paid;
+    order.total = std::max(0.0, subtotal - order.discountTotal);
+    order.remaining = std::max(0.0, order.total - paid);
+    TicketSnapshot result = snapshot;
+    result.order = order;
+    return result;
+}
+
+TicketSnapshot ended(const TicketSnapshot &snapshot)
+{
+    TicketSnapshotChanges changes;
+    changes.clearOrder = true;
+    changes.items = QList<TicketItem>{};
+    changes.payments = QList<TicketPayment>{};
+    return snapshot.copyWith(changes);
+}
+
+struct Resolution {
+    const TicketProduct *product = nullptr;
+    const TicketVariant *variant = nullptr;
+    double optionTotal = 0;
+    QString optionNames;
+    double unitPrice = 0;
+};
+
+std::optional<Resolution> resolve(const TicketCatalog &catalog, qint64 productId, std::optional<qint64> variantId,
+                                  const QList<qint64> &optionIds)
+{
+    Resolution resolution;
+    for (const TicketProduct &product : catalog.products) {
+        if (product.id == productId) {
+            resolution.product = &product;
+            break;
+        }
+    }
+    if (!resolution.product)
+        return std::nullopt;
+    if (variantId) {
+        for (const TicketVariant &variant : resolution.product->variants) {
+            if (variant.id == *variantId) {
+                resolution.variant = &variant;
+                break;
+            }
+        }
+    }
+    const QSet<qint64> wanted(optionIds.begin(), optionIds.end());
+    QStringList names;
+    for (const TicketOptionCategory &category : catalog.optionCategories) {
+        for (const TicketOption &option : category.options) {
+            if (!wanted.contains(option.id))
+                continue;
+            resolution.optionTotal += option.price;
+            names.append(option.title);
+        }
+    }
+    resolution.optionNames = names.join(u'\n');
+    resolution.unitPrice =
+        (resolution.variant ? resolution.variant->price : resolution.product->price) + resolution.optionTotal;
+    return resolution;
+}
+
+// A line's fields from the resolution; id, product, quantity and paid flag are the caller's.
+void applyResolution(TicketItem &line, const Resolution &resolution, std::optional<qint64> variantId,
+                     const QList<qint64> &optionIds, const QString &note)
+{
+    line.variantId = variantId;
+    line.variantName = resolution.variant ? resolution.variant->title : QString();
+    line.optionIds = optionIds;
+    line.optionNames = resolution.optionNames;
+    line.optionTotal = resolution.optionTotal;
+    line.unitPrice = resolution.unitPrice;
+    line.total = double(line.quantity) * line.unitPrice;
+    line.note = note;
+}
+
+} // namespace
+
+bool sameIds(const QList<qint64> &left, const QList<qint64> &right)
+{
+    if (left.size() != right.size())
+        return false;
+    QList<qint64> a = left;
+    QList<qint64> b = right;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+}
+
+// One queue row as stored: its payload decoded and as text.
+struct OfflineFirstTicketsRepository::QueueRow {
+    qint64 id = 0;
+    QString type;
+    QJsonObject payload;
+    QString text;
+};
+
+struct OfflineFirstTicketsRepository::ReplayOutcome {
+    TicketSnapshot snapshot;
+    QueueRow row;      // the row as replayed
+    QString sentFrom;  // the stored payload the replay acted on; the row is removed only while unchanged
+    bool passOver = false; // the row left the queue meanwhile
+};
+
+// The line a queued add asks for.
+struct OfflineFirstTicketsRepository::AddRequest {
+    qint64 productId = 0;
+    std::optional<qint64> variantId;
+    QList<qint64> optionIds;
+    QString note;
+    qint64 quantity = 1;
+
+    static AddRequest fromJson(const QJsonObject &json)
+    {
+        AddRequest request;
+        request.productId = requiredInteger(json, "product_id"_L1);
+        request.variantId = optionalInteger(json, "variant_id"_L1);
+        request.optionIds = integerList(json, "option_ids"_L1);
+        request.note = requiredText(json, "note"_L1);
+        if (json.contains("quantity"_L1))
+            request.quantity = requiredInteger(json, "quantity"_L1);
+        return request;
+    }
+
+    OrderedJson toJson() const
+    {
+        OrderedJson json = OrderedJson::object();
+        json.insert(u"product_id"_s, QJsonValue(productId));
+        json.insert(u"variant_id"_s, optionalId(variantId));
+        json.insert(u"option_ids"_s, idArray(optionIds));
+        json.insert(u"note"_s, QJsonValue(note));
+        json.insert(u"quantity"_s, QJsonValue(quantity));
+        return json;
+    }
+
+    // The first line not among the known ids that this add made.
+    std::optional<TicketItem> match(const TicketSnapshot &snapshot, const QSet<qint64> &known) const
+    {
+        for (const TicketItem &item : snapshot.items) {
+            if (!known.contains(item.id) && item.productId == productId && item.variantId == variantId
+                && item.note == note && item.quantity == quantity && sameIds(item.optionIds, optionIds))
+                return item;
+        }
+        return std::nullopt;
+    }
+};
+
+QString OfflineFirstTicketsRepository::cacheKey(qint64 tableId)
+{
+    return u"ticket:"_s + QString::number(tableId);
+}
+
+OfflineFirstTicketsRepository::OfflineFirstTicketsRepository(LocalDatabase &database, RemoteTicketsRepository &remote,
+                                                             OfflineFirstTablesRepository &tablesRepository,
+                                                             MicrosecondClock clock)
+    : database_(&database), remote_(&remote), tablesRepository_(&tablesRepository),
+      clock_(clock ? std::move(clock) : MicrosecondClock(systemMicroseconds))
+{
+}
+
+// ---- online or local ----
+
+// The server's answer, saved; none on a connection failure (the caller then works locally).
+QCoro::Task<std::optional<TicketSnapshot>> OfflineFirstTicketsRepository::online(QCoro::Task<TicketSnapshot> call)
+{
+    try {
+        TicketSnapshot snapshot = co_await std::move(call);
+        co_await save(snapshot);
+        co_return snapshot;
+    } catch (const ApiException &error) {
+        if (!error.allowsLocalData())
+            throw;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> OfflineFirstTicketsRepository::save(TicketSnapshot snapshot)
+{
+    const qint64 tableId = snapshot.table.id;
+    auto kept = std::find_if(snapshots_.begin(), snapshots_.end(), [&](const auto &entry) { return entry.first == tableId; });
+    if (kept != snapshots_.end())
+        kept->second = snapshot;
+    else
+        snapshots_.emplace_back(tableId, snapshot);
+
+    const std::optional<qint64> scope = co_await database_->activeScope();
+    if (scope)
+        co_await database_->putCache(*scope, cacheKey(tableId), snapshot.toJson());
+    const std::optional<TicketOrder> &order = snapshot.order;
+    co_await tablesRepository_->updateTicketState(tableId, order ? std::optional<qint64>(order->id) : std::nullopt,
+                                                  order ? order->personCount : 0, order ? order->total : 0);
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::requireSnapshot(qint64 tableId)
+{
+    for (const auto &[id, snapshot] : snapshots_)
+        if (id == tableId)
+            co_return snapshot;
+    const std::optional<qint64> scope = co_await database_->activeScope();
+    if (!scope)
+        throw ApiException(noScopeMessage);
+    const std::optional<QJsonObject> entry = co_await database_->readCache(*scope, cacheKey(tableId));
+    if (!entry)
+        throw ApiException(u"Bu masa henüz çevrimdışı kullanım için indirilmedi. İnternet geldiğinde bir kez açın."_s,
+                           std::nullopt, true);
+    TicketSnapshot snapshot = TicketSnapshot::fromJson(*entry);
+    snapshots_.emplace_back(tableId, snapshot);
+    co_return snapshot;
+}
+
+TicketSnapshot OfflineFirstTicketsRepository::snapshotWithOrder(qint64 orderId) const
+{
+    for (const auto &entry : snapshots_)
+        if (entry.second.order && entry.second.order->id == orderId)
+            return entry.second;
+    throw ApiException(u"Adisyon yerelde bulunamadı."_s);
+}
+
+TicketSnapshot OfflineFirstTicketsRepository::snapshotWithItem(qint64 lineId) const
+{
+    for (const auto &entry : snapshots_)
+        for (const TicketItem &item : entry.second.items)
+            if (item.id == lineId)
+                return entry.second;
+    throw ApiException(u"Adisyon kalemi yerelde bulunamadı."_s);
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::showTable(qint64 tableId)
+{
+    try {
+        TicketSnapshot snapshot = co_await remote_->showTable(tableId);
+        co_await save(snapshot);
+        co_return snapshot;
+    } catch (const ApiException &error) {
+        if (!error.allowsLocalData())
+            throw;
+    }
+    co_return co_await requireSnapshot(tableId);
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::addItem(qint64 tableId, qint64 productId,
+                                                                   std::optional<qint64> variantId,
+                                                                   QList<qint64> optionIds, QString note,
+                                                                   qint64 personCount, qint64 quantity)
+{
+    if (std::optional<TicketSnapshot> answer = co_await online(remote_->addItem(tableId, productId, variantId, optionIds, note, personCount, quantity)))
+        co_return *answer;
+    TicketSnapshot local = co_await localAdd(tableId, productId, variantId, optionIds, note, personCount, quantity);
+    co_await save(local);
+    co_return local;
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::customizeItem(qint64 lineId, std::optional<qint64> variantId,
+                                                                         QList<qint64> optionIds, QString note)
+{
+    if (std::optional<TicketSnapshot> answer = co_await online(remote_->customizeItem(lineId, variantId, optionIds, note)))
+        co_return *answer;
+    TicketSnapshot local = co_await localCustomize(lineId, variantId, optionIds, note);
+    co_await save(local);
+    co_return local;
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::updateQuantity(qint64 lineId, qint64 quantity)
+{
+    if (std::optional<TicketSnapshot> answer = co_await online(remote_->updateQuantity(lineId, quantity)))
+        co_return *answer;
+    TicketSnapshot local = co_await localQuantity(lineId, quantity);
+    co_await save(local);
+    co_return local;
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::deleteItem(qint64 lineId)
+{
+    if (std::optional<TicketSnapshot> answer = co_await online(remote_->deleteItem(lineId)))
+        co_return *answer;
+    TicketSnapshot local = co_await deleteLocalItem(snapshotWithItem(lineId), lineId);
+    co_await save(local);
+    co_return local;
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::updateMeta(qint64 orderId, qint64 personCount,
+                                                                      QString waiterName, QString note)
+{
+    if (std::optional<TicketSnapshot> answer = co_await online(remote_->updateMeta(orderId, personCount, waiterName, note)))
+        co_return *answer;
+    TicketSnapshot local = co_await localMeta(orderId, personCount, waiterName, note);
+    co_await save(local);
+    co_return local;
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payAmount(qint64 orderId, QString paymentType, double amount)
+{
+    if (std::optional<TicketSnapshot> answer = co_await online(remote_->payAmount(orderId, paymentType, amount)))
+        co_return *answer;
+    TicketSnapshot local = co_await payLocal(snapshotWithOrder(orderId), paymentType, amount);
+    co_await save(local);
+    co_return local;
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payItems(qint64 orderId, QString paymentType, ItemUnits units)
+{
+    if (std::optional<TicketSnapshot> answer = co_await online(remote_->payItems(orderId, paymentType, units)))
+        co_return *answer;
+    TicketSnapshot local = co_await localPayItems(orderId, paymentType, units);
+    co_await save(local);
+    co_return local;
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::close(qint64 orderId)
+{
+    if (std::optional<TicketSnapshot> answer = co_await online(remote_->close(orderId)))
+        co_return *answer;
+    TicketSnapshot local = co_await localClose(orderId);
+    co_await save(local);
+    co_return local;
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::transfer(qint64 orderId, qint64 targetTableId)
+{
+    if (std::optional<TicketSnapshot> answer = co_await online(remote_->transfer(orderId, targetTableId)))
+        co_return *answer;
+    throw ApiException(u"Çakışmayı önlemek için masa taşıma işlemi internet bağlantısı gerektirir."_s, std::nullopt,
+                       true);
+}
+
+QCoro::Task<QList<PastTicketSummary>> OfflineFirstTicketsRepository::history()
+{
+    return remote_->history();
+}
+
+QCoro::Task<TicketReceipt> OfflineFirstTicketsRepository::receipt(qint64 ticketId)
+{
+    return remote_->receipt(ticketId);
+}
+
+QCoro::Task<TableReport> OfflineFirstTicketsRepository::report(QString filter, std::optional<QString> startDate,
+                                                               std::optional<QString> endDate)
+{
+    return remote_->report(std::move(filter), std::move(startDate), std::move(endDate));
+}
+
+// ---- local variants: each changes the queue as its last step ----
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localAdd(qint64 tableId, qint64 productId,
+                                                                    std::optional<qint64> variantId,
+                                                                    QList<qint64> optionIds, QString note,
+                                                                    qint64 personCount, qint64 quantity)
+{
+    const TicketSnapshot snapshot = co_await requireSnapshot(tableId);
+    const std::optional<Resolution> resolution = resolve(snapshot.catalog, productId, variantId, optionIds);
+    if (!resolution)
+        throw ApiException(u"Ürün çevrimdışı önbellekte bulunamadı."_s);
+
+    TicketItem line;
+    line.id = newLocalId();
+    line.productId = productId;
+    line.productName = resolution->product->title;
+    line.quantity = quantity;
+    applyResolution(line, *resolution, variantId, optionIds, note);
+
+    TicketOrder order;
+    if (snapshot.order) {
+        order = *snapshot.order;
+    } else {
+        order.id = newLocalId();
+        order.tableId = snapshot.table.id;
+        order.orderCode = u"YEREL-"_s + QString::number(snapshot.table.id);
+        order.personCount = personCount;
+        order.openedAt = nowText();
+    }
+
+    OrderedJson payload = OrderedJson::object();
+    payload.insert(u"table_id"_s, QJsonValue(tableId));
+    payload.insert(u"local_item_id"_s, QJsonValue(line.id));
+    payload.insert(u"product_id"_s, QJsonValue(productId));
+    payload.insert(u"variant_id"_s, optionalId(variantId));
+    payload.insert(u"option_ids"_s, idArray(optionIds));
+    payload.insert(u"note"_s, QJsonValue(note));
+    payload.insert(u"person_count"_s, QJsonValue(personCount));
+    payload.insert(u"quantity"_s, QJsonValue(quantity));
+    payload.insert(u"known_item_ids"_s, idArray(serverIds(idsOf(snapshot.items))));
+
+    TicketSnapshotChanges changes;
+    changes.order = order;
+    changes.items = snapshot.items + QList<TicketItem>{line};
+    const TicketSnapshot result = recalculate(snapshot.copyWith(changes));
+    co_await enqueue(addType, std::move(payload));
+    co_return result;
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localCustomize(qint64 lineId, std::optional<qint64> variantId,
+                                                                          QList<qint64> optionIds, QString note)
+{
+    const TicketSnapshot snapshot = snapshotWithItem(lineId);
+    QList<TicketItem> items = snapshot.items;
+    auto line = std::find_if(items.begin(), items.end(), [&](const TicketItem &item) { return item.id == lineId; });
+    const std::optional<Resolution> resolution = resolve(snapshot.catalog, line->productId, variantId, optionIds);
+    if (!resolution)
+        throw std::runtime_error("the line's product is no longer in the offline catalogue");
+    applyResolution(*line, *resolution, variantId, optionIds, note);
+
+    TicketSnapshotChanges changes;
+    changes.items = items;
+    const TicketSnapshot result = recalculate(snapshot.copyWith(changes));
+    if (lineId < 0) {
+        co_await updatePendingAddCustomization(lineId, variantId, optionIds, note);
+    } else {
+        OrderedJson payload = OrderedJson::object();
+        payload.insert(u"table_id"_s, QJsonValue(snapshot.table.id));
+        payload.insert(u"item_id"_s, QJsonValue(lineId));
+        payload.insert(u"variant_id"_s, optionalId(variantId));
+        payload.insert(u"option_ids"_s, idArray(optionIds));
+        payload.insert(u"note"_s, QJsonValue(note));
+        co_await enqueue(customizeType, std::move(payload));
+    }
+    co_return result;
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localQuantity(qint64 lineId, qint64 quantity)
+{
+    const TicketSnapshot snapshot = snapshotWithItem(lineId);
+    if (quantity < 1)
+        co_return co_await deleteLocalItem(snapshot, lineId);
+
+    QList<TicketItem> items = snapshot.items;
+    for (TicketItem &item : items) {
+        if (item.id == lineId) {
+            item.quantity = quantity;
+            item.total = item.unitPrice * double(quantity);
+        }
+    }
+    TicketSnapshotChanges changes;
+    changes.items = items;
+    const TicketSnapshot result = recalculate(snapshot.copyWith(changes));
+    if (lineId < 0) {
+        co_await updatePendingAdd(lineId, u"'$.quantity', ?"_s, parameters(quantity));
+    } else {
+        OrderedJson payload = OrderedJson::object();
+        payload.insert(u"table_id"_s, QJsonValue(snapshot.table.id));
+        payload.insert(u"item_id"_s, QJsonValue(lineId));
+        payload.insert(u"quantity"_s, QJsonValue(quantity));
+        co_await enqueue(quantityType, std::move(payload));
+    }
+    co_return result;
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::deleteLocalItem(TicketSnapshot snapshot, qint64 lineId)
+{
+    const std::optional<qint64> scope = co_await database_->activeScope();
+    const qint64 tableId = snapshot.table.id;
+
+    QList<TicketItem> remaining;
+    for (const TicketItem &item : snapshot.items)
+        if (item.id != lineId)
+            remaining.append(item);
+    const bool ticketEnds = remaining.isEmpty();
+    TicketSnapshot result;
+    if (ticketEnds) {
+        result = ended(snapshot);
+    } else {
+        TicketSnapshotChanges changes;
+        changes.items = remaining;
+        result = recalculate(snapshot.copyWith(changes));
+    }
+
+    if (lineId >= 0) {
+        OrderedJson payload = OrderedJson::object();
+        payload.insert(u"table_id"_s, QJsonValue(tableId));
+        payload.insert(u"item_id"_s, QJsonValue(lineId));
+        co_await enqueue(deleteType, std::move(payload));
+    } else if (scope) {
+        co_await dropPendingAdd(*scope, lineId);
+    }
+    if (ticketEnds) {
+        if (snapshot.order && snapshot.order->id > 0) {
+            OrderedJson payload = OrderedJson::object();
+            payload.insert(u"table_id"_s, QJsonValue(tableId));
+            co_await enqueue(closeType, std::move(payload));
+        } else if (scope) {
+            co_await database_->query(
+                u"DELETE FROM offline_queue WHERE scope = ? AND operation_type IN ('ticket_open', 'ticket_meta') "
+                u"AND (CASE WHEN json_valid(payload) THEN json_extract(payload, '$.table_id') END) = ?"_s,
+                parameters(QString::number(*scope), tableId));
+        }
+    }
+    co_return result;
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localMeta(qint64 orderId, qint64 personCount,
+                                                                     QString waiterName, QString note)
+{
+    const TicketSnapshot snapshot = snapshotWithOrder(orderId);
+    TicketOrder order = *snapshot.order;
+    order.personCount = personCount;
+    order.waiterName = waiterName;
+    order.note = note;
+    TicketSnapshotChanges changes;
+    changes.order = order;
+    const TicketSnapshot result = snapshot.copyWith(changes);
+
+    OrderedJson payload = OrderedJson::object();
+    payload.insert(u"table_id"_s, QJsonValue(snapshot.table.id));
+    payload.insert(u"person_count"_s, QJsonValue(personCount));
+    payload.insert(u"waiter_name"_s, QJsonValue(waiterName));
+    payload.insert(u"note"_s, QJsonValue(note));
+    co_await enqueue(metaType, std::move(payload));
+    co_return result;
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payLocal(TicketSnapshot snapshot, QString paymentType,
+                                                                    double amount)
+{
+    const double remaining = snapshot.order ? snapshot.order->remaining : 0;
+    const double taken = std::min(amount, remaining);
+    if (!(taken > 0))
+        co_return snapshot;
+
+    TicketPayment payment;
+    payment.id = newLocalId();
+    payment.paymentType = paymentType;
+    payment.amount = taken;
+    payment.createdAt = nowText();
+
+    OrderedJson payload = OrderedJson::object();
+    payload.insert(u"table_id"_s, QJsonValue(snapshot.table.id));
+    payload.insert(u"payment_type"_s, QJsonValue(paymentType));
+    payload.insert(u"amount"_s, QJsonValue(taken));
+    payload.insert(u"known_payment_ids"_s, idArray(serverIds(idsOf(snapshot.payments))));
+
+    TicketSnapshotChanges changes;
+    changes.payments = snapshot.payments + QList<TicketPayment>{payment};
+    const TicketSnapshot result = recalculate(snapshot.copyWith(changes));
+    co_await enqueue(payType, std::move(payload));
+    co_return result;
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localPayItems(qint64 orderId, QString paymentType,
+                                                                         ItemUnits units)
+{
+    const TicketSnapshot snapshot = snapshotWithOrder(orderId);
+    double amount = 0;
+    for (const auto &[lineId, count] : units) {
+        auto line = std::find_if(snapshot.items.begin(), snapshot.items.end(),
+                                 [&](const TicketItem &item) { return item.id == lineId; });
+        if (line == snapshot.items.end())
+            throw std::invalid_argument("a paid line is not on the ticket");
+        amount += line->unitPrice * double(count);
+    }
+    co_return co_await payLocal(snapshot, paymentType, amount);
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localClose(qint64 orderId)
+{
+    const TicketSnapshot snapshot = snapshotWithOrder(orderId);
+    if (snapshot.order->remaining > 0.009)
+        throw ApiException(u"Ödenmemiş adisyon çevrimdışıyken kapatılamaz."_s);
+    OrderedJson payload = OrderedJson::object();
+    payload.insert(u"table_id"_s, QJsonValue(snapshot.table.id));
+    const TicketSnapshot result = ended(snapshot);
+    co_await enqueue(closeType, std::move(payload));
+    co_return result;
+}
+
+// ---- queue writes ----
+
+qint64 OfflineFirstTicketsRepository::newLocalId()
+{
+    qint64 id = -clock_();
+    if (lastLocalId != 0 && id >= lastLocalId)
+        id = lastLocalId - 1;
+    lastLocalId = id;
+    return id;
+}
+
+QString OfflineFirstTicketsRepository::nowText()
+{
+    return QDateTime::fromMSecsSinceEpoch(clock_() / 1000, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+QString OfflineFirstTicketsRepository::operationId()
+{
+    return QString::number(clock_()) + u'-' + QString::number(QRandomGenerator::system()->generate());
+}
+
+QCoro::Task<void> OfflineFirstTicketsRepository::enqueue(QString operationType, OrderedJson payload)
+{
+    const std::optional<qint64> scope = co_await database_->activeScope();
+    if (!scope)
+        throw ApiException(noScopeMessage);
+    co_await database_->enqueueText(operationId(), payload.toJson(), *scope, operationType);
+}
+
+// `assignments` are json_set's path and value pairs; one statement rewrites the first pending add
+// of the line in place, keeping its other members and their order.
+QCoro::Task<void> OfflineFirstTicketsRepository::updatePendingAdd(qint64 localLineId, QString assignments,
+                                                                  QVariantList values)
+{
+    const std::optional<qint64> scope = co_await database_->activeScope();
+    if (!scope)
+        co_return;
+    QVariantList parameters = values;
+    parameters << QString::number(*scope) << localLineId;
+    co_await database_->query(u"UPDATE offline_queue SET payload = json_set(payload, "_s + assignments
+                                  + u") WHERE id = "_s + firstPendingAdd,
+                              std::move(parameters));
+}
+
+QCoro::Task<void> OfflineFirstTicketsRepository::updatePendingAddCustomization(qint64 localLineId,
+                                                                               std::optional<qint64> variantId,
+                                                                               QList<qint64> optionIds, QString note)
+{
+    co_await updatePendingAdd(localLineId, u"'$.variant_id', ?, '$.option_ids', json(?), '$.note', ?"_s,
+                              parameters(optionalIdParameter(variantId), idArrayText(optionIds), note));
+}
+
+// An add not yet sent leaves the queue; one that was sent may have made its line on the server, so
+// it stays with quantity 0, which the replay turns into the deletion of that line. The deletion
+// runs first: a "sent" marker written between the two statements then meets the update.
+QCoro::Task<void> OfflineFirstTicketsRepository::dropPendingAdd(qint64 scope, qint64 localLineId)
+{
+    const QString scopeText = QString::number(scope);
+    co_await database_->query(u"DELETE FROM offline_queue WHERE id = "_s + firstPendingAdd
+                                  + u" AND json_type(payload, '$.sent') IS NULL"_s,
+                              parameters(scopeText, localLineId));
+    co_await database_->query(u"UPDATE offline_queue SET payload = json_set(payload, '$.quantity', 0) WHERE id = "_s
+                                  + firstPendingAdd + u" AND json_type(payload, '$.sent') IS NOT NULL"_s,
+                              parameters(scopeText, localLineId));
+}
+
+// ---- replay ----
+
+QCoro::Task<std::optional<OfflineFirstTicketsRepository::QueueRow>> OfflineFirstTicketsRepository::readRow(qint64 rowId)
+{
+    const QList<DbRow> rows = co_await database_->query(
+        u"SELECT id, operation_id, operation_type, payload, attempts FROM offline_queue WHERE id = ?"_s, parameters(rowId));
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    const OfflineOperation operation = OfflineOperation::fromRow(rows.first());
+    QueueRow row;
+    row.id = operation.id;
+    row.type = operation.operationType;
+    row.payload = operation.payload;
+    row.text = rows.first().value(u"payload"_s).toString();
+    co_return row;
+}
+
+QCoro::Task<int> OfflineFirstTicketsRepository::syncPending()
+{
+    if (syncing_)
+        co_return 0;
+    // Set before the first wait, so that a second call never starts a second run.
+    syncing_ = true;
+    const FlagReset reset(syncing_);
+
+    const std::optional<qint64> scope = co_await database_->activeScope();
+    if (!scope)
+        co_return 0;
+    const QList<DbRow> listed = co_await database_->query(
+        u"SELECT id FROM offline_queue WHERE scope = ? ORDER BY id ASC"_s, parameters(QString::number(*scope)));
+
+    int count = 0;
+    for (const DbRow &entry : listed) {
+        // Each row is replayed as it is stored when its turn comes.
+        const std::optional<QueueRow> row = co_await readRow(entry.value(u"id"_s).toLongLong());
+        if (!row || !row->type.startsWith(u"ticket_"_s))
+            continue;
+        std::optional<ApiException> failure;
+        try {
+            const ReplayOutcome outcome = co_await replay(*row, *scope);
+            if (!outcome.passOver) {
+                co_await save(outcome.snapshot);
+                if (row->type == addType || row->type == payType)
+                    co_await markKnownForLater(outcome.row, *scope, outcome.snapshot);
+                const QList<DbRow> removed = co_await database_->query(
+                    u"DELETE FROM offline_queue WHERE id = ? AND payload = ? RETURNING id"_s,
+                    parameters(row->id, outcome.sentFrom));
+                if (!removed.isEmpty())
+                    ++count;
+            }
+        } catch (const ApiException &error) {
+            failure = error;
+        }
+        if (failure) {
+            co_await database_->markOperationFailed(row->id, *failure);
+            if (failure->allowsLocalData())
+                break;
+            throw *failure;
+        }
+    }
+    co_return count;
+}
+
+QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRepository::replay(QueueRow row,
+                                                                                                qint64 scope)
+{
+    Q_UNUSED(scope);
+    const QJsonObject &payload = row.payload;
+    const qint64 tableId = requiredInteger(payload, "table_id"_L1);
+    const QString &type = row.type;
+    ReplayOutcome outcome;
+    outcome.row = row;
+    outcome.sentFrom = row.text;
+
+    if (type == openType) {
+        outcome.snapshot = co_await remote_->openOrder(tableId, requiredInteger(payload, "person_count"_L1));
+    } else if (type == addType) {
+        co_return co_await replayAdd(row);
+    } else if (type == quantityType) {
+        outcome.snapshot = co_await remote_->updateQuantity(requiredInteger(payload, "item_id"_L1),
+                                                            requiredInteger(payload, "quantity"_L1));
+    } else if (type == customizeType) {
+        outcome.snapshot = co_await remote_->customizeItem(
+            requiredInteger(payload, "item_id"_L1), optionalInteger(payload, "variant_id"_L1),
+            integerList(payload, "option_ids"_L1), requiredText(payload, "note"_L1));
+    } else if (type == deleteType) {
+        outcome.snapshot = co_await replayDelete(tableId, requiredInteger(payload, "item_id"_L1));
+    } else if (type == metaType) {
+        const qint64 personCount = requiredInteger(payload, "person_count"_L1);
+        const QString waiterName = requiredText(payload, "waiter_name"_L1);
+        const QString note = requiredText(payload, "note"_L1);
+        const TicketSnapshot fetched = co_await remote_->showTable(tableId);
+        // No open order: nothing to change; counted like a payment or a close.
+        outcome.snapshot = fetched;
+        if (fetched.order)
+            outcome.snapshot = co_await remote_->updateMeta(fetched.order->id, personCount, waiterName, note);
+    } else if (type == payType) {
+        const TicketSnapshot fetched = co_await remote_->showTable(tableId);
+        outcome.snapshot = fetched;
+        if (fetched.order) {
+            const QList<qint64> knownList = integerList(payload, "known_payment_ids"_L1);
+            const QSet<qint64> known(knownList.begin(), knownList.end());
+            const double amount = requiredReal(payload, "amount"_L1);
+            const QString paymentType = requiredText(payload, "payment_type"_L1);
+            const bool alreadyPaid = std::any_of(fetched.payments.begin(), fetched.payments.end(), [&](const TicketPayment &p) {
+                return !known.contains(p.id) && p.paymentType == paymentType && std::abs(p.amount - amount) < 0.001;
+            });
+            if (!alreadyPaid)
+                outcome.snapshot = co_await remote_->payAmount(fetched.order->id, paymentType, amount);
+        }
+    } else if (type == closeType) {
+        const TicketSnapshot fetched = co_await remote_->showTable(tableId);
+        outcome.snapshot = fetched;
+        if (fetched.order)
+            outcome.snapshot = co_await remote_->close(fetched.order->id);
+    } else {
+        throw ApiException(u"Bilinmeyen çevrimdışı işlem: "_s + type);
+    }
+    co_return outcome;
+}
+
+// A sent add carries "sent", what went to the server: its line is found by it when the answer was
+// lost, and brought to the payload's current values (or deleted for quantity 0) instead of a second
+// add being sent.
+QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRepository::replayAdd(QueueRow row)
+{
+    for (;;) {
+        const QJsonObject &payload = row.payload;
+        const qint64 tableId = requiredInteger(payload, "table_id"_L1);
+        const QList<qint64> knownList = integerList(payload, "known_item_ids"_L1);
+        const QSet<qint64> known(knownList.begin(), knownList.end());
+        const AddRequest wanted = AddRequest::fromJson(payload);
+        const qint64 personCount = requiredInteger(payload, "person_count"_L1);
+        std::optional<AddRequest> sent;
+        if (payload.contains("sent"_L1))
+            sent = AddRequest::fromJson(requiredObject(payload, "sent"_L1));
+
+        ReplayOutcome outcome;
+        outcome.row = row;
+        outcome.sentFrom = row.text;
+        const TicketSnapshot fetched = co_await remote_->showTable(tableId);
+        outcome.snapshot = fetched;
+        if (wanted.match(fetched, known))
+            co_return outcome;
+
+        const std::optional<TicketItem> sentLine = sent ? sent->match(fetched, known) : std::nullopt;
+        if (wanted.quantity < 1) {
+            // Deleted offline after it was sent.
+            if (sentLine)
+                outcome.snapshot = co_await remote_->deleteItem(sentLine->id);
+            co_return outcome;
+        }
+        if (sentLine) {
+            TicketItem line = *sentLine;
+            if (line.quantity != wanted.quantity) {
+                outcome.snapshot = co_await remote_->updateQuantity(line.id, wanted.quantity);
+                auto again = std::find_if(outcome.snapshot.items.begin(), outcome.snapshot.items.end(),
+                                          [&](const TicketItem &item) { return item.id == line.id; });
+                if (again == outcome.snapshot.items.end())
+                    co_return outcome;
+                line = *again;
+            }
+            if (line.variantId != wanted.variantId || !sameIds(line.optionIds, wanted.optionIds)
+                || line.note != wanted.note)
+                outcome.snapshot =
+                    co_await remote_->customizeItem(line.id, wanted.variantId, wanted.optionIds, wanted.note);
+            co_return outcome;
+        }
+
+        // Mark what is sent, only while the row is still the one read.
+        const QList<DbRow> marked = co_await database_->query(
+            u"UPDATE offline_queue SET payload = json_set(payload, '$.sent', json(?)) "
+            u"WHERE id = ? AND payload = ? RETURNING payload"_s,
+            parameters(QString::fromUtf8(wanted.toJson().toJson()), row.id, row.text));
+        if (marked.isEmpty()) {
+            const std::optional<QueueRow> fresh = co_await readRow(row.id);
+            if (!fresh) {
+                outcome.passOver = true; // deleted offline meanwhile
+                co_return outcome;
+            }
+            row = *fresh;
+            continue;
+        }
+        outcome.sentFrom = marked.first().value(u"payload"_s).toString();
+        outcome.snapshot = co_await remote_->addItem(tableId, wanted.productId, wanted.variantId, wanted.optionIds,
+                                                     wanted.note, personCount, wanted.quantity);
+        co_return outcome;
+    }
+}
+
+// A refused delete whose line is no longer on the ticket was applied before (a lost answer).
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::replayDelete(qint64 tableId, qint64 lineId)
+{
+    std::optional<ApiException> refusal;
+    try {
+        co_return co_await remote_->deleteItem(lineId);
+    } catch (const ApiException &error) {
+        if (error.allowsLocalData())
+            throw;
+        refusal = error;
+    }
+    std::optional<TicketSnapshot> fetched;
+    try {
+        fetched = co_await remote_->showTable(tableId);
+    } catch (const ApiException &error) {
+        if (error.allowsLocalData())
+            throw;
+    }
+    if (!fetched)
+        throw *refusal;
+    for (const TicketItem &item : fetched->items)
+        if (item.id == lineId)
+            throw *refusal;
+    co_return *fetched;
+}
+
+// The server lines (payments) that a replayed add (payment) answered with and that it did not know
+// become known to the table's later rows of the same type, also those queued during this run.
+QCoro::Task<void> OfflineFirstTicketsRepository::markKnownForLater(const QueueRow &row, qint64 scope,
+                                                                   const TicketSnapshot &answered)
+{
+    const bool isAdd = row.type == addType;
+    const QLatin1StringView key = isAdd ? "known_item_ids"_L1 : "known_payment_ids"_L1;
+    const QList<qint64> knownList = integerList(row.payload, key);
+    const QSet<qint64> known(knownList.begin(), knownList.end());
+    QList<qint64> newIds;
+    for (qint64 id : isAdd ? idsOf(answered.items) : idsOf(answered.payments))
+        if (id > 0 && !known.contains(id) && !newIds.contains(id))
+            newIds.append(id);
+    if (newIds.isEmpty())
+        co_return;
+
+    const qint64 tableId = requiredInteger(row.payload, "table_id"_L1);
+    const QList<DbRow> later = co_await database_->query(
+        u"SELECT id, payload FROM offline_queue WHERE scope = ? AND operation_type = ? AND id > ? ORDER BY id ASC"_s,
+        parameters(QString::number(scope), row.type, row.id));
+    for (const DbRow &entry : later) {
+        const QJsonDocument document = QJsonDocument::fromJson(entry.value(u"payload"_s).toString().toUtf8());
+        if (!document.isObject())
+            continue;
+        const QJsonObject payload = document.object();
+        const QJsonValue table = payload.value("table_id"_L1);
+        if (!table.isDouble() || integerValue(table, "table_id"_L1) != tableId)
+            continue;
+        QList<qint64> merged = integerList(payload, key);
+        const qsizetype before = merged.size();
+        for (qint64 id : newIds)
+            if (!merged.contains(id))
+                merged.append(id);
+        if (merged.size() == before)
+            continue;
+        // Only the known ids change: a local rewrite of the row meanwhile is kept.
+        co_await database_->query(u"UPDATE offline_queue SET payload = json_set(payload, ?, json(?)) WHERE id = ?"_s,
+                                  parameters(QString(u"$."_s + key), idArrayText(merged), entry.value(u"id"_s)));
+    }
+}
+
+QCoro::Task<void> OfflineFirstTicketsRepository::prepareOfflineData(QList<qint64> tableIds)
+{
+    for (qint64 tableId : tableIds) {
+        bool unreachable = false;
+        try {
+            TicketSnapshot snapshot = co_await remote_->showTable(tableId);
+            co_await save(snapshot);
+        } catch (const ApiException &error) {
+            unreachable = error.allowsLocalData();
+        }
+        if (unreachable)
+            co_return;
+    }
+    try {
+        co_await remote_->history();
+        co_await remote_->report(u"last_7"_s);
+    } catch (const ApiException &) {
+        // read requests fill the REST client's cache; a failure only ends this step
+    }
+}
+
+} // namespace velnora
