@@ -1040,19 +1040,24 @@ QCoro::Task<void> OfflineFirstTicketsRepository::markKnownForLater(const QueueRo
 
 QCoro::Task<void> OfflineFirstTicketsRepository::prepareOfflineData(QList<qint64> tableIds)
 {
+    const std::shared_ptr<bool> alive = alive_;
     for (qint64 tableId : tableIds) {
         bool unreachable = false;
         try {
             TicketSnapshot snapshot = co_await remote_->showTable(tableId);
+            if (!*alive)
+                co_return;
             co_await save(snapshot);
         } catch (const ApiException &error) {
             unreachable = error.allowsLocalData();
         }
-        if (unreachable)
+        if (unreachable || !*alive)
             co_return;
     }
     try {
         co_await remote_->history();
+        if (!*alive)
+            co_return;
         co_await remote_->report(u"last_7"_s);
     } catch (const ApiException &) {
         // read requests fill the REST client's cache; a failure only ends this step

@@ -5,6 +5,8 @@
 #include "features/tables/domain/ticket_models.h"
 
 #include <QCoroTask>
+
+#include <memory>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -41,7 +43,7 @@ public:
     // An empty clock reads std::chrono::system_clock.
     OfflineFirstTicketsRepository(LocalDatabase &database, RemoteTicketsRepository &remote,
                                   OfflineFirstTablesRepository &tablesRepository, MicrosecondClock clock = {});
-    virtual ~OfflineFirstTicketsRepository() = default;
+    virtual ~OfflineFirstTicketsRepository() { *alive_ = false; }
     OfflineFirstTicketsRepository(const OfflineFirstTicketsRepository &) = delete;
     OfflineFirstTicketsRepository &operator=(const OfflineFirstTicketsRepository &) = delete;
 
@@ -121,6 +123,8 @@ private:
     MicrosecondClock clock_;
     std::vector<std::pair<qint64, TicketSnapshot>> snapshots_; // by table id, in insertion order
     bool syncing_ = false;
+    // False once the repository is gone: a prefetch still on its way then stops.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace velnora
