@@ -130,7 +130,7 @@ void OrderAutomationController::notify()
 QCoro::Task<void> OrderAutomationController::storeSettings(OrderAutomationSettings settings)
 {
     settings_ = settings;
-    co_await store_.save(std::move(settings));
+    co_await store_.save(settings);
 }
 
 // --- start ----------------------------------------------------------------------------------
@@ -146,15 +146,18 @@ QCoro::Task<void> OrderAutomationController::initialize()
         co_await store_.save(settings_);
     } catch (...) {
         // The settings stay in force in memory; the automation runs on them.
-        if (self)
+        if (self) {
             statusMessage_ = kSaveFailedText;
+            notify();
+        }
     }
     if (!self || disposed_)
         co_return;
 
     notifications_->setAlarmVolume(settings_.notificationVolume());
     try {
-        co_await notifications_->initialize(whileAlive(self, onNotificationActivated_));
+        std::function<void()> onActivated = whileAlive(self, onNotificationActivated_);
+        co_await notifications_->initialize(std::move(onActivated));
     } catch (...) {
         // The toasts stay unavailable; the alarm and the rest go on.
     }
@@ -177,6 +180,12 @@ QCoro::Task<void> OrderAutomationController::initialize()
     if (!self || disposed_)
         co_return;
     notify();
+    startPoll();
+}
+
+void OrderAutomationController::startPoll()
+{
+    QPointer<OrderAutomationController> self(this);
     pollTimer_ = clock_.startPeriodic(pollInterval, [self] {
         if (self && !self->isDisposed())
             fireAndForget(self->checkNow(), "order check");
@@ -190,7 +199,8 @@ QCoro::Task<void> OrderAutomationController::bootstrapCursor()
         const OrderEventBatch batch = co_await ordersRepository_.events(0, true);
         if (!self || disposed_)
             co_return;
-        co_await storeSettings(settings_.copyWith({.lastSeenOrderId = batch.latestId}));
+        const OrderAutomationSettings next = settings_.copyWith({.lastSeenOrderId = batch.latestId});
+        co_await storeSettings(next);
         if (!self || disposed_)
             co_return;
         statusMessage_.reset();
@@ -234,8 +244,10 @@ QCoro::Task<void> OrderAutomationController::checkNow()
                     break;
                 co_await process(order);
             }
-            if (self && !disposed_ && newCursor != cursor)
-                co_await storeSettings(settings_.copyWith({.lastSeenOrderId = newCursor}));
+            if (self && !disposed_ && newCursor != cursor) {
+                const OrderAutomationSettings next = settings_.copyWith({.lastSeenOrderId = newCursor});
+                co_await storeSettings(next);
+            }
             if (self && !disposed_)
                 co_await reconcileActiveOrders(true);
         }
@@ -375,8 +387,7 @@ QCoro::Task<void> OrderAutomationController::checkOperationalNotifications(QList
             preparingIds.insert(order.id);
         }
     }
-    preparingSince_.removeIf([&](const auto &entry) { return !preparingIds.contains(entry.key()); });
-    remindedIds_.removeIf([&](qint64 id) { return !preparingIds.contains(id); });
+    forgetAllBut(preparingIds);
 
     for (const OrderPreview &order : preparing) {
         if (!preparingSince_.contains(order.id))
@@ -388,7 +399,8 @@ QCoro::Task<void> OrderAutomationController::checkOperationalNotifications(QList
         // A toast that cannot be shown is tried again at the next check; the check goes on.
         bool shown = false;
         try {
-            co_await notifications_->showMessage(kReminderTitle, toastBody(order), order.id + reminderToastIdOffset);
+            const QString body = toastBody(order);
+            co_await notifications_->showMessage(kReminderTitle, body, order.id + reminderToastIdOffset);
             shown = true;
         } catch (...) {
         }
@@ -411,7 +423,8 @@ QCoro::Task<void> OrderAutomationController::checkOperationalNotifications(QList
             for (const OrderPreview &order : returns) {
                 if (knownReturnIds_.contains(order.id))
                     continue;
-                co_await notifications_->showMessage(kReturnTitle, toastBody(order), order.id + returnsToastIdOffset);
+                const QString body = toastBody(order);
+                co_await notifications_->showMessage(kReturnTitle, body, order.id + returnsToastIdOffset);
                 if (!self || disposed_)
                     co_return;
             }
@@ -455,7 +468,14 @@ QCoro::Task<void> OrderAutomationController::savePrintedLedger(QSet<qint64> ledg
     std::sort(ids.begin(), ids.end());
     if (ids.size() > printedLedgerLimit)
         ids = ids.mid(ids.size() - printedLedgerLimit);
-    co_await storeSettings(settings_.copyWith({.locallyPrintedOrderIds = ids}));
+    const OrderAutomationSettings next = settings_.copyWith({.locallyPrintedOrderIds = ids});
+    co_await storeSettings(next);
+}
+
+QSet<qint64> OrderAutomationController::printedLedger() const
+{
+    const QList<qint64> &ids = settings_.locallyPrintedOrderIds();
+    return QSet<qint64>(ids.begin(), ids.end());
 }
 
 QCoro::Task<void> OrderAutomationController::autoPrint(OrderPreview order)
@@ -463,12 +483,8 @@ QCoro::Task<void> OrderAutomationController::autoPrint(OrderPreview order)
     const qint64 id = order.id;
     if (isBefore(clock_.now(), printRetryTimes_, id))
         co_return;
-    const auto ledger = [this] {
-        const QList<qint64> &ids = settings_.locallyPrintedOrderIds();
-        return QSet<qint64>(ids.begin(), ids.end());
-    };
     if (order.isPrinted) {
-        QSet<qint64> held = ledger();
+        QSet<qint64> held = printedLedger();
         printRetryTimes_.remove(id);
         if (held.remove(id))
             co_await savePrintedLedger(held);
@@ -479,50 +495,68 @@ QCoro::Task<void> OrderAutomationController::autoPrint(OrderPreview order)
     printingIds_.insert(id);
 
     QPointer<OrderAutomationController> self(this);
-    try {
-        if (!ledger().contains(id)) {
-            const bool printed = co_await printerController_.printIncomingOrder(order);
-            if (!self)
-                co_return;
-            if (!printed) {
-                printRetryTimes_.insert(id, after(clock_.now(), retryDelay));
-                statusMessage_ = printerController_.lastError().value_or(printFailedText(order));
-                printingIds_.remove(id);
-                co_return;
-            }
-            // Recorded also when the controller was disposed meanwhile: a paper that came out
-            // must never come out twice.
-            QSet<qint64> held = ledger();
-            held.insert(id);
-            co_await savePrintedLedger(held);
-            if (!self || disposed_)
-                co_return;
-        }
-        bool recorded = false;
-        try {
-            co_await ordersRepository_.markPrinted(id);
-            recorded = true;
-        } catch (...) {
-        }
-        if (!self || disposed_)
+    std::exception_ptr failure;
+    if (!printedLedger().contains(id)) {
+        const bool printed = co_await printerController_.printIncomingOrder(order);
+        if (!self)
             co_return;
-        if (recorded) {
-            printRetryTimes_.remove(id);
-            QSet<qint64> held = ledger();
-            held.remove(id);
-            co_await savePrintedLedger(held);
-        } else {
-            // The id stays in the ledger: the next attempt repeats only the printed call.
+        if (!printed) {
             printRetryTimes_.insert(id, after(clock_.now(), retryDelay));
-            statusMessage_ = printedCallFailedText(order);
-        }
-    } catch (...) {
-        if (self)
+            statusMessage_ = printerController_.lastError().value_or(printFailedText(order));
             printingIds_.remove(id);
-        throw;
+            co_return;
+        }
+        // Recorded also when the controller was disposed meanwhile: a paper that came out
+        // must never come out twice.
+        QSet<qint64> held = printedLedger();
+        held.insert(id);
+        try {
+            co_await savePrintedLedger(held);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure || disposed_) {
+            printingIds_.remove(id);
+            if (failure)
+                std::rethrow_exception(failure);
+            co_return;
+        }
     }
-    if (self)
-        printingIds_.remove(id);
+    bool recorded = false;
+    try {
+        co_await ordersRepository_.markPrinted(id);
+        recorded = true;
+    } catch (...) {
+    }
+    if (!self || disposed_)
+        co_return;
+    if (recorded) {
+        printRetryTimes_.remove(id);
+        QSet<qint64> held = printedLedger();
+        held.remove(id);
+        try {
+            co_await savePrintedLedger(held);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+    } else {
+        // The id stays in the ledger: the next attempt repeats only the printed call.
+        printRetryTimes_.insert(id, after(clock_.now(), retryDelay));
+        statusMessage_ = printedCallFailedText(order);
+    }
+    printingIds_.remove(id);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void OrderAutomationController::forgetAllBut(const QSet<qint64> &preparingIds)
+{
+    preparingSince_.removeIf([&](const auto &entry) { return !preparingIds.contains(entry.key()); });
+    remindedIds_.removeIf([&](qint64 id) { return !preparingIds.contains(id); });
 }
 
 // --- the staff's actions ----------------------------------------------------------------------
@@ -599,7 +633,8 @@ QCoro::Task<void> OrderAutomationController::sendTestNotification(OrderAutomatio
     std::exception_ptr failure;
     if (settings.notificationsEnabled()) {
         try {
-            co_await notifications_->showOrder(testOrder());
+            const OrderPreview sample = testOrder();
+            co_await notifications_->showOrder(sample);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -5,6 +5,7 @@
 #include "features/orders/domain/order_automation_settings.h"
 #include "features/orders/domain/order_preview.h"
 #include "features/orders/domain/order_status_result.h"
+#include "features/orders/services/order_notification_service.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -22,7 +23,6 @@ namespace velnora {
 
 class Clock;
 class ClockTimer;
-class OrderNotificationService;
 class OrdersRepository;
 class PrinterController;
 
@@ -103,9 +103,14 @@ private:
     QCoro::Task<std::optional<OrderStatusResult>> autoAccept(OrderPreview order);
     QCoro::Task<void> autoPrint(OrderPreview order);
     QCoro::Task<void> savePrintedLedger(QSet<qint64> ledger);
+    QSet<qint64> printedLedger() const;
+    // Forgets the preparing times and reminders of orders no longer in preparation.
+    void forgetAllBut(const QSet<qint64> &preparingIds);
     // Puts `settings` in force, then writes them.
     QCoro::Task<void> storeSettings(OrderAutomationSettings settings);
     void clearAlarmEndTimers();
+    // Made outside a coroutine: g++ 12 loses the captures of a lambda made in one.
+    void startPoll();
     void notify();
 
     std::function<void()> onNotificationActivated_;
