@@ -8,6 +8,9 @@
 #include "catalog_fakes.h"
 #include "update_fakes.h"
 #include "fake_orders_repository.h"
+#include "fake_print_service.h"
+#include "recording_notification_service.h"
+#include "features/printing/presentation/printer_controller.h"
 
 #include <QCoroSignal>
 #include <QObject>
@@ -149,10 +152,24 @@ private:
     QList<RestaurantTable> tables_;
 };
 
-class FakeOrderAutomation : public OrderAutomationController {
-    Q_OBJECT
+// The printer under the logging order automation, which never prints.
+struct UnusedPrinting {
+    FakePrintService printService;
+    PrinterController printer{printService};
+};
+
+inline OrderAutomationOptions quietAutomationOptions()
+{
+    OrderAutomationOptions options;
+    options.notificationService = std::make_unique<RecordingNotificationService>();
+    return options;
+}
+
+class FakeOrderAutomation : private UnusedPrinting, public OrderAutomationController {
 public:
-    FakeOrderAutomation(CallLog &log, OrderAutomationActions actions) : log_(log), actions(std::move(actions))
+    FakeOrderAutomation(CallLog &log, OrderAutomationActions actions)
+        : OrderAutomationController({}, {}, printer, unusedOrdersRepository(), quietAutomationOptions()), log_(log),
+          actions(std::move(actions))
     {
         log_.add(u"create order automation"_s);
     }
@@ -178,10 +195,12 @@ public:
     }
 
     bool ringing = false;
-    OrderAutomationActions actions;
 
 private:
     CallLog &log_;
+
+public:
+    OrderAutomationActions actions;
 };
 
 class FakeTicketsRepository : public OfflineFirstTicketsRepository {

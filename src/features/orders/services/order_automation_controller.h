@@ -1,14 +1,30 @@
 #pragma once
 
 #include "core/change_notifier.h"
+#include "features/orders/data/order_automation_settings_store.h"
+#include "features/orders/domain/order_automation_settings.h"
 #include "features/orders/domain/order_preview.h"
+#include "features/orders/domain/order_status_result.h"
+#include "features/orders/services/order_notification_service.h"
 
 #include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QSet>
 
+#include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 
 namespace velnora {
+
+class Clock;
+class ClockTimer;
+class OrdersRepository;
+class PrinterController;
 
 // The dashboard's actions handed to the order automation when it is made.
 struct OrderAutomationActions {
@@ -16,19 +32,115 @@ struct OrderAutomationActions {
     std::function<void(const QList<OrderPreview> &)> onActiveOrdersChanged;
 };
 
-// What the dashboard uses of the order automation loop.
+// What the automation runs on besides its four inputs. None: the service of the notification
+// plug-in with its own alarm layer, and the system clock.
+struct OrderAutomationOptions {
+    std::unique_ptr<OrderNotificationService> notificationService;
+    Clock *clock = nullptr; // not owned; outlives the controller
+};
+
+// The background order listener of the signed-in panel: polls the order-event feed from a stored
+// cursor, announces new waiting orders (count, toast, alarm), keeps the alarms, automatic
+// acceptance and printing, reminders and the returns watch in step with the active orders, and
+// hands the active list to the dashboard whenever it changed. Everything runs on the UI loop;
+// failures end in `statusMessage`.
 class OrderAutomationController : public ChangeNotifier {
     Q_OBJECT
 public:
-    using ChangeNotifier::ChangeNotifier;
+    static constexpr std::chrono::milliseconds pollInterval{5000};
+    static constexpr std::chrono::milliseconds retryDelay{30000};
+    static constexpr std::chrono::milliseconds autoAcceptAlarmLength{10000};
+    static constexpr std::chrono::milliseconds reminderThreshold{900000};
+    static constexpr std::chrono::milliseconds returnsPollInterval{30000};
+    static constexpr qint64 reminderToastIdOffset = 2000000;
+    static constexpr qint64 returnsToastIdOffset = 3000000;
+    static constexpr int printedLedgerLimit = 200;
 
-    virtual QCoro::Task<void> initialize() = 0;
-    virtual QCoro::Task<void> checkNow() = 0;
-    virtual void markOrdersSeen() = 0;
-    virtual void markOrderAccepted(qint64 orderId) = 0;
-    virtual bool canSilenceAlarm() const = 0;
-    virtual void silenceAlarms() = 0;
-    virtual void dispose() = 0;
+    OrderAutomationController(std::function<void()> onNotificationActivated,
+                              std::function<void(const QList<OrderPreview> &)> onActiveOrdersChanged,
+                              PrinterController &printerController, OrdersRepository &ordersRepository,
+                              OrderAutomationOptions options = {}, QObject *parent = nullptr);
+    ~OrderAutomationController() override;
+
+    // Loads and writes back the settings, prepares the notifications, runs the first check (or
+    // the bootstrap and a first reconcile) and starts the poll.
+    virtual QCoro::Task<void> initialize();
+    // One check of the feed; returns at once while one runs or after dispose.
+    virtual QCoro::Task<void> checkNow();
+    virtual void markOrdersSeen();
+    // Stops the alarm of one order (the staff handle it on the active orders page).
+    virtual void markOrderAccepted(qint64 orderId);
+    virtual bool canSilenceAlarm() const { return !ringingIds_.isEmpty(); }
+    virtual void silenceAlarms();
+    // Stores the dialog's settings with the cursor and the ledger of the moment. True when stored.
+    virtual QCoro::Task<bool> saveSettings(OrderAutomationSettings settings);
+    // Plays the toast and the alarm with settings not yet saved. A failing toast reaches the caller.
+    virtual QCoro::Task<void> sendTestNotification(OrderAutomationSettings settings);
+    // Stops the poll and every alarm; later completions notify nobody.
+    virtual void dispose();
+
+    const OrderAutomationSettings &settings() const { return settings_; }
+    int unseenOrderCount() const { return unseenOrderCount_; }
+    const std::optional<QString> &statusMessage() const { return statusMessage_; }
+    bool isSaving() const { return saving_; }
+    bool isChecking() const { return checking_; }
+    bool isDisposed() const { return disposed_; }
+    bool isRinging(qint64 orderId) const { return ringingIds_.contains(orderId); }
+
+    // Printing is never in force without acceptance.
+    static OrderAutomationSettings enforceSettings(const OrderAutomationSettings &settings);
+    // "id:status:printed" per order, joined with "|".
+    static QString changeSignature(const QList<OrderPreview> &orders);
+    // The order whose toast the settings dialog's test shows.
+    static OrderPreview testOrder();
+
+private:
+    QCoro::Task<void> bootstrapCursor();
+    QCoro::Task<void> process(OrderPreview order);
+    void startOrderAlarm(qint64 orderId);
+    QCoro::Task<void> reconcileActiveOrders(bool restoreAlarms);
+    QCoro::Task<void> checkOperationalNotifications(QList<OrderPreview> orders);
+    QCoro::Task<std::optional<OrderStatusResult>> autoAccept(OrderPreview order);
+    QCoro::Task<void> autoPrint(OrderPreview order);
+    QCoro::Task<void> savePrintedLedger(QSet<qint64> ledger);
+    QSet<qint64> printedLedger() const;
+    // Forgets the preparing times and reminders of orders no longer in preparation.
+    void forgetAllBut(const QSet<qint64> &preparingIds);
+    // Puts `settings` in force, then writes them.
+    QCoro::Task<void> storeSettings(OrderAutomationSettings settings);
+    void clearAlarmEndTimers();
+    // Made outside a coroutine: g++ 12 loses the captures of a lambda made in one.
+    void startPoll();
+    void notify();
+
+    std::function<void()> onNotificationActivated_;
+    std::function<void(const QList<OrderPreview> &)> onActiveOrdersChanged_;
+    PrinterController &printerController_;
+    OrdersRepository &ordersRepository_;
+    std::unique_ptr<OrderNotificationService> notifications_;
+    Clock &clock_;
+    OrderAutomationSettingsStore store_;
+
+    OrderAutomationSettings settings_;
+    std::unique_ptr<ClockTimer> pollTimer_;
+    bool checking_ = false;
+    bool saving_ = false;
+    bool disposed_ = false;
+    QSet<qint64> ringingIds_;
+    QSet<qint64> silencedIds_;
+    std::map<qint64, std::unique_ptr<ClockTimer>> alarmEndTimers_;
+    QSet<qint64> acceptingIds_;
+    QSet<qint64> printingIds_;
+    QHash<qint64, QDateTime> acceptRetryTimes_;
+    QHash<qint64, QDateTime> printRetryTimes_;
+    std::optional<QString> lastSignature_;
+    int unseenOrderCount_ = 0;
+    std::optional<QString> statusMessage_;
+    std::optional<QDateTime> lastReturnsCheck_;
+    bool returnsPrimed_ = false;
+    QSet<qint64> knownReturnIds_;
+    QHash<qint64, QDateTime> preparingSince_;
+    QSet<qint64> remindedIds_;
 };
 
 } // namespace velnora

@@ -10,7 +10,7 @@
 #include "features/orders/presentation/returns_page.h"
 #include "features/printing/presentation/printer_controller.h"
 
-#include "../../printing/fake_print_service.h"
+#include "fake_print_service.h"
 #include "await_result.h"
 #include "fake_orders_repository.h"
 #include "screenshot.h"

@@ -1,1 +1,2 @@
 velnora_add_test(tst_order_notification_service tst_order_notification_service.cpp)
+velnora_add_test(tst_order_automation_controller tst_order_automation_controller.cpp)

@@ -1,0 +1,662 @@
+#include "features/orders/services/order_automation_controller.h"
+
+#include "core/async/clock.h"
+#include "core/async/fire_and_forget.h"
+#include "features/orders/data/orders_repository.h"
+#include "features/orders/services/order_notification_service.h"
+#include "features/printing/presentation/printer_controller.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace velnora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kToastFailedText = u"Windows sipariş bildirimi gösterilemedi."_s;
+const QString kBootstrapFailedText = u"Sipariş bildirim bağlantısı başlatılamadı."_s;
+const QString kFirstReconcileFailedText = u"Aktif siparişler başlangıçta eşitlenemedi."_s;
+const QString kCheckFailedText = u"Yeni siparişler denetlenemedi."_s;
+const QString kSaveFailedText = u"Sipariş ayarları kaydedilemedi."_s;
+const QString kReminderTitle = u"Siparişi hazır olarak işaretlemeyi unutmayın"_s;
+const QString kReturnTitle = u"Yeni iade veya iptal kaydı"_s;
+const QString kMasaQr = u"masa_qr"_s;
+constexpr int kAcceptStatus = 1; // preparing: the accepted state
+
+QString acceptFailedText(const OrderPreview &order)
+{
+    return u"Sipariş #"_s + order.code + u" otomatik kabul edilemedi; yeniden denenecek."_s;
+}
+
+QString printFailedText(const OrderPreview &order)
+{
+    return u"Sipariş #"_s + order.code + u" otomatik yazdırılamadı; yeniden denenecek."_s;
+}
+
+QString printedCallFailedText(const OrderPreview &order)
+{
+    return u"Sipariş #"_s + order.code + u" yazdırıldı; sunucu kaydı yeniden denenecek."_s;
+}
+
+QString toastBody(const OrderPreview &order)
+{
+    return order.platform + u" · #"_s + order.code;
+}
+
+bool isBefore(const QDateTime &now, const QHash<qint64, QDateTime> &times, qint64 id)
+{
+    const auto it = times.constFind(id);
+    return it != times.constEnd() && now < *it;
+}
+
+QDateTime after(const QDateTime &time, std::chrono::milliseconds delay)
+{
+    return time.addMSecs(delay.count());
+}
+
+// Runs `callback` only while the controller stands and is not disposed.
+std::function<void()> whileAlive(QPointer<OrderAutomationController> self, std::function<void()> callback)
+{
+    return [self, callback] {
+        if (self && !self->isDisposed() && callback)
+            callback();
+    };
+}
+
+} // namespace
+
+OrderAutomationController::OrderAutomationController(
+    std::function<void()> onNotificationActivated,
+    std::function<void(const QList<OrderPreview> &)> onActiveOrdersChanged, PrinterController &printerController,
+    OrdersRepository &ordersRepository, OrderAutomationOptions options, QObject *parent)
+    : ChangeNotifier(parent), onNotificationActivated_(std::move(onNotificationActivated)),
+      onActiveOrdersChanged_(std::move(onActiveOrdersChanged)), printerController_(printerController),
+      ordersRepository_(ordersRepository), notifications_(std::move(options.notificationService)),
+      clock_(options.clock ? *options.clock : Clock::system())
+{
+    if (!notifications_)
+        notifications_ = createOrderNotificationService();
+}
+
+OrderAutomationController::~OrderAutomationController()
+{
+    alarmEndTimers_.clear();
+    pollTimer_.reset();
+}
+
+OrderAutomationSettings OrderAutomationController::enforceSettings(const OrderAutomationSettings &settings)
+{
+    if (settings.autoPrintEnabled() && !settings.autoAcceptEnabled())
+        return settings.copyWith({.autoPrintEnabled = false});
+    return settings;
+}
+
+QString OrderAutomationController::changeSignature(const QList<OrderPreview> &orders)
+{
+    QStringList entries;
+    entries.reserve(orders.size());
+    for (const OrderPreview &order : orders) {
+        entries.append(QString::number(order.id) + u':' + valueName(order.status) + u':' +
+                       (order.isPrinted ? u"true"_s : u"false"_s));
+    }
+    return entries.join(u'|');
+}
+
+OrderPreview OrderAutomationController::testOrder()
+{
+    OrderPreview order;
+    order.id = 0;
+    order.number = u"TEST"_s;
+    order.code = u"TEST"_s;
+    order.platform = u"VELNORA"_s;
+    order.restaurant = u"VELNORA"_s;
+    order.customer = u"Bildirim sistemi hazır"_s;
+    order.status = OrderPreviewStatus::waiting;
+    order.note = u"Müşteri notu bulunmuyor."_s;
+    order.platformCode = u"test"_s;
+    order.ageLabel.clear();
+    return order;
+}
+
+void OrderAutomationController::notify()
+{
+    if (!disposed_)
+        notifyListeners();
+}
+
+QCoro::Task<void> OrderAutomationController::storeSettings(OrderAutomationSettings settings)
+{
+    settings_ = settings;
+    co_await store_.save(settings);
+}
+
+// --- start ----------------------------------------------------------------------------------
+
+QCoro::Task<void> OrderAutomationController::initialize()
+{
+    QPointer<OrderAutomationController> self(this);
+    const OrderAutomationSettings loaded = co_await store_.load();
+    if (!self || disposed_)
+        co_return;
+    settings_ = enforceSettings(loaded);
+    try {
+        co_await store_.save(settings_);
+    } catch (...) {
+        // The settings stay in force in memory; the automation runs on them.
+        if (self) {
+            statusMessage_ = kSaveFailedText;
+            notify();
+        }
+    }
+    if (!self || disposed_)
+        co_return;
+
+    notifications_->setAlarmVolume(settings_.notificationVolume());
+    try {
+        std::function<void()> onActivated = whileAlive(self, onNotificationActivated_);
+        co_await notifications_->initialize(std::move(onActivated));
+    } catch (...) {
+        // The toasts stay unavailable; the alarm and the rest go on.
+    }
+    if (!self || disposed_)
+        co_return;
+
+    if (settings_.lastSeenOrderId() > 0) {
+        co_await checkNow();
+    } else {
+        co_await bootstrapCursor();
+        if (!self || disposed_)
+            co_return;
+        try {
+            co_await reconcileActiveOrders(false);
+        } catch (...) {
+            if (self && !disposed_)
+                statusMessage_ = kFirstReconcileFailedText;
+        }
+    }
+    if (!self || disposed_)
+        co_return;
+    notify();
+    startPoll();
+}
+
+void OrderAutomationController::startPoll()
+{
+    QPointer<OrderAutomationController> self(this);
+    pollTimer_ = clock_.startPeriodic(pollInterval, [self] {
+        if (self && !self->isDisposed())
+            fireAndForget(self->checkNow(), "order check");
+    });
+}
+
+QCoro::Task<void> OrderAutomationController::bootstrapCursor()
+{
+    QPointer<OrderAutomationController> self(this);
+    try {
+        const OrderEventBatch batch = co_await ordersRepository_.events(0, true);
+        if (!self || disposed_)
+            co_return;
+        const OrderAutomationSettings next = settings_.copyWith({.lastSeenOrderId = batch.latestId});
+        co_await storeSettings(next);
+        if (!self || disposed_)
+            co_return;
+        statusMessage_.reset();
+    } catch (...) {
+        if (self && !disposed_)
+            statusMessage_ = kBootstrapFailedText;
+    }
+}
+
+// --- check ----------------------------------------------------------------------------------
+
+QCoro::Task<void> OrderAutomationController::checkNow()
+{
+    if (checking_ || disposed_)
+        co_return;
+    checking_ = true;
+    statusMessage_.reset();
+    notify();
+
+    QPointer<OrderAutomationController> self(this);
+    try {
+        const qint64 cursor = settings_.lastSeenOrderId();
+        if (cursor <= 0) {
+            co_await bootstrapCursor();
+        } else {
+            const OrderEventBatch batch = co_await ordersRepository_.events(cursor, false);
+            if (!self)
+                co_return;
+            QList<OrderPreview> fresh;
+            for (const OrderPreview &order : batch.orders) {
+                if (order.id > cursor)
+                    fresh.append(order);
+            }
+            std::stable_sort(fresh.begin(), fresh.end(),
+                             [](const OrderPreview &a, const OrderPreview &b) { return a.id < b.id; });
+            qint64 newCursor = std::max(cursor, batch.latestId);
+            if (!fresh.isEmpty())
+                newCursor = std::max(newCursor, fresh.constLast().id);
+            for (const OrderPreview &order : fresh) {
+                if (!self || disposed_)
+                    break;
+                co_await process(order);
+            }
+            if (self && !disposed_ && newCursor != cursor) {
+                const OrderAutomationSettings next = settings_.copyWith({.lastSeenOrderId = newCursor});
+                co_await storeSettings(next);
+            }
+            if (self && !disposed_)
+                co_await reconcileActiveOrders(true);
+        }
+    } catch (...) {
+        if (self && !disposed_)
+            statusMessage_ = kCheckFailedText;
+    }
+    if (!self)
+        co_return;
+    checking_ = false;
+    notify();
+}
+
+QCoro::Task<void> OrderAutomationController::process(OrderPreview order)
+{
+    if (order.status != OrderPreviewStatus::waiting)
+        co_return;
+    QPointer<OrderAutomationController> self(this);
+    ++unseenOrderCount_;
+    notify();
+    if (settings_.notificationsEnabled()) {
+        try {
+            co_await notifications_->showOrder(order);
+        } catch (...) {
+            if (self && !disposed_)
+                statusMessage_ = kToastFailedText;
+        }
+        if (!self || disposed_)
+            co_return;
+    }
+    if (settings_.alarmEnabled())
+        startOrderAlarm(order.id);
+}
+
+void OrderAutomationController::startOrderAlarm(qint64 orderId)
+{
+    if (ringingIds_.contains(orderId))
+        return;
+    ringingIds_.insert(orderId);
+    const bool once = settings_.autoAcceptEnabled();
+    notifications_->startAlarm(orderId, once ? std::optional(autoAcceptAlarmLength) : std::nullopt);
+    if (once) {
+        alarmEndTimers_.erase(orderId);
+        QPointer<OrderAutomationController> self(this);
+        alarmEndTimers_[orderId] = clock_.startOneShot(autoAcceptAlarmLength, [self, orderId] {
+            if (!self)
+                return;
+            self->alarmEndTimers_.erase(orderId);
+            self->ringingIds_.remove(orderId);
+            self->notify();
+        });
+    }
+    notify();
+}
+
+QCoro::Task<void> OrderAutomationController::reconcileActiveOrders(bool restoreAlarms)
+{
+    QPointer<OrderAutomationController> self(this);
+    const QList<OrderPreview> active = co_await ordersRepository_.active();
+    if (!self || disposed_)
+        co_return;
+    co_await checkOperationalNotifications(active);
+    if (!self || disposed_)
+        co_return;
+
+    QList<OrderPreview> waiting;
+    QSet<qint64> waitingIds;
+    for (const OrderPreview &order : active) {
+        if (order.status == OrderPreviewStatus::waiting) {
+            waiting.append(order);
+            waitingIds.insert(order.id);
+        }
+    }
+    const QSet<qint64> ringing = ringingIds_;
+    bool stopped = false;
+    for (qint64 id : ringing) {
+        if (!waitingIds.contains(id) && !alarmEndTimers_.count(id)) {
+            notifications_->stopAlarm(id);
+            ringingIds_.remove(id);
+            stopped = true;
+        }
+    }
+    if (stopped)
+        notify();
+    if (restoreAlarms && settings_.alarmEnabled()) {
+        for (const OrderPreview &order : waiting) {
+            if (!silencedIds_.contains(order.id) && !ringingIds_.contains(order.id))
+                startOrderAlarm(order.id);
+        }
+    }
+
+    QHash<qint64, OrderStatusResult> results;
+    if (settings_.autoAcceptEnabled()) {
+        for (const OrderPreview &order : waiting) {
+            const std::optional<OrderStatusResult> result = co_await autoAccept(order);
+            if (!self || disposed_)
+                co_return;
+            if (result)
+                results.insert(order.id, *result);
+        }
+    }
+    if (settings_.autoPrintEnabled()) {
+        for (const OrderPreview &order : active) {
+            co_await autoPrint(order);
+            if (!self || disposed_)
+                co_return;
+        }
+    }
+
+    QList<OrderPreview> reconciled;
+    reconciled.reserve(active.size());
+    for (const OrderPreview &order : active) {
+        const auto it = results.constFind(order.id);
+        if (it == results.constEnd())
+            reconciled.append(order);
+        else if (!it->removeFromActive)
+            reconciled.append(it->order);
+    }
+    const QString signature = changeSignature(reconciled);
+    if (signature != lastSignature_) {
+        lastSignature_ = signature;
+        if (onActiveOrdersChanged_)
+            onActiveOrdersChanged_(reconciled);
+    }
+}
+
+QCoro::Task<void> OrderAutomationController::checkOperationalNotifications(QList<OrderPreview> orders)
+{
+    QPointer<OrderAutomationController> self(this);
+    const QDateTime now = clock_.now();
+
+    QList<OrderPreview> preparing;
+    QSet<qint64> preparingIds;
+    for (const OrderPreview &order : orders) {
+        if (order.status == OrderPreviewStatus::preparing && order.platformCode != kMasaQr) {
+            preparing.append(order);
+            preparingIds.insert(order.id);
+        }
+    }
+    forgetAllBut(preparingIds);
+
+    for (const OrderPreview &order : preparing) {
+        if (!preparingSince_.contains(order.id))
+            preparingSince_.insert(order.id, now);
+        if (!settings_.notificationsEnabled())
+            continue;
+        if (remindedIds_.contains(order.id) || after(preparingSince_.value(order.id), reminderThreshold) > now)
+            continue;
+        // A toast that cannot be shown is tried again at the next check; the check goes on.
+        bool shown = false;
+        try {
+            const QString body = toastBody(order);
+            co_await notifications_->showMessage(kReminderTitle, body, order.id + reminderToastIdOffset);
+            shown = true;
+        } catch (...) {
+        }
+        if (!self || disposed_)
+            co_return;
+        if (shown)
+            remindedIds_.insert(order.id);
+        else
+            statusMessage_ = kToastFailedText;
+    }
+
+    if (lastReturnsCheck_ && after(*lastReturnsCheck_, returnsPollInterval) > now)
+        co_return;
+    lastReturnsCheck_ = now;
+    try {
+        const QList<OrderPreview> returns = co_await ordersRepository_.returns();
+        if (!self || disposed_)
+            co_return;
+        if (returnsPrimed_ && settings_.notificationsEnabled()) {
+            for (const OrderPreview &order : returns) {
+                if (knownReturnIds_.contains(order.id))
+                    continue;
+                const QString body = toastBody(order);
+                co_await notifications_->showMessage(kReturnTitle, body, order.id + returnsToastIdOffset);
+                if (!self || disposed_)
+                    co_return;
+            }
+        }
+        QSet<qint64> ids;
+        for (const OrderPreview &order : returns)
+            ids.insert(order.id);
+        knownReturnIds_ = ids;
+        returnsPrimed_ = true;
+    } catch (...) {
+        // The watch tries again at its next turn; the known ids stay.
+    }
+}
+
+QCoro::Task<std::optional<OrderStatusResult>> OrderAutomationController::autoAccept(OrderPreview order)
+{
+    if (isBefore(clock_.now(), acceptRetryTimes_, order.id) || acceptingIds_.contains(order.id))
+        co_return std::nullopt;
+    acceptingIds_.insert(order.id);
+    QPointer<OrderAutomationController> self(this);
+    std::optional<OrderStatusResult> result;
+    try {
+        result = co_await ordersRepository_.updateStatus(order.id, kAcceptStatus, true);
+    } catch (...) {
+    }
+    if (!self)
+        co_return std::nullopt;
+    acceptingIds_.remove(order.id);
+    if (result) {
+        acceptRetryTimes_.remove(order.id);
+    } else {
+        acceptRetryTimes_.insert(order.id, after(clock_.now(), retryDelay));
+        statusMessage_ = acceptFailedText(order);
+    }
+    co_return result;
+}
+
+QCoro::Task<void> OrderAutomationController::savePrintedLedger(QSet<qint64> ledger)
+{
+    QList<qint64> ids(ledger.begin(), ledger.end());
+    std::sort(ids.begin(), ids.end());
+    if (ids.size() > printedLedgerLimit)
+        ids = ids.mid(ids.size() - printedLedgerLimit);
+    const OrderAutomationSettings next = settings_.copyWith({.locallyPrintedOrderIds = ids});
+    co_await storeSettings(next);
+}
+
+QSet<qint64> OrderAutomationController::printedLedger() const
+{
+    const QList<qint64> &ids = settings_.locallyPrintedOrderIds();
+    return QSet<qint64>(ids.begin(), ids.end());
+}
+
+QCoro::Task<void> OrderAutomationController::autoPrint(OrderPreview order)
+{
+    const qint64 id = order.id;
+    if (isBefore(clock_.now(), printRetryTimes_, id))
+        co_return;
+    if (order.isPrinted) {
+        QSet<qint64> held = printedLedger();
+        printRetryTimes_.remove(id);
+        if (held.remove(id))
+            co_await savePrintedLedger(held);
+        co_return;
+    }
+    if (printingIds_.contains(id))
+        co_return;
+    printingIds_.insert(id);
+
+    QPointer<OrderAutomationController> self(this);
+    std::exception_ptr failure;
+    if (!printedLedger().contains(id)) {
+        const bool printed = co_await printerController_.printIncomingOrder(order);
+        if (!self)
+            co_return;
+        if (!printed) {
+            printRetryTimes_.insert(id, after(clock_.now(), retryDelay));
+            statusMessage_ = printerController_.lastError().value_or(printFailedText(order));
+            printingIds_.remove(id);
+            co_return;
+        }
+        // Recorded also when the controller was disposed meanwhile: a paper that came out
+        // must never come out twice.
+        QSet<qint64> held = printedLedger();
+        held.insert(id);
+        try {
+            co_await savePrintedLedger(held);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure || disposed_) {
+            printingIds_.remove(id);
+            if (failure)
+                std::rethrow_exception(failure);
+            co_return;
+        }
+    }
+    bool recorded = false;
+    try {
+        co_await ordersRepository_.markPrinted(id);
+        recorded = true;
+    } catch (...) {
+    }
+    if (!self || disposed_)
+        co_return;
+    if (recorded) {
+        printRetryTimes_.remove(id);
+        QSet<qint64> held = printedLedger();
+        held.remove(id);
+        try {
+            co_await savePrintedLedger(held);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+    } else {
+        // The id stays in the ledger: the next attempt repeats only the printed call.
+        printRetryTimes_.insert(id, after(clock_.now(), retryDelay));
+        statusMessage_ = printedCallFailedText(order);
+    }
+    printingIds_.remove(id);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void OrderAutomationController::forgetAllBut(const QSet<qint64> &preparingIds)
+{
+    preparingSince_.removeIf([&](const auto &entry) { return !preparingIds.contains(entry.key()); });
+    remindedIds_.removeIf([&](qint64 id) { return !preparingIds.contains(id); });
+}
+
+// --- the staff's actions ----------------------------------------------------------------------
+
+void OrderAutomationController::markOrdersSeen()
+{
+    if (unseenOrderCount_ == 0)
+        return;
+    unseenOrderCount_ = 0;
+    notify();
+}
+
+void OrderAutomationController::markOrderAccepted(qint64 orderId)
+{
+    notifications_->stopAlarm(orderId);
+    ringingIds_.remove(orderId);
+    alarmEndTimers_.erase(orderId);
+    notify();
+}
+
+void OrderAutomationController::silenceAlarms()
+{
+    notifications_->stopAlarm();
+    silencedIds_.unite(ringingIds_);
+    ringingIds_.clear();
+    clearAlarmEndTimers();
+    notify();
+}
+
+void OrderAutomationController::clearAlarmEndTimers()
+{
+    // Taken out first: a timer's callback may be what runs this.
+    std::map<qint64, std::unique_ptr<ClockTimer>> timers;
+    timers.swap(alarmEndTimers_);
+}
+
+QCoro::Task<bool> OrderAutomationController::saveSettings(OrderAutomationSettings settings)
+{
+    saving_ = true;
+    notify();
+    const OrderAutomationSettings next = enforceSettings(settings.copyWith(
+        {.lastSeenOrderId = settings_.lastSeenOrderId(), .locallyPrintedOrderIds = settings_.locallyPrintedOrderIds()}));
+    settings_ = next;
+    notifications_->setAlarmVolume(next.notificationVolume());
+
+    QPointer<OrderAutomationController> self(this);
+    bool stored = false;
+    try {
+        co_await store_.save(next);
+        stored = true;
+    } catch (...) {
+    }
+    if (!self)
+        co_return false;
+    if (stored) {
+        if (!settings_.alarmEnabled()) {
+            notifications_->stopAlarm();
+            ringingIds_.clear();
+            clearAlarmEndTimers();
+        }
+        statusMessage_.reset();
+    } else {
+        statusMessage_ = kSaveFailedText;
+    }
+    saving_ = false;
+    notify();
+    co_return stored;
+}
+
+QCoro::Task<void> OrderAutomationController::sendTestNotification(OrderAutomationSettings settings)
+{
+    notifications_->setAlarmVolume(settings.notificationVolume());
+    QPointer<OrderAutomationController> self(this);
+    std::exception_ptr failure;
+    if (settings.notificationsEnabled()) {
+        try {
+            const OrderPreview sample = testOrder();
+            co_await notifications_->showOrder(sample);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+    }
+    if (!failure && settings.alarmEnabled())
+        notifications_->playAlarmPreview();
+    // The saved volume comes back at once, also after a failed toast.
+    notifications_->setAlarmVolume(settings_.notificationVolume());
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void OrderAutomationController::dispose()
+{
+    if (disposed_)
+        return;
+    disposed_ = true;
+    pollTimer_.reset();
+    clearAlarmEndTimers();
+    notifications_->stopAlarm();
+}
+
+} // namespace velnora

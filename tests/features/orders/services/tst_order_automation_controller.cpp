@@ -1,0 +1,580 @@
+#include "features/orders/services/order_automation_controller.h"
+
+#include "await_result.h"
+#include "fake_orders_repository.h"
+#include "fake_print_service.h"
+#include "features/printing/presentation/printer_controller.h"
+#include "manual_clock.h"
+#include "recording_notification_service.h"
+#include "test_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace velnora;
+using namespace velnora::test;
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+OrderPreview order(qint64 id, OrderPreviewStatus status = OrderPreviewStatus::waiting, bool printed = false,
+                   QString platformCode = u"getir"_s)
+{
+    OrderPreview preview;
+    preview.id = id;
+    preview.code = u"C"_s + QString::number(id);
+    preview.platform = u"Getir"_s;
+    preview.status = status;
+    preview.isPrinted = printed;
+    preview.platformCode = std::move(platformCode);
+    return preview;
+}
+
+OrderPreview preparing(qint64 id, QString platformCode = u"getir"_s)
+{
+    return order(id, OrderPreviewStatus::preparing, false, std::move(platformCode));
+}
+
+QList<qint64> range(qint64 from, qint64 to)
+{
+    QList<qint64> ids;
+    for (qint64 id = from; id <= to; ++id)
+        ids.append(id);
+    return ids;
+}
+
+// One controller over the fake repository, the real printer controller on the fake print
+// service, a recording notification service and the manual clock, in a private APPDATA.
+struct Rig {
+    TestEnvironment environment;
+    ManualClock clock;
+    FakeOrdersRepository repository;
+    FakePrintService printService;
+    std::unique_ptr<PrinterController> printer;
+    RecordingNotificationService *notifications = nullptr;
+    std::unique_ptr<OrderAutomationController> controller;
+    QList<QList<OrderPreview>> reported;
+    QStringList statusTrail; // the status text at each notification
+    int activations = 0;
+
+    Rig()
+    {
+        printService.printers = {printerNamed(u"ipp://mutfak"_s, u"Mutfak"_s, true, true)};
+        printer = std::make_unique<PrinterController>(printService);
+        VELNORA_AWAIT(printer->initialize());
+        make();
+    }
+
+    void make()
+    {
+        OrderAutomationOptions options;
+        auto service = std::make_unique<RecordingNotificationService>();
+        notifications = service.get();
+        options.notificationService = std::move(service);
+        options.clock = &clock;
+        controller = std::make_unique<OrderAutomationController>(
+            [this] { ++activations; }, [this](const QList<OrderPreview> &orders) { reported.append(orders); },
+            *printer, repository, std::move(options));
+        QObject::connect(controller.get(), &OrderAutomationController::changed, controller.get(),
+                         [this] { statusTrail.append(controller->statusMessage().value_or(u"-"_s)); });
+    }
+
+    QString file() const { return OrderAutomationSettingsStore().file(); }
+    void store(const OrderAutomationSettings &settings)
+    {
+        QVERIFY(awaitResult(OrderAutomationSettingsStore().save(settings)).value);
+    }
+    void storeCursor(qint64 cursor, OrderAutomationSettingsChanges changes = {})
+    {
+        changes.lastSeenOrderId = cursor;
+        store(OrderAutomationSettings().copyWith(changes));
+    }
+    OrderAutomationSettings stored() const { return QCoro::waitFor(OrderAutomationSettingsStore().load()); }
+
+    void initialize() { VELNORA_AWAIT(controller->initialize()); }
+    void check() { VELNORA_AWAIT(controller->checkNow()); }
+    // Moves the clock on (at least one poll tick) and waits for the check it started.
+    void pass(std::chrono::milliseconds step)
+    {
+        clock.advance(step);
+        QTRY_VERIFY(!controller->isChecking());
+    }
+    QStringList alarmCalls() const
+    {
+        QStringList calls;
+        for (const QString &call : notifications->calls) {
+            if (call.startsWith(u"toast") || call.startsWith(u"start") || call.startsWith(u"stop"))
+                calls.append(call);
+        }
+        return calls;
+    }
+    int jobs() const { return int(printService.jobs.size()); }
+};
+
+} // namespace
+
+class TestOrderAutomationController : public QObject {
+    Q_OBJECT
+private slots:
+    void aFreshDeviceBootstrapsAndAnnouncesNothing()
+    {
+        Rig rig;
+        rig.repository.eventBatch = {50, {order(49), order(50)}};
+        rig.repository.activeOrders = {order(49)};
+        rig.initialize();
+        QCOMPARE(rig.repository.calls.first(), u"events 0 1"_s);
+        QVERIFY(rig.alarmCalls().isEmpty());
+        QCOMPARE(rig.controller->unseenOrderCount(), 0);
+        QCOMPARE(rig.stored().lastSeenOrderId(), 50);
+        QCOMPARE(rig.reported.size(), 1); // the first reconcile always reports
+        // The next check goes on from the cursor and restores the alarm of the waiting order.
+        rig.repository.eventBatch = {50, {}};
+        rig.pass(5s);
+        QVERIFY(rig.repository.calls.contains(u"events 50 0"_s));
+        QCOMPARE(rig.alarmCalls(), QStringList{u"start 49"_s});
+        QCOMPARE(rig.reported.size(), 1);
+    }
+
+    void announcesNewOrders_data()
+    {
+        QTest::addColumn<qint64>("latestId");
+        QTest::addColumn<QList<OrderPreview>>("orders");
+        QTest::addColumn<bool>("toasts");
+        QTest::addColumn<bool>("alarm");
+        QTest::addColumn<bool>("autoAccept");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("unseen");
+        QTest::addColumn<qint64>("cursor");
+
+        QTest::newRow("at or below the cursor ignored, lowest first")
+            << qint64(12) << QList<OrderPreview>{order(12), order(9), order(10), order(11)} << true << true << false
+            << QStringList{"toast 11", "start 11", "toast 12", "start 12"} << 2 << qint64(12);
+        QTest::newRow("latest id above every order") << qint64(40) << QList<OrderPreview>{order(11)} << true << true
+                                                     << false << QStringList{"toast 11", "start 11"} << 1 << qint64(40);
+        QTest::newRow("an order id above the latest id") << qint64(10) << QList<OrderPreview>{order(15)} << true
+                                                         << true << false << QStringList{"toast 15", "start 15"} << 1
+                                                         << qint64(15);
+        QTest::newRow("a new order not waiting moves the cursor only")
+            << qint64(11) << QList<OrderPreview>{preparing(11)} << true << true << false << QStringList{} << 0
+            << qint64(11);
+        QTest::newRow("toasts off, alarm on") << qint64(11) << QList<OrderPreview>{order(11)} << false << true << false
+                                              << QStringList{"start 11"} << 1 << qint64(11);
+        QTest::newRow("toasts on, alarm off") << qint64(11) << QList<OrderPreview>{order(11)} << true << false << false
+                                              << QStringList{"toast 11"} << 1 << qint64(11);
+        QTest::newRow("acceptance on: one 10-s play") << qint64(11) << QList<OrderPreview>{order(11)} << true << true
+                                                      << true << QStringList{"toast 11", "start 11 10000"} << 1
+                                                      << qint64(11);
+    }
+    void announcesNewOrders()
+    {
+        QFETCH(qint64, latestId);
+        QFETCH(QList<OrderPreview>, orders);
+        QFETCH(bool, toasts);
+        QFETCH(bool, alarm);
+        QFETCH(bool, autoAccept);
+        QFETCH(QStringList, expected);
+        QFETCH(int, unseen);
+        QFETCH(qint64, cursor);
+        Rig rig;
+        rig.storeCursor(10, {.alarmEnabled = alarm, .autoAcceptEnabled = autoAccept, .notificationsEnabled = toasts});
+        rig.repository.eventBatch = {latestId, orders};
+        for (const OrderPreview &item : orders) {
+            if (item.id > 10)
+                rig.repository.activeOrders.append(item);
+        }
+        rig.initialize();
+        QCOMPARE(rig.repository.calls.first(), u"events 10 0"_s);
+        QCOMPARE(rig.alarmCalls(), expected);
+        QCOMPARE(rig.controller->unseenOrderCount(), unseen);
+        QCOMPARE(rig.controller->settings().lastSeenOrderId(), cursor);
+        QCOMPARE(rig.stored().lastSeenOrderId(), cursor);
+    }
+
+    void anAlarmWithAcceptancePlaysOnceAndStartsAgainLater()
+    {
+        Rig rig;
+        rig.storeCursor(10, {.autoAcceptEnabled = true});
+        rig.repository.eventBatch = {11, {order(11)}};
+        rig.repository.activeOrders = {order(11)};
+        rig.repository.fail(u"status"_s, u"Platform yanıt vermedi."_s);
+        rig.initialize();
+        QCOMPARE(rig.alarmCalls(), (QStringList{"toast 11", "start 11 10000"}));
+        QCOMPARE(rig.controller->statusMessage(), u"Sipariş #C11 otomatik kabul edilemedi; yeniden denenecek."_s);
+        QCOMPARE(rig.repository.calls.count(u"status 11 1 1"_s), 1);
+
+        rig.pass(9999ms); // a check that finds it still ringing
+        QVERIFY(rig.controller->isRinging(11));
+        rig.clock.advance(1ms); // the 10-s end, then a tick
+        QVERIFY(!rig.controller->isRinging(11));
+        QVERIFY(!rig.controller->canSilenceAlarm());
+        QTRY_VERIFY(!rig.controller->isChecking());
+        QCOMPARE(rig.alarmCalls(), (QStringList{"toast 11", "start 11 10000", "start 11 10000"}));
+        QCOMPARE(rig.repository.calls.count(u"status 11 1 1"_s), 1); // not before 30 s
+
+        rig.pass(20s);
+        QCOMPARE(rig.repository.calls.count(u"status 11 1 1"_s), 2);
+    }
+
+    void aRepeatingAlarmEndsWithTheWaitOrTheSilence()
+    {
+        Rig rig;
+        rig.storeCursor(10);
+        rig.repository.eventBatch = {11, {order(11)}};
+        rig.repository.activeOrders = {order(11), order(12)};
+        rig.initialize();
+        QCOMPARE(rig.alarmCalls(), (QStringList{"toast 11", "start 11", "start 12"}));
+        QVERIFY(rig.controller->canSilenceAlarm());
+
+        rig.repository.activeOrders = {preparing(11), order(12)};
+        rig.check();
+        QCOMPARE(rig.alarmCalls().mid(3), QStringList{u"stop 11"_s});
+
+        rig.controller->silenceAlarms();
+        QVERIFY(!rig.controller->canSilenceAlarm());
+        rig.check(); // 12 still waits: silenced for good
+        rig.repository.eventBatch = {13, {order(13)}};
+        rig.repository.activeOrders = {preparing(11), order(12), order(13)};
+        rig.check();
+        QCOMPARE(rig.alarmCalls().mid(4), (QStringList{"stop all", "toast 13", "start 13"}));
+
+        rig.controller->markOrderAccepted(13);
+        QCOMPARE(rig.alarmCalls().last(), u"stop 13"_s);
+        QVERIFY(!rig.controller->canSilenceAlarm());
+    }
+
+    void acceptanceResultsShapeTheReportedList_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<QString>("signature");
+        QTest::newRow("removed from active") << true << u"5:preparing:false"_s;
+        QTest::newRow("replaced by the result") << false << u"5:preparing:false|11:preparing:false"_s;
+    }
+    void acceptanceResultsShapeTheReportedList()
+    {
+        QFETCH(bool, remove);
+        QFETCH(QString, signature);
+        Rig rig;
+        rig.storeCursor(10, {.autoAcceptEnabled = true});
+        rig.repository.eventBatch = {11, {order(11)}};
+        rig.repository.activeOrders = {preparing(5), order(11)};
+        if (remove)
+            rig.repository.statusResult = OrderStatusResult{preparing(11), u"Kabul edildi."_s, true};
+        rig.initialize();
+        QCOMPARE(rig.reported.size(), 1);
+        QCOMPARE(OrderAutomationController::changeSignature(rig.reported.first()), signature);
+    }
+
+    void reportsOnlyChangedLists()
+    {
+        Rig rig;
+        rig.storeCursor(10);
+        rig.repository.eventBatch = {10, {}};
+        rig.repository.activeOrders = {preparing(5), preparing(6)};
+        rig.initialize();
+        rig.check();
+        QCOMPARE(rig.reported.size(), 1);
+        rig.repository.activeOrders = {preparing(5), order(6, OrderPreviewStatus::preparing, true)};
+        rig.check();
+        QCOMPARE(rig.reported.size(), 2);
+        QCOMPARE(OrderAutomationController::changeSignature(rig.reported.last()),
+                 u"5:preparing:false|6:preparing:true"_s);
+        rig.check();
+        QCOMPARE(rig.reported.size(), 2);
+    }
+
+    void aFailingPrinterIsRetriedAfter30Seconds()
+    {
+        Rig rig;
+        rig.storeCursor(10, {.autoAcceptEnabled = true, .autoPrintEnabled = true});
+        rig.repository.eventBatch = {10, {}};
+        rig.repository.activeOrders = {preparing(7)};
+        rig.printService.answers = {false};
+        rig.initialize();
+        QCOMPARE(rig.jobs(), 1);
+        QCOMPARE(rig.controller->statusMessage(), rig.printer->lastError());
+        QVERIFY(rig.controller->statusMessage());
+        rig.pass(25s);
+        QCOMPARE(rig.jobs(), 1);
+        rig.pass(5s);
+        QCOMPARE(rig.jobs(), 2);
+        QVERIFY(rig.repository.calls.contains(u"printed 7"_s));
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{});
+    }
+
+    void aPrintTheServerMissedIsNeverPrintedAgain()
+    {
+        Rig rig;
+        rig.storeCursor(10, {.autoAcceptEnabled = true, .autoPrintEnabled = true});
+        rig.repository.eventBatch = {10, {}};
+        rig.repository.activeOrders = {preparing(7)};
+        rig.repository.fail(u"printed"_s, u"Sunucu hatası"_s);
+        rig.initialize();
+        QCOMPARE(rig.jobs(), 1);
+        QCOMPARE(rig.controller->statusMessage(), u"Sipariş #C7 yazdırıldı; sunucu kaydı yeniden denenecek."_s);
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{7});
+        rig.pass(30s);
+        QCOMPARE(rig.jobs(), 1);
+        QCOMPARE(rig.repository.calls.count(u"printed 7"_s), 2);
+
+        // A new controller on the same file repeats only the call.
+        rig.controller->dispose();
+        rig.make();
+        rig.repository.failures.clear();
+        rig.initialize();
+        QCOMPARE(rig.jobs(), 1);
+        QCOMPARE(rig.repository.calls.count(u"printed 7"_s), 3);
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{});
+    }
+
+    void theLedgerKeepsThe200LargestIds()
+    {
+        Rig rig;
+        rig.storeCursor(10, {.autoAcceptEnabled = true,
+                             .autoPrintEnabled = true,
+                             .locallyPrintedOrderIds = range(1, 200)});
+        rig.repository.eventBatch = {10, {}};
+        rig.repository.activeOrders = {preparing(201)};
+        rig.repository.fail(u"printed"_s, u"Sunucu hatası"_s);
+        rig.initialize();
+        QCOMPARE(rig.jobs(), 1);
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), range(2, 201));
+    }
+
+    void theServersPrintedFlagClearsTheLedger()
+    {
+        Rig rig;
+        rig.storeCursor(10, {.autoAcceptEnabled = true, .autoPrintEnabled = true, .locallyPrintedOrderIds = {{4, 7}}});
+        rig.repository.eventBatch = {10, {}};
+        rig.repository.activeOrders = {order(7, OrderPreviewStatus::ready, true)};
+        rig.initialize();
+        QCOMPARE(rig.jobs(), 0);
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{4});
+        QVERIFY(!rig.repository.calls.contains(u"printed 7"_s));
+    }
+
+    void remindsOfOrdersLeftInPreparation()
+    {
+        Rig rig;
+        rig.storeCursor(10);
+        rig.repository.eventBatch = {10, {}};
+        rig.repository.activeOrders = {preparing(5), preparing(6, u"masa_qr"_s)};
+        rig.initialize();
+        rig.pass(899s);
+        QVERIFY(rig.notifications->callsStartingWith(u"message 2"_s).isEmpty());
+        rig.pass(1s);
+        QCOMPARE(rig.notifications->callsStartingWith(u"message 2"_s),
+                 QStringList{u"message 2000005 Siparişi hazır olarak işaretlemeyi unutmayın | Getir · #C5"_s});
+        rig.pass(900s);
+        QCOMPARE(rig.notifications->callsStartingWith(u"message 2"_s).size(), 1);
+
+        // Out of preparation and back: a new wait.
+        rig.repository.activeOrders = {order(5, OrderPreviewStatus::ready)};
+        rig.pass(5s);
+        rig.repository.activeOrders = {preparing(5)};
+        rig.pass(5s); // seen preparing again
+        rig.pass(899s);
+        QCOMPARE(rig.notifications->callsStartingWith(u"message 2"_s).size(), 1);
+        rig.pass(1s);
+        QCOMPARE(rig.notifications->callsStartingWith(u"message 2"_s).size(), 2);
+    }
+
+    void aFailingReminderIsTriedAgainAndTheCheckGoesOn()
+    {
+        Rig rig;
+        rig.storeCursor(10);
+        rig.repository.eventBatch = {10, {}};
+        rig.repository.activeOrders = {preparing(5)};
+        rig.initialize();
+        rig.notifications->failToasts = true;
+        rig.repository.activeOrders = {preparing(5), order(8)};
+        rig.pass(900s);
+        QCOMPARE(rig.controller->statusMessage(), u"Windows sipariş bildirimi gösterilemedi."_s);
+        QVERIFY(rig.controller->isRinging(8)); // the alarms ran
+        QCOMPARE(rig.reported.size(), 2);    // and the list was handed on
+        rig.notifications->failToasts = false;
+        rig.pass(5s);
+        QCOMPARE(rig.notifications->callsStartingWith(u"message 2000005"_s).size(), 2);
+        rig.pass(5s);
+        QCOMPARE(rig.notifications->callsStartingWith(u"message 2000005"_s).size(), 2);
+        QCOMPARE(rig.controller->statusMessage(), std::nullopt);
+    }
+
+    void watchesReturnsAfterTheFirstRead()
+    {
+        Rig rig;
+        rig.storeCursor(10);
+        rig.repository.eventBatch = {10, {}};
+        rig.repository.returnOrders = {order(3, OrderPreviewStatus::cancelled)};
+        rig.initialize();
+        QCOMPARE(rig.repository.calls.count(u"returns"_s), 1);
+        QVERIFY(rig.notifications->callsStartingWith(u"message"_s).isEmpty());
+        rig.repository.returnOrders.append(order(4, OrderPreviewStatus::cancelled));
+        rig.pass(25s);
+        QCOMPARE(rig.repository.calls.count(u"returns"_s), 1);
+        rig.pass(5s);
+        QCOMPARE(rig.notifications->callsStartingWith(u"message"_s),
+                 QStringList{u"message 3000004 Yeni iade veya iptal kaydı | Getir · #C4"_s});
+        // Failed reads keep the pace and announce nothing.
+        rig.repository.fail(u"returns"_s, u"Sunucu hatası"_s);
+        rig.pass(30s);
+        rig.pass(25s);
+        QCOMPARE(rig.repository.calls.count(u"returns"_s), 3);
+        rig.repository.failures.clear();
+        rig.pass(5s);
+        QCOMPARE(rig.repository.calls.count(u"returns"_s), 4);
+        QCOMPARE(rig.notifications->callsStartingWith(u"message"_s).size(), 1);
+        QCOMPARE(rig.controller->statusMessage(), std::nullopt);
+    }
+
+    void aSaveKeepsTheCursorAndLedgerOfTheMoment()
+    {
+        Rig rig;
+        rig.storeCursor(10, {.locallyPrintedOrderIds = {{3}}});
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        const OrderAutomationSettings dialogCopy =
+            rig.controller->settings().copyWith({.autoPrintEnabled = true, .notificationVolume = 0.8});
+        rig.repository.eventBatch = {25, {}};
+        rig.check(); // the cursor moves while the dialog is open
+        QVERIFY(VELNORA_AWAIT(rig.controller->saveSettings(dialogCopy)));
+        const OrderAutomationSettings stored = rig.stored();
+        QCOMPARE(stored.autoPrintEnabled(), false); // never without acceptance
+        QCOMPARE(stored.notificationVolume(), 0.8);
+        QCOMPARE(stored.lastSeenOrderId(), 25);
+        QCOMPARE(stored.locallyPrintedOrderIds(), QList<qint64>{3});
+        QCOMPARE(rig.notifications->calls.last(), u"volume 0.8"_s);
+    }
+
+    void aFileWithPrintingWithoutAcceptanceIsWrittenBackWithout()
+    {
+        Rig rig;
+        rig.storeCursor(10, {.autoPrintEnabled = true});
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        QCOMPARE(rig.controller->settings().autoPrintEnabled(), false);
+        QCOMPARE(rig.stored().autoPrintEnabled(), false);
+    }
+
+    void savingWithTheAlarmOffStopsTheAlarms_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("stored") << true;
+        QTest::newRow("not stored") << false;
+    }
+    void savingWithTheAlarmOffStopsTheAlarms()
+    {
+        QFETCH(bool, writable);
+        Rig rig;
+        rig.storeCursor(10);
+        rig.repository.eventBatch = {11, {order(11)}};
+        rig.repository.activeOrders = {order(11)};
+        rig.initialize();
+        QVERIFY(rig.controller->canSilenceAlarm());
+        if (!writable) {
+            QFile::remove(rig.file());
+            QVERIFY(QDir().mkpath(rig.file())); // a folder where the file should be
+        }
+        const bool saved =
+            VELNORA_AWAIT(rig.controller->saveSettings(rig.controller->settings().copyWith({.alarmEnabled = false})));
+        QCOMPARE(saved, writable);
+        QCOMPARE(rig.controller->canSilenceAlarm(), !writable);
+        QCOMPARE(rig.controller->settings().alarmEnabled(), false); // in force either way
+        QCOMPARE(rig.controller->statusMessage(),
+                 writable ? std::nullopt : std::optional(u"Sipariş ayarları kaydedilemedi."_s));
+        QVERIFY(!rig.controller->isSaving());
+    }
+
+    void aFailedStartWriteStillRunsTheAutomation()
+    {
+        Rig rig;
+        rig.storeCursor(10);
+        rig.repository.eventBatch = {10, {}};
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 16; // no settings file can be written
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        rig.initialize();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+        QVERIFY(rig.statusTrail.contains(u"Sipariş ayarları kaydedilemedi."_s));
+        QVERIFY(rig.repository.calls.contains(u"events 10 0"_s));
+        rig.pass(5s);
+        QCOMPARE(rig.repository.calls.count(u"events 10 0"_s), 2);
+    }
+
+    void aTestPlaysWithTheDialogsChoicesAndGivesTheVolumeBack_data()
+    {
+        QTest::addColumn<bool>("toasts");
+        QTest::addColumn<bool>("alarm");
+        QTest::addColumn<bool>("failToast");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("toast and alarm") << true << true << false
+                                         << QStringList{"volume 0.8", "toast 0", "preview", "volume 0.5"};
+        QTest::newRow("alarm only") << false << true << false << QStringList{"volume 0.8", "preview", "volume 0.5"};
+        QTest::newRow("a failing toast") << true << true << true << QStringList{"volume 0.8", "toast 0", "volume 0.5"};
+    }
+    void aTestPlaysWithTheDialogsChoicesAndGivesTheVolumeBack()
+    {
+        QFETCH(bool, toasts);
+        QFETCH(bool, alarm);
+        QFETCH(bool, failToast);
+        QFETCH(QStringList, expected);
+        Rig rig;
+        rig.storeCursor(10);
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        rig.notifications->calls.clear();
+        rig.notifications->failToasts = failToast;
+        const OrderAutomationSettings unsaved = rig.controller->settings().copyWith(
+            {.alarmEnabled = alarm, .notificationVolume = 0.8, .notificationsEnabled = toasts});
+        const Outcome<Done> outcome = awaitResult(rig.controller->sendTestNotification(unsaved));
+        QCOMPARE(bool(outcome.error), failToast);
+        QCOMPARE(rig.notifications->calls, expected);
+        QCOMPARE(rig.stored().notificationVolume(), 0.5);
+    }
+
+    void disposeDuringACheck()
+    {
+        Rig rig;
+        rig.storeCursor(10);
+        rig.repository.eventBatch = {11, {order(11)}};
+        rig.initialize();
+        const int notified = rig.statusTrail.size();
+        rig.repository.eventBatch = {12, {order(12)}};
+        rig.repository.hold();
+        auto running = rig.controller->checkNow();
+        rig.controller->dispose();
+        QCOMPARE(rig.notifications->calls.last(), u"stop all"_s);
+        rig.repository.release();
+        VELNORA_AWAIT(std::move(running));
+        QCOMPARE(rig.statusTrail.size(), notified + 1); // only the check's start
+        QVERIFY(!rig.alarmCalls().contains(u"start 12"_s));
+        QCOMPARE(rig.clock.pendingTimers(), 0);
+        VELNORA_AWAIT(rig.controller->checkNow());
+        QCOMPARE(rig.repository.calls.count(u"events 11 0"_s), 1);
+    }
+
+    void marksOrdersSeen()
+    {
+        Rig rig;
+        rig.storeCursor(10, {.alarmEnabled = false});
+        rig.repository.eventBatch = {12, {order(11), order(12)}};
+        rig.initialize();
+        QCOMPARE(rig.controller->unseenOrderCount(), 2);
+        const int notified = rig.statusTrail.size();
+        rig.controller->markOrdersSeen();
+        rig.controller->markOrdersSeen();
+        QCOMPARE(rig.controller->unseenOrderCount(), 0);
+        QCOMPARE(rig.statusTrail.size(), notified + 1);
+    }
+};
+
+QTEST_MAIN(TestOrderAutomationController)
+#include "tst_order_automation_controller.moc"
