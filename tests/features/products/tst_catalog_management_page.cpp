@@ -1,6 +1,6 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/data_table.h"
-#include "features/products/presentation/catalog_list_pieces.h"
+#include "features/products/presentation/catalog_list_widgets.h"
 #include "features/products/presentation/catalog_management_page.h"
 
 #include "await_result.h"

@@ -7,7 +7,7 @@
 #include "core/widgets/ordering_dialog.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
-#include "features/products/presentation/catalog_list_pieces.h"
+#include "features/products/presentation/catalog_list_widgets.h"
 #include "features/products/presentation/categories_controller.h"
 #include "features/products/presentation/variants_controller.h"
 

@@ -1,4 +1,4 @@
-#include "features/products/presentation/catalog_list_pieces.h"
+#include "features/products/presentation/catalog_list_widgets.h"
 
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
