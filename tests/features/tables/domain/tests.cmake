@@ -1,2 +1,3 @@
 velnora_add_test(tst_ticket_models tst_ticket_models.cpp)
 velnora_add_test(tst_table_report tst_table_report.cpp)
+velnora_add_test(tst_payment_types tst_payment_types.cpp)
