@@ -298,8 +298,6 @@ PastTicketsPage::PastTicketsPage(const PanelPalette &palette, std::function<void
         sortAscending_ = ascending;
         rebuild();
     });
-    connect(table_, &DataTable::rowActivated, this,
-            [this](const QVariant &id) { fireAndForget(openDetails(id.toLongLong()), "past ticket detail"); });
     cardLayout->addWidget(table_);
     body_->addWidget(card_);
     page->addLayout(body_, 1);
