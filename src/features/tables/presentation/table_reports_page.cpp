@@ -594,6 +594,23 @@ QString horizontalScrollBarStyle(const PanelPalette &p)
                cssColor(handle));
 }
 
+QString datePickerStyle(const PanelPalette &p)
+{
+    const QString ink = p.isDark() ? u"#111314"_s : u"#ffffff"_s;
+    return u"QFrame#reportDatePicker { background: %1; border: 1px solid %2; border-radius: 8px; }"
+           u" QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; border-bottom: 1px solid %2; }"
+           u" QCalendarWidget QToolButton { color: %3; background: transparent; border: none; font-size: 14px;"
+           u" font-weight: 600; padding: 4px 8px; }"
+           u" QCalendarWidget QToolButton:hover { background: %4; border-radius: 6px; }"
+           u" QCalendarWidget QMenu { background: %1; color: %3; }"
+           u" QCalendarWidget QSpinBox { background: %1; color: %3; border: 1px solid %2; }"
+           u" QCalendarWidget QAbstractItemView { background: %1; color: %3; font-size: 13px;"
+           u" selection-background-color: %5; selection-color: %6; outline: none; }"
+           u" QCalendarWidget QAbstractItemView:disabled { color: %7; }"_s.arg(
+               cssColor(p.surface()), cssColor(p.border()), cssColor(p.text()), cssColor(p.hover()),
+               cssColor(p.accent()), ink, cssColor(p.hint()));
+}
+
 } // namespace
 
 const QList<TableReportsPage::Period> &TableReportsPage::periods()
@@ -913,8 +930,7 @@ QCoro::Task<void> TableReportsPage::selectDate(bool start)
     QLineEdit *field = start ? startField_ : endField_;
     const QDate today = QDate::currentDate();
     auto *picker = new DatePickerPopup(pickerStartDate(field->text(), today), today, this);
-    picker->setStyleSheet(u"QFrame#reportDatePicker { background: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
-        cssColor(palette_.surface()), cssColor(palette_.border())));
+    picker->setStyleSheet(datePickerStyle(palette_));
     picker_ = picker;
     QWidget *anchor = field->parentWidget();
     picker->adjustSize();
@@ -1129,6 +1145,8 @@ void TableReportsPage::applyPalette()
         static_cast<RevenueChart *>(chart)->setColors(p.accent(), p.mutedText());
     productSearch_->setPanelPalette(p);
     productTable_->setPanelPalette(p);
+    if (picker_)
+        picker_->setStyleSheet(datePickerStyle(p));
 }
 
 void TableReportsPage::setPanelPalette(const PanelPalette &palette)

@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -624,6 +625,12 @@ private slots:
         for (const QVariant &height : chart->property("barHeights").toList())
             shown << height.toDouble();
         QCOMPARE(shown, heights);
+        // Hovering a bar shows its value as money.
+        const int slot = chart->width() / int(labels.size());
+        QHelpEvent help(QEvent::ToolTip, QPoint(slot / 2, 100), chart->mapToGlobal(QPoint(slot / 2, 100)));
+        QCoreApplication::sendEvent(chart, &help);
+        QTRY_COMPARE(QToolTip::text(), formatOrderMoney(data.value(0)));
+        QToolTip::hideText();
     }
 
     void widthsArrangeTheCards_data()
