@@ -236,7 +236,9 @@ private slots:
         QCOMPARE(said->text(), *page->controller().error());
         QVERIFY(page->findChild<QScrollArea *>(u"reportScrollArea"_s)->isVisible());
         QCOMPARE(field(*page, true)->text(), iso(QDate::currentDate().addDays(-6)));
-        QVERIFY(!saveScreenshot(app, 1300, u"dashboard_table_reports_offline_dark"_s).isEmpty());
+        for (int width : {1300, 1000, 650})
+            QVERIFY(!saveScreenshot(app, width, u"dashboard_table_reports_offline_dark_%1"_s.arg(width)).isEmpty());
+        app.resize(1300, 820);
 
         VELNORA_AWAIT(app.authController().logout());
         QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signIn);

@@ -446,7 +446,11 @@ private slots:
         QCOMPARE(s.reports.calls.size(), reads);
         QCOMPARE(s.page.filter(), u"last_7"_s);
 
-        // Cancelling the start picker changes nothing; picking a start loads the range.
+        // The start picker opens on today; cancelling it changes nothing; picking a start loads the range.
+        QTest::mouseClick(s.start(), Qt::LeftButton);
+        QCOMPARE(s.calendar()->selectedDate(), today);
+        QTest::keyClick(s.calendar()->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!s.calendar());
         s.pick(s.start(), std::nullopt);
         QCOMPARE(s.start()->text(), u"25.07.2026"_s);
         QCOMPARE(s.reports.calls.size(), reads);
