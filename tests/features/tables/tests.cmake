@@ -4,3 +4,5 @@ set_tests_properties(tst_tables_flow PROPERTIES RESOURCE_LOCK velnora_secret_ser
 velnora_add_test(tst_past_tickets_flow tst_past_tickets_flow.cpp LIBS velnora_standin)
 # Signs in with the session's one "VELNORA.ApiToken" credential.
 set_tests_properties(tst_past_tickets_flow PROPERTIES RESOURCE_LOCK velnora_secret_service)
+velnora_add_test(tst_table_reports_flow tst_table_reports_flow.cpp LIBS velnora_standin)
+set_tests_properties(tst_table_reports_flow PROPERTIES RESOURCE_LOCK velnora_secret_service)
