@@ -96,12 +96,15 @@ struct Fixture {
     bool openEditor(std::optional<qint64> id)
     {
         if (id) {
-            QWidget *cell = table->cellWidget(*id, table->columnIndex(u"actions"_s));
-            QTest::mouseClick(cell->findChild<QToolButton *>(u"catalogEditButton"_s), Qt::LeftButton);
+            clickAction(*id, ProductsManagementPage::RowAction::edit);
         } else {
             QTest::mouseClick(page->findChild<QPushButton *>(u"addProductButton"_s), Qt::LeftButton);
         }
         return QTest::qWaitFor([&] { return inCard<QLineEdit>(u"productNameField"_s) != nullptr; });
+    }
+    void clickAction(qint64 id, ProductsManagementPage::RowAction action)
+    {
+        QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, page->actionRect(id, action).center());
     }
     QString footer() const { return page->findChild<QLabel *>(u"productsFooter"_s)->text(); }
     QStringList changes() const { return products_.log.changes(); }
@@ -210,8 +213,7 @@ private slots:
         QTRY_COMPARE(f.host.shownMessage(), u"Ürün oluşturmak için önce bir kategori oluşturun."_s);
         QCOMPARE(SnackBar::shown(&f.host.window)->duration(), std::chrono::milliseconds(4000));
         f.clearMessages();
-        QWidget *cell = f.table->cellWidget(3, f.table->columnIndex(u"actions"_s));
-        QTest::mouseClick(cell->findChild<QToolButton *>(u"catalogEditButton"_s), Qt::LeftButton);
+        f.clickAction(3, ProductsManagementPage::RowAction::edit);
         QTRY_COMPARE(f.host.shownMessage(), u"Ürün oluşturmak için önce bir kategori oluşturun."_s);
         QVERIFY(!f.card());
     }
@@ -414,8 +416,7 @@ private slots:
     void deletesAfterConfirmationAndOrdersAllProducts()
     {
         Fixture f;
-        QWidget *cell = f.table->cellWidget(5, f.table->columnIndex(u"actions"_s));
-        QTest::mouseClick(cell->findChild<QToolButton *>(u"catalogDeleteButton"_s), Qt::LeftButton);
+        f.clickAction(5, ProductsManagementPage::RowAction::remove);
         QTRY_VERIFY(f.card());
         QCOMPARE(f.card()->objectName(), u"productDeleteDialog"_s);
         QCOMPARE(f.inCard<QLabel>(u"confirmationText"_s)->text(), u"Beyti Kebap ürünü sistemden kaldırılacak."_s);
@@ -449,6 +450,7 @@ private slots:
         host.show(page);
         DataTable *table = page->table();
         QCOMPARE(table->rowCount(), 8);
+        QVERIFY(!saveScreenshot(host.window, 1300, u"products_sample_rows_1300"_s).isEmpty());
         const QVariant first = table->rowIds().first();
         QTest::mouseClick(page->findChild<QPushButton *>(u"addProductButton"_s), Qt::LeftButton);
         QTRY_VERIFY(host.card());
@@ -472,8 +474,8 @@ private slots:
             many << productItem(id, 1 + id % 3, u"Kategori %1"_s.arg(1 + id % 3), u"Ürün %1"_s.arg(id), id,
                                 double(id % 97), id % 5 != 0);
         Fixture f(many);
-        // Row widgets exist only near the view.
-        QVERIFY(f.page->findChildren<QToolButton *>(u"catalogEditButton"_s).size() < 80);
+        // No widget per row: images, switches and actions are painted.
+        QVERIFY(f.table->view()->viewport()->findChildren<QWidget *>().isEmpty());
         auto *search = f.page->findChild<QLineEdit *>(u"productManagementSearchField"_s);
         search->setText(u"ürün 1"_s);
         clickHeading(*f.table, 4);

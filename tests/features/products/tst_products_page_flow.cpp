@@ -36,6 +36,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QtTest>
 
 using namespace velnora;
@@ -129,10 +131,13 @@ private:
         }
         return -1;
     }
-    static QToolButton *rowButton(DataTable *table, qint64 id, const QString &name)
+    static void clickAction(ProductsManagementPage *page, qint64 id, ProductsManagementPage::RowAction action)
     {
-        QWidget *cell = table->cellWidget(id, table->columnIndex(u"actions"_s));
-        return cell ? cell->findChild<QToolButton *>(name) : nullptr;
+        page->table()->view()->scrollTo(page->table()->view()->model()->index(
+            int(page->table()->rowIds().indexOf(QVariant(id))), 0));
+        QScrollBar *sideways = page->table()->view()->horizontalScrollBar();
+        sideways->setValue(sideways->maximum()); // the actions stand at the right end
+        QTest::mouseClick(page->table()->view()->viewport(), Qt::LeftButton, {}, page->actionRect(id, action).center());
     }
 
     void startServer()
@@ -199,6 +204,28 @@ private slots:
         QTRY_COMPARE(page->imageState(1), ProductsManagementPage::ImageState::loaded);
         QTRY_COMPARE(page->imageState(3), ProductsManagementPage::ImageState::failed);
         QTRY_COMPARE(page->imageState(4), ProductsManagementPage::ImageState::loaded);
+
+        // Tooltips: an address can be enlarged, a blank one has no image; the row actions name themselves.
+        auto tooltipAt = [&](qint64 id) {
+            QWidget *viewport = page->table()->view()->viewport();
+            const QPoint at = page->imageTileRect(id).center();
+            QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+            QCoreApplication::sendEvent(viewport, &help);
+            return QToolTip::text();
+        };
+        QCOMPARE(tooltipAt(3), u"Görseli büyüt"_s);
+        QCOMPARE(tooltipAt(2), u"Görsel yok"_s);
+        for (const auto &[action, text] : {std::pair{ProductsManagementPage::RowAction::edit, u"Düzenle"_s},
+                                           std::pair{ProductsManagementPage::RowAction::remove, u"Sil"_s}}) {
+            QWidget *viewport = page->table()->view()->viewport();
+            page->table()->view()->horizontalScrollBar()->setValue(page->table()->view()->horizontalScrollBar()->maximum());
+            const QPoint at = page->actionRect(1, action).center();
+            QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+            QCoreApplication::sendEvent(viewport, &help);
+            QCOMPARE(QToolTip::text(), text);
+        }
+        page->table()->view()->horizontalScrollBar()->setValue(0);
+        QToolTip::hideText();
 
         // A WebP image, decoded at the tile's size.
         const qreal ratio = page->table()->view()->viewport()->devicePixelRatioF();
@@ -342,6 +369,7 @@ private slots:
         QTRY_COMPARE(page->imageState(id), ProductsManagementPage::ImageState::loaded);
         QVERIFY(!page->cellImage(id).isNull());
         clearMessages();
+        table->view()->horizontalScrollBar()->setValue(0);
         QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, page->imageTileRect(id).center());
         QTRY_VERIFY(qobject_cast<ProductImageZoomCard *>(card()));
         auto *zoom = qobject_cast<ProductImageZoomCard *>(card());
@@ -353,7 +381,7 @@ private slots:
 
         // Change its price; the stored image stays.
         server_->clearLog();
-        QTest::mouseClick(rowButton(table, id, u"catalogEditButton"_s), Qt::LeftButton);
+        clickAction(page, id, ProductsManagementPage::RowAction::edit);
         QTRY_VERIFY(card() && card()->objectName() == u"productEditorDialog"_s);
         QCOMPARE(card()->findChild<QLineEdit *>(u"productPriceField"_s)->text(), u"340.50"_s);
         card()->findChild<QLineEdit *>(u"productPriceField"_s)->setText(u"349,90"_s);
@@ -410,7 +438,7 @@ private slots:
 
         // Delete it.
         clearMessages();
-        QTest::mouseClick(rowButton(table, id, u"catalogDeleteButton"_s), Qt::LeftButton);
+        clickAction(page, id, ProductsManagementPage::RowAction::remove);
         QTRY_VERIFY(card() && card()->objectName() == u"productDeleteDialog"_s);
         clickInCard(u"confirmConfirmationButton"_s);
         QTRY_COMPARE(message(), u"Ürün başarıyla silindi."_s);
@@ -419,7 +447,7 @@ private slots:
 
         QVERIFY(!saveScreenshot(*app_, 650, u"products_page_650"_s).isEmpty());
         app_->resize(1000, 820);
-        QTest::mouseClick(rowButton(table, 104, u"catalogEditButton"_s), Qt::LeftButton);
+        clickAction(page, 104, ProductsManagementPage::RowAction::edit);
         QTRY_VERIFY(card() && card()->objectName() == u"productEditorDialog"_s);
         QVERIFY(!saveScreenshot(*app_, 1000, u"products_editor_dark_1000"_s).isEmpty());
         QVERIFY(!saveScreenshot(*app_, 650, u"products_editor_dark_650"_s).isEmpty());

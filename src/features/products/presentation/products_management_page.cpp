@@ -81,6 +81,38 @@ void paintShownSwitch(QPainter &painter, const QRect &track, bool on, const Pane
     painter.restore();
 }
 
+constexpr int actionButtonSize = 34;
+constexpr int actionButtonSpacing = 4;
+constexpr char32_t editSymbol = 0xf044;   // pen-to-square
+constexpr char32_t deleteSymbol = 0xf2ed; // trash-can
+
+// The edit and delete buttons stand at the right of the cell's content, delete last.
+QRect actionButtonRect(const QRect &content, ProductsManagementPage::RowAction action)
+{
+    const int right = content.right() + 1 - (action == ProductsManagementPage::RowAction::remove
+                                                 ? 0
+                                                 : actionButtonSize + actionButtonSpacing);
+    return {right - actionButtonSize, content.center().y() - actionButtonSize / 2 + 1, actionButtonSize,
+            actionButtonSize};
+}
+
+void paintActionButton(QPainter &painter, const QRect &button, bool edit, bool hovered, const PanelPalette &palette)
+{
+    painter.save();
+    if (hovered) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        QColor tint = edit ? palette.text() : QColor::fromRgba(catalogRed);
+        tint.setAlphaF(palette.isDark() ? 0.16 : 0.08);
+        painter.setBrush(tint);
+        painter.drawRoundedRect(QRectF(button), 6, 6);
+    }
+    painter.setFont(IconFont::font(IconStyle::regular, 17));
+    painter.setPen(edit ? palette.text() : QColor::fromRgba(catalogRed));
+    painter.drawText(button, Qt::AlignCenter, IconFont::glyph(edit ? editSymbol : deleteSymbol));
+    painter.restore();
+}
+
 QCoro::Task<void> loadCellImage(NetworkImageLoader *loader, QUrl url, QSize size, std::function<void(QImage)> done)
 {
     QImage image;
@@ -193,12 +225,13 @@ ProductsManagementPage::ProductsManagementPage(const PanelPalette &palette, Cate
                           switchSize.height());
         paintShownSwitch(painter, track, cell.row.sortValue(statusColumn).toBool(), cell.palette);
     });
-    table_->setCellWidgetFactory(actionsColumn, [this](const DataTableRow &row, const PanelPalette &p,
-                                                       QWidget *parent) {
-        const qint64 key = row.id.toLongLong();
-        return catalogRowActions(
-            p, this, [this, key] { fireAndForget(showEditor(key), "product editor"); },
-            [this, key] { fireAndForget(removeRow(key), "product delete"); }, parent);
+    table_->setCellPainter(actionsColumn, [this](QPainter &painter, const DataTableCell &cell) {
+        const qint64 key = cell.row.id.toLongLong();
+        for (RowAction action : {RowAction::edit, RowAction::remove}) {
+            const QRect button = actionButtonRect(cell.rect, action);
+            const bool hovered = hoveredAction_ && hoveredAction_->first == key && hoveredAction_->second == action;
+            paintActionButton(painter, button, action == RowAction::edit, hovered, cell.palette);
+        }
     });
     table_->view()->viewport()->installEventFilter(this);
     column->addWidget(table_, 1);
@@ -503,6 +536,37 @@ QRect ProductsManagementPage::switchRect(const QVariant &rowId) const
             switchSize.height()};
 }
 
+QRect ProductsManagementPage::actionRect(const QVariant &rowId, RowAction action) const
+{
+    const QRect content = cellContentRect(rowId.toLongLong(), actionsColumn);
+    return content.isValid() ? actionButtonRect(content, action) : QRect();
+}
+
+std::optional<std::pair<qint64, ProductsManagementPage::RowAction>>
+ProductsManagementPage::actionAt(const QPoint &point) const
+{
+    const QModelIndex index = table_->view()->indexAt(point);
+    if (!index.isValid() || index.column() != actionsColumn)
+        return std::nullopt;
+    const qint64 key = index.data(Qt::UserRole).toLongLong();
+    for (RowAction action : {RowAction::edit, RowAction::remove}) {
+        if (actionRect(key, action).contains(point))
+            return std::make_pair(key, action);
+    }
+    return std::nullopt;
+}
+
+void ProductsManagementPage::setHoveredAction(std::optional<std::pair<qint64, RowAction>> action)
+{
+    if (action == hoveredAction_)
+        return;
+    for (const auto &changed : {hoveredAction_, action}) {
+        if (changed)
+            table_->view()->viewport()->update(actionRect(changed->first, changed->second).adjusted(-1, -1, 1, 1));
+    }
+    hoveredAction_ = action;
+}
+
 std::optional<qint64> ProductsManagementPage::keyAt(const QPoint &point, int column, bool tile) const
 {
     const QModelIndex index = table_->view()->indexAt(point);
@@ -533,6 +597,18 @@ bool ProductsManagementPage::eventFilter(QObject *watched, QEvent *event)
             const qint64 found = *key;
             QMetaObject::invokeMethod(
                 this, [this, found] { fireAndForget(toggleStatus(found), "product status"); }, Qt::QueuedConnection);
+        } else if (const std::optional<std::pair<qint64, RowAction>> hit = actionAt(at)) {
+            const auto [found, action] = *hit;
+            // Queued, so that a table rebuilt meanwhile never runs it half way.
+            QMetaObject::invokeMethod(
+                this,
+                [this, found, action] {
+                    if (action == RowAction::edit)
+                        fireAndForget(showEditor(found), "product editor");
+                    else
+                        fireAndForget(removeRow(found), "product delete");
+                },
+                Qt::QueuedConnection);
         }
         break;
     }
@@ -540,19 +616,26 @@ bool ProductsManagementPage::eventFilter(QObject *watched, QEvent *event)
         const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
         const std::optional<qint64> tile = keyAt(at, imageColumn, true);
         const Row *row = tile ? rowByKey(*tile) : nullptr;
-        const bool clickable = (row && hasAddress(*row)) || keyAt(at, statusColumn, false);
+        setHoveredAction(actionAt(at));
+        const bool clickable = (row && hasAddress(*row)) || keyAt(at, statusColumn, false) || hoveredAction_;
         if (clickable)
             table_->view()->viewport()->setCursor(Qt::PointingHandCursor);
         else
             table_->view()->viewport()->unsetCursor();
         break;
     }
+    case QEvent::Leave:
+        setHoveredAction(std::nullopt);
+        break;
     case QEvent::ToolTip: {
         auto *help = static_cast<QHelpEvent *>(event);
         if (const std::optional<qint64> key = keyAt(help->pos(), imageColumn, true)) {
             const Row *row = rowByKey(*key);
             QToolTip::showText(help->globalPos(), row && hasAddress(*row) ? u"Görseli büyüt"_s : u"Görsel yok"_s,
                                table_->view()->viewport(), imageTileRect(*key));
+        } else if (const std::optional<std::pair<qint64, RowAction>> hit = actionAt(help->pos())) {
+            QToolTip::showText(help->globalPos(), hit->second == RowAction::edit ? u"Düzenle"_s : u"Sil"_s,
+                               table_->view()->viewport(), actionRect(hit->first, hit->second));
         } else {
             QToolTip::hideText();
         }

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QPushButton;
@@ -35,8 +36,9 @@ class SearchField;
 // follow its list. Without that controller the page works on sample rows of its own, changed in
 // memory; without the categories controller on sample categories.
 //
-// The image cells and the switches are painted, and an image is asked of the loader only when its
-// row is painted, so a thousand rows cost what the rows in view cost.
+// The image cells, the switches and the row actions are painted (no widget per row), and an image
+// is asked of the loader only when its row is painted, so a thousand rows cost what the rows in
+// view cost.
 class ProductsManagementPage : public PanelPage {
     Q_OBJECT
 public:
@@ -44,6 +46,7 @@ public:
     static constexpr std::chrono::milliseconds longMessageDuration{4000};
 
     enum class ImageState { none, loading, loaded, failed };
+    enum class RowAction { edit, remove };
 
     ProductsManagementPage(const PanelPalette &palette, CategoriesController *categoriesController,
                            ProductsController *productsController, NetworkImageLoader *imageLoader = nullptr,
@@ -65,6 +68,8 @@ public:
     QImage cellImage(const QVariant &rowId) const;
     QRect imageTileRect(const QVariant &rowId) const;
     QRect switchRect(const QVariant &rowId) const;
+    // A row's painted edit ("Düzenle") or delete ("Sil") button.
+    QRect actionRect(const QVariant &rowId, RowAction action) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -114,6 +119,8 @@ private:
     void requestImage(const QString &url);
     QRect cellContentRect(qint64 key, int column) const;
     std::optional<qint64> keyAt(const QPoint &viewportPoint, int column, bool tile) const;
+    std::optional<std::pair<qint64, RowAction>> actionAt(const QPoint &viewportPoint) const;
+    void setHoveredAction(std::optional<std::pair<qint64, RowAction>> action);
 
     QCoro::Task<void> showEditor(std::optional<qint64> key);
     QCoro::Task<void> removeRow(qint64 key);
@@ -135,6 +142,7 @@ private:
     bool wasLoading_ = false;
     QHash<QString, CachedImage> images_; // by address
     qreal imageRatio_ = 1.0;             // the pixel ratio the cached images were asked at
+    std::optional<std::pair<qint64, RowAction>> hoveredAction_;
 
     QPushButton *orderButton_ = nullptr;
     QPushButton *addButton_ = nullptr;
