@@ -548,10 +548,10 @@ ProductsManagementPage::actionAt(const QPoint &point) const
     const QModelIndex index = table_->view()->indexAt(point);
     if (!index.isValid() || index.column() != actionsColumn)
         return std::nullopt;
-    const qint64 key = index.data(Qt::UserRole).toLongLong();
+    const QRect content = table_->view()->visualRect(index).adjusted(cellPadding, 0, -cellPadding, -1);
     for (RowAction action : {RowAction::edit, RowAction::remove}) {
-        if (actionRect(key, action).contains(point))
-            return std::make_pair(key, action);
+        if (actionButtonRect(content, action).contains(point))
+            return std::make_pair(index.data(Qt::UserRole).toLongLong(), action);
     }
     return std::nullopt;
 }
@@ -572,11 +572,12 @@ std::optional<qint64> ProductsManagementPage::keyAt(const QPoint &point, int col
     const QModelIndex index = table_->view()->indexAt(point);
     if (!index.isValid() || index.column() != column)
         return std::nullopt;
-    const qint64 key = index.data(Qt::UserRole).toLongLong();
-    const QRect area = tile ? imageTileRect(key) : switchRect(key);
+    const QRect content = table_->view()->visualRect(index).adjusted(cellPadding, 0, -cellPadding, -1);
+    const QSize size = tile ? QSize(productImageTileSize, productImageTileSize) : switchSize;
+    const QRect area(content.left(), content.center().y() - size.height() / 2 + 1, size.width(), size.height());
     if (!area.contains(point))
         return std::nullopt;
-    return key;
+    return index.data(Qt::UserRole).toLongLong();
 }
 
 bool ProductsManagementPage::eventFilter(QObject *watched, QEvent *event)
