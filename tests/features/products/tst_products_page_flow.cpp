@@ -376,6 +376,8 @@ private slots:
         QTRY_COMPARE(zoom->viewer()->state(), ProductImageViewer::State::loaded);
         QVERIFY(std::max(zoom->viewer()->image().width(), zoom->viewer()->image().height()) <= 2048);
         QVERIFY(!saveScreenshot(*app_, 1300, u"products_zoom_1300"_s).isEmpty());
+        QVERIFY(!saveScreenshot(*app_, 650, u"products_zoom_650"_s).isEmpty());
+        app_->resize(1300, 820);
         QTest::mouseClick(zoom->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(!card());
 
