@@ -1,3 +1,4 @@
+#include "standin_panel.h"
 #include "app/app_services.h"
 #include "app/velnora_app.h"
 #include "core/network/api_connection_controller.h"
@@ -66,12 +67,7 @@ private slots:
             awaitResult(tokens.deleteToken()); // no remembered session from an earlier run
         }
 
-        CompositionSettings settings;
-        settings.database = &database;
-        settings.apiBaseUri = QUrl(server.baseUrl());
-        settings.internetProbe = []() -> QCoro::Task<bool> { co_return true; };
-        settings.apiTiming.firstRetryWait = std::chrono::milliseconds(1);
-        settings.apiTiming.laterRetryWait = std::chrono::milliseconds(1);
+        CompositionSettings settings = standinComposition(database, server.baseUrl());
         settings.connectionTiming.attemptTimeout = std::chrono::milliseconds(1000);
         settings.connectionTiming.retryPause = std::chrono::milliseconds(10);
         settings.connectionTiming.period = std::chrono::milliseconds(300);

@@ -1,3 +1,4 @@
+#include "standin_panel.h"
 #include "app/app_services.h"
 #include "app/velnora_app.h"
 #include "core/network/connection_availability.h"
@@ -62,12 +63,7 @@ private:
     void signIn(int width = 1300)
     {
         if (!app_) {
-            CompositionSettings settings;
-            settings.database = database_.get();
-            settings.apiBaseUri = QUrl(server_->baseUrl());
-            settings.internetProbe = []() -> QCoro::Task<bool> { co_return true; };
-            settings.apiTiming.firstRetryWait = std::chrono::milliseconds(1);
-            settings.apiTiming.laterRetryWait = std::chrono::milliseconds(1);
+            CompositionSettings settings = standinComposition(*database_, server_->baseUrl());
             auto services = VELNORA_AWAIT(createApplication(settings));
             app_ = std::make_unique<VelnoraApp>(std::move(services));
             app_->show();

@@ -1,3 +1,4 @@
+#include "standin_panel.h"
 #include "auth_flow_fixture.h"
 #include "app/app_services.h"
 #include "app/velnora_app.h"
@@ -413,13 +414,7 @@ private slots:
         settings.apiTiming = AuthFlow::fastTiming();
         auto services = VELNORA_AWAIT(createApplication(settings));
         VelnoraApp app(std::move(services));
-        app.resize(1300, 820);
-        app.show();
-        QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signIn);
-        const standin::StandinAccount &ayse = standin::sampleAccounts().at(0);
-        VELNORA_AWAIT(app.authController().login(ayse.email, ayse.password, false));
-        QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signedIn);
-        auto *dashboard = qobject_cast<DashboardPage *>(app.currentPage());
+        auto *dashboard = signInToDashboard(app, standin::sampleAccounts().at(0));
         QVERIFY(dashboard);
         QTRY_COMPARE(dashboard->state().storeController()->platforms().size(), 5);
         QTRY_COMPARE(dashboard->state().integrationsController()->items().size(), 5);

@@ -1,6 +1,7 @@
 // Closed tickets from the stand-in through the dashboard: closing, finding, the detail, the
 // reprint on the test cupsd, and the read cache once the server is gone.
 
+#include "standin_panel.h"
 #include "app/app_services.h"
 #include "app/velnora_app.h"
 #include "core/async/fire_and_forget.h"
@@ -162,12 +163,7 @@ private slots:
         OfflineFirstTablesRepository tablesRepository(tablesRemote, database);
         OfflineFirstTicketsRepository tickets(database, ticketsRemote, tablesRepository);
 
-        CompositionSettings settings;
-        settings.database = &database;
-        settings.apiBaseUri = QUrl(server.baseUrl());
-        settings.internetProbe = []() -> QCoro::Task<bool> { co_return true; };
-        settings.apiTiming.firstRetryWait = std::chrono::milliseconds(1);
-        settings.apiTiming.laterRetryWait = std::chrono::milliseconds(1);
+        CompositionSettings settings = standinComposition(database, server.baseUrl());
         settings.connectionTiming.attemptTimeout = std::chrono::milliseconds(1000);
         settings.connectionTiming.retryPause = std::chrono::milliseconds(10);
         settings.connectionTiming.period = std::chrono::milliseconds(300);
@@ -175,12 +171,7 @@ private slots:
         auto services = VELNORA_AWAIT(createApplication(settings));
         ApiConnectionController &monitor = *services->connectionMonitor;
         VelnoraApp app(std::move(services));
-        app.resize(1300, 820);
-        app.show();
-        QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signIn);
-        VELNORA_AWAIT(app.authController().login(AuthFlow::ayse().email, AuthFlow::ayse().password, true));
-        QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signedIn);
-        auto *dashboard = qobject_cast<DashboardPage *>(app.currentPage());
+        auto *dashboard = signInToDashboard(app, standin::sampleAccounts().at(0), true);
         QVERIFY(dashboard);
         QTRY_COMPARE(monitor.status(), ApiConnectionStatus::connected);
         QTRY_VERIFY(dashboard->state().printerController()->effectiveTablePrinterUrl().has_value());

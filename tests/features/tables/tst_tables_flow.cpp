@@ -1,3 +1,4 @@
+#include "standin_panel.h"
 #include "auth_flow_fixture.h"
 #include "app/app_services.h"
 #include "app/velnora_app.h"
@@ -304,20 +305,10 @@ private slots:
             TokenStorage tokens;
             awaitResult(tokens.deleteToken());
         }
-        CompositionSettings settings;
-        settings.database = &database;
-        settings.apiBaseUri = QUrl(server.baseUrl());
-        settings.internetProbe = []() -> QCoro::Task<bool> { co_return true; };
-        settings.apiTiming.firstRetryWait = std::chrono::milliseconds(1);
-        settings.apiTiming.laterRetryWait = std::chrono::milliseconds(1);
+        CompositionSettings settings = standinComposition(database, server.baseUrl());
         auto services = VELNORA_AWAIT(createApplication(settings));
         VelnoraApp app(std::move(services));
-        app.resize(1300, 820);
-        app.show();
-        QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signIn);
-        VELNORA_AWAIT(app.authController().login(AuthFlow::ayse().email, AuthFlow::ayse().password, false));
-        QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signedIn);
-        auto *dashboard = qobject_cast<DashboardPage *>(app.currentPage());
+        auto *dashboard = signInToDashboard(app, standin::sampleAccounts().at(0));
         QVERIFY(dashboard);
 
         QTRY_VERIFY(qobject_cast<TableManagementPage *>(dashboard->currentPage()));

@@ -1,6 +1,7 @@
 // The order pages of the signed-in panel over the in-process stand-in server: a real SQLite
 // file, the real REST client and the dashboard's real printer controller on the test cupsd.
 
+#include "standin_panel.h"
 #include "app/app_services.h"
 #include "app/velnora_app.h"
 #include "core/network/api_connection_controller.h"
@@ -93,25 +94,14 @@ private slots:
             TokenStorage tokens;
             awaitResult(tokens.deleteToken());
         }
-        CompositionSettings settings;
-        settings.database = &database;
-        settings.apiBaseUri = QUrl(server.baseUrl());
-        settings.internetProbe = []() -> QCoro::Task<bool> { co_return true; };
-        settings.apiTiming.firstRetryWait = std::chrono::milliseconds(1);
-        settings.apiTiming.laterRetryWait = std::chrono::milliseconds(1);
+        CompositionSettings settings = standinComposition(database, server.baseUrl());
         settings.connectionTiming.attemptTimeout = std::chrono::milliseconds(8000);
         settings.connectionTiming.retryPause = std::chrono::milliseconds(10);
         settings.connectionTiming.period = std::chrono::milliseconds(300);
         auto services = VELNORA_AWAIT(createApplication(settings));
         ApiConnectionController &monitor = *services->connectionMonitor;
         VelnoraApp app(std::move(services));
-        app.resize(1600, 900);
-        app.show();
-        QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signIn);
-        const standin::StandinAccount &ayse = standin::sampleAccounts().at(0);
-        VELNORA_AWAIT(app.authController().login(ayse.email, ayse.password, false));
-        QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signedIn);
-        auto *dashboard = qobject_cast<DashboardPage *>(app.currentPage());
+        auto *dashboard = signInToDashboard(app, standin::sampleAccounts().at(0), false, QSize(1600, 900));
         QVERIFY(dashboard);
         QTRY_COMPARE(monitor.status(), ApiConnectionStatus::connected);
         QTRY_VERIFY(!dashboard->state().printerController()
