@@ -181,8 +181,10 @@ private slots:
         QVERIFY(!saveScreenshot(*app_, 1300, u"dashboard_update_prompt"_s).isEmpty());
         QString shownAtDownload;
         QString percentAtDownload;
+        QString sidebarAtDownload;
         rig_.service->onDownload = [&] {
             shownAtDownload = topDialog(dashboard());
+            sidebarAtDownload = dashboard()->sidebar()->findChild<ElidedLabel *>(u"sidebarUpdateStatus"_s)->text();
             if (auto *card = qobject_cast<UpdateProgressCard *>(ModalOverlay::topmost(dashboard())->card()))
                 percentAtDownload = card->line();
         };
@@ -191,8 +193,8 @@ private slots:
         QTRY_COMPARE(rig_.service->downloads, QStringList{u"1.5.0"_s});
         QCOMPARE(shownAtDownload, u"updateProgressDialog"_s);
         QCOMPARE(percentAtDownload, u"%0 tamamlandı"_s);
-        QCOMPARE(dashboard()->sidebar()->findChild<ElidedLabel *>(u"sidebarUpdateStatus"_s)->text().left(13),
-                 u"İndiriliyor: "_s);
+        // The failing download ends at once: the sidebar is read while it runs.
+        QCOMPARE(sidebarAtDownload.left(13), u"İndiriliyor: "_s);
 
         // The failure closes the dialog, then tells why; the sidebar offers a new check.
         QTRY_COMPARE(topDialog(dashboard()), QString());

@@ -29,19 +29,19 @@ QByteArray entryOf(const QList<RestaurantTable> &tables)
 QCoro::Task<QList<RestaurantTable>> OfflineFirstTablesRepository::list()
 {
     LocalDatabase &database = *database_;
-    const std::optional<qint64> scope = co_await database.activeScope();
+    const std::optional<qint64> scope = co_await lifetime_.guard(database.activeScope());
     std::optional<ApiException> failure;
     try {
-        QList<RestaurantTable> tables = co_await remote_->list();
+        QList<RestaurantTable> tables = co_await lifetime_.guard(remote_->list());
         if (scope)
-            co_await database.putCacheText(*scope, cacheKey, entryOf(tables));
+            co_await lifetime_.guard(database.putCacheText(*scope, cacheKey, entryOf(tables)));
         co_return tables;
     } catch (const ApiException &error) {
         if (!error.allowsLocalData() || !scope)
             throw;
         failure = error;
     }
-    const std::optional<QJsonObject> entry = co_await database.readCache(*scope, cacheKey);
+    const std::optional<QJsonObject> entry = co_await lifetime_.guard(database.readCache(*scope, cacheKey));
     if (!entry || !entry->value("tables"_L1).isArray())
         throw *failure;
     co_return recordList<RestaurantTable>(*entry, "tables"_L1);
@@ -66,10 +66,10 @@ QCoro::Task<void> OfflineFirstTablesRepository::updateTicketState(qint64 tableId
                                                                   qint64 personCount, double total)
 {
     LocalDatabase &database = *database_;
-    const std::optional<qint64> scope = co_await database.activeScope();
+    const std::optional<qint64> scope = co_await lifetime_.guard(database.activeScope());
     if (!scope)
         co_return;
-    const std::optional<QJsonObject> entry = co_await database.readCache(*scope, cacheKey);
+    const std::optional<QJsonObject> entry = co_await lifetime_.guard(database.readCache(*scope, cacheKey));
     if (!entry || !entry->value("tables"_L1).isArray())
         co_return;
     QList<RestaurantTable> tables = recordList<RestaurantTable>(*entry, "tables"_L1);
@@ -79,7 +79,7 @@ QCoro::Task<void> OfflineFirstTablesRepository::updateTicketState(qint64 tableId
         table = openOrderId ? table.copyWith(true, personCount, total, openOrderId)
                             : table.copyWith(false, 0, 0, std::nullopt, true);
     }
-    co_await database.putCacheText(*scope, cacheKey, entryOf(tables));
+    co_await lifetime_.guard(database.putCacheText(*scope, cacheKey, entryOf(tables)));
 }
 
 } // namespace velnora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/lifetime.h"
+
 #include "features/tables/domain/restaurant_table.h"
 
 #include <QCoroTask>
@@ -43,6 +45,7 @@ protected:
 private:
     RemoteTablesRepository *remote_ = nullptr;
     LocalDatabase *database_ = nullptr;
+    Lifetime lifetime_; // last: ends first, so no step resumes on a destroyed repository
 };
 
 } // namespace velnora
