@@ -256,6 +256,29 @@ void StandinOrders::seed()
     lastId_ = 2101;
 }
 
+std::optional<qint64> StandinOrders::raiseLatestId(int businessId, std::optional<qint64> value)
+{
+    qint64 largest = lastId_;
+    for (const QList<QJsonObject> &orders : std::as_const(orders_)) {
+        for (const QJsonObject &order : orders)
+            largest = std::max(largest, order.value(u"id"_s).toInteger());
+    }
+    const qint64 raised = value.value_or(largest + 1);
+    if (raised <= largest)
+        return std::nullopt;
+    raisedLatestIds_.insert(businessId, raised);
+    lastId_ = std::max(lastId_, raised); // new orders come above it, as on the real feed
+    return raised;
+}
+
+qint64 StandinOrders::latestIdOf(int businessId) const
+{
+    qint64 latest = raisedLatestIds_.value(businessId, 0);
+    for (const QJsonObject &order : ordersOf(businessId))
+        latest = std::max(latest, order.value(u"id"_s).toInteger());
+    return latest;
+}
+
 qint64 StandinOrders::addWaitingOrder(int businessId)
 {
     const qint64 id = nextId();
@@ -357,11 +380,10 @@ void registerOrderRoutes(StandinServer &server)
         if (business < 0)
             return sessionExpired();
         const qint64 afterId = request.query.queryItemValue(u"after_id"_s).toLongLong();
-        qint64 latest = 0;
+        const qint64 latest = store->latestIdOf(business);
         QList<QJsonObject> above;
         for (const QJsonObject &order : store->ordersOf(business)) {
             const qint64 id = order.value(u"id"_s).toInteger();
-            latest = std::max(latest, id);
             if (id > afterId)
                 above.append(order);
         }
@@ -517,6 +539,18 @@ void registerOrderRoutes(StandinServer &server)
         const QString business = request.query.queryItemValue(u"business"_s);
         const qint64 id = store->addWaitingOrder(business.isEmpty() ? 7 : business.toInt());
         return Reply::ok(QJsonObject{{u"id"_s, id}}, u"Yeni sipariş eklendi."_s);
+    });
+
+    server.route("POST", StandinOrders::latestIdControlPath(), [store](const Request &request) {
+        const QString business = request.query.queryItemValue(u"business"_s);
+        const QString value = request.query.queryItemValue(u"value"_s);
+        bool valid = true;
+        const std::optional<qint64> wanted = value.isEmpty() ? std::nullopt : std::optional(value.toLongLong(&valid));
+        const std::optional<qint64> raised =
+            valid ? store->raiseLatestId(business.isEmpty() ? 7 : business.toInt(), wanted) : std::nullopt;
+        if (!raised)
+            return Reply::error(422, u"latest_id her sipariş numarasından büyük olmalıdır."_s);
+        return Reply::ok(QJsonObject{{u"latest_id"_s, *raised}});
     });
 }
 

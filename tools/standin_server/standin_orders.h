@@ -8,6 +8,8 @@
 #include <QList>
 #include <QObject>
 
+#include <optional>
+
 namespace velnora::standin {
 
 // The orders of the sample businesses and the test controls of the order resources. Each
@@ -19,10 +21,21 @@ public:
     // (query "business", default 7) and answers its id.
     static QString newOrderControlPath() { return QStringLiteral("/standin/orders/new"); }
 
+    // Loopback control path: POST raises the feed's `latest_id` of a business (query "business",
+    // default 7) above every order id, to "value" when given, else one above the largest id;
+    // later orders get ids above it. Answers the new `latest_id`.
+    static QString latestIdControlPath() { return QStringLiteral("/standin/orders/latest-id"); }
+
     explicit StandinOrders(StandinServer &server);
 
     // A new waiting order of the business (a Trendyol Go order with two lines); returns its id.
     qint64 addWaitingOrder(int businessId = 7);
+    // Raises the business's `latest_id` as the control does; none when `value` is not above
+    // every order id.
+    std::optional<qint64> raiseLatestId(int businessId = 7, std::optional<qint64> value = std::nullopt);
+    // What the feed answers as `latest_id`: the largest id of the business's orders, or the
+    // raised value when that is larger.
+    qint64 latestIdOf(int businessId) const;
     // The next `times` status changes / printed reports answer 500.
     void failStatusNext(int times) { failStatus_ = times; }
     void failPrintedNext(int times) { failPrinted_ = times; }
@@ -47,6 +60,7 @@ private:
     QHash<int, QList<QJsonObject>> orders_;   // by business, in the order made
     QHash<int, QList<QJsonObject>> returns_;  // by business
     QHash<qint64, QString> rejectRefusals_;
+    QHash<int, qint64> raisedLatestIds_; // by business
     qint64 lastId_ = 0;
     int failStatus_ = 0;
     int failPrinted_ = 0;

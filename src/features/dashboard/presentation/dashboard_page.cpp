@@ -21,6 +21,8 @@
 #include "features/dashboard/presentation/update_dialogs.h"
 #include "features/dashboard/presentation/update_notes_page.h"
 #include "features/orders/presentation/active_orders_page.h"
+#include "features/orders/presentation/order_settings_dialog.h"
+#include "features/orders/presentation/order_settings_floating_button.h"
 #include "features/orders/presentation/past_orders_page.h"
 #include "features/orders/presentation/returns_page.h"
 #include "features/printing/presentation/printer_controller.h"
@@ -148,8 +150,12 @@ DashboardPage::DashboardPage(AuthController &authController, AuthUser user,
     connect(state_.get(), &DashboardState::closeDrawerRequested, this, &DashboardPage::closeDrawer);
     state_->start();
     connect(state_->updateController(), &UpdateController::changed, this, &DashboardPage::showUpdateState);
-    if (OrderAutomationController *automation = state_->orderAutomationController())
+    if (OrderAutomationController *automation = state_->orderAutomationController()) {
         connect(automation, &OrderAutomationController::changed, this, &DashboardPage::updateSilenceButton);
+        orderSettingsButton_ = new OrderSettingsFloatingButton(
+            palette(), *automation, [this] { fireAndForget(showOrderSettings(), "order settings"); }, content_);
+        orderSettingsButton_->hide();
+    }
     rebuild();
 }
 
@@ -281,6 +287,7 @@ void DashboardPage::rebuild()
     rebuildChrome();
     rebuildPage();
     updateSilenceButton();
+    updateOrderSettingsButton();
     layoutContent();
 }
 
@@ -588,6 +595,15 @@ void DashboardPage::layoutContent()
                                     silenceButtonHeight);
         silenceButton_->raise();
     }
+    if (orderSettingsButton_ && orderSettingsButton_->isVisible()) {
+        // The 48-pixel button itself stands 30 from the right and the bottom.
+        const QRect button = orderSettingsButton_->buttonRect();
+        const QSize size = orderSettingsButton_->size();
+        orderSettingsButton_->move(area.width() - overlayInset - button.right() - 1,
+                                   area.height() - overlayInset - button.bottom() - 1);
+        orderSettingsButton_->resize(size);
+        orderSettingsButton_->raise();
+    }
     badge_->adjustSize();
     const QSize badgeSize = badge_->sizeHint();
     badge_->setGeometry(area.width() - 16 - badgeSize.width(), area.height() - 4 - badgeSize.height(),
@@ -608,6 +624,36 @@ void DashboardPage::updateSilenceButton()
     }
     silenceButton_->setVisible(show);
     layoutContent();
+}
+
+// --- order settings ---------------------------------------------------------------------
+
+void DashboardPage::updateOrderSettingsButton()
+{
+    if (!orderSettingsButton_)
+        return;
+    const DashboardLocation &location = state_->location();
+    // Over the live page and the offline page alike, never over an open table.
+    const bool show = !state_->isDisposed() && location.item == T::orders && location.child == T::activeOrders &&
+                      !location.table;
+    orderSettingsButton_->setPanelPalette(palette());
+    orderSettingsButton_->setVisible(show);
+}
+
+QCoro::Task<void> DashboardPage::showOrderSettings()
+{
+    // Not a coroutine itself: the printer step's captures must outlive this frame.
+    OrderAutomationController *automation = state_->orderAutomationController();
+    if (!automation || state_->isDisposed())
+        return []() -> QCoro::Task<void> { co_return; }();
+    QPointer<DashboardPage> self(this);
+    std::function<void()> openPrinterSettings = [self] {
+        if (!self || self->state_->isDisposed())
+            return;
+        ModalOverlay::closeTopmost(self);
+        self->state_->handleNavigation(T::printerSettings);
+    };
+    return showOrderSettingsDialog(PanelPalette(isDarkMode_), this, *automation, std::move(openPrinterSettings));
 }
 
 void DashboardPage::openDrawer()

@@ -23,6 +23,7 @@ namespace velnora {
 class AccountController;
 class ApiConnectionController;
 class ApiConnectionStatusView;
+class OrderSettingsFloatingButton;
 struct SidebarUpdateState;
 class AuthController;
 class BottomNavigationBar;
@@ -67,6 +68,11 @@ public:
     PanelHeader *header() const { return header_; }
     BottomNavigationBar *bottomBar() const { return bottomBar_; }
     ApiConnectionStatusView *connectionBadge() const { return badge_; }
+    OrderSettingsFloatingButton *orderSettingsButton() const { return orderSettingsButton_; }
+
+    // The order settings button's action: the order settings dialog on a palette of the moment.
+    // Completes when the dialog has closed.
+    QCoro::Task<void> showOrderSettings();
 
     // How long the progress dialog stands before the download starts.
     static constexpr std::chrono::milliseconds progressLeadTime{120};
@@ -106,6 +112,7 @@ private:
     void rebuildPage();
     void layoutContent();
     void updateSilenceButton();
+    void updateOrderSettingsButton();
     void openDrawer();
     void closeDrawer();
     void showSnackBar(const QString &text, bool hideCurrent, int durationMs);
@@ -149,6 +156,7 @@ private:
     bool pageDark_ = false;
     QPushButton *silenceButton_ = nullptr;
     ApiConnectionStatusView *badge_ = nullptr;
+    OrderSettingsFloatingButton *orderSettingsButton_ = nullptr;
     Drawer *drawer_ = nullptr;
     BottomNavigationBar *bottomBar_ = nullptr;
 };

@@ -170,6 +170,33 @@ private slots:
         QCOMPARE(next.orders.first().status, OrderPreviewStatus::waiting);
         QCOMPARE(flow.server.requestsTo(u"orders/events"_s).size(), 2);
     }
+
+    void latestIdRisesAboveEveryOrder()
+    {
+        OrdersFlow flow;
+        flow.signIn(OrdersFlow::ayse());
+        const OrderEventBatch start = VELNORA_AWAIT(flow.orders.events(0, true));
+        auto raise = [&flow](const QString &query) -> int {
+            QNetworkRequest request(
+                QUrl(flow.server.origin() + standin::StandinOrders::latestIdControlPath() + query));
+            QNetworkReply *reply = flow.network.post(request, QByteArray());
+            if (!reply->isFinished())
+                QSignalSpy(reply, &QNetworkReply::finished).wait(5000);
+            reply->deleteLater();
+            return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        };
+        QCOMPARE(raise(u"?value=%1"_s.arg(start.latestId)), 422); // not above every order
+        QCOMPARE(raise(u"?value=9000"_s), 200);
+        const OrderEventBatch raised = VELNORA_AWAIT(flow.orders.events(start.latestId));
+        QCOMPARE(raised.latestId, 9000);
+        QVERIFY(raised.orders.isEmpty());
+        // Other businesses keep their own latest id; later orders come above the raised one.
+        QCOMPARE(flow.control().latestIdOf(12), 2002);
+        QCOMPARE(flow.control().addWaitingOrder(), 9001);
+        QCOMPARE(raise(QString()), 200);
+        QCOMPARE(VELNORA_AWAIT(flow.orders.events(9000)).latestId, 9002);
+        QCOMPARE(idsOf(VELNORA_AWAIT(flow.orders.events(9000)).orders), QList<qint64>{9001});
+    }
 };
 
 QTEST_MAIN(TestOrdersStandin)

@@ -1,3 +1,4 @@
 velnora_add_test(tst_order_list_controllers tst_order_list_controllers.cpp)
 velnora_add_test(tst_order_rejection_dialog tst_order_rejection_dialog.cpp)
 velnora_add_test(tst_order_pages tst_order_pages.cpp)
+velnora_add_test(tst_order_settings_dialog tst_order_settings_dialog.cpp)
