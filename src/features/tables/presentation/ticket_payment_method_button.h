@@ -12,6 +12,7 @@ namespace velnora {
 // One payment type of the payment dialog: a 136 x 72 tile with the type's coloured badge and its
 // label; a change of selection fades in 150 ms. Keyed "paymentMethod-" + the type's code.
 class PaymentMethodButton : public QAbstractButton {
+    Q_OBJECT
 public:
     static constexpr int tileWidth = 136;
     static constexpr int tileHeight = 72;
