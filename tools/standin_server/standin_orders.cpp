@@ -1,6 +1,7 @@
 #include "standin_orders.h"
 
 #include "standin_routes.h"
+#include "standin_tables.h"
 
 #include <QDateTime>
 
@@ -424,7 +425,8 @@ void registerOrderRoutes(StandinServer &server)
         return Reply::ok(listData(store->returnsOf(business)));
     });
 
-    server.route("PUT", u"orders/{id}/status"_s, [store, ownOrder](const Request &request) {
+    StandinServer *host = &server;
+    server.route("PUT", u"orders/{id}/status"_s, [store, ownOrder, host](const Request &request) {
         QJsonObject order;
         if (auto refused = ownOrder(request, order))
             return *refused;
@@ -438,6 +440,9 @@ void registerOrderRoutes(StandinServer &server)
             order.insert(u"status"_s, preparing);
             order.insert(u"accepted_at"_s, now());
             message = u"Sipariş kabul edildi."_s;
+            // An accepted table QR order is transferred into its table's ticket.
+            if (order.value(u"platform_code"_s).toString() == u"masa_qr" && order.value(u"table_id"_s).isDouble())
+                StandinTables::of(*host).addQrOrder(store->businessOf(order.value(u"id"_s).toInteger()), order);
         } else if (status.isDouble() && status.toInt() == 2 && current == preparing) {
             order.insert(u"status"_s, ready);
             order.insert(u"prepared_at"_s, now());
@@ -478,7 +483,7 @@ void registerOrderRoutes(StandinServer &server)
         return Reply::ok(data);
     });
 
-    server.route("POST", u"orders/{id}/reject"_s, [store, sessions, ownOrder](const Request &request) {
+    server.route("POST", u"orders/{id}/reject"_s, [store, sessions, ownOrder, host](const Request &request) {
         QJsonObject order;
         if (auto refused = ownOrder(request, order))
             return *refused;
@@ -517,6 +522,9 @@ void registerOrderRoutes(StandinServer &server)
         order.insert(u"rejected_at"_s, now());
         order.insert(u"rejected_by"_s, account->name + u' ' + account->surname);
         store->replaceOrder(order);
+        // A table QR order was part of its table's ticket.
+        if (order.value(u"platform_code"_s).toString() == u"masa_qr")
+            StandinTables::of(*host).removeQrOrder(store->businessOf(id), id);
         return Reply::ok(QJsonObject{{u"id"_s, id}}, u"Sipariş reddedildi."_s);
     });
 

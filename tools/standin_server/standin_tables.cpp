@@ -575,6 +575,54 @@ void StandinTables::setOrder(int businessId, qint64 tableId, std::optional<Order
         b.orders.remove(tableId);
 }
 
+void StandinTables::addQrOrder(int businessId, const QJsonObject &qrOrder)
+{
+    Business &b = business(businessId);
+    FloorOps ops{b, StandinCatalog::of(server_).business(businessId), server_.origin(), false};
+    const qint64 tableId = qrOrder.value(u"table_id"_s).toInteger();
+    const QJsonArray items = qrOrder.value(u"items"_s).toArray();
+    if (!ops.table(tableId) || items.isEmpty())
+        return;
+    Order &open = ops.openOrder(tableId, 1);
+    for (const QJsonValue &value : items) {
+        const QJsonObject item = value.toObject();
+        Line line;
+        line.id = b.nextId++;
+        line.productName = item.value(u"name"_s).toString();
+        // The catalogue's product of that name, else the order's own product id.
+        line.productId = item.value(u"product_id"_s).toInteger();
+        for (const Catalog::Product &product : ops.catalog.products) {
+            if (product.title == line.productName)
+                line.productId = product.id;
+        }
+        line.variantName = item.value(u"variant"_s).toString();
+        QStringList options;
+        for (const QJsonValue &option : item.value(u"options"_s).toArray())
+            options << option.toString();
+        line.optionNames = options.join(u", "_s);
+        line.quantity = std::max<qint64>(1, item.value(u"quantity"_s).toInteger());
+        line.unitPrice = item.value(u"price"_s).toDouble();
+        line.note = item.value(u"note"_s).toString();
+        open.lines.append(line);
+        open.qrOrderOfLine.insert(line.id, qrOrder.value(u"id"_s).toInteger());
+    }
+}
+
+void StandinTables::removeQrOrder(int businessId, qint64 qrOrderId)
+{
+    Business &b = business(businessId);
+    for (auto it = b.orders.begin(); it != b.orders.end();) {
+        Order &open = it.value();
+        open.lines.removeIf([&](const Line &line) {
+            return !line.paid && open.qrOrderOfLine.value(line.id) == qrOrderId;
+        });
+        if (open.lines.isEmpty())
+            it = b.orders.erase(it);
+        else
+            ++it;
+    }
+}
+
 void registerTablesRoutes(StandinServer &server)
 {
     StandinSessions *sessions = &StandinSessions::of(server);

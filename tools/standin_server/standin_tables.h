@@ -56,6 +56,7 @@ public:
         QString openedAt;
         QList<Line> lines;
         QList<Payment> payments;
+        QHash<qint64, qint64> qrOrderOfLine; // line id -> the table QR order it came with
 
         double subtotal() const;
         double paid() const;
@@ -84,6 +85,13 @@ public:
     // the table is free).
     QJsonObject ticketOf(int businessId, qint64 tableId);
     void setOrder(int businessId, qint64 tableId, std::optional<Order> order);
+
+    // An accepted table QR order joins its table's ticket: its lines are added (the first opens
+    // an order) and remembered as that QR order's. Unknown tables are ignored.
+    void addQrOrder(int businessId, const QJsonObject &qrOrder);
+    // A rejected QR order leaves the ticket: its unpaid lines go, and the order ends when no line
+    // is left.
+    void removeQrOrder(int businessId, qint64 qrOrderId);
 
     // A payment that leaves nothing to pay also closes the order.
     bool closeOncePaid = false;

@@ -4,6 +4,9 @@
 #include "features/orders/data/orders_api_service.h"
 #include "features/orders/data/remote_orders_repository.h"
 #include "standin_orders.h"
+#include "standin_tables.h"
+
+#include <QJsonArray>
 
 #include <QNetworkReply>
 
@@ -137,6 +140,47 @@ private slots:
         QCOMPARE(rejected->rejectionReason, expected);
         QCOMPARE(rejected->rejectedBy, u"Ayşe Yılmaz"_s);
         QVERIFY(!rejected->rejectedAt.isEmpty());
+    }
+
+    // An accepted table QR order is part of its ticket; rejecting it takes its lines off again.
+    void rejectingATableQrOrderTakesItsLinesOffTheTicket_data()
+    {
+        QTest::addColumn<bool>("staffLine");
+        QTest::newRow("the ticket's only content") << false;
+        QTest::newRow("beside a line of the staff") << true;
+    }
+    void rejectingATableQrOrderTakesItsLinesOffTheTicket()
+    {
+        QFETCH(bool, staffLine);
+        OrdersFlow flow;
+        flow.signIn(OrdersFlow::ayse());
+        standin::StandinTables &floor = standin::StandinTables::of(flow.server);
+        const auto productsOf = [&] {
+            QStringList names;
+            for (const QJsonValue &item : floor.ticketOf(7, 8).value(u"items"_s).toArray())
+                names << item.toObject().value(u"product_name"_s).toString();
+            return names;
+        };
+        QCOMPARE(productsOf(), QStringList{});
+        // Accepted, the table's QR order is transferred into its ticket.
+        VELNORA_AWAIT(flow.orders.updateStatus(1005, 1));
+        QCOMPARE(productsOf(), (QStringList{u"Türk Kahvesi"_s, u"Şöbiyet"_s}));
+        QCOMPARE(floor.ticketOf(7, 8).value(u"order"_s).toObject().value(u"total"_s).toDouble(), 270.0);
+        if (staffLine) {
+            standin::StandinTables::Line tea;
+            tea.id = 4999;
+            tea.productId = 116;
+            tea.productName = u"Çay"_s;
+            tea.unitPrice = 20;
+            floor.business(7).orders[8].lines.append(tea);
+        }
+
+        VELNORA_AWAIT(flow.orders.reject(1005, OrderRejection{u"restaurant_busy"_s, u"Mutfak doldu"_s, std::nullopt}));
+
+        const QJsonObject ticket = floor.ticketOf(7, 8);
+        QCOMPARE(productsOf(), staffLine ? QStringList{u"Çay"_s} : QStringList{});
+        QCOMPARE(ticket.value(u"order"_s).isNull(), !staffLine);
+        QVERIFY(VELNORA_AWAIT(flow.orders.tableOrders(8)).isEmpty());
     }
 
     void rejectionOptionsOfTheSampleOrders()
