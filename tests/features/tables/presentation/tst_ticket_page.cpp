@@ -25,6 +25,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <set>
@@ -425,6 +426,33 @@ private slots:
         QCOMPARE(chips, (QStringList{u"Tümü"_s, u"İçecekler"_s, u"Tatlılar"_s}));
     }
 
+    void theCategoryBarScrollsByArrowsAndWheel()
+    {
+        Screen screen;
+        for (int i = 0; i < 12; ++i)
+            screen.repository.ticket.catalog.categories.append(TicketCategory{10 + i, u"Kategori %1"_s.arg(i), 10 + i});
+        screen.open(1300);
+        auto *bar = screen.find<QScrollBar>(u"categoryScrollbar"_s);
+        QVERIFY(bar && bar->isVisible());
+        QVERIFY(bar->maximum() > 700);
+        QCOMPARE(bar->value(), 0);
+        screen.click(screen.find<QToolButton>(u"categoryScrollRight"_s));
+        QVERIFY(bar->value() < 320); // on its way
+        QTRY_COMPARE(bar->value(), 320);
+        screen.click(screen.find<QToolButton>(u"categoryScrollLeft"_s));
+        QTRY_COMPARE(bar->value(), 0);
+        screen.click(screen.find<QToolButton>(u"categoryScrollLeft"_s));
+        QTest::qWait(300);
+        QCOMPARE(bar->value(), 0); // clamped
+        // The wheel turned towards the user moves the row on sideways.
+        QWidget *viewport = screen.find(u"categoryScroll"_s)->findChild<QWidget *>(u"qt_scrollarea_viewport"_s);
+        QVERIFY(viewport);
+        QWheelEvent wheel(QPointF(20, 10), viewport->mapToGlobal(QPointF(20, 10)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        QTRY_COMPARE(bar->value(), 120);
+    }
+
     void addingSendsTheFirstVariantAndThePersonCount_data()
     {
         QTest::addColumn<bool>("withOrder");
@@ -637,9 +665,10 @@ private slots:
     void demonstrationKeepsLinesInMemory()
     {
         Screen screen;
-        screen.table = TablePreview{0, u"Deneme"_s, 2};
+        screen.table = TablePreview{0, u"Deneme iç"_s, 2};
         screen.open();
         QVERIFY(!screen.page->controller());
+        QCOMPARE(screen.label(u"ticketTitle"_s), u"DENEME IÇ Adisyonu"_s); // no Turkish casing
         QCOMPARE(screen.shownTiles().size(), 4);
         screen.tapProduct(1);
         screen.tapProduct(3);
