@@ -114,9 +114,55 @@ QToolButton *iconButton(const QString &key, const QString &tooltip, QWidget *par
     return button;
 }
 
+// Icons of the icon font by symbol and colour, made once: a ticket may show hundreds of lines.
+QIcon cachedIcon(char32_t symbol, const QColor &color)
+{
+    static QHash<QPair<quint32, QRgb>, QIcon> icons;
+    const QPair<quint32, QRgb> key(quint32(symbol), color.rgba());
+    auto found = icons.constFind(key);
+    if (found == icons.constEnd())
+        found = icons.insert(key, IconFont::icon(IconStyle::solid, symbol, color));
+    return *found;
+}
+
+// The look of the ticket panel and of everything in it, set once on the panel: its children
+// carry no style sheets of their own.
+QString ticketPanelStyle(const PanelPalette &palette)
+{
+    QColor disabled = palette.mutedText();
+    disabled.setAlphaF(0.45);
+    const QString surface = cssColor(palette.surface());
+    const QString border = cssColor(palette.border());
+    const QString text = cssColor(palette.text());
+    const QString hover = cssColor(palette.hover());
+    const QString outline = cssColor(palette.isDark() ? QColor(0xFF5A6062) : QColor(0xFF111314));
+    return panelCardStyleSheet(u"ticketPanel"_s, palette, 12)
+           + u" #ticketPanelBody, #ticketLinesColumn, #ticketLines { background: transparent; }"
+             u" #ticketLineDivider { background: %2; border: none; }"
+             u" QPushButton { background: %1; color: %3; border: 1px solid %5; border-radius: 7px; padding: 0 14px;"
+             u" font-weight: 400; }"
+             u" QPushButton:hover { background: %4; }"
+             u" QPushButton:disabled { color: %6; border-color: %6; }"
+             u" #paymentButton, #closeTicketButton { background: #111314; color: white; border: %7; }"
+             u" #paymentButton:disabled, #closeTicketButton:disabled { background: rgba(17, 19, 20, 0.30);"
+             u" color: rgba(255, 255, 255, 0.5); }"
+             u" #editTicketItemButton { font-size: 12px; padding: 0 10px; }"
+             u" #decreaseQuantityButton, #increaseQuantityButton { background: %1; border: 1px solid %2;"
+             u" border-radius: 7px; }"
+             u" #decreaseQuantityButton:hover, #increaseQuantityButton:hover { background: %4; }"
+             u" #deleteTicketItemButton, #ticketOrderInfoButton { border: none; background: transparent;"
+             u" border-radius: 14px; }"
+             u" #deleteTicketItemButton:hover, #ticketOrderInfoButton:hover { background: rgba(127, 127, 127, 0.14); }"
+             u" #ticketItemPaid { background: rgba(18, 184, 134, 0.14); color: #12B886; border-radius: 12px;"
+             u" padding: 3px 12px; font-size: 12px; font-weight: 600; }"_s.arg(
+                 surface, border, text, hover, outline, cssColor(disabled),
+                 palette.isDark() ? u"1px solid #5A6062"_s : u"none"_s)
+           + panelScrollBarStyleSheet(palette);
+}
+
 void styleIconButton(QToolButton &button, char32_t symbol, const QColor &color, int size, int iconSize)
 {
-    button.setIcon(IconFont::icon(IconStyle::solid, symbol, color));
+    button.setIcon(cachedIcon(symbol, color));
     button.setIconSize(QSize(iconSize, iconSize));
     button.setFixedSize(size, size);
     button.setStyleSheet(u"QToolButton { border: none; border-radius: %1px; background: transparent; }"
@@ -134,13 +180,6 @@ QString outlinedButtonStyle(const PanelPalette &palette)
                cssColor(palette.surface()), cssColor(palette.text()),
                cssColor(palette.isDark() ? QColor(0xFF5A6062) : QColor(0xFF111314)), cssColor(palette.hover()),
                cssColor(disabled));
-}
-
-QString filledButtonStyle(const PanelPalette &palette)
-{
-    return tablePrimaryActionButtonStyle()
-           + u" QPushButton:disabled { background: rgba(17, 19, 20, 0.30); color: rgba(255, 255, 255, 0.85); }"_s
-           + (palette.isDark() ? u" QPushButton { border: 1px solid #5A6062; }"_s : QString());
 }
 
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
@@ -198,8 +237,6 @@ public:
         setObjectName(u"productCard-"_s + QString::number(product.id));
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(tileHeight);
-        setStyleSheet(u"#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }"_s.arg(
-            objectName(), cssColor(palette.surface()), cssColor(palette.border())));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 12);
         layout->setSpacing(0);
@@ -269,16 +306,16 @@ public:
         setSizePolicy(policy);
     }
 
-    void setTiles(QList<QWidget *> tiles)
+    // `count` tiles made by `make`: the first rows now, the rest in batches after the first frame.
+    void setTiles(int count, std::function<QWidget *(int)> make)
     {
         for (QWidget *tile : tiles_)
             retire(tile);
-        tiles_ = std::move(tiles);
-        for (QWidget *tile : tiles_)
-            tile->setParent(this);
-        arrange();
-        for (QWidget *tile : tiles_)
-            tile->show();
+        tiles_.clear();
+        count_ = count;
+        make_ = std::move(make);
+        ++generation_;
+        addBatch(generation_);
         updateGeometry();
     }
     const QList<QWidget *> &tiles() const { return tiles_; }
@@ -287,10 +324,10 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        if (tiles_.isEmpty())
+        if (count_ == 0)
             return 0;
         const int columns = TicketPage::gridColumnsFor(width);
-        const int rows = (int(tiles_.size()) + columns - 1) / columns;
+        const int rows = (count_ + columns - 1) / columns;
         return rows * tileHeight + (rows - 1) * gridGap;
     }
     QSize sizeHint() const override { return {480, heightForWidth(width() > 0 ? width() : 480)}; }
@@ -304,6 +341,26 @@ protected:
     }
 
 private:
+    static constexpr int tileBatch = 16;
+
+    void addBatch(quint64 generation)
+    {
+        if (generation != generation_)
+            return;
+        const int from = int(tiles_.size());
+        const int to = qMin(count_, from + tileBatch);
+        for (int i = from; i < to; ++i) {
+            QWidget *tile = make_(i);
+            tile->setParent(this);
+            tiles_.append(tile);
+        }
+        arrange();
+        for (int i = from; i < to; ++i)
+            tiles_[i]->show();
+        if (to < count_)
+            QTimer::singleShot(0, this, [this, generation] { addBatch(generation); });
+    }
+
     void arrange()
     {
         const int columns = TicketPage::gridColumnsFor(width());
@@ -317,6 +374,9 @@ private:
     }
 
     QList<QWidget *> tiles_;
+    int count_ = 0;
+    std::function<QWidget *(int)> make_;
+    quint64 generation_ = 0;
 };
 
 // Arrows either side of a sideways scrolling row of category chips, with an always visible scroll
@@ -470,7 +530,9 @@ public:
         total->setObjectName(u"ticketItemTotal"_s);
         top->addWidget(total);
         auto *remove = iconButton(u"deleteTicketItemButton"_s, u"Sil"_s, this);
-        styleIconButton(*remove, deleteSymbol, dangerRed, 28, 14);
+        remove->setIcon(cachedIcon(deleteSymbol, dangerRed));
+        remove->setIconSize(QSize(14, 14));
+        remove->setFixedSize(28, 28);
         connect(remove, &QToolButton::clicked, this, [this] { actions_.remove(); });
         top->addWidget(remove);
         layout->addLayout(top);
@@ -514,8 +576,6 @@ public:
         if (item.isPaid) {
             auto *paid = new QLabel(u"Ödendi"_s, this);
             paid->setObjectName(u"ticketItemPaid"_s);
-            paid->setStyleSheet(u"QLabel { background: rgba(18, 184, 134, 0.14); color: %1; border-radius: 12px;"
-                                u" padding: 3px 12px; font-size: 12px; font-weight: 600; }"_s.arg(cssColor(paidGreen)));
             bottom->addWidget(paid);
         } else {
             auto *edit = new QPushButton(u"Seçenekler"_s, this);
@@ -523,7 +583,6 @@ public:
             edit->setCursor(Qt::PointingHandCursor);
             edit->setFocusPolicy(Qt::NoFocus);
             edit->setFixedHeight(28);
-            edit->setStyleSheet(outlinedButtonStyle(palette) + u" QPushButton { font-size: 12px; padding: 0 10px; }"_s);
             connect(edit, &QPushButton::clicked, this, [this] { actions_.edit(); });
             bottom->addWidget(edit);
         }
@@ -543,12 +602,9 @@ private:
     QToolButton *stepButton(const QString &key, char32_t symbol, const PanelPalette &palette)
     {
         auto *button = iconButton(key, QString(), this);
-        button->setIcon(IconFont::icon(IconStyle::solid, symbol, palette.text()));
+        button->setIcon(cachedIcon(symbol, palette.text()));
         button->setIconSize(QSize(11, 11));
         button->setFixedSize(28, 28);
-        button->setStyleSheet(u"QToolButton { background: %1; border: 1px solid %2; border-radius: 7px; }"
-                              u" QToolButton:hover { background: %3; }"_s.arg(
-                                  cssColor(palette.surface()), cssColor(palette.border()), cssColor(palette.hover())));
         return button;
     }
 
@@ -905,15 +961,25 @@ void TicketPage::rebuildProducts()
     if (!shown)
         return;
     categoryBar_->setCategories(categories(shown->catalog), selectedCategory_, palette_);
-    QList<QWidget *> tiles;
-    for (const TicketProduct &product : filteredProducts(shown->catalog, selectedCategory_, search_->text())) {
-        QPointer<TicketPage> self(this);
-        tiles.append(new ProductCard(product, palette_, imageLoader_, [self, product] {
+    // Tiles are made again only when what they show changed.
+    const QString query = search_->text().trimmed().toLower();
+    if (productsBuilt_ && shownCatalog_ == shown->catalog && shownCategory_ == selectedCategory_
+        && shownQuery_ == query && shownPalette_ == palette_)
+        return;
+    productsBuilt_ = true;
+    shownCatalog_ = shown->catalog;
+    shownCategory_ = selectedCategory_;
+    shownQuery_ = query;
+    shownPalette_ = palette_;
+    const QList<TicketProduct> products = filteredProducts(shown->catalog, selectedCategory_, query);
+    QPointer<TicketPage> self(this);
+    grid_->setTiles(int(products.size()), [self, products](int i) -> QWidget * {
+        const TicketProduct product = products.at(i);
+        return new ProductCard(product, self->palette_, self->imageLoader_, [self, product] {
             if (self)
                 fireAndForget(self->addProduct(product), "ticket add");
-        }, nullptr));
-    }
-    grid_->setTiles(std::move(tiles));
+        }, nullptr);
+    });
 }
 
 void TicketPage::selectCategory(const QString &category)
@@ -991,15 +1057,17 @@ void TicketPage::rebuildTicketPanel()
     heading->addLayout(titles, 1);
     if (order && controller_) {
         auto *edit = iconButton(u"ticketOrderInfoButton"_s, u"Adisyon bilgileri"_s, body);
-        styleIconButton(*edit, editSymbol, palette_.text(), 34, 15);
+        edit->setIcon(cachedIcon(editSymbol, palette_.text()));
+        edit->setIconSize(QSize(15, 15));
+        edit->setFixedSize(34, 34);
         connect(edit, &QToolButton::clicked, this, [this] { openOrderInfo(); });
         heading->addWidget(edit, 0, Qt::AlignTop);
     }
     layout->addLayout(heading);
     auto divider = [&] {
         auto *line = new QFrame(body);
+        line->setObjectName(u"ticketLineDivider"_s);
         line->setFixedHeight(1);
-        line->setStyleSheet(u"background: %1; border: none;"_s.arg(cssColor(palette_.border())));
         return line;
     };
     layout->addWidget(divider());
@@ -1018,47 +1086,18 @@ void TicketPage::rebuildTicketPanel()
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(u"QScrollArea, #ticketLinesColumn { background: transparent; }"_s
-                              + panelScrollBarStyleSheet(palette_));
+        // The column goes into the scroll area before its lines are made: moving a filled column
+        // there would restyle every line again.
         auto *column = new QWidget;
         column->setObjectName(u"ticketLinesColumn"_s);
+        scroll->setWidget(column);
         auto *lines = new QVBoxLayout(column);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(0);
-        QPointer<TicketPage> self(this);
-        for (int i = 0; i < snapshot.items.size(); ++i) {
-            const TicketItem item = snapshot.items.at(i);
-            if (i > 0) {
-                auto *line = new QFrame(column);
-                line->setFixedHeight(1);
-                line->setStyleSheet(u"background: %1; border: none; margin: 0 14px;"_s.arg(cssColor(palette_.border())));
-                lines->addWidget(line);
-            }
-            TicketItemView::Actions actions;
-            actions.decrease = [self, item] {
-                if (self)
-                    fireAndForget(self->changeQuantity(item, item.quantity - 1), "ticket quantity");
-            };
-            actions.increase = [self, item] {
-                if (self)
-                    fireAndForget(self->changeQuantity(item, item.quantity + 1), "ticket quantity");
-            };
-            actions.remove = [self, item] {
-                if (self)
-                    fireAndForget(self->deleteItem(item), "ticket delete");
-            };
-            actions.edit = [self, item] {
-                if (self)
-                    self->editItem(item);
-            };
-            lines->addWidget(new TicketItemView(item, palette_, std::move(actions), column));
-        }
         lines->addStretch(1);
-        scroll->setWidget(column);
         layout->addWidget(scroll, 1);
-        if (linesOffset > 0) {
-            QTimer::singleShot(0, scroll, [scroll, linesOffset] { scroll->verticalScrollBar()->setValue(linesOffset); });
-        }
+        // The first lines now, the rest in batches after the first frame: a long ticket opens at once.
+        appendLineViews(column, snapshot.items, 0, ++linesGeneration_, linesOffset);
     }
     layout->addWidget(divider());
 
@@ -1093,13 +1132,12 @@ void TicketPage::rebuildTicketPanel()
             button->setObjectName(key);
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setStyleSheet(filled ? filledButtonStyle(palette_) : outlinedButtonStyle(palette_));
+        Q_UNUSED(filled);
         button->setFixedHeight(42);
         return button;
     };
     const bool hasLines = !snapshot.items.isEmpty();
     auto *pay = makeButton(!order && !hasLines ? u"Adisyonu Oluştur"_s : u"Ödeme Al"_s, u"paymentButton"_s, true);
-    pay->setStyleSheet(pay->styleSheet() + u" QPushButton { min-height: 46px; max-height: 46px; }"_s);
     pay->setFixedHeight(46);
     pay->setEnabled(order && order->remaining > 0);
     connect(pay, &QPushButton::clicked, this, [this] { openPayment(); });
@@ -1139,6 +1177,55 @@ void TicketPage::rebuildTicketPanel()
     layout->addLayout(buttons);
 }
 
+void TicketPage::appendLineViews(QPointer<QWidget> column, QList<TicketItem> items, int from, quint64 generation,
+                                 int offset)
+{
+    if (!column || generation != linesGeneration_)
+        return;
+    auto *lines = static_cast<QVBoxLayout *>(column->layout());
+    const int to = qMin(int(items.size()), from + lineBatch);
+    QPointer<TicketPage> self(this);
+    for (int i = from; i < to; ++i) {
+        const TicketItem item = items.at(i);
+        const int at = lines->count() - 1; // before the closing stretch
+        if (i > 0) {
+            auto *line = new QFrame(column);
+            line->setObjectName(u"ticketLineDivider"_s);
+            line->setFixedHeight(1);
+            lines->insertWidget(at, line);
+        }
+        TicketItemView::Actions actions;
+        actions.decrease = [self, item] {
+            if (self)
+                fireAndForget(self->changeQuantity(item, item.quantity - 1), "ticket quantity");
+        };
+        actions.increase = [self, item] {
+            if (self)
+                fireAndForget(self->changeQuantity(item, item.quantity + 1), "ticket quantity");
+        };
+        actions.remove = [self, item] {
+            if (self)
+                fireAndForget(self->deleteItem(item), "ticket delete");
+        };
+        actions.edit = [self, item] {
+            if (self)
+                self->editItem(item);
+        };
+        auto *view = new TicketItemView(item, palette_, std::move(actions), column);
+        lines->insertWidget(lines->count() - 1, view);
+        if (column->isVisible())
+            view->show();
+    }
+    auto *scroll = qobject_cast<QScrollArea *>(column->parentWidget() ? column->parentWidget()->parentWidget() : nullptr);
+    if (to < items.size()) {
+        QTimer::singleShot(0, this, [this, column, items, to, generation, offset] {
+            appendLineViews(column, items, to, generation, offset);
+        });
+    } else if (offset > 0 && scroll) {
+        QTimer::singleShot(0, scroll, [scroll, offset] { scroll->verticalScrollBar()->setValue(offset); });
+    }
+}
+
 void TicketPage::setPanelPalette(const PanelPalette &palette)
 {
     palette_ = palette;
@@ -1159,9 +1246,12 @@ void TicketPage::applyPalette()
     applyTableSecondaryActionButtonStyle(qrButton_);
     qrButton_->setIcon(IconFont::icon(IconStyle::solid, qrSymbol, palette_.text()));
     qrButton_->setStyleSheet(outlinedButtonStyle(palette_));
-    ticketPanel_->setStyleSheet(panelCardStyleSheet(u"ticketPanel"_s, palette_, 12));
+    ticketPanel_->setStyleSheet(ticketPanelStyle(palette_));
     gridScroll_->setStyleSheet(u"QScrollArea, #productGrid { background: transparent; }"_s
                                + panelScrollBarStyleSheet(palette_));
+    // The tiles, wherever the grid stands.
+    productsPanel_->setStyleSheet(u"#productGrid > QFrame { background: %1; border: 1px solid %2; border-radius: 10px; }"_s.arg(
+        cssColor(palette_.surface()), cssColor(palette_.border())));
     if (auto *stacked = qobject_cast<QScrollArea *>(arrangement_.data())) {
         stacked->setStyleSheet(u"QScrollArea, #ticketStackedColumn { background: transparent; }"_s
                                + panelScrollBarStyleSheet(palette_));

@@ -93,6 +93,7 @@ private:
     void setProductsForm(bool compact, bool shrinkWrap);
     void rebuildProducts();
     void rebuildTicketPanel();
+    void appendLineViews(QPointer<QWidget> column, QList<TicketItem> items, int from, quint64 generation, int offset);
     void updateHeader();
     void applyPalette();
     void scrollCategories(int delta);
@@ -161,12 +162,20 @@ private:
     ticket_page_detail::ProductGrid *grid_ = nullptr;
     QScrollArea *gridScroll_ = nullptr;
     bool compact_ = false;
+    // What the tiles show now.
+    bool productsBuilt_ = false;
+    TicketCatalog shownCatalog_;
+    QString shownCategory_;
+    QString shownQuery_;
+    PanelPalette shownPalette_{false};
     bool shrinkWrap_ = false;
     QVariantAnimation *categoryAnimation_ = nullptr;
 
     // Ticket panel.
     QWidget *ticketPanel_ = nullptr;
     QPointer<QWidget> ticketBody_;
+    quint64 linesGeneration_ = 0; // batches of an older rebuild stop
+    static constexpr int lineBatch = 24;
     QTabWidget *tabs_ = nullptr;
 };
 

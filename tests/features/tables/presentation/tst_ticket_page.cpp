@@ -67,6 +67,15 @@ TicketCatalog catalog()
     return catalog;
 }
 
+TablePreview preview(qint64 id, const QString &name, qint64 capacity)
+{
+    TablePreview table;
+    table.id = id;
+    table.name = name;
+    table.capacity = capacity;
+    return table;
+}
+
 QByteArray pngBytes(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -91,7 +100,7 @@ struct Screen {
     QPointer<TicketPage> page;
     int backs = 0;
     int changes = 0;
-    TablePreview table{3, u"Bahçe 3"_s, 4};
+    TablePreview table = preview(3, u"Bahçe 3"_s, 4);
 
     Screen()
     {
@@ -665,7 +674,7 @@ private slots:
     void demonstrationKeepsLinesInMemory()
     {
         Screen screen;
-        screen.table = TablePreview{0, u"Deneme iç"_s, 2};
+        screen.table = preview(0, u"Deneme iç"_s, 2);
         screen.open();
         QVERIFY(!screen.page->controller());
         QCOMPARE(screen.label(u"ticketTitle"_s), u"DENEME IÇ Adisyonu"_s); // no Turkish casing
