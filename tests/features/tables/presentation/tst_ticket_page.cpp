@@ -386,6 +386,18 @@ private slots:
         QCOMPARE(screen.changes, 2);
     }
 
+    void aLongTicketShowsEveryLine()
+    {
+        Screen screen;
+        screen.withLines(QList<qint64>(60, 1));
+        screen.open();
+        QTRY_VERIFY(screen.line(159));
+        screen.clickLine(158, u"increaseQuantityButton"_s);
+        QCOMPARE(screen.repository.calls.last(), u"quantity 158 2"_s);
+        QTRY_VERIFY(screen.line(159));
+        QCOMPARE(screen.page->findChildren<QWidget *>(QRegularExpression(u"^ticketItem-"_s)).size(), 60);
+    }
+
     void theTicketTabCountsUnits()
     {
         Screen screen;
