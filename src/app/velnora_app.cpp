@@ -130,6 +130,8 @@ QWidget *VelnoraApp::createPage(Screen screen)
             return std::make_unique<TablesController>(*repository);
         };
         features.ticketsRepository = services_->dashboardTickets;
+        // The ticket screen: the table QR orders over the one orders repository.
+        features.ordersRepository = services_->ordersRepository.get();
         features.stores = [repository = services_->storeRepository.get()] {
             return std::make_unique<StoreController>(*repository);
         };

@@ -28,6 +28,8 @@ inline constexpr char32_t check = 0xe5ca;
 inline constexpr char32_t logout = 0xe9ba;
 inline constexpr char32_t history = 0xe889;
 inline constexpr char32_t cloudOff = 0xe2c1;
+inline constexpr char32_t image = 0xe3f4;
+inline constexpr char32_t brokenImage = 0xe3ad;
 } // namespace MaterialSymbol
 
 // Symbols of the icon fonts as text, fonts, pixmaps and icons. Icons are drawn from the glyph at

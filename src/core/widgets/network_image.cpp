@@ -50,6 +50,12 @@ void NetworkImage::setFallbackText(const QString &text, const QColor &color, con
     update();
 }
 
+void NetworkImage::setFit(Fit fit)
+{
+    fit_ = fit;
+    update();
+}
+
 void NetworkImage::request()
 {
     const quint64 generation = ++generation_;
@@ -59,7 +65,11 @@ void NetworkImage::request()
     }
     const qreal ratio = devicePixelRatioF();
     requestedSize_ = size();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    QSize pixels = (QSizeF(size()) * ratio).toSize();
+    // The loader fits the image inside the size asked: a square of twice the longer side still
+    // covers the widget for images up to twice as wide as they are high (or the reverse).
+    if (fit_ == Fit::cover && !pixels.isEmpty())
+        pixels = QSize(2 * qMax(pixels.width(), pixels.height()), 2 * qMax(pixels.width(), pixels.height()));
     setState(State::loading);
     QPointer<NetworkImage> self(this);
     fireAndForget(loadInto(self, loader_, url_, pixels, [self, generation, ratio](QImage image) {
@@ -93,7 +103,9 @@ void NetworkImage::paintEvent(QPaintEvent *)
     QPainter painter(this);
     if (state_ == State::loaded && !image_.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QSizeF shown = image_.deviceIndependentSize().scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        const QSizeF shown = image_.deviceIndependentSize().scaled(
+            QSizeF(size()), fit_ == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+        painter.setClipRect(rect());
         const QRectF target((width() - shown.width()) / 2, (height() - shown.height()) / 2, shown.width(),
                             shown.height());
         painter.drawImage(target, image_);

@@ -23,12 +23,15 @@ class NetworkImage : public QWidget {
     Q_OBJECT
 public:
     enum class State { empty, loading, loaded, failed };
+    // contain: the whole image, fitted and centred; cover: the widget filled, the overflow cropped.
+    enum class Fit { contain, cover };
 
     explicit NetworkImage(NetworkImageLoader *loader, QWidget *parent = nullptr);
 
     void setUrl(const QUrl &url);
     const QUrl &url() const { return url_; }
     void setFallbackText(const QString &text, const QColor &color, const QFont &font);
+    void setFit(Fit fit);
     const QString &fallbackText() const { return fallbackText_; }
 
     State state() const { return state_; }
@@ -50,6 +53,7 @@ private:
     QImage image_;
     QSize requestedSize_;
     State state_ = State::empty;
+    Fit fit_ = Fit::contain;
     quint64 generation_ = 0; // answers of an earlier address or size are dropped
     QString fallbackText_;
     QColor fallbackColor_;

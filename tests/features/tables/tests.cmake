@@ -6,3 +6,5 @@ velnora_add_test(tst_past_tickets_flow tst_past_tickets_flow.cpp LIBS velnora_st
 set_tests_properties(tst_past_tickets_flow PROPERTIES RESOURCE_LOCK velnora_secret_service)
 velnora_add_test(tst_table_reports_flow tst_table_reports_flow.cpp LIBS velnora_standin)
 set_tests_properties(tst_table_reports_flow PROPERTIES RESOURCE_LOCK velnora_secret_service)
+velnora_add_test(tst_ticket_flow tst_ticket_flow.cpp LIBS velnora_standin)
+set_tests_properties(tst_ticket_flow PROPERTIES RESOURCE_LOCK velnora_secret_service)

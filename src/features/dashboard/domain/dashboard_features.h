@@ -25,6 +25,7 @@
 namespace velnora {
 
 class NetworkImageLoader;
+class OrdersRepository;
 class PrinterController;
 class PrintService;
 
@@ -61,6 +62,8 @@ struct DashboardFeatures {
     PrintService *printService = nullptr;
     // Not owned; images of remote addresses for the pages. None: images show their fallback text.
     NetworkImageLoader *imageLoader = nullptr;
+    // Not owned; the table QR orders of the ticket screen. None: the ticket screen is left out.
+    OrdersRepository *ordersRepository = nullptr;
 
     // The REST client's base address; the platform logos are served from its scheme, host and port.
     QUrl apiBaseUri;

@@ -80,6 +80,7 @@ public:
     UpdateHistoryService *updateHistoryService() const { return updateHistoryService_.get(); }
     OfflineFirstTicketsRepository *ticketsRepository() const { return features_.ticketsRepository; }
     NetworkImageLoader *imageLoader() const { return features_.imageLoader; }
+    OrdersRepository *ordersRepository() const { return features_.ordersRepository; }
     const QUrl &apiBaseUri() const { return features_.apiBaseUri; }
 
 signals:

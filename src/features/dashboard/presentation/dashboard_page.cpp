@@ -32,6 +32,7 @@
 #include "features/tables/presentation/past_tickets_page.h"
 #include "features/tables/presentation/table_management_page.h"
 #include "features/tables/presentation/table_reports_page.h"
+#include "features/tables/presentation/ticket_page.h"
 #include "features/integrations/presentation/integrations_page.h"
 #include "features/store/presentation/store_management_page.h"
 #include "features/products/presentation/catalog_management_page.h"
@@ -506,6 +507,29 @@ PanelPage *DashboardPage::buildOrdersPage(const PanelPalette &colors)
     return nullptr;
 }
 
+PanelPage *DashboardPage::buildTicketPage(const PanelPalette &colors)
+{
+    const std::optional<TablePreview> &table = state_->location().table;
+    OfflineFirstTicketsRepository *tickets = state_->ticketsRepository();
+    OrdersRepository *orders = state_->ordersRepository();
+    if (!table || !tickets || !orders || !printerController_)
+        return nullptr;
+    QPointer<DashboardState> state = state_.get();
+    return new TicketPage(
+        *table, colors,
+        [state] {
+            if (state)
+                state->navigateBack();
+        },
+        *tickets,
+        [state] {
+            // The table list reloads; nobody waits for it.
+            if (state && state->tablesController())
+                fireAndForget(state->tablesController()->load(true), "tables reload");
+        },
+        *printerController_, *orders, state_->imageLoader());
+}
+
 PanelPage *DashboardPage::buildPage()
 {
     const PanelPalette colors = palette();
@@ -553,6 +577,10 @@ PanelPage *DashboardPage::buildPage()
     case DashboardRoute::tableReports:
         if (OfflineFirstTicketsRepository *tickets = state_->ticketsRepository())
             return new TableReportsPage(colors, *tickets);
+        break;
+    case DashboardRoute::ticket:
+        if (PanelPage *ticket = buildTicketPage(colors))
+            return ticket;
         break;
     case DashboardRoute::stores:
         if (state_->storeController())

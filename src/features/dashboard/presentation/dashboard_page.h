@@ -121,6 +121,7 @@ private:
     // Every page it builds is a PanelPage: a theme change recolours it, never builds it anew.
     PanelPage *buildPage();
     // The order list pages, or none when their controller or the printer is missing.
+    PanelPage *buildTicketPage(const PanelPalette &colors);
     PanelPage *buildOrdersPage(const PanelPalette &colors);
     QString builtPageKey() const;
     PanelSidebar *makeSidebar(bool inDrawer);

@@ -1,0 +1,748 @@
+#include "../fake_tickets_repository.h"
+#include "await_result.h"
+#include "fake_orders_repository.h"
+#include "fake_print_service.h"
+#include "scripted_http_responder.h"
+#include "screenshot.h"
+
+#include "core/network/network_image_loader.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/icon_font.h"
+#include "core/widgets/network_image.h"
+#include "core/widgets/snack_bar.h"
+#include "features/printing/presentation/printer_controller.h"
+#include "features/tables/presentation/ticket_controller.h"
+#include "features/tables/presentation/ticket_page.h"
+
+#include <QBuffer>
+#include <QBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <set>
+
+using namespace velnora;
+using namespace velnora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TicketProduct product(qint64 id, const QString &category, const QString &title, double price,
+                      std::optional<QString> image = std::nullopt)
+{
+    TicketProduct item;
+    item.id = id;
+    item.categoryId = category == u"Tatlılar" ? 2 : 1;
+    item.categoryName = category;
+    item.title = title;
+    item.price = price;
+    item.imageUrl = image;
+    return item;
+}
+
+TicketCatalog catalog()
+{
+    TicketCatalog catalog;
+    catalog.categories = {TicketCategory{1, u"İçecekler"_s, 1}, TicketCategory{2, u"Tatlılar"_s, 2}};
+    catalog.products = {
+        product(1, u"İçecekler"_s, u"Çay"_s, 20),
+        product(2, u"İçecekler"_s, u"Türk Kahvesi"_s, 60),
+        product(3, u"İçecekler"_s, u"Künefe Shake"_s, 110),
+        product(4, u"Tatlılar"_s, u"Künefe"_s, 150),
+        product(5, u"Tatlılar"_s, u"Sütlaç"_s, 90),
+        product(6, u"Tatlılar"_s, u"Fırın Sütlaç"_s, 95),
+        product(7, u"İçecekler"_s, u"Ayran"_s, 25),
+        product(8, u"İçecekler"_s, u"Limonata"_s, 45),
+    };
+    catalog.products[1].variants = {TicketVariant{21, u"Duble"_s, 80}};
+    return catalog;
+}
+
+TablePreview preview(qint64 id, const QString &name, qint64 capacity)
+{
+    TablePreview table;
+    table.id = id;
+    table.name = name;
+    table.capacity = capacity;
+    return table;
+}
+
+QByteArray pngBytes(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(0xD35400));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A ticket screen over an in-memory ticket of table 3 ("Bahçe 3", 4 seats), in a window with a
+// button outside the screen.
+struct Screen {
+    FakeTicketsRepository repository;
+    FakePrintService printService;
+    PrinterController printer{printService};
+    FakeOrdersRepository orders;
+    NetworkImageLoader *images = nullptr;
+    QWidget window;
+    QPushButton *outside = nullptr;
+    QPointer<TicketPage> page;
+    int backs = 0;
+    int changes = 0;
+    TablePreview table = preview(3, u"Bahçe 3"_s, 4);
+
+    Screen()
+    {
+        repository.ticket.table = TicketTable{3, u"Bahçe 3"_s, 4, 3};
+        repository.ticket.catalog = catalog();
+        repository.ticket.emptyTables = {EmptyRestaurantTable{7, u"Masa 7"_s}};
+    }
+    // An open order with lines of these quantities (products 1, 2, ...).
+    Screen &withLines(QList<qint64> quantities, qint64 personCount = 2)
+    {
+        repository.openOrder(personCount);
+        qint64 productId = 1;
+        for (qint64 quantity : quantities)
+            repository.appendLine(productId++, quantity);
+        repository.total();
+        return *this;
+    }
+    TicketPage &open(int width = 1300, int height = 860, const PanelPalette &palette = PanelPalette(false))
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        outside = new QPushButton(u"Dışarıda"_s, &window);
+        outside->setObjectName(u"outsideButton"_s);
+        layout->addWidget(outside);
+        page = new TicketPage(
+            table, palette, [this] { ++backs; }, repository, [this] { ++changes; }, printer, orders, images,
+            &window);
+        layout->addWidget(page, 1);
+        window.resize(width, height + outside->sizeHint().height());
+        window.show();
+        settle();
+        return *page;
+    }
+    void resizePage(int width)
+    {
+        window.resize(width, window.height());
+        settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    template <typename W = QWidget>
+    W *find(const QString &name) const
+    {
+        return page ? page->findChild<W *>(name) : nullptr;
+    }
+    QPushButton *button(const QString &name) const { return find<QPushButton>(name); }
+    QWidget *line(qint64 id) const { return find(u"ticketItem-"_s + QString::number(id)); }
+    void click(QAbstractButton *target)
+    {
+        QVERIFY2(target, "no such button");
+        QVERIFY2(target->isEnabled(), qPrintable(target->objectName() + u" is disabled"_s));
+        target->click();
+        settle();
+    }
+    void clickLine(qint64 id, const QString &button)
+    {
+        QWidget *view = line(id);
+        QVERIFY2(view, qPrintable(u"no line "_s + QString::number(id)));
+        click(view->findChild<QAbstractButton *>(button));
+    }
+    void tapProduct(qint64 id)
+    {
+        QWidget *tile = find(u"productCard-"_s + QString::number(id));
+        QVERIFY2(tile, qPrintable(u"no tile "_s + QString::number(id)));
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(20, 20));
+        settle();
+    }
+    QStringList shownTiles() const
+    {
+        QStringList ids;
+        QList<QWidget *> tiles;
+        for (QWidget *widget : page->findChildren<QWidget *>()) {
+            if (widget->objectName().startsWith(u"productCard-") && widget->isVisibleTo(page))
+                tiles.append(widget);
+        }
+        std::sort(tiles.begin(), tiles.end(), [](QWidget *a, QWidget *b) {
+            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+        });
+        for (QWidget *tile : tiles)
+            ids << tile->objectName().mid(12);
+        return ids;
+    }
+    QString snack() const
+    {
+        SnackBar *shown = SnackBar::shown(page);
+        return shown ? shown->message() : QString();
+    }
+    QString label(const QString &name) const
+    {
+        auto *found = find<QLabel>(name);
+        return found ? found->text() : u"<none>"_s;
+    }
+    void chooseCategory(const QString &text)
+    {
+        for (QPushButton *chip : page->findChildren<QPushButton *>(u"categoryChip"_s)) {
+            if (chip->text() == text) {
+                click(chip);
+                return;
+            }
+        }
+        QFAIL(qPrintable(u"no chip "_s + text));
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(velnora::TicketPage::Layout)
+
+class TestTicketPage : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { AppTheme::light().apply(*qApp); }
+
+    void layoutFollowsTheFullWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<TicketPage::Layout>("layout");
+        QTest::newRow("699") << 699 << TicketPage::Layout::narrow;
+        QTest::newRow("700") << 700 << TicketPage::Layout::stacked;
+        QTest::newRow("1035") << 1035 << TicketPage::Layout::stacked;
+        QTest::newRow("1036") << 1036 << TicketPage::Layout::sideBySide;
+    }
+    void layoutFollowsTheFullWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(TicketPage::Layout, layout);
+        Screen screen;
+        screen.withLines({1});
+        TicketPage &page = screen.open(1300);
+        screen.resizePage(width);
+        QCOMPARE(page.width(), width);
+        QCOMPARE(page.currentLayout(), layout);
+        auto *tabs = screen.find<QTabWidget>(u"mobileTicketTabs"_s);
+        QWidget *panel = screen.find(u"ticketPanel"_s);
+        QWidget *content = screen.find(u"ticketPage"_s);
+        QVERIFY(panel && content && content->isVisible());
+        switch (layout) {
+        case TicketPage::Layout::narrow:
+            QVERIFY(tabs && tabs->isVisible());
+            QCOMPARE(tabs->tabText(0), u"Ürünler"_s);
+            QCOMPARE(tabs->tabBar()->height(), 46);
+            QCOMPARE(tabs->geometry().left(), 10);
+            QVERIFY(screen.find(u"mobileProductsTab"_s) && screen.find(u"mobileTicketTab"_s));
+            QCOMPARE(screen.label(u"ticketTitle"_s), u"BAHÇE 3"_s);
+            break;
+        case TicketPage::Layout::stacked:
+            QVERIFY(!tabs);
+            QCOMPARE(panel->height(), TicketPage::ticketPanelHeight);
+            QCOMPARE(screen.label(u"ticketTitle"_s), u"BAHÇE 3 Adisyonu"_s);
+            break;
+        case TicketPage::Layout::sideBySide:
+            QVERIFY(!tabs);
+            QCOMPARE(panel->width(), TicketPage::ticketPanelWidth);
+            QCOMPARE(panel->mapTo(&page, QPoint(0, 0)).x() + panel->width(), width - TicketPage::outerMargin);
+            QCOMPARE(screen.find(u"productsPanel"_s)->x(), 0);
+            break;
+        }
+    }
+
+    void gridColumnsFollowTheGridsWidth_data()
+    {
+        QTest::addColumn<int>("gridWidth");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("499") << 499 << 2;
+        QTest::newRow("500") << 500 << 3;
+        QTest::newRow("679") << 679 << 3;
+        QTest::newRow("680") << 680 << 4;
+    }
+    void gridColumnsFollowTheGridsWidth()
+    {
+        QFETCH(int, gridWidth);
+        QFETCH(int, columns);
+        Screen screen;
+        screen.withLines({1});
+        screen.open(gridWidth < 600 ? 600 : 800);
+        QWidget *grid = screen.find(u"productGrid"_s);
+        QVERIFY(grid);
+        // The page width that gives the grid this width, found by correcting the difference.
+        for (int i = 0; i < 4 && grid->width() != gridWidth; ++i)
+            screen.resizePage(screen.page->width() + gridWidth - grid->width());
+        QCOMPARE(grid->width(), gridWidth);
+        std::set<int> lefts;
+        int rowTop = -1;
+        for (QWidget *tile : grid->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!tile->objectName().startsWith(u"productCard-"))
+                continue;
+            QCOMPARE(tile->height(), 230);
+            if (tile->y() == 0)
+                lefts.insert(tile->x());
+            else if (rowTop < 0 || tile->y() < rowTop)
+                rowTop = tile->y();
+        }
+        QCOMPARE(int(lefts.size()), columns);
+        QCOMPARE(rowTop, 230 + 14);
+        const int tileWidth = (gridWidth - (columns - 1) * 14) / columns;
+        QCOMPARE(*std::next(lefts.begin()), tileWidth + 14);
+    }
+
+    void buttonsFollowTheTicket_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("paymentText");
+        QTest::addColumn<bool>("payEnabled");
+        QTest::addColumn<bool>("closeEnabled");
+        QTest::addColumn<bool>("moveEnabled");
+        // 0 empty without an order, 1 fully paid, 2 0,01 left, 3 no empty table
+        QTest::newRow("empty") << 0 << u"Adisyonu Oluştur"_s << false << false << false;
+        QTest::newRow("fully paid") << 1 << u"Ödeme Al"_s << false << true << true;
+        QTest::newRow("0,01 left") << 2 << u"Ödeme Al"_s << true << false << true;
+        QTest::newRow("no empty table") << 3 << u"Ödeme Al"_s << true << false << false;
+    }
+    void buttonsFollowTheTicket()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, paymentText);
+        QFETCH(bool, payEnabled);
+        QFETCH(bool, closeEnabled);
+        QFETCH(bool, moveEnabled);
+        Screen screen;
+        if (kind > 0) {
+            screen.withLines({2});
+            screen.repository.ticket.payments = {TicketPayment{9, u"cash"_s, kind == 1 ? 40 : 39.99, QString()}};
+            screen.repository.total();
+        }
+        if (kind == 3)
+            screen.repository.ticket.emptyTables.clear();
+        screen.open();
+        QPushButton *pay = screen.button(u"paymentButton"_s);
+        QVERIFY(pay);
+        QCOMPARE(pay->text(), paymentText);
+        QCOMPARE(pay->isEnabled(), payEnabled);
+        QCOMPARE(pay->height(), 46);
+        if (kind == 0) {
+            QCOMPARE(screen.label(u"ticketOrderCode"_s), u"Henüz açılmadı"_s);
+            for (const QString &key : {u"saveTicketButton"_s, u"printCurrentTicketButton"_s, u"moveTableButton"_s,
+                                       u"closeTicketButton"_s})
+                QVERIFY2(!screen.button(key), qPrintable(key));
+            QVERIFY(!screen.find(u"ticketOrderInfoButton"_s));
+            for (const QString &key : {u"ticketSubtotal"_s, u"ticketDiscount"_s, u"ticketPaid"_s,
+                                       u"ticketRemaining"_s, u"ticketTotal"_s})
+                QCOMPARE(screen.label(key), u"0,00 TL"_s);
+            QCOMPARE(screen.label(u"emptyTicketHint"_s), u"Bir ürüne tıklayarak doğrudan ekleyin."_s);
+            return;
+        }
+        QCOMPARE(screen.label(u"ticketOrderCode"_s), u"ADS-500"_s);
+        QVERIFY(screen.find(u"ticketOrderInfoButton"_s));
+        QCOMPARE(screen.label(u"ticketRemaining"_s), kind == 1 ? u"0,00 TL"_s : u"0,01 TL"_s);
+        QCOMPARE(screen.button(u"closeTicketButton"_s)->isEnabled(), closeEnabled);
+        QCOMPARE(screen.button(u"moveTableButton"_s)->isEnabled(), moveEnabled);
+        QVERIFY(screen.button(u"saveTicketButton"_s)->isEnabled());
+        QVERIFY(screen.button(u"printCurrentTicketButton"_s)->isEnabled());
+    }
+
+    void whileBusyOnlyTheBusyControlsWait()
+    {
+        Screen screen;
+        screen.withLines({1, 1});
+        screen.open();
+        screen.repository.gate.close();
+        screen.clickLine(100, u"increaseQuantityButton"_s);
+        QVERIFY(screen.page->controller()->isBusy());
+        QVERIFY(!screen.button(u"saveTicketButton"_s)->isEnabled());
+        QVERIFY(!screen.button(u"ticketQrOrdersButton"_s)->isEnabled());
+        QVERIFY(!screen.find<QToolButton>(u"undoTicketButton"_s)->isEnabled());
+        QVERIFY(screen.find<QProgressBar>(u"ticketBusyProgress"_s));
+        QVERIFY(screen.button(u"paymentButton"_s)->isEnabled());
+        QVERIFY(screen.button(u"moveTableButton"_s)->isEnabled());
+        // A second tap is refused by the controller and reported with the fall-back text.
+        screen.clickLine(101, u"increaseQuantityButton"_s);
+        QCOMPARE(screen.snack(), u"İşlem tamamlanamadı."_s);
+        QCOMPARE(screen.repository.calls.last(), u"quantity 100 2"_s);
+        screen.repository.gate.open();
+        screen.settle();
+        QCOMPARE(screen.snack(), u"Ürün adedi güncellendi."_s);
+        QVERIFY(!screen.find<QProgressBar>(u"ticketBusyProgress"_s));
+        QVERIFY(screen.button(u"saveTicketButton"_s)->isEnabled());
+        QCOMPARE(screen.changes, 2);
+    }
+
+    void aLongTicketShowsEveryLine()
+    {
+        Screen screen;
+        screen.withLines(QList<qint64>(60, 1));
+        screen.open();
+        QTRY_VERIFY(screen.line(159));
+        screen.clickLine(158, u"increaseQuantityButton"_s);
+        QCOMPARE(screen.repository.calls.last(), u"quantity 158 2"_s);
+        QTRY_VERIFY(screen.line(159));
+        QCOMPARE(screen.page->findChildren<QWidget *>(QRegularExpression(u"^ticketItem-"_s)).size(), 60);
+    }
+
+    void theTicketTabCountsUnits()
+    {
+        Screen screen;
+        screen.withLines({2, 3});
+        screen.open(650);
+        auto *tabs = screen.find<QTabWidget>(u"mobileTicketTabs"_s);
+        QVERIFY(tabs);
+        QCOMPARE(tabs->tabText(1), u"Adisyon (5)"_s);
+        screen.clickLine(100, u"increaseQuantityButton"_s);
+        QCOMPARE(screen.find<QTabWidget>(u"mobileTicketTabs"_s)->tabText(1), u"Adisyon (6)"_s);
+    }
+
+    void searchStaysWithinTheCategory_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("all, no search") << u"Tümü"_s << QString()
+                                        << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s};
+        QTest::newRow("all, any case") << u"Tümü"_s << u"  kÜNEfe "_s << QStringList{u"3"_s, u"4"_s};
+        QTest::newRow("category, any case") << u"Tatlılar"_s << u"KÜNEFE"_s << QStringList{u"4"_s};
+        QTest::newRow("category name") << u"Tatlılar"_s << u"tatlı"_s << QStringList{u"4"_s, u"5"_s, u"6"_s};
+        QTest::newRow("other category") << u"İçecekler"_s << u"sütlaç"_s << QStringList{};
+    }
+    void searchStaysWithinTheCategory()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, search);
+        QFETCH(QStringList, shown);
+        Screen screen;
+        screen.open();
+        if (category != TicketPage::allCategories)
+            screen.chooseCategory(category);
+        QCOMPARE(screen.page->selectedCategory(), category);
+        auto *field = screen.find<QLineEdit>(u"productSearchField"_s);
+        QVERIFY(field);
+        QCOMPARE(field->placeholderText(), u"Ürün adı yazın..."_s);
+        field->setText(search);
+        screen.settle();
+        QCOMPARE(screen.shownTiles(), shown);
+        QCOMPARE(field->text(), search);
+        QStringList chips;
+        for (QPushButton *chip : screen.page->findChildren<QPushButton *>(u"categoryChip"_s)) {
+            chips << chip->text();
+            QCOMPARE(chip->isChecked(), chip->text() == category);
+        }
+        QCOMPARE(chips, (QStringList{u"Tümü"_s, u"İçecekler"_s, u"Tatlılar"_s}));
+    }
+
+    void theCategoryBarScrollsByArrowsAndWheel()
+    {
+        Screen screen;
+        for (int i = 0; i < 12; ++i)
+            screen.repository.ticket.catalog.categories.append(TicketCategory{10 + i, u"Kategori %1"_s.arg(i), 10 + i});
+        screen.open(1300);
+        auto *bar = screen.find<QScrollBar>(u"categoryScrollbar"_s);
+        QVERIFY(bar && bar->isVisible());
+        QVERIFY(bar->maximum() > 700);
+        QCOMPARE(bar->value(), 0);
+        screen.click(screen.find<QToolButton>(u"categoryScrollRight"_s));
+        QVERIFY(bar->value() < 320); // on its way
+        QTRY_COMPARE(bar->value(), 320);
+        screen.click(screen.find<QToolButton>(u"categoryScrollLeft"_s));
+        QTRY_COMPARE(bar->value(), 0);
+        screen.click(screen.find<QToolButton>(u"categoryScrollLeft"_s));
+        QTest::qWait(300);
+        QCOMPARE(bar->value(), 0); // clamped
+        // The wheel turned towards the user moves the row on sideways.
+        QWidget *viewport = screen.find(u"categoryScroll"_s)->findChild<QWidget *>(u"qt_scrollarea_viewport"_s);
+        QVERIFY(viewport);
+        QWheelEvent wheel(QPointF(20, 10), viewport->mapToGlobal(QPointF(20, 10)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        QTRY_COMPARE(bar->value(), 120);
+    }
+
+    void addingSendsTheFirstVariantAndThePersonCount_data()
+    {
+        QTest::addColumn<bool>("withOrder");
+        QTest::addColumn<qint64>("capacity");
+        QTest::addColumn<qint64>("productId");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("no order: capacity") << false << qint64(4) << qint64(1) << u"add t3 p1 v- o[] n'' pc4 q1"_s;
+        QTest::newRow("no order, no capacity: 1") << false << qint64(0) << qint64(1) << u"add t3 p1 v- o[] n'' pc1 q1"_s;
+        QTest::newRow("order: its persons, first variant")
+            << true << qint64(4) << qint64(2) << u"add t3 p2 v21 o[] n'' pc6 q1"_s;
+    }
+    void addingSendsTheFirstVariantAndThePersonCount()
+    {
+        QFETCH(bool, withOrder);
+        QFETCH(qint64, capacity);
+        QFETCH(qint64, productId);
+        QFETCH(QString, call);
+        Screen screen;
+        screen.table.capacity = capacity;
+        if (withOrder)
+            screen.withLines({1}, 6);
+        screen.open();
+        screen.repository.calls.clear();
+        screen.tapProduct(productId);
+        QCOMPARE(screen.repository.calls, QStringList{call});
+        QCOMPARE(screen.snack(), screen.repository.product(productId)->title + u" adisyona eklendi."_s);
+        QCOMPARE(screen.changes, 1);
+        QVERIFY(screen.line(screen.repository.ticket.items.last().id));
+    }
+
+    void minusOnTheOnlyLineLeavesTheScreen()
+    {
+        Screen screen;
+        screen.withLines({1});
+        screen.open();
+        screen.clickLine(100, u"decreaseQuantityButton"_s);
+        QCOMPARE(screen.repository.calls.last(), u"quantity 100 0"_s);
+        QTRY_COMPARE(screen.backs, 1);
+        QCOMPARE(screen.changes, 1);
+    }
+
+    void deletingOneOfTwoLinesStays()
+    {
+        Screen screen;
+        screen.withLines({1, 4});
+        screen.open();
+        screen.clickLine(101, u"deleteTicketItemButton"_s);
+        QCOMPARE(screen.repository.calls.last(), u"delete 101"_s);
+        QCOMPARE(screen.snack(), u"Ürün adisyondan kaldırıldı."_s);
+        QVERIFY(!screen.line(101));
+        screen.settle();
+        QCOMPARE(screen.backs, 0);
+    }
+
+    void anUndoOfTheLastLineStays()
+    {
+        Screen screen;
+        screen.repository.openOrder(2);
+        screen.open();
+        screen.tapProduct(5);
+        QVERIFY(screen.find<QToolButton>(u"undoTicketButton"_s)->isEnabled());
+        QVERIFY(!screen.find<QToolButton>(u"redoTicketButton"_s)->isEnabled());
+        screen.click(screen.find<QToolButton>(u"undoTicketButton"_s));
+        QCOMPARE(screen.snack(), u"Son adisyon işlemi geri alındı."_s);
+        QVERIFY(screen.repository.ticket.items.isEmpty());
+        QVERIFY(screen.find(u"emptyTicketHint"_s));
+        QVERIFY(screen.find<QToolButton>(u"redoTicketButton"_s)->isEnabled());
+        screen.settle();
+        QTest::qWait(20);
+        QCOMPARE(screen.backs, 0);
+        screen.click(screen.find<QToolButton>(u"redoTicketButton"_s));
+        QCOMPARE(screen.snack(), u"Geri alınan adisyon işlemi yeniden uygulandı."_s);
+        QCOMPARE(screen.repository.ticket.items.size(), 1);
+    }
+
+    void undoKeysActOnlyInsideTheScreen()
+    {
+        Screen screen;
+        screen.repository.openOrder(2);
+        screen.open();
+        QApplication::setActiveWindow(&screen.window);
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        screen.tapProduct(1);
+        QVERIFY(screen.page->isAncestorOf(QApplication::focusWidget()));
+
+        screen.outside->setFocus();
+        QCOMPARE(QApplication::focusWidget(), screen.outside);
+        QTest::keyClick(screen.outside, Qt::Key_Z, Qt::ControlModifier);
+        screen.settle();
+        QCOMPARE(screen.repository.ticket.items.size(), 1);
+
+        screen.find(u"ticketPage"_s)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        screen.settle();
+        QVERIFY(screen.repository.ticket.items.isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        screen.settle();
+        QCOMPARE(screen.repository.ticket.items.size(), 1);
+        // The focus stays inside through the rebuilds.
+        QVERIFY(screen.page->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    void tileImagesAreServedMissingOrFailing()
+    {
+        ScriptedHttpResponder served;
+        served.setFallback(ScriptedAnswer::raw(200, pngBytes(QSize(400, 300)), "image/png"));
+        ScriptedHttpResponder failing;
+        failing.setFallback(ScriptedAnswer::raw(404, "yok", "text/plain"));
+        NetworkImageLoader loader;
+        Screen screen;
+        screen.images = &loader;
+        screen.repository.ticket.catalog.products[0].imageUrl = served.url(u"/img/cay.png"_s).toString();
+        screen.repository.ticket.catalog.products[1].imageUrl = failing.url(u"/img/kahve.png"_s).toString();
+        screen.open();
+        auto image = [&](qint64 id) {
+            QWidget *tile = screen.find(u"productCard-"_s + QString::number(id));
+            return tile ? tile->findChild<NetworkImage *>(u"productImage"_s) : nullptr;
+        };
+        QVERIFY(image(1) && image(2) && image(3));
+        QTRY_COMPARE(image(1)->state(), NetworkImage::State::loaded);
+        QTRY_COMPARE(image(2)->state(), NetworkImage::State::failed);
+        QCOMPARE(image(3)->state(), NetworkImage::State::failed);
+        QCOMPARE(image(1)->height(), 132);
+        QCOMPARE(image(1)->width(), screen.find(u"productCard-1"_s)->width() - 2);
+        QCOMPARE(image(2)->fallbackText(), IconFont::glyph(MaterialSymbol::brokenImage));
+        QCOMPARE(image(3)->fallbackText(), IconFont::glyph(MaterialSymbol::image));
+        // Cropped to fill: the image covers the whole area.
+        const QSizeF size = image(1)->image().deviceIndependentSize();
+        QVERIFY(size.width() >= image(1)->width() || size.height() >= image(1)->height());
+        const QImage shown = image(1)->grab().toImage();
+        QCOMPARE(shown.pixelColor(2, 2), QColor(0xD35400));
+        QCOMPARE(shown.pixelColor(shown.width() - 3, shown.height() - 3), QColor(0xD35400));
+    }
+
+    void aPaletteChangeKeepsTheController()
+    {
+        Screen screen;
+        screen.repository.openOrder(2);
+        screen.open();
+        screen.tapProduct(1);
+        TicketController *controller = screen.page->controller();
+        screen.page->setPanelPalette(PanelPalette(true));
+        screen.settle();
+        QCOMPARE(screen.page->controller(), controller);
+        QCOMPARE(controller->undoStack().size(), 1);
+        QVERIFY(screen.find<QToolButton>(u"undoTicketButton"_s)->isEnabled());
+    }
+
+    void aFailedLoadOffersARetry()
+    {
+        Screen screen;
+        screen.repository.before = [](const QString &) { throw ApiException(u"Masa bulunamadı."_s, 404); };
+        screen.open();
+        auto *retry = screen.button(u"retryButton"_s);
+        QVERIFY(retry && retry->isVisible());
+        QCOMPARE(screen.label(u"errorRetryText"_s), u"Masa bulunamadı."_s);
+        screen.repository.before = {};
+        screen.click(retry);
+        QVERIFY(screen.find(u"ticketPage"_s)->isVisible());
+    }
+
+    void closingLeavesAndReportsAFailure()
+    {
+        Screen screen;
+        screen.withLines({1, 1});
+        screen.repository.ticket.payments = {TicketPayment{9, u"cash"_s, 80, QString()}};
+        screen.repository.total();
+        screen.open();
+        screen.repository.before = [](const QString &call) {
+            if (call.startsWith(u"close"))
+                throw ApiException(u"Açık ödeme var."_s, 422);
+        };
+        screen.click(screen.button(u"closeTicketButton"_s));
+        QCOMPARE(screen.snack(), u"Açık ödeme var."_s);
+        QCOMPARE(screen.changes, 1);
+        // Refused while another change runs: the controller holds no text then.
+        screen.repository.before = {};
+        screen.repository.gate.close();
+        screen.clickLine(101, u"increaseQuantityButton"_s);
+        screen.click(screen.button(u"closeTicketButton"_s));
+        QCOMPARE(screen.snack(), u"Adisyon kapatılamadı."_s);
+        screen.repository.gate.open();
+        screen.settle();
+        screen.clickLine(101, u"decreaseQuantityButton"_s);
+        screen.click(screen.button(u"closeTicketButton"_s));
+        QCOMPARE(screen.repository.calls.last(), u"close 500"_s);
+        QTRY_COMPARE(screen.backs, 1);
+    }
+
+    void savingLeaves()
+    {
+        Screen screen;
+        screen.withLines({1});
+        screen.open();
+        screen.click(screen.button(u"saveTicketButton"_s));
+        QCOMPARE(screen.changes, 1);
+        QTRY_COMPARE(screen.backs, 1);
+    }
+
+    void printingReportsThePrintersError()
+    {
+        Screen screen;
+        screen.withLines({1});
+        screen.open();
+        screen.click(screen.button(u"printCurrentTicketButton"_s));
+        QTRY_VERIFY(!screen.snack().isEmpty());
+        QCOMPARE(screen.snack(), screen.printer.lastError().value_or(u"Fiş yazdırılamadı."_s));
+    }
+
+    void demonstrationKeepsLinesInMemory()
+    {
+        Screen screen;
+        screen.table = preview(0, u"Deneme iç"_s, 2);
+        screen.open();
+        QVERIFY(!screen.page->controller());
+        QCOMPARE(screen.label(u"ticketTitle"_s), u"DENEME IÇ Adisyonu"_s); // no Turkish casing
+        QCOMPARE(screen.shownTiles().size(), 4);
+        screen.tapProduct(1);
+        screen.tapProduct(3);
+        QCOMPARE(screen.label(u"ticketTotal"_s), u"170,00 TL"_s);
+        QVERIFY(screen.repository.calls.isEmpty());
+        QVERIFY(!screen.find<QToolButton>(u"undoTicketButton"_s)->isEnabled());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("tab");
+        for (bool dark : {false, true}) {
+            const char *theme = dark ? "dark" : "light";
+            QTest::addRow("1300 %s", theme) << 1300 << dark << 0;
+            QTest::addRow("1000 %s", theme) << 1000 << dark << 0;
+            QTest::addRow("650 products %s", theme) << 650 << dark << 0;
+            QTest::addRow("650 ticket %s", theme) << 650 << dark << 1;
+        }
+    }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(int, tab);
+        (dark ? AppTheme::dark() : AppTheme::light()).apply(*qApp);
+        ScriptedHttpResponder served;
+        served.setFallback(ScriptedAnswer::raw(200, pngBytes(QSize(400, 300)), "image/png"));
+        NetworkImageLoader loader;
+        Screen screen;
+        screen.images = &loader;
+        screen.repository.ticket.catalog.products[0].imageUrl = served.url(u"/cay.png"_s).toString();
+        screen.repository.ticket.catalog.products[3].imageUrl = u"http://127.0.0.1:1/yok.png"_s;
+        screen.withLines({2, 1, 3});
+        TicketItem &line = screen.repository.ticket.items[1];
+        line.variantName = u"Duble"_s;
+        line.optionNames = u"Şekersiz\nSütlü\nKöpüklü"_s;
+        line.note = u"Az sıcak olsun"_s;
+        screen.repository.ticket.items[0].isPaid = true;
+        screen.repository.ticket.payments = {TicketPayment{9, u"cash"_s, 40, QString()}};
+        screen.repository.total();
+        TicketPage &page = screen.open(width, 860, PanelPalette(dark));
+        page.setAutoFillBackground(true);
+        if (tab == 1)
+            screen.find<QTabWidget>(u"mobileTicketTabs"_s)->setCurrentIndex(1);
+        QTest::qWait(150);
+        const QString name = u"ticket_page_%1%2_%3"_s.arg(width).arg(tab == 1 ? u"_ticket"_s : QString(),
+                                                            dark ? u"dark"_s : u"light"_s);
+        QVERIFY(!saveScreenshot(screen.window, width, name).isEmpty());
+        AppTheme::light().apply(*qApp);
+    }
+};
+
+QTEST_MAIN(TestTicketPage)
+#include "tst_ticket_page.moc"
