@@ -8,3 +8,7 @@ velnora_add_test(tst_options_management_page tst_options_management_page.cpp cat
 velnora_add_test(tst_catalog_pages_flow tst_catalog_pages_flow.cpp LIBS velnora_standin)
 # Signs in with the session's one "VELNORA.ApiToken" credential.
 set_tests_properties(tst_catalog_pages_flow PROPERTIES RESOURCE_LOCK velnora_secret_service)
+velnora_add_test(tst_bulk_price_page tst_bulk_price_page.cpp catalog_page_fakes.h)
+velnora_add_test(tst_bulk_price_flow tst_bulk_price_flow.cpp LIBS velnora_standin)
+# Signs in with the session's one "VELNORA.ApiToken" credential.
+set_tests_properties(tst_bulk_price_flow PROPERTIES RESOURCE_LOCK velnora_secret_service)

@@ -32,6 +32,7 @@
 #include "features/store/presentation/store_management_page.h"
 #include "features/products/presentation/catalog_management_page.h"
 #include "features/products/presentation/options_management_page.h"
+#include "features/products/presentation/bulk_price_page.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -552,6 +553,10 @@ PanelPage *DashboardPage::buildPage()
                                          state_->variantsController());
     case DashboardRoute::options:
         return new OptionsManagementPage(colors, state_->optionsController());
+    case DashboardRoute::bulkPrices:
+        return new BulkPricePage(
+            colors, [this] { state_->handleNavigation(T::products, T::productList); },
+            state_->bulkPricesController());
     default:
         break;
     }
