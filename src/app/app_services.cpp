@@ -148,10 +148,8 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
     // Remote images of the pages (logos, product photos).
     services->imageLoader = std::make_unique<NetworkImageLoader>();
     // The offline queue of the dashboards.
-    // The dashboards replay and prefetch through the settings' repository only, for now: the
-    // composition's own one still runs on after the services go when a test tears the panel down
-    // mid-prefetch.
-    services->dashboardTickets = settings.ticketsRepository;
+    services->dashboardTickets =
+        settings.ticketsRepository ? settings.ticketsRepository : services->offlineTicketsRepository.get();
 
     // 9, continued: store and integrations, after orders.
     services->storeApi = std::make_unique<StoreApiService>(*services->apiClient);

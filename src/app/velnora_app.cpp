@@ -2,6 +2,8 @@
 
 #include "app/app_services.h"
 #include "features/orders/data/remote_orders_repository.h"
+#include "features/orders/services/order_automation_controller.h"
+#include "features/printing/presentation/printer_controller.h"
 #include "app/startup_view.h"
 #include "core/async/fire_and_forget.h"
 #include "core/diagnostics/connectivity_diagnostics_service.h"
@@ -116,6 +118,11 @@ QWidget *VelnoraApp::createPage(Screen screen)
         features.activeOrders = [orders] { return std::make_unique<ActiveOrdersController>(*orders); };
         features.pastOrders = [orders] { return std::make_unique<PastOrdersController>(*orders); };
         features.returns = [orders] { return std::make_unique<ReturnsController>(*orders); };
+        features.orderAutomation = [orders](OrderAutomationActions actions, PrinterController *printer) {
+            return std::make_unique<OrderAutomationController>(std::move(actions.onNotificationActivated),
+                                                               std::move(actions.onActiveOrdersChanged), *printer,
+                                                               *orders);
+        };
         features.updateController = services_->updateController;
         features.updateHistory = services_->updateHistory;
         features.imageLoader = services_->imageLoader.get();

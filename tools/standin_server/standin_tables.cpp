@@ -434,6 +434,44 @@ QList<qint64> toIds(const QJsonArray &array)
     return list;
 }
 
+// The days a period covers, as a server would count them from `today`; "custom" has none.
+std::pair<QDate, QDate> periodRange(const QString &filter, QDate today)
+{
+    const QDate monthStart(today.year(), today.month(), 1);
+    if (filter == u"today")
+        return {today, today};
+    if (filter == u"yesterday")
+        return {today.addDays(-1), today.addDays(-1)};
+    if (filter == u"last_7")
+        return {today.addDays(-6), today};
+    if (filter == u"last_30")
+        return {today.addDays(-29), today};
+    if (filter == u"this_month")
+        return {monthStart, today};
+    if (filter == u"last_month")
+        return {monthStart.addMonths(-1), monthStart.addDays(-1)};
+    if (filter == u"this_year")
+        return {QDate(today.year(), 1, 1), today};
+    return {};
+}
+
+// One point per day of the range (per month beyond 31 days), the whole revenue on the last one;
+// dates that do not read give an empty chart.
+QJsonObject chartJson(QDate from, QDate to, double revenue)
+{
+    QJsonArray labels, data;
+    if (from.isValid() && to.isValid() && from <= to) {
+        const bool daily = from.daysTo(to) < 31;
+        for (QDate day = daily ? from : QDate(from.year(), from.month(), 1); day <= to;
+             day = daily ? day.addDays(1) : day.addMonths(1)) {
+            labels.append(day.toString(daily ? u"dd.MM"_s : u"MM.yyyy"_s));
+            data.append(0);
+        }
+        data.replace(data.size() - 1, revenue);
+    }
+    return {{u"labels"_s, labels}, {u"datasets"_s, QJsonArray{QJsonObject{{u"data"_s, data}}}}};
+}
+
 QJsonObject reportJson(const Floor::Business &b, const QString &filter, const QString &start, const QString &end)
 {
     static const QHash<QString, QString> titles{
@@ -464,10 +502,13 @@ QJsonObject reportJson(const Floor::Business &b, const QString &filter, const QS
     const auto totals = [](double c, double k) {
         return QJsonObject{{u"cash"_s, c}, {u"credit_card"_s, k}, {u"total"_s, c + k}};
     };
+    const auto [from, to] = periodRange(filter, QDate::currentDate());
     QJsonObject range{{u"filter"_s, filter},
                       {u"title"_s, titles.value(filter, filter)},
-                      {u"start_date"_s, start.isEmpty() ? u"2026-07-25"_s : start},
-                      {u"end_date"_s, end.isEmpty() ? u"2026-07-31"_s : end}};
+                      {u"start_date"_s, filter == u"custom" ? start : from.toString(Qt::ISODate)},
+                      {u"end_date"_s, filter == u"custom" ? end : to.toString(Qt::ISODate)}};
+    const QJsonObject chart = chartJson(filter == u"custom" ? QDate::fromString(start, Qt::ISODate) : from,
+                                        filter == u"custom" ? QDate::fromString(end, Qt::ISODate) : to, revenue);
     const double share = revenue > 0 ? 100.0 * cash / (cash + card) : 0;
     return {
         {u"range"_s, range},
@@ -496,9 +537,7 @@ QJsonObject reportJson(const Floor::Business &b, const QString &filter, const QS
                                                                         {u"percent"_s, revenue > 0 ? 100 - share : 0}}}}}},
         {u"refunds"_s, QJsonObject{{u"order_count"_s, 0}, {u"total"_s, 0}, {u"platforms"_s, QJsonArray()}}},
         {u"product_report"_s, products},
-        {u"chart"_s, QJsonObject{{u"labels"_s, QJsonArray{u"25.07"_s, u"26.07"_s, u"27.07"_s, u"28.07"_s, u"29.07"_s,
-                                                          u"30.07"_s, u"31.07"_s}},
-                                 {u"datasets"_s, QJsonArray{QJsonObject{{u"data"_s, QJsonArray{0, 0, 0, 0, 0, 0, revenue}}}}}}},
+        {u"chart"_s, chart},
     };
 }
 

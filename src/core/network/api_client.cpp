@@ -197,7 +197,7 @@ QCoro::Task<ApiClient::TextAnswer> ApiClient::getWithText(QString path, std::opt
     std::optional<ApiException> failure;
     TextAnswer answer;
     try {
-        answer = co_await sendWithText("GET", path, token, std::nullopt);
+        answer = co_await lifetime_.guard(sendWithText("GET", path, token, std::nullopt));
     } catch (const ApiException &error) {
         if (!allowOfflineCache || !error.allowsLocalData())
             throw;
@@ -208,9 +208,9 @@ QCoro::Task<ApiClient::TextAnswer> ApiClient::getWithText(QString path, std::opt
         if (allowOfflineCache) {
             // The fresh answer counts more than its copy: a failed write is reported, not raised.
             try {
-                const std::optional<qint64> scope = co_await database_.activeScope();
+                const std::optional<qint64> scope = co_await lifetime_.guard(database_.activeScope());
                 if (scope)
-                    co_await database_.putCacheText(*scope, cacheKey, answer.text);
+                    co_await lifetime_.guard(database_.putCacheText(*scope, cacheKey, answer.text));
             } catch (const std::exception &error) {
                 qWarning("read cache not written for %s: %s", qUtf8Printable(cacheKey), error.what());
             } catch (...) {
@@ -222,9 +222,9 @@ QCoro::Task<ApiClient::TextAnswer> ApiClient::getWithText(QString path, std::opt
 
     std::optional<QByteArray> cached;
     try {
-        const std::optional<qint64> scope = co_await database_.activeScope();
+        const std::optional<qint64> scope = co_await lifetime_.guard(database_.activeScope());
         if (scope)
-            cached = co_await database_.readCacheText(*scope, cacheKey);
+            cached = co_await lifetime_.guard(database_.readCacheText(*scope, cacheKey));
     } catch (const std::exception &error) {
         // The server's failure stays the one reported, so callers still apply the local-data rule.
         qWarning("read cache not read for %s: %s", qUtf8Printable(cacheKey), error.what());
@@ -292,7 +292,8 @@ QCoro::Task<ApiClient::TextAnswer> ApiClient::sendWithText(QByteArray method, QS
     FailureKind lastFailure = FailureKind::client;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         const bool lastAttempt = attempt == attempts;
-        AttemptOutcome outcome = co_await exchange(network, method, request, payload, timing.attemptDeadline);
+        AttemptOutcome outcome =
+            co_await lifetime_.guard(exchange(network, method, request, payload, timing.attemptDeadline));
         if (!outcome.failure) {
             const bool success = outcome.status >= 200 && outcome.status <= 299;
             std::optional<QJsonObject> envelope = decodeObject(outcome.body);
@@ -314,7 +315,7 @@ QCoro::Task<ApiClient::TextAnswer> ApiClient::sendWithText(QByteArray method, QS
         if (outcome.failure)
             lastFailure = *outcome.failure;
         if (!lastAttempt)
-            co_await QCoro::sleepFor(attempt == 1 ? timing.firstRetryWait : timing.laterRetryWait);
+            co_await lifetime_.guard(QCoro::sleepFor(attempt == 1 ? timing.firstRetryWait : timing.laterRetryWait));
     }
     throw ApiException(exhaustedMessage(lastFailure), std::nullopt, true);
 }

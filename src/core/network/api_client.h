@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/lifetime.h"
+
 #include "core/json/ordered_json.h"
 
 #include <QCoroTask>
@@ -63,6 +65,7 @@ private:
     QNetworkAccessManager &network_;
     LocalDatabase &database_;
     Timing timing_;
+    Lifetime lifetime_; // last: ends first
 };
 
 } // namespace velnora

@@ -204,6 +204,17 @@ LocalDatabase::LocalDatabase(QString filePath) : filePath_(std::move(filePath))
     worker_.setExpiryTimeout(-1);
 }
 
+namespace {
+
+// The result of a worker job, as a task that a lifetime can guard.
+template <typename T>
+QCoro::Task<T> finished(QFuture<T> job)
+{
+    co_return co_await job;
+}
+
+} // namespace
+
 LocalDatabase::~LocalDatabase()
 {
     if (opening_) {
@@ -294,7 +305,7 @@ QCoro::Task<sqlite3 *> LocalDatabase::database()
         }));
     }
     const std::shared_ptr<QFuture<OpenOutcome>> pending = opening_;
-    const OpenOutcome outcome = co_await *pending;
+    const OpenOutcome outcome = co_await lifetime_.guard(finished(*pending));
     if (db_)
         co_return db_; // another caller finished the same opening first
     if (opening_ == pending)
@@ -322,7 +333,7 @@ QCoro::Task<QList<DbRow>> LocalDatabase::query(QString sql, QVariantList paramet
         }
         return outcome;
     });
-    JobOutcome outcome = co_await job;
+    JobOutcome outcome = co_await lifetime_.guard(finished(std::move(job)));
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return outcome.rows;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/lifetime.h"
+
 #include <QCoroTask>
 #include <QFuture>
 #include <QJsonObject>
@@ -124,6 +126,7 @@ private:
     QThreadPool worker_;
     sqlite3 *db_ = nullptr;
     std::shared_ptr<QFuture<OpenOutcome>> opening_;
+    Lifetime lifetime_; // last: ends first, so no job's completion resumes a caller afterwards
 };
 
 } // namespace velnora

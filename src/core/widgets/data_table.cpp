@@ -347,6 +347,16 @@ void DataTable::setSort(int column, bool ascending)
     applySort(given_);
 }
 
+void DataTable::setColumnComparison(int column, DataTableComparison compare)
+{
+    if (compare)
+        comparisons_.insert(column, std::move(compare));
+    else
+        comparisons_.remove(column);
+    if (column == sortColumn_)
+        applySort(given_);
+}
+
 void DataTable::headingClicked(int column)
 {
     if (column < 0 || column >= columns_.size() || !columns_.at(column).sortable)
@@ -360,8 +370,13 @@ void DataTable::headingClicked(int column)
 void DataTable::applySort(QList<DataTableRow> rows)
 {
     if (sortColumn_ >= 0) {
-        rows = sortedTableRows<DataTableRow>(rows, sortAscending_, sortColumn_,
-                                             [](const DataTableRow &row, int column) { return row.sortValue(column); });
+        const DataTableComparison compare = comparisons_.value(sortColumn_, compareTableValues);
+        const int column = sortColumn_;
+        const bool ascending = sortAscending_;
+        std::stable_sort(rows.begin(), rows.end(), [&](const DataTableRow &left, const DataTableRow &right) {
+            const int order = compare(left.sortValue(column), right.sortValue(column));
+            return ascending ? order < 0 : order > 0;
+        });
     }
     const QVariant selected = selectedRowId();
     const int horizontal = view_->horizontalScrollBar()->value();

@@ -59,6 +59,8 @@ using DataTableCellPainter = std::function<void(QPainter &painter, const DataTab
 // Makes the widget of one cell (buttons, say). It is made again after every setRows and palette change.
 using DataTableCellWidgetFactory =
     std::function<QWidget *(const DataTableRow &row, const PanelPalette &palette, QWidget *parent)>;
+// Orders two sort values of one column: negative, zero or positive; it must be a total order.
+using DataTableComparison = std::function<int(const QVariant &left, const QVariant &right)>;
 
 class DataTableModel;
 
@@ -111,6 +113,8 @@ public:
 
     void setCellPainter(int column, DataTableCellPainter painter);
     void setCellWidgetFactory(int column, DataTableCellWidgetFactory factory);
+    // Sorts `column` by `compare` in place of compareTableValues.
+    void setColumnComparison(int column, DataTableComparison compare);
     // The widget of a cell, made now when its row is out of view; null without a factory or row.
     QWidget *cellWidget(const QVariant &rowId, int column);
 
@@ -155,6 +159,7 @@ private:
     std::function<QColor(const PanelPalette &)> headerBackground_;
     QHash<int, DataTableCellPainter> painters_;
     QHash<int, DataTableCellWidgetFactory> factories_;
+    QHash<int, DataTableComparison> comparisons_;
     // Cell widgets by (shown row, column); only the rows near the view have one.
     QHash<QPair<int, int>, QPointer<QWidget>> cellWidgets_;
 };

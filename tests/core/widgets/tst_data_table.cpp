@@ -212,6 +212,24 @@ private slots:
         }
     }
 
+    // A column's own comparison replaces the shared one, in both directions, until it is taken off.
+    void sortsAColumnByItsOwnComparison()
+    {
+        DataTable table(PanelPalette(false), tableColumns());
+        table.resize(900, 400);
+        table.show();
+        table.setRows(sampleRows());
+        table.setColumnComparison(0, [](const QVariant &left, const QVariant &right) {
+            return int(left.toString().size() - right.toString().size());
+        });
+        clickHeading(table, 0);
+        QCOMPARE(intIds(table), (QList<int>{4, 2, 1, 3}));
+        clickHeading(table, 0);
+        QCOMPARE(intIds(table), (QList<int>{3, 1, 2, 4}));
+        table.setColumnComparison(0, {});
+        QCOMPARE(intIds(table), (QList<int>{4, 3, 1, 2}));
+    }
+
     void sharesTheWidthAmongColumns_data()
     {
         QTest::addColumn<QList<int>>("fixedWidths"); // 0: a flex column of share 2, -1: of share 1

@@ -27,7 +27,9 @@
 #include "features/printing/presentation/printer_settings_page.h"
 #include "features/printing/services/cups_print_service.h"
 #include "features/tables/presentation/managed_tables_page.h"
+#include "features/tables/presentation/past_tickets_page.h"
 #include "features/tables/presentation/table_management_page.h"
+#include "features/tables/presentation/table_reports_page.h"
 #include "features/integrations/presentation/integrations_page.h"
 #include "features/store/presentation/store_management_page.h"
 #include "features/products/presentation/catalog_management_page.h"
@@ -535,6 +537,16 @@ PanelPage *DashboardPage::buildPage()
         return new ManagedTablesPage(
             colors, [this] { state_->handleNavigation(T::tables); },
             [this](const TablePreview &table) { state_->openTable(table); }, state_->tablesController());
+    case DashboardRoute::pastTickets:
+        if (OfflineFirstTicketsRepository *tickets = state_->ticketsRepository(); tickets && printerController_)
+            return new PastTicketsPage(
+                colors, [this] { state_->handleNavigation(T::tables); }, *printerController_, *tickets);
+        break;
+    // Table reports: a page of its own under a key with the refresh counter.
+    case DashboardRoute::tableReports:
+        if (OfflineFirstTicketsRepository *tickets = state_->ticketsRepository())
+            return new TableReportsPage(colors, *tickets);
+        break;
     case DashboardRoute::stores:
         if (state_->storeController())
             return new StoreManagementPage(colors, state_->storeController());

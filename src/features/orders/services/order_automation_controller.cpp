@@ -130,7 +130,7 @@ void OrderAutomationController::notify()
 QCoro::Task<void> OrderAutomationController::storeSettings(OrderAutomationSettings settings)
 {
     settings_ = settings;
-    co_await store_.save(settings);
+    co_await lifetime_.guard(store_.save(settings));
 }
 
 // --- start ----------------------------------------------------------------------------------
@@ -138,12 +138,12 @@ QCoro::Task<void> OrderAutomationController::storeSettings(OrderAutomationSettin
 QCoro::Task<void> OrderAutomationController::initialize()
 {
     QPointer<OrderAutomationController> self(this);
-    const OrderAutomationSettings loaded = co_await store_.load();
+    const OrderAutomationSettings loaded = co_await lifetime_.guard(store_.load());
     if (!self || disposed_)
         co_return;
     settings_ = enforceSettings(loaded);
     try {
-        co_await store_.save(settings_);
+        co_await lifetime_.guard(store_.save(settings_));
     } catch (...) {
         // The settings stay in force in memory; the automation runs on them.
         if (self) {
@@ -157,7 +157,7 @@ QCoro::Task<void> OrderAutomationController::initialize()
     notifications_->setAlarmVolume(settings_.notificationVolume());
     try {
         std::function<void()> onActivated = whileAlive(self, onNotificationActivated_);
-        co_await notifications_->initialize(std::move(onActivated));
+        co_await lifetime_.guard(notifications_->initialize(std::move(onActivated)));
     } catch (...) {
         // The toasts stay unavailable; the alarm and the rest go on.
     }
@@ -196,7 +196,7 @@ QCoro::Task<void> OrderAutomationController::bootstrapCursor()
 {
     QPointer<OrderAutomationController> self(this);
     try {
-        const OrderEventBatch batch = co_await ordersRepository_.events(0, true);
+        const OrderEventBatch batch = co_await lifetime_.guard(ordersRepository_.events(0, true));
         if (!self || disposed_)
             co_return;
         const OrderAutomationSettings next = settings_.copyWith({.lastSeenOrderId = batch.latestId});
@@ -226,7 +226,7 @@ QCoro::Task<void> OrderAutomationController::checkNow()
         if (cursor <= 0) {
             co_await bootstrapCursor();
         } else {
-            const OrderEventBatch batch = co_await ordersRepository_.events(cursor, false);
+            const OrderEventBatch batch = co_await lifetime_.guard(ordersRepository_.events(cursor, false));
             if (!self)
                 co_return;
             QList<OrderPreview> fresh;
@@ -270,7 +270,7 @@ QCoro::Task<void> OrderAutomationController::process(OrderPreview order)
     notify();
     if (settings_.notificationsEnabled()) {
         try {
-            co_await notifications_->showOrder(order);
+            co_await lifetime_.guard(notifications_->showOrder(order));
         } catch (...) {
             if (self && !disposed_)
                 statusMessage_ = kToastFailedText;
@@ -306,7 +306,7 @@ void OrderAutomationController::startOrderAlarm(qint64 orderId)
 QCoro::Task<void> OrderAutomationController::reconcileActiveOrders(bool restoreAlarms)
 {
     QPointer<OrderAutomationController> self(this);
-    const QList<OrderPreview> active = co_await ordersRepository_.active();
+    const QList<OrderPreview> active = co_await lifetime_.guard(ordersRepository_.active());
     if (!self || disposed_)
         co_return;
     co_await checkOperationalNotifications(active);
@@ -400,7 +400,7 @@ QCoro::Task<void> OrderAutomationController::checkOperationalNotifications(QList
         bool shown = false;
         try {
             const QString body = toastBody(order);
-            co_await notifications_->showMessage(kReminderTitle, body, order.id + reminderToastIdOffset);
+            co_await lifetime_.guard(notifications_->showMessage(kReminderTitle, body, order.id + reminderToastIdOffset));
             shown = true;
         } catch (...) {
         }
@@ -416,7 +416,7 @@ QCoro::Task<void> OrderAutomationController::checkOperationalNotifications(QList
         co_return;
     lastReturnsCheck_ = now;
     try {
-        const QList<OrderPreview> returns = co_await ordersRepository_.returns();
+        const QList<OrderPreview> returns = co_await lifetime_.guard(ordersRepository_.returns());
         if (!self || disposed_)
             co_return;
         if (returnsPrimed_ && settings_.notificationsEnabled()) {
@@ -424,7 +424,7 @@ QCoro::Task<void> OrderAutomationController::checkOperationalNotifications(QList
                 if (knownReturnIds_.contains(order.id))
                     continue;
                 const QString body = toastBody(order);
-                co_await notifications_->showMessage(kReturnTitle, body, order.id + returnsToastIdOffset);
+                co_await lifetime_.guard(notifications_->showMessage(kReturnTitle, body, order.id + returnsToastIdOffset));
                 if (!self || disposed_)
                     co_return;
             }
@@ -447,7 +447,7 @@ QCoro::Task<std::optional<OrderStatusResult>> OrderAutomationController::autoAcc
     QPointer<OrderAutomationController> self(this);
     std::optional<OrderStatusResult> result;
     try {
-        result = co_await ordersRepository_.updateStatus(order.id, kAcceptStatus, true);
+        result = co_await lifetime_.guard(ordersRepository_.updateStatus(order.id, kAcceptStatus, true));
     } catch (...) {
     }
     if (!self)
@@ -497,7 +497,7 @@ QCoro::Task<void> OrderAutomationController::autoPrint(OrderPreview order)
     QPointer<OrderAutomationController> self(this);
     std::exception_ptr failure;
     if (!printedLedger().contains(id)) {
-        const bool printed = co_await printerController_.printIncomingOrder(order);
+        const bool printed = co_await lifetime_.guard(printerController_.printIncomingOrder(order));
         if (!self)
             co_return;
         if (!printed) {
@@ -526,7 +526,7 @@ QCoro::Task<void> OrderAutomationController::autoPrint(OrderPreview order)
     }
     bool recorded = false;
     try {
-        co_await ordersRepository_.markPrinted(id);
+        co_await lifetime_.guard(ordersRepository_.markPrinted(id));
         recorded = true;
     } catch (...) {
     }
@@ -605,7 +605,7 @@ QCoro::Task<bool> OrderAutomationController::saveSettings(OrderAutomationSetting
     QPointer<OrderAutomationController> self(this);
     bool stored = false;
     try {
-        co_await store_.save(next);
+        co_await lifetime_.guard(store_.save(next));
         stored = true;
     } catch (...) {
     }
@@ -634,7 +634,7 @@ QCoro::Task<void> OrderAutomationController::sendTestNotification(OrderAutomatio
     if (settings.notificationsEnabled()) {
         try {
             const OrderPreview sample = testOrder();
-            co_await notifications_->showOrder(sample);
+            co_await lifetime_.guard(notifications_->showOrder(sample));
         } catch (...) {
             failure = std::current_exception();
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/lifetime.h"
+
 #include "core/change_notifier.h"
 #include "features/orders/data/order_automation_settings_store.h"
 #include "features/orders/domain/order_automation_settings.h"
@@ -141,6 +143,7 @@ private:
     QSet<qint64> knownReturnIds_;
     QHash<qint64, QDateTime> preparingSince_;
     QSet<qint64> remindedIds_;
+    Lifetime lifetime_; // last: ends first, so no step resumes on a destroyed controller
 };
 
 } // namespace velnora

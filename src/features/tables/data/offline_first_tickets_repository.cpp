@@ -318,7 +318,7 @@ OfflineFirstTicketsRepository::OfflineFirstTicketsRepository(LocalDatabase &data
 QCoro::Task<std::optional<TicketSnapshot>> OfflineFirstTicketsRepository::online(QCoro::Task<TicketSnapshot> call)
 {
     try {
-        TicketSnapshot snapshot = co_await std::move(call);
+        TicketSnapshot snapshot = co_await lifetime_.guard(std::move(call));
         co_await save(snapshot);
         co_return snapshot;
     } catch (const ApiException &error) {
@@ -337,12 +337,12 @@ QCoro::Task<void> OfflineFirstTicketsRepository::save(TicketSnapshot snapshot)
     else
         snapshots_.emplace_back(tableId, snapshot);
 
-    const std::optional<qint64> scope = co_await database_->activeScope();
+    const std::optional<qint64> scope = co_await lifetime_.guard(database_->activeScope());
     if (scope)
-        co_await database_->putCache(*scope, cacheKey(tableId), snapshot.toJson());
+        co_await lifetime_.guard(database_->putCache(*scope, cacheKey(tableId), snapshot.toJson()));
     const std::optional<TicketOrder> &order = snapshot.order;
-    co_await tablesRepository_->updateTicketState(tableId, order ? std::optional<qint64>(order->id) : std::nullopt,
-                                                  order ? order->personCount : 0, order ? order->total : 0);
+    co_await lifetime_.guard(tablesRepository_->updateTicketState(tableId, order ? std::optional<qint64>(order->id) : std::nullopt,
+                                                  order ? order->personCount : 0, order ? order->total : 0));
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::requireSnapshot(qint64 tableId)
@@ -350,10 +350,10 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::requireSnapshot(qint6
     for (const auto &[id, snapshot] : snapshots_)
         if (id == tableId)
             co_return snapshot;
-    const std::optional<qint64> scope = co_await database_->activeScope();
+    const std::optional<qint64> scope = co_await lifetime_.guard(database_->activeScope());
     if (!scope)
         throw ApiException(noScopeMessage);
-    const std::optional<QJsonObject> entry = co_await database_->readCache(*scope, cacheKey(tableId));
+    const std::optional<QJsonObject> entry = co_await lifetime_.guard(database_->readCache(*scope, cacheKey(tableId)));
     if (!entry)
         throw ApiException(u"Bu masa henüz çevrimdışı kullanım için indirilmedi. İnternet geldiğinde bir kez açın."_s,
                            std::nullopt, true);
@@ -382,7 +382,7 @@ TicketSnapshot OfflineFirstTicketsRepository::snapshotWithItem(qint64 lineId) co
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::showTable(qint64 tableId)
 {
     try {
-        TicketSnapshot snapshot = co_await remote_->showTable(tableId);
+        TicketSnapshot snapshot = co_await lifetime_.guard(remote_->showTable(tableId));
         co_await save(snapshot);
         co_return snapshot;
     } catch (const ApiException &error) {
@@ -600,7 +600,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localQuantity(qint64 
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::deleteLocalItem(TicketSnapshot snapshot, qint64 lineId)
 {
-    const std::optional<qint64> scope = co_await database_->activeScope();
+    const std::optional<qint64> scope = co_await lifetime_.guard(database_->activeScope());
     const qint64 tableId = snapshot.table.id;
 
     QList<TicketItem> remaining;
@@ -631,10 +631,10 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::deleteLocalItem(Ticke
             payload.insert(u"table_id"_s, QJsonValue(tableId));
             co_await enqueue(closeType, std::move(payload));
         } else if (scope) {
-            co_await database_->query(
+            co_await lifetime_.guard(database_->query(
                 u"DELETE FROM offline_queue WHERE scope = ? AND operation_type IN ('ticket_open', 'ticket_meta') "
                 u"AND (CASE WHEN json_valid(payload) THEN json_extract(payload, '$.table_id') END) = ?"_s,
-                parameters(QString::number(*scope), tableId));
+                parameters(QString::number(*scope), tableId)));
         }
     }
     co_return result;
@@ -738,10 +738,10 @@ QString OfflineFirstTicketsRepository::operationId()
 
 QCoro::Task<void> OfflineFirstTicketsRepository::enqueue(QString operationType, OrderedJson payload)
 {
-    const std::optional<qint64> scope = co_await database_->activeScope();
+    const std::optional<qint64> scope = co_await lifetime_.guard(database_->activeScope());
     if (!scope)
         throw ApiException(noScopeMessage);
-    co_await database_->enqueueText(operationId(), payload.toJson(), *scope, operationType);
+    co_await lifetime_.guard(database_->enqueueText(operationId(), payload.toJson(), *scope, operationType));
 }
 
 // `assignments` are json_set's path and value pairs; one statement rewrites the first pending add
@@ -749,14 +749,14 @@ QCoro::Task<void> OfflineFirstTicketsRepository::enqueue(QString operationType, 
 QCoro::Task<void> OfflineFirstTicketsRepository::updatePendingAdd(qint64 localLineId, QString assignments,
                                                                   QVariantList values)
 {
-    const std::optional<qint64> scope = co_await database_->activeScope();
+    const std::optional<qint64> scope = co_await lifetime_.guard(database_->activeScope());
     if (!scope)
         co_return;
     QVariantList parameters = values;
     parameters << QString::number(*scope) << localLineId;
-    co_await database_->query(u"UPDATE offline_queue SET payload = json_set(payload, "_s + assignments
+    co_await lifetime_.guard(database_->query(u"UPDATE offline_queue SET payload = json_set(payload, "_s + assignments
                                   + u") WHERE id = "_s + firstPendingAdd,
-                              std::move(parameters));
+                              std::move(parameters)));
 }
 
 QCoro::Task<void> OfflineFirstTicketsRepository::updatePendingAddCustomization(qint64 localLineId,
@@ -773,20 +773,20 @@ QCoro::Task<void> OfflineFirstTicketsRepository::updatePendingAddCustomization(q
 QCoro::Task<void> OfflineFirstTicketsRepository::dropPendingAdd(qint64 scope, qint64 localLineId)
 {
     const QString scopeText = QString::number(scope);
-    co_await database_->query(u"DELETE FROM offline_queue WHERE id = "_s + firstPendingAdd
+    co_await lifetime_.guard(database_->query(u"DELETE FROM offline_queue WHERE id = "_s + firstPendingAdd
                                   + u" AND json_type(payload, '$.sent') IS NULL"_s,
-                              parameters(scopeText, localLineId));
-    co_await database_->query(u"UPDATE offline_queue SET payload = json_set(payload, '$.quantity', 0) WHERE id = "_s
+                              parameters(scopeText, localLineId)));
+    co_await lifetime_.guard(database_->query(u"UPDATE offline_queue SET payload = json_set(payload, '$.quantity', 0) WHERE id = "_s
                                   + firstPendingAdd + u" AND json_type(payload, '$.sent') IS NOT NULL"_s,
-                              parameters(scopeText, localLineId));
+                              parameters(scopeText, localLineId)));
 }
 
 // ---- replay ----
 
 QCoro::Task<std::optional<OfflineFirstTicketsRepository::QueueRow>> OfflineFirstTicketsRepository::readRow(qint64 rowId)
 {
-    const QList<DbRow> rows = co_await database_->query(
-        u"SELECT id, operation_id, operation_type, payload, attempts FROM offline_queue WHERE id = ?"_s, parameters(rowId));
+    const QList<DbRow> rows = co_await lifetime_.guard(database_->query(
+        u"SELECT id, operation_id, operation_type, payload, attempts FROM offline_queue WHERE id = ?"_s, parameters(rowId)));
     if (rows.isEmpty())
         co_return std::nullopt;
     const OfflineOperation operation = OfflineOperation::fromRow(rows.first());
@@ -806,11 +806,11 @@ QCoro::Task<int> OfflineFirstTicketsRepository::syncPending()
     syncing_ = true;
     const FlagReset reset(syncing_);
 
-    const std::optional<qint64> scope = co_await database_->activeScope();
+    const std::optional<qint64> scope = co_await lifetime_.guard(database_->activeScope());
     if (!scope)
         co_return 0;
-    const QList<DbRow> listed = co_await database_->query(
-        u"SELECT id FROM offline_queue WHERE scope = ? ORDER BY id ASC"_s, parameters(QString::number(*scope)));
+    const QList<DbRow> listed = co_await lifetime_.guard(database_->query(
+        u"SELECT id FROM offline_queue WHERE scope = ? ORDER BY id ASC"_s, parameters(QString::number(*scope))));
 
     int count = 0;
     for (const DbRow &entry : listed) {
@@ -825,9 +825,9 @@ QCoro::Task<int> OfflineFirstTicketsRepository::syncPending()
                 co_await save(outcome.snapshot);
                 if (row->type == addType || row->type == payType)
                     co_await markKnownForLater(outcome.row, *scope, outcome.snapshot);
-                const QList<DbRow> removed = co_await database_->query(
+                const QList<DbRow> removed = co_await lifetime_.guard(database_->query(
                     u"DELETE FROM offline_queue WHERE id = ? AND payload = ? RETURNING id"_s,
-                    parameters(row->id, outcome.sentFrom));
+                    parameters(row->id, outcome.sentFrom)));
                 if (!removed.isEmpty())
                     ++count;
             }
@@ -835,7 +835,7 @@ QCoro::Task<int> OfflineFirstTicketsRepository::syncPending()
             failure = error;
         }
         if (failure) {
-            co_await database_->markOperationFailed(row->id, *failure);
+            co_await lifetime_.guard(database_->markOperationFailed(row->id, *failure));
             if (failure->allowsLocalData())
                 break;
             throw *failure;
@@ -856,29 +856,29 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
     outcome.sentFrom = row.text;
 
     if (type == openType) {
-        outcome.snapshot = co_await remote_->openOrder(tableId, requiredInteger(payload, "person_count"_L1));
+        outcome.snapshot = co_await lifetime_.guard(remote_->openOrder(tableId, requiredInteger(payload, "person_count"_L1)));
     } else if (type == addType) {
         co_return co_await replayAdd(row);
     } else if (type == quantityType) {
-        outcome.snapshot = co_await remote_->updateQuantity(requiredInteger(payload, "item_id"_L1),
-                                                            requiredInteger(payload, "quantity"_L1));
+        outcome.snapshot = co_await lifetime_.guard(remote_->updateQuantity(requiredInteger(payload, "item_id"_L1),
+                                                            requiredInteger(payload, "quantity"_L1)));
     } else if (type == customizeType) {
-        outcome.snapshot = co_await remote_->customizeItem(
+        outcome.snapshot = co_await lifetime_.guard(remote_->customizeItem(
             requiredInteger(payload, "item_id"_L1), optionalInteger(payload, "variant_id"_L1),
-            integerList(payload, "option_ids"_L1), requiredText(payload, "note"_L1));
+            integerList(payload, "option_ids"_L1), requiredText(payload, "note"_L1)));
     } else if (type == deleteType) {
         outcome.snapshot = co_await replayDelete(tableId, requiredInteger(payload, "item_id"_L1));
     } else if (type == metaType) {
         const qint64 personCount = requiredInteger(payload, "person_count"_L1);
         const QString waiterName = requiredText(payload, "waiter_name"_L1);
         const QString note = requiredText(payload, "note"_L1);
-        const TicketSnapshot fetched = co_await remote_->showTable(tableId);
+        const TicketSnapshot fetched = co_await lifetime_.guard(remote_->showTable(tableId));
         // No open order: nothing to change; counted like a payment or a close.
         outcome.snapshot = fetched;
         if (fetched.order)
-            outcome.snapshot = co_await remote_->updateMeta(fetched.order->id, personCount, waiterName, note);
+            outcome.snapshot = co_await lifetime_.guard(remote_->updateMeta(fetched.order->id, personCount, waiterName, note));
     } else if (type == payType) {
-        const TicketSnapshot fetched = co_await remote_->showTable(tableId);
+        const TicketSnapshot fetched = co_await lifetime_.guard(remote_->showTable(tableId));
         outcome.snapshot = fetched;
         if (fetched.order) {
             const QList<qint64> knownList = integerList(payload, "known_payment_ids"_L1);
@@ -889,13 +889,13 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
                 return !known.contains(p.id) && p.paymentType == paymentType && std::abs(p.amount - amount) < 0.001;
             });
             if (!alreadyPaid)
-                outcome.snapshot = co_await remote_->payAmount(fetched.order->id, paymentType, amount);
+                outcome.snapshot = co_await lifetime_.guard(remote_->payAmount(fetched.order->id, paymentType, amount));
         }
     } else if (type == closeType) {
-        const TicketSnapshot fetched = co_await remote_->showTable(tableId);
+        const TicketSnapshot fetched = co_await lifetime_.guard(remote_->showTable(tableId));
         outcome.snapshot = fetched;
         if (fetched.order)
-            outcome.snapshot = co_await remote_->close(fetched.order->id);
+            outcome.snapshot = co_await lifetime_.guard(remote_->close(fetched.order->id));
     } else {
         throw ApiException(u"Bilinmeyen çevrimdışı işlem: "_s + type);
     }
@@ -921,7 +921,7 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
         ReplayOutcome outcome;
         outcome.row = row;
         outcome.sentFrom = row.text;
-        const TicketSnapshot fetched = co_await remote_->showTable(tableId);
+        const TicketSnapshot fetched = co_await lifetime_.guard(remote_->showTable(tableId));
         outcome.snapshot = fetched;
         if (wanted.match(fetched, known))
             co_return outcome;
@@ -930,13 +930,13 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
         if (wanted.quantity < 1) {
             // Deleted offline after it was sent.
             if (sentLine)
-                outcome.snapshot = co_await remote_->deleteItem(sentLine->id);
+                outcome.snapshot = co_await lifetime_.guard(remote_->deleteItem(sentLine->id));
             co_return outcome;
         }
         if (sentLine) {
             TicketItem line = *sentLine;
             if (line.quantity != wanted.quantity) {
-                outcome.snapshot = co_await remote_->updateQuantity(line.id, wanted.quantity);
+                outcome.snapshot = co_await lifetime_.guard(remote_->updateQuantity(line.id, wanted.quantity));
                 auto again = std::find_if(outcome.snapshot.items.begin(), outcome.snapshot.items.end(),
                                           [&](const TicketItem &item) { return item.id == line.id; });
                 if (again == outcome.snapshot.items.end())
@@ -946,15 +946,15 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
             if (line.variantId != wanted.variantId || !sameIds(line.optionIds, wanted.optionIds)
                 || line.note != wanted.note)
                 outcome.snapshot =
-                    co_await remote_->customizeItem(line.id, wanted.variantId, wanted.optionIds, wanted.note);
+                    co_await lifetime_.guard(remote_->customizeItem(line.id, wanted.variantId, wanted.optionIds, wanted.note));
             co_return outcome;
         }
 
         // Mark what is sent, only while the row is still the one read.
-        const QList<DbRow> marked = co_await database_->query(
+        const QList<DbRow> marked = co_await lifetime_.guard(database_->query(
             u"UPDATE offline_queue SET payload = json_set(payload, '$.sent', json(?)) "
             u"WHERE id = ? AND payload = ? RETURNING payload"_s,
-            parameters(QString::fromUtf8(wanted.toJson().toJson()), row.id, row.text));
+            parameters(QString::fromUtf8(wanted.toJson().toJson()), row.id, row.text)));
         if (marked.isEmpty()) {
             const std::optional<QueueRow> fresh = co_await readRow(row.id);
             if (!fresh) {
@@ -965,8 +965,8 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
             continue;
         }
         outcome.sentFrom = marked.first().value(u"payload"_s).toString();
-        outcome.snapshot = co_await remote_->addItem(tableId, wanted.productId, wanted.variantId, wanted.optionIds,
-                                                     wanted.note, personCount, wanted.quantity);
+        outcome.snapshot = co_await lifetime_.guard(remote_->addItem(tableId, wanted.productId, wanted.variantId, wanted.optionIds,
+                                                     wanted.note, personCount, wanted.quantity));
         co_return outcome;
     }
 }
@@ -976,7 +976,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::replayDelete(qint64 t
 {
     std::optional<ApiException> refusal;
     try {
-        co_return co_await remote_->deleteItem(lineId);
+        co_return co_await lifetime_.guard(remote_->deleteItem(lineId));
     } catch (const ApiException &error) {
         if (error.allowsLocalData())
             throw;
@@ -984,7 +984,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::replayDelete(qint64 t
     }
     std::optional<TicketSnapshot> fetched;
     try {
-        fetched = co_await remote_->showTable(tableId);
+        fetched = co_await lifetime_.guard(remote_->showTable(tableId));
     } catch (const ApiException &error) {
         if (error.allowsLocalData())
             throw;
@@ -1014,9 +1014,9 @@ QCoro::Task<void> OfflineFirstTicketsRepository::markKnownForLater(const QueueRo
         co_return;
 
     const qint64 tableId = requiredInteger(row.payload, "table_id"_L1);
-    const QList<DbRow> later = co_await database_->query(
+    const QList<DbRow> later = co_await lifetime_.guard(database_->query(
         u"SELECT id, payload FROM offline_queue WHERE scope = ? AND operation_type = ? AND id > ? ORDER BY id ASC"_s,
-        parameters(QString::number(scope), row.type, row.id));
+        parameters(QString::number(scope), row.type, row.id)));
     for (const DbRow &entry : later) {
         const QJsonDocument document = QJsonDocument::fromJson(entry.value(u"payload"_s).toString().toUtf8());
         if (!document.isObject())
@@ -1033,32 +1033,27 @@ QCoro::Task<void> OfflineFirstTicketsRepository::markKnownForLater(const QueueRo
         if (merged.size() == before)
             continue;
         // Only the known ids change: a local rewrite of the row meanwhile is kept.
-        co_await database_->query(u"UPDATE offline_queue SET payload = json_set(payload, ?, json(?)) WHERE id = ?"_s,
-                                  parameters(QString(u"$."_s + key), idArrayText(merged), entry.value(u"id"_s)));
+        co_await lifetime_.guard(database_->query(u"UPDATE offline_queue SET payload = json_set(payload, ?, json(?)) WHERE id = ?"_s,
+                                  parameters(QString(u"$."_s + key), idArrayText(merged), entry.value(u"id"_s))));
     }
 }
 
 QCoro::Task<void> OfflineFirstTicketsRepository::prepareOfflineData(QList<qint64> tableIds)
 {
-    const std::shared_ptr<bool> alive = alive_;
     for (qint64 tableId : tableIds) {
         bool unreachable = false;
         try {
-            TicketSnapshot snapshot = co_await remote_->showTable(tableId);
-            if (!*alive)
-                co_return;
+            TicketSnapshot snapshot = co_await lifetime_.guard(remote_->showTable(tableId));
             co_await save(snapshot);
         } catch (const ApiException &error) {
             unreachable = error.allowsLocalData();
         }
-        if (unreachable || !*alive)
+        if (unreachable)
             co_return;
     }
     try {
-        co_await remote_->history();
-        if (!*alive)
-            co_return;
-        co_await remote_->report(u"last_7"_s);
+        co_await lifetime_.guard(remote_->history());
+        co_await lifetime_.guard(remote_->report(u"last_7"_s));
     } catch (const ApiException &) {
         // read requests fill the REST client's cache; a failure only ends this step
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/lifetime.h"
+
 #include "features/tables/data/tickets_api_service.h"
 #include "features/tables/domain/table_report.h"
 #include "features/tables/domain/ticket_models.h"
@@ -43,7 +45,7 @@ public:
     // An empty clock reads std::chrono::system_clock.
     OfflineFirstTicketsRepository(LocalDatabase &database, RemoteTicketsRepository &remote,
                                   OfflineFirstTablesRepository &tablesRepository, MicrosecondClock clock = {});
-    virtual ~OfflineFirstTicketsRepository() { *alive_ = false; }
+    virtual ~OfflineFirstTicketsRepository() = default;
     OfflineFirstTicketsRepository(const OfflineFirstTicketsRepository &) = delete;
     OfflineFirstTicketsRepository &operator=(const OfflineFirstTicketsRepository &) = delete;
 
@@ -123,8 +125,8 @@ private:
     MicrosecondClock clock_;
     std::vector<std::pair<qint64, TicketSnapshot>> snapshots_; // by table id, in insertion order
     bool syncing_ = false;
-    // False once the repository is gone: a prefetch still on its way then stops.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last, so that it ends first: no step resumes on a repository being destroyed.
+    Lifetime lifetime_;
 };
 
 } // namespace velnora

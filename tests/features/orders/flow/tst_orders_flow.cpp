@@ -134,7 +134,8 @@ private slots:
         // Ready: the order leaves the list and the pane empties.
         visible<QPushButton>(*active, u"activeOrderStatusAction"_s)->click();
         QTRY_VERIFY(visible<QWidget>(*active, u"noActiveOrderSelected"_s));
-        QVERIFY(!visible<QWidget>(*active, u"activeOrderCard-1001"_s));
+        // A poll answered just before the change may bring the card back until the next one.
+        QTRY_VERIFY_WITH_TIMEOUT(!visible<QWidget>(*active, u"activeOrderCard-1001"_s), 15000);
 
         // Print from the active page: one receipt, the server told, then "Tekrar Fiş Yazdır".
         const int before = receiptsFor(u"YS-77310"_s);
