@@ -297,7 +297,7 @@ DataTable::DataTable(const PanelPalette &palette, QList<DataTableColumn> columns
         emit rowActivated(index.data(Qt::UserRole));
     });
     applyStyle();
-    layoutColumns();
+    measureContent();
 }
 
 DataTable::~DataTable()
@@ -318,6 +318,7 @@ int DataTable::columnIndex(const QString &key) const
 void DataTable::setRows(QList<DataTableRow> rows)
 {
     given_ = std::move(rows);
+    measureContent();
     applySort(given_);
 }
 
@@ -442,6 +443,35 @@ void DataTable::setCellWidgetFactory(int column, DataTableCellWidgetFactory fact
     refreshCellWidgets();
 }
 
+void DataTable::setContentWidth(int column, DataTableContentWidth measure)
+{
+    contentMeasures_.insert(column, std::move(measure));
+    measureContent();
+}
+
+void DataTable::measureContent()
+{
+    contentWidths_.clear();
+    const QFontMetrics heading(headingFont());
+    for (int column = 0; column < columns_.size(); ++column) {
+        const DataTableColumn &spec = columns_.at(column);
+        if (!spec.fitContent || spec.width > 0)
+            continue;
+        // Room for the sort arrow, so sorting never elides the heading.
+        int widest = heading.horizontalAdvance(spec.title) + (spec.sortable ? sortArrowSize + 4 : 0);
+        if (const auto measure = contentMeasures_.constFind(column); measure != contentMeasures_.cend()) {
+            for (const DataTableRow &row : std::as_const(given_))
+                widest = std::max(widest, measure.value()(row));
+        } else {
+            const QFontMetrics metrics(cellFont(spec.weight));
+            for (const DataTableRow &row : std::as_const(given_))
+                widest = std::max(widest, metrics.horizontalAdvance(row.value(column).toString()));
+        }
+        contentWidths_.insert(column, widest + 2 * cellPadding);
+    }
+    layoutColumns();
+}
+
 QWidget *DataTable::cellWidget(const QVariant &rowId, int column)
 {
     for (int row = 0; row < model_->rows.size(); ++row) {
@@ -550,11 +580,13 @@ void DataTable::layoutColumns()
     const int total = std::max(minimumTableWidth_, available);
     int fixed = 0;
     int shares = 0;
-    for (const DataTableColumn &column : std::as_const(columns_)) {
+    for (int i = 0; i < columns_.size(); ++i) {
+        const DataTableColumn &column = columns_.at(i);
         if (column.width > 0)
             fixed += column.width;
         else
             shares += std::max(1, column.flex);
+        fixed += contentWidths_.value(i);
     }
     const int rest = std::max(0, total - fixed);
     QList<int> widths;
@@ -567,7 +599,7 @@ void DataTable::layoutColumns()
                 widths << column.width;
             } else {
                 const int width = rest * std::max(1, column.flex) / shares;
-                widths << width;
+                widths << contentWidths_.value(i) + width;
                 given += width;
                 lastFlex = i;
             }

@@ -21,7 +21,8 @@ class QTableView;
 namespace velnora {
 
 // One column of a DataTable. A column with a `width` above 0 keeps it; the others share what is
-// left of the table's width by their `flex` shares.
+// left of the table's width by their `flex` shares. A `fitContent` column first takes the width of
+// its widest cell (and heading), then its shares of what is left after that.
 struct DataTableColumn {
     QString title;
     QString key;                   // names the column for columnIndex()
@@ -31,6 +32,7 @@ struct DataTableColumn {
     bool sortable = true;
     int maxLines = 1;              // plain text cells wrap up to this many lines, then elide
     QFont::Weight weight = QFont::Normal;
+    bool fitContent = false;       // without a fixed width: its content's width plus its shares
 };
 
 // One row: its id, the value shown in each column and, when any column sorts by something other
@@ -56,6 +58,8 @@ struct DataTableCell {
 };
 
 using DataTableCellPainter = std::function<void(QPainter &painter, const DataTableCell &cell)>;
+// The content width (padding not counted) of a fitContent column's cell that is painted or a widget.
+using DataTableContentWidth = std::function<int(const DataTableRow &row)>;
 // Makes the widget of one cell (buttons, say). It is made again after every setRows and palette change.
 using DataTableCellWidgetFactory =
     std::function<QWidget *(const DataTableRow &row, const PanelPalette &palette, QWidget *parent)>;
@@ -115,6 +119,8 @@ public:
     void setCellWidgetFactory(int column, DataTableCellWidgetFactory factory);
     // Sorts `column` by `compare` in place of compareTableValues.
     void setColumnComparison(int column, DataTableComparison compare);
+    // How wide a fitContent column's cells are; by default their shown text in the cell font.
+    void setContentWidth(int column, DataTableContentWidth measure);
     // The widget of a cell, made now when its row is out of view; null without a factory or row.
     QWidget *cellWidget(const QVariant &rowId, int column);
 
@@ -141,6 +147,7 @@ private:
     void headingClicked(int column);
     void applySort(QList<DataTableRow> rows);
     void layoutColumns();
+    void measureContent();
     void applyStyle();
     void refreshCellWidgets();
     QWidget *ensureCellWidget(int row, int column);
@@ -160,6 +167,9 @@ private:
     QHash<int, DataTableCellPainter> painters_;
     QHash<int, DataTableCellWidgetFactory> factories_;
     QHash<int, DataTableComparison> comparisons_;
+    QHash<int, DataTableContentWidth> contentMeasures_;
+    // The widest cell of each fitContent column, padding and heading included.
+    QHash<int, int> contentWidths_;
     // Cell widgets by (shown row, column); only the rows near the view have one.
     QHash<QPair<int, int>, QPointer<QWidget>> cellWidgets_;
 };

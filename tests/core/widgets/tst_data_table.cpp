@@ -279,6 +279,64 @@ private slots:
         QCOMPARE(table.view()->horizontalScrollBar()->maximum(), expectedScroll);
     }
 
+    void givesFitContentColumnsTheirContentAndShares_data()
+    {
+        QTest::addColumn<int>("viewWidth");
+        QTest::addColumn<int>("measuredWidth"); // 0: the shown text is measured
+        QTest::addColumn<bool>("shorterRows");
+
+        QTest::newRow("a wide view adds 3 and 2 shares of the rest") << 1400 << 0 << false;
+        QTest::newRow("a narrow view keeps the content widths and scrolls") << 420 << 0 << false;
+        QTest::newRow("a measured painted cell") << 1400 << 520 << false;
+        QTest::newRow("shorter rows narrow the content again") << 1400 << 0 << true;
+    }
+    void givesFitContentColumnsTheirContentAndShares()
+    {
+        QFETCH(int, viewWidth);
+        QFETCH(int, measuredWidth);
+        QFETCH(bool, shorterRows);
+
+        QList<DataTableColumn> columns{{QStringLiteral("Sıra"), QString(), 100},
+                                       {QStringLiteral("Başlık"), QString(), 0, 3},
+                                       {QStringLiteral("Kategori"), QString(), 0, 2},
+                                       {QStringLiteral("Fiyatlar"), QString(), 160, 0, Qt::AlignRight}};
+        columns[1].fitContent = true;
+        columns[2].fitContent = true;
+        DataTable table(PanelPalette(false), columns);
+        if (measuredWidth > 0)
+            table.setContentWidth(2, [measuredWidth](const DataTableRow &row) { return row.id == 2 ? measuredWidth : 10; });
+        table.resize(viewWidth, 300);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        const QString longTitle = QStringLiteral("Çıtır Tavuklu Büyük Boy Dürüm Menü, İçecekli");
+        table.setRows({{1, {1, QStringLiteral("Ayran"), QStringLiteral("İçecekler"), QStringLiteral("5.00 TL")}, {}},
+                       {2, {2, longTitle, QStringLiteral("Dürümler"), QStringLiteral("190.00 TL")}, {}}});
+        if (shorterRows)
+            table.setRows({{1, {1, QStringLiteral("Ayran"), QStringLiteral("Et"), QStringLiteral("5.00 TL")}, {}}});
+
+        const QFontMetrics cell(panelFont(14));
+        const QFontMetrics heading(panelFont(13, QFont::DemiBold));
+        auto contentOf = [&](int column, const QStringList &texts) {
+            int widest = heading.horizontalAdvance(columns.at(column).title) + 20;
+            for (const QString &text : texts)
+                widest = std::max(widest, cell.horizontalAdvance(text));
+            return widest + 32;
+        };
+        const int title = contentOf(1, shorterRows ? QStringList{QStringLiteral("Ayran")}
+                                                   : QStringList{QStringLiteral("Ayran"), longTitle});
+        const int category = measuredWidth > 0 ? std::max(measuredWidth, heading.horizontalAdvance(QStringLiteral("Kategori")) + 20) + 32
+                                               : contentOf(2, shorterRows ? QStringList{QStringLiteral("Et")}
+                                                                          : QStringList{QStringLiteral("İçecekler"),
+                                                                                        QStringLiteral("Dürümler")});
+        const int viewport = table.view()->viewport()->width();
+        const int rest = std::max(0, viewport - 260 - title - category);
+        QCOMPARE(table.header()->sectionSize(0), 100);
+        QCOMPARE(table.header()->sectionSize(1), title + rest * 3 / 5);
+        QCOMPARE(table.header()->sectionSize(2), category + rest - rest * 3 / 5);
+        QCOMPARE(table.header()->sectionSize(3), 160);
+        QCOMPARE(table.view()->horizontalScrollBar()->maximum(), std::max(0, 260 + title + category - viewport));
+    }
+
     void keepsSortScrollAndSelectionAcrossNewRowsAndRecolouring()
     {
         DataTable table(PanelPalette(false), tableColumns());

@@ -357,6 +357,8 @@ private slots:
         QVERIFY(inView > 3);
         QCOMPARE(f.page->liveFieldCount(), inView * 5);
         QVERIFY(f.page->liveFieldCount() < 150);
+        // The row heights come from the variant count and the column width, before any field.
+        QVERIFY(view->rowHeight(999) >= 54 && view->rowHeight(999) <= 108);
         f.type(u"3:4"_s, u"77"_s);
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
         QVERIFY(!f.page->priceField(u"3:4"_s));

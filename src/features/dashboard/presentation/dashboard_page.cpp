@@ -34,6 +34,7 @@
 #include "features/store/presentation/store_management_page.h"
 #include "features/products/presentation/catalog_management_page.h"
 #include "features/products/presentation/options_management_page.h"
+#include "features/products/presentation/products_management_page.h"
 #include "features/products/presentation/bulk_price_page.h"
 
 #include <QApplication>
@@ -563,6 +564,9 @@ PanelPage *DashboardPage::buildPage()
     case DashboardRoute::variants:
         return new CatalogManagementPage(colors, CatalogManagementKind::variants, state_->categoriesController(),
                                          state_->variantsController());
+    case DashboardRoute::products:
+        return new ProductsManagementPage(colors, state_->categoriesController(), state_->productsController(),
+                                          state_->imageLoader());
     case DashboardRoute::options:
         return new OptionsManagementPage(colors, state_->optionsController());
     case DashboardRoute::bulkPrices:

@@ -58,6 +58,23 @@ QString priceText(double price)
     return QString::number(price, 'f', 2);
 }
 
+// The width of `count` fields side by side.
+int lineWidth(int count)
+{
+    return count > 0 ? count * BulkPriceField::fieldWidth + (count - 1) * fieldGap : 0;
+}
+
+// A text column's natural width as the table measures it: its widest cell or its heading (with
+// the sort mark), and the cell padding.
+int textColumnWidth(const QString &heading, const QStringList &cells, QFont::Weight weight)
+{
+    int widest = QFontMetrics(panelFont(13, QFont::DemiBold)).horizontalAdvance(heading) + 20;
+    const QFontMetrics metrics(panelFont(14, weight));
+    for (const QString &cell : cells)
+        widest = std::max(widest, metrics.horizontalAdvance(cell));
+    return widest + 2 * cellPadding;
+}
+
 } // namespace
 
 std::optional<double> parseBulkPrice(const QString &text)
@@ -177,11 +194,13 @@ BulkPricePage::BulkPricePage(const PanelPalette &palette, std::function<void()> 
     auto *content = new QVBoxLayout(contentPane_);
     content->setContentsMargins(20, 20, 20, 16);
     content->setSpacing(14);
+    // Each column takes its content's width, then its shares of what is left.
     table_ = new DataTable(palette_,
-                           {{u"Ürün"_s, u"title"_s, 0, 3, Qt::AlignLeft, true, 1, QFont::Medium},
-                            {u"Kategori"_s, u"category"_s, 0, 2},
-                            {u"Varyant Fiyatları"_s, u"prices"_s, 0, 4, Qt::AlignRight}},
+                           {{u"Ürün"_s, u"title"_s, 0, 3, Qt::AlignLeft, true, 1, QFont::Medium, true},
+                            {u"Kategori"_s, u"category"_s, 0, 2, Qt::AlignLeft, true, 1, QFont::Normal, true},
+                            {u"Varyant Fiyatları"_s, u"prices"_s, 0, 4, Qt::AlignRight, true, 1, QFont::Normal, true}},
                            contentPane_);
+    table_->setContentWidth(pricesColumn, [this](const DataTableRow &row) { return priceContentWidth(row); });
     table_->setObjectName(u"bulkPriceTable"_s);
     table_->setMinimumTableWidth(minimumTableWidth);
     table_->setHeaderBackground([](const PanelPalette &p) { return p.hover(); });
@@ -370,6 +389,17 @@ void BulkPricePage::rebuild()
             gridRows_.insert(product.id, row);
         }
     }
+    QStringList titles;
+    QStringList categories;
+    maxVariantCount_ = 0;
+    for (const DataTableRow &row : std::as_const(rows)) {
+        titles << row.values.at(titleColumn).toString();
+        categories << row.values.at(categoryColumn).toString();
+        maxVariantCount_ = std::max(maxVariantCount_, int(gridRows_.value(row.id.toLongLong()).variants.size()));
+    }
+    textColumnsWidth_ = textColumnWidth(u"Ürün"_s, titles, QFont::Medium) +
+                        textColumnWidth(u"Kategori"_s, categories, QFont::Normal);
+    updatePriceWidthCap();
     QScrollBar *vertical = table_->view()->verticalScrollBar();
     const int scrolled = vertical->value();
     stack_->setCurrentWidget(contentPane_);
@@ -741,10 +771,32 @@ void BulkPricePage::showMessage(const QString &text)
     SnackBar::showMessage(this, text, SnackBarMode::hideShown);
 }
 
+int BulkPricePage::priceContentWidth(const DataTableRow &row) const
+{
+    // All of the row's fields on one line, unless that would widen the table beyond the view.
+    return std::min(lineWidth(int(gridRows_.value(row.id.toLongLong()).variants.size())), priceWidthCap_);
+}
+
+bool BulkPricePage::updatePriceWidthCap()
+{
+    // The fields flow onto a second line rather than widen the table beyond the view, but a row
+    // never needs more than two lines.
+    const int table = std::max(minimumTableWidth, table_->view()->viewport()->width());
+    const int cap = std::max(lineWidth((maxVariantCount_ + 1) / 2), table - textColumnsWidth_ - 2 * cellPadding);
+    if (cap == priceWidthCap_)
+        return false;
+    priceWidthCap_ = cap;
+    return true;
+}
+
 bool BulkPricePage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == table_->view()->viewport() && event->type() == QEvent::Resize)
+    if (watched == table_->view()->viewport() && event->type() == QEvent::Resize) {
+        // Before the table lays its columns out for the new width.
+        if (updatePriceWidthCap())
+            table_->setContentWidth(pricesColumn, [this](const DataTableRow &row) { return priceContentWidth(row); });
         layoutLiveRows();
+    }
     return PanelPage::eventFilter(watched, event);
 }
 

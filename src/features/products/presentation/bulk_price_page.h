@@ -23,6 +23,7 @@ namespace velnora {
 
 class BulkPricesController;
 class DataTable;
+struct DataTableRow;
 class ErrorRetryView;
 class Spinner;
 
@@ -115,6 +116,8 @@ private:
     bool gridReplaced() const;
     void onControllerChanged();
     void rebuild();
+    int priceContentWidth(const DataTableRow &row) const;
+    bool updatePriceWidthCap();
     void applyRowHeights();
     int rowHeight(int variantCount, int cellWidth) const;
     QRect fieldRect(int index, int count, const QSize &cell) const;
@@ -143,6 +146,9 @@ private:
     bool seenSaving_ = false;
     QHash<qint64, GridRow> gridRows_; // by product id
     bool fieldsRebindNeeded_ = false;
+    int maxVariantCount_ = 0;
+    int textColumnsWidth_ = 0;            // natural widths of "Ürün" and "Kategori"
+    int priceWidthCap_ = 1 << 20;         // the widest the price column's content may ask for
 
     QPushButton *backButton_ = nullptr;
     QWidget *card_ = nullptr;

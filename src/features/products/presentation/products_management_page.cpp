@@ -1,0 +1,987 @@
+#include "features/products/presentation/products_management_page.h"
+
+#include "core/async/fire_and_forget.h"
+#include "core/network/network_image_loader.h"
+#include "core/theme/icon_font.h"
+#include "core/theme/panel_style.h"
+#include "core/widgets/data_table.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/modal_overlay.h"
+#include "core/widgets/ordering_dialog.h"
+#include "core/widgets/search_field.h"
+#include "core/widgets/snack_bar.h"
+#include "features/products/presentation/catalog_list_widgets.h"
+#include "features/products/presentation/categories_controller.h"
+#include "features/products/presentation/image_file_picker.h"
+#include "features/products/presentation/product_image_view.h"
+#include "features/products/presentation/products_controller.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QCoroTimer>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTableView>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace velnora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char32_t addSymbol = 0xe145;
+constexpr char32_t swapVerticalSymbol = 0xe8d5;
+constexpr char32_t imageButtonSymbol = 0xe3f4; // Material "image"
+constexpr int editorWidth = 650;
+constexpr int tableMinimumWidth = 1160;
+constexpr int rowHeight = 78;
+constexpr int cellPadding = 16; // the table's own cell padding
+constexpr QSize switchSize(44, 24);
+
+enum Column { rankColumn, imageColumn, titleColumn, categoryColumn, priceColumn, statusColumn, actionsColumn };
+
+FileDialogImageFilePicker &fileDialogPicker()
+{
+    static FileDialogImageFilePicker picker;
+    return picker;
+}
+
+void paintShownSwitch(QPainter &painter, const QRect &track, bool on, const PanelPalette &palette)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor green = QColor::fromRgba(catalogGreen);
+    QColor trackColour = on ? green : palette.border();
+    if (on)
+        trackColour.setAlphaF(0.35);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(trackColour);
+    painter.drawRoundedRect(QRectF(track), track.height() / 2.0, track.height() / 2.0);
+    const double diameter = track.height() - 6;
+    const double left = on ? track.right() + 1 - 3 - diameter : track.left() + 3;
+    painter.setBrush(on ? green : (palette.isDark() ? QColor(0xFF9AA0A2) : QColor(Qt::white)));
+    if (!on)
+        painter.setPen(QPen(palette.isDark() ? palette.border() : QColor(0xFFC9D3D8), 1));
+    painter.drawEllipse(QRectF(left, track.top() + 3, diameter, diameter));
+    painter.restore();
+}
+
+constexpr int actionButtonSize = 34;
+constexpr int actionButtonSpacing = 4;
+constexpr char32_t editSymbol = 0xf044;   // pen-to-square
+constexpr char32_t deleteSymbol = 0xf2ed; // trash-can
+
+// The edit and delete buttons stand at the right of the cell's content, delete last.
+QRect actionButtonRect(const QRect &content, ProductsManagementPage::RowAction action)
+{
+    const int right = content.right() + 1 - (action == ProductsManagementPage::RowAction::remove
+                                                 ? 0
+                                                 : actionButtonSize + actionButtonSpacing);
+    return {right - actionButtonSize, content.center().y() - actionButtonSize / 2 + 1, actionButtonSize,
+            actionButtonSize};
+}
+
+void paintActionButton(QPainter &painter, const QRect &button, bool edit, bool hovered, const PanelPalette &palette)
+{
+    painter.save();
+    if (hovered) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        QColor tint = edit ? palette.text() : QColor::fromRgba(catalogRed);
+        tint.setAlphaF(palette.isDark() ? 0.16 : 0.08);
+        painter.setBrush(tint);
+        painter.drawRoundedRect(QRectF(button), 6, 6);
+    }
+    painter.setFont(IconFont::font(IconStyle::regular, 17));
+    painter.setPen(edit ? palette.text() : QColor::fromRgba(catalogRed));
+    painter.drawText(button, Qt::AlignCenter, IconFont::glyph(edit ? editSymbol : deleteSymbol));
+    painter.restore();
+}
+
+QCoro::Task<void> loadCellImage(NetworkImageLoader *loader, QUrl url, QSize size, std::function<void(QImage)> done)
+{
+    QImage image;
+    try {
+        image = co_await loader->load(std::move(url), size);
+    } catch (const NetworkImageException &error) {
+        qInfo("product image not shown: %s", error.what());
+    }
+    done(std::move(image));
+}
+
+// What an open editor holds besides its widgets.
+struct EditorState {
+    std::optional<qint64> categoryId;
+    QSet<qint64> selected;
+    QList<qint64> picks; // groups chosen in this editor, in the order of choosing
+    std::optional<QByteArray> imageBytes;
+    int readGeneration = 0;
+};
+
+QCoro::Task<void> readPickedImage(QPointer<QWidget> page, QPointer<ModalOverlay> overlay,
+                                  QPointer<QPushButton> button, std::shared_ptr<EditorState> state, QString path)
+{
+    const int generation = ++state->readGeneration;
+    const ProductImageFile file = co_await readProductImageFile(path);
+    // A closed editor, or a later pick, takes nothing.
+    if (!page || !overlay || overlay->isAnswered() || !button || generation != state->readGeneration)
+        co_return;
+    switch (file.outcome) {
+    case ProductImageFile::Outcome::tooLarge:
+        SnackBar::showMessage(page, u"Görsel en fazla 4 MB olabilir."_s, SnackBarMode::afterShown,
+                              ProductsManagementPage::longMessageDuration);
+        break;
+    case ProductImageFile::Outcome::unreadable:
+        SnackBar::showMessage(page, u"Görsel okunamadı."_s, SnackBarMode::afterShown);
+        break;
+    case ProductImageFile::Outcome::read:
+        state->imageBytes = file.bytes;
+        button->setText(QFileInfo(path).fileName());
+        break;
+    }
+}
+
+struct Sample {
+    const char16_t *title;
+    int category; // index into the sample categories
+    double price;
+    bool isActive;
+    const char16_t *description;
+};
+
+} // namespace
+
+ProductsManagementPage::ProductsManagementPage(const PanelPalette &palette, CategoriesController *categoriesController,
+                                               ProductsController *productsController, NetworkImageLoader *imageLoader,
+                                               QWidget *parent)
+    : PanelPage(parent), palette_(palette), categoriesController_(categoriesController),
+      productsController_(productsController), imageLoader_(imageLoader)
+{
+    setObjectName(u"productsManagementPage"_s);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(32, 0, 32, 24);
+    outer->setSpacing(16);
+
+    auto *header = new FlowLayout(12, 10);
+    header->setRowAlignment(Qt::AlignRight);
+    orderButton_ = catalogHeaderButton(u"productOrderingButton"_s, u"Sıralama Değiştir"_s, swapVerticalSymbol, false);
+    addButton_ = catalogHeaderButton(u"addProductButton"_s, u"Ürün Ekle"_s, addSymbol, true);
+    header->addWidget(orderButton_);
+    header->addWidget(addButton_);
+    outer->addLayout(header);
+
+    card_ = new QWidget;
+    card_->setObjectName(u"productsCard"_s);
+    card_->setAttribute(Qt::WA_StyledBackground, true);
+    auto *column = new QVBoxLayout(card_);
+    column->setContentsMargins(20, 20, 20, 14);
+    column->setSpacing(14);
+    search_ = new SearchField(u"Ara..."_s, palette_, card_);
+    search_->setMaximumWidth(catalogSearchFieldWidth);
+    search_->setObjectName(u"productManagementSearchField"_s);
+    column->addWidget(search_);
+    error_ = new CatalogErrorLine(palette_, false, card_);
+    column->addWidget(error_);
+
+    QList<DataTableColumn> columns{
+        {u"Sıra"_s, u"rank"_s, 100, 1, Qt::AlignRight},
+        {u"Görsel"_s, u"image"_s, 125},
+        {u"Başlık"_s, u"title"_s, 0, 3},
+        {u"Kategori"_s, u"category"_s, 0, 2},
+        {u"Fiyatlar"_s, u"price"_s, 160, 1, Qt::AlignRight},
+        {u"Durum"_s, u"status"_s, 150},
+        {u"İşlemler"_s, u"actions"_s, 170, 1, Qt::AlignRight},
+    };
+    columns[titleColumn].fitContent = true;
+    columns[categoryColumn].fitContent = true;
+    table_ = new DataTable(palette_, columns, card_);
+    table_->setObjectName(u"productsManagementTable"_s);
+    table_->setMinimumTableWidth(tableMinimumWidth);
+    table_->setRowHeight(rowHeight);
+    table_->setHeaderBackground([](const PanelPalette &p) { return p.hover(); });
+    table_->setSort(rankColumn, true);
+    table_->setCellPainter(imageColumn, [this](QPainter &painter, const DataTableCell &cell) {
+        if (const Row *row = rowByKey(cell.row.id.toLongLong()))
+            paintImageCell(painter, *row, cell.rect);
+    });
+    table_->setCellPainter(statusColumn, [](QPainter &painter, const DataTableCell &cell) {
+        const QRect track(cell.rect.left(), cell.rect.center().y() - switchSize.height() / 2 + 1, switchSize.width(),
+                          switchSize.height());
+        paintShownSwitch(painter, track, cell.row.sortValue(statusColumn).toBool(), cell.palette);
+    });
+    table_->setCellPainter(actionsColumn, [this](QPainter &painter, const DataTableCell &cell) {
+        const qint64 key = cell.row.id.toLongLong();
+        for (RowAction action : {RowAction::edit, RowAction::remove}) {
+            const QRect button = actionButtonRect(cell.rect, action);
+            const bool hovered = hoveredAction_ && hoveredAction_->first == key && hoveredAction_->second == action;
+            paintActionButton(painter, button, action == RowAction::edit, hovered, cell.palette);
+        }
+    });
+    table_->view()->viewport()->installEventFilter(this);
+    column->addWidget(table_, 1);
+    footer_ = new QLabel(card_);
+    footer_->setObjectName(u"productsFooter"_s);
+    column->addWidget(footer_);
+    outer->addWidget(card_, 1);
+
+    connect(search_, &QLineEdit::textChanged, this, &ProductsManagementPage::refresh);
+    connect(error_, &CatalogErrorLine::retryRequested, this, [this] {
+        if (productsController_)
+            fireAndForget(productsController_->load(true), "products retry");
+    });
+    connect(orderButton_, &QPushButton::clicked, this, [this] { fireAndForget(showOrdering(), "product ordering"); });
+    connect(addButton_, &QPushButton::clicked, this,
+            [this] { fireAndForget(showEditor(std::nullopt), "product editor"); });
+
+    if (!categoriesController_) {
+        sampleCategories_ = {{1, u"ÇORBALAR"_s}, {2, u"KEBAPLAR"_s}, {3, u"PİDELER"_s}, {4, u"İÇECEKLER"_s},
+                             {5, u"TATLILAR"_s}};
+    }
+    if (!productsController_)
+        sampleOptionGroups_ = {{1, u"Acı Seviyesi"_s}, {2, u"Soslar"_s}, {3, u"Ekstralar"_s}};
+
+    // Only the products controller is followed; the categories are read when the editor opens.
+    if (productsController_) {
+        connect(productsController_, &ChangeNotifier::changed, this, &ProductsManagementPage::syncRows);
+        syncRows();
+    } else {
+        static const QList<QPair<qint64, QString>> categories{{1, u"ÇORBALAR"_s}, {2, u"KEBAPLAR"_s},
+                                                              {3, u"PİDELER"_s},  {4, u"İÇECEKLER"_s},
+                                                              {5, u"TATLILAR"_s}};
+        static const Sample samples[] = {
+            {u"Mercimek Çorbası", 0, 85, true, u"Tereyağlı, limonla."},
+            {u"Adana Kebap", 1, 320, true, u"Zırh kıymasıyla, közlenmiş domates ve biberle."},
+            {u"Urfa Kebap", 1, 320, true, u""},
+            {u"Kıymalı Pide", 2, 210, true, u""},
+            {u"Lahmacun", 2, 90, false, u""},
+            {u"Ayran", 3, 35, true, u""},
+            {u"Künefe", 4, 150, true, u"Hatay usulü, fıstıklı."},
+            {u"Sütlaç", 4, 95, true, u""},
+        };
+        int rank = 1;
+        for (const Sample &sample : samples) {
+            Row row;
+            row.key = nextLocalKey_++;
+            row.rank = rank++;
+            row.title = QString::fromUtf16(sample.title);
+            row.description = QString::fromUtf16(sample.description);
+            row.categoryId = categories.at(sample.category).first;
+            row.categoryName = categories.at(sample.category).second;
+            row.price = sample.price;
+            row.isActive = sample.isActive;
+            if (sample.category == 1)
+                row.optionCategoryIds = {1, 2};
+            rows_.append(row);
+        }
+        refresh();
+    }
+    applyPalette();
+}
+
+ProductsManagementPage::~ProductsManagementPage()
+{
+    if (productsController_)
+        disconnect(productsController_, nullptr, this, nullptr);
+}
+
+bool ProductsManagementPage::hasAddress(const Row &row)
+{
+    return !row.localImage.isNull() || (row.imageUrl && !row.imageUrl->trimmed().isEmpty());
+}
+
+const ProductsManagementPage::Row *ProductsManagementPage::rowByKey(qint64 key) const
+{
+    const auto at = rowIndex_.constFind(key);
+    return at == rowIndex_.cend() ? nullptr : &rows_.at(at.value());
+}
+
+QList<QPair<qint64, QString>> ProductsManagementPage::categoryChoices() const
+{
+    if (!categoriesController_)
+        return sampleCategories_;
+    QList<QPair<qint64, QString>> choices;
+    for (const ProductCategory &category : categoriesController_->categories())
+        choices.append({category.id, category.title}); // hidden ones too
+    return choices;
+}
+
+QList<QPair<qint64, QString>> ProductsManagementPage::optionGroupChoices() const
+{
+    if (!productsController_)
+        return sampleOptionGroups_;
+    QList<QPair<qint64, QString>> choices;
+    for (const ProductOptionGroup &group : productsController_->optionGroups())
+        choices.append({group.id, group.title});
+    return choices;
+}
+
+void ProductsManagementPage::syncRows()
+{
+    if (!productsController_)
+        return;
+    const bool loading = productsController_->status() == CatalogLoadStatus::loading;
+    if (loading && !wasLoading_) {
+        // A reload asks failed images again.
+        images_.removeIf([](const auto &entry) { return entry.value().state == ImageState::failed; });
+    }
+    wasLoading_ = loading;
+    QList<Row> rows;
+    rows.reserve(productsController_->products().size());
+    for (const ProductItem &product : productsController_->products()) {
+        Row row;
+        row.key = product.id;
+        row.id = product.id;
+        row.rank = product.rank;
+        row.title = product.title;
+        row.description = product.description;
+        row.categoryName = product.categoryName;
+        row.categoryId = product.categoryId;
+        row.imageUrl = product.imageUrl;
+        row.price = product.price;
+        row.isActive = product.isActive;
+        row.optionCategoryIds = product.optionCategoryIds;
+        rows.append(std::move(row));
+    }
+    rows_ = std::move(rows);
+    refresh();
+}
+
+QList<ProductsManagementPage::Row> ProductsManagementPage::filteredRows() const
+{
+    const QString query = search_->query();
+    if (query.isEmpty())
+        return rows_;
+    QList<Row> found;
+    for (const Row &row : rows_) {
+        if (row.title.toLower().contains(query) || row.categoryName.toLower().contains(query))
+            found.append(row);
+    }
+    return found;
+}
+
+void ProductsManagementPage::refresh()
+{
+    rowIndex_.clear();
+    rowIndex_.reserve(rows_.size());
+    for (int i = 0; i < rows_.size(); ++i)
+        rowIndex_.insert(rows_.at(i).key, i);
+
+    const QList<Row> shown = filteredRows();
+    QList<DataTableRow> tableRows;
+    tableRows.reserve(shown.size());
+    for (const Row &row : shown) {
+        DataTableRow tableRow;
+        tableRow.id = row.key;
+        tableRow.values = {QString::number(row.rank), QVariant(), row.title, row.categoryName,
+                           catalogMoneyText(row.price), QVariant(), QVariant()};
+        tableRow.sortValues = {row.rank, row.title, row.title, row.categoryName, row.price, row.isActive, row.rank};
+        tableRows.append(std::move(tableRow));
+    }
+    // The table sorts by its column through sortedTableRows and keeps its scroll position.
+    table_->setRows(std::move(tableRows));
+    footer_->setText(catalogFooterText(int(shown.size()), int(rows_.size())));
+
+    const bool failed = productsController_ && productsController_->status() == CatalogLoadStatus::error;
+    if (failed)
+        error_->setMessage(controllerError().value_or(u"Ürünler alınamadı."_s));
+    error_->setVisible(failed);
+}
+
+void ProductsManagementPage::setPanelPalette(const PanelPalette &palette)
+{
+    if (palette == palette_)
+        return;
+    palette_ = palette;
+    applyPalette();
+}
+
+void ProductsManagementPage::applyPalette()
+{
+    setCatalogHeaderButtonPalette(orderButton_, palette_);
+    setCatalogHeaderButtonPalette(addButton_, palette_);
+    card_->setStyleSheet(panelCardStyleSheet(card_->objectName(), palette_, 12));
+    search_->setPanelPalette(palette_);
+    error_->setPanelPalette(palette_);
+    table_->setPanelPalette(palette_);
+    setLabelStyle(*footer_, panelFont(13, QFont::Normal), palette_.mutedText());
+}
+
+void ProductsManagementPage::showMessage(const QString &text, std::chrono::milliseconds duration)
+{
+    // This page's messages wait behind the one shown.
+    SnackBar::showMessage(this, text, SnackBarMode::afterShown, duration);
+}
+
+std::optional<QString> ProductsManagementPage::controllerError() const
+{
+    std::optional<QString> message;
+    if (productsController_)
+        message = productsController_->errorMessage();
+    if (message && message->isEmpty())
+        message.reset();
+    return message;
+}
+
+// --- image cells ----------------------------------------------------------------------------
+
+void ProductsManagementPage::paintImageCell(QPainter &painter, const Row &row, const QRect &content)
+{
+    const QRect tile(content.left(), content.center().y() - productImageTileSize / 2 + 1, productImageTileSize,
+                     productImageTileSize);
+    QImage image = row.localImage;
+    if (image.isNull() && row.imageUrl && !row.imageUrl->trimmed().isEmpty()) {
+        const QString &url = *row.imageUrl;
+        auto entry = images_.constFind(url);
+        if (entry == images_.cend()) {
+            imageRatio_ = table_->view()->viewport()->devicePixelRatioF();
+            requestImage(url);
+            entry = images_.constFind(url);
+        }
+        if (entry != images_.cend() && entry->state == ImageState::loaded)
+            image = entry->image;
+    }
+    paintProductImageTile(painter, tile, image, palette_);
+}
+
+void ProductsManagementPage::requestImage(const QString &url)
+{
+    const QUrl address(url);
+    if (!imageLoader_ || !NetworkImageLoader::isFetchable(address)) {
+        images_.insert(url, CachedImage{ImageState::failed, {}});
+        return;
+    }
+    images_.insert(url, CachedImage{ImageState::loading, {}});
+    const QSize pixels = (QSizeF(productImageTileSize, productImageTileSize) * imageRatio_).toSize();
+    QPointer<ProductsManagementPage> self(this);
+    fireAndForget(loadCellImage(imageLoader_, address, pixels,
+                                [self, url](QImage image) {
+                                    if (!self)
+                                        return;
+                                    auto entry = self->images_.find(url);
+                                    if (entry == self->images_.end() || entry->state != ImageState::loading)
+                                        return;
+                                    entry->state = image.isNull() ? ImageState::failed : ImageState::loaded;
+                                    entry->image = std::move(image);
+                                    self->table_->view()->viewport()->update();
+                                }),
+                  "product image");
+}
+
+ProductsManagementPage::ImageState ProductsManagementPage::imageState(const QVariant &rowId) const
+{
+    const Row *row = rowByKey(rowId.toLongLong());
+    if (!row)
+        return ImageState::none;
+    if (!row->localImage.isNull())
+        return ImageState::loaded;
+    if (!row->imageUrl || row->imageUrl->trimmed().isEmpty())
+        return ImageState::none;
+    const auto entry = images_.constFind(*row->imageUrl);
+    return entry == images_.cend() ? ImageState::none : entry->state;
+}
+
+QImage ProductsManagementPage::cellImage(const QVariant &rowId) const
+{
+    const Row *row = rowByKey(rowId.toLongLong());
+    if (!row)
+        return {};
+    if (!row->localImage.isNull())
+        return row->localImage;
+    return row->imageUrl ? images_.value(*row->imageUrl).image : QImage();
+}
+
+QRect ProductsManagementPage::cellContentRect(qint64 key, int column) const
+{
+    const QList<DataTableRow> &shown = table_->rows();
+    for (int i = 0; i < shown.size(); ++i) {
+        if (shown.at(i).id.toLongLong() != key)
+            continue;
+        const QRect cell = table_->view()->visualRect(table_->view()->model()->index(i, column));
+        return cell.isValid() ? cell.adjusted(cellPadding, 0, -cellPadding, -1) : QRect();
+    }
+    return {};
+}
+
+QRect ProductsManagementPage::imageTileRect(const QVariant &rowId) const
+{
+    const QRect content = cellContentRect(rowId.toLongLong(), imageColumn);
+    if (!content.isValid())
+        return {};
+    return {content.left(), content.center().y() - productImageTileSize / 2 + 1, productImageTileSize,
+            productImageTileSize};
+}
+
+QRect ProductsManagementPage::switchRect(const QVariant &rowId) const
+{
+    const QRect content = cellContentRect(rowId.toLongLong(), statusColumn);
+    if (!content.isValid())
+        return {};
+    return {content.left(), content.center().y() - switchSize.height() / 2 + 1, switchSize.width(),
+            switchSize.height()};
+}
+
+QRect ProductsManagementPage::actionRect(const QVariant &rowId, RowAction action) const
+{
+    const QRect content = cellContentRect(rowId.toLongLong(), actionsColumn);
+    return content.isValid() ? actionButtonRect(content, action) : QRect();
+}
+
+std::optional<std::pair<qint64, ProductsManagementPage::RowAction>>
+ProductsManagementPage::actionAt(const QPoint &point) const
+{
+    const QModelIndex index = table_->view()->indexAt(point);
+    if (!index.isValid() || index.column() != actionsColumn)
+        return std::nullopt;
+    const QRect content = table_->view()->visualRect(index).adjusted(cellPadding, 0, -cellPadding, -1);
+    for (RowAction action : {RowAction::edit, RowAction::remove}) {
+        if (actionButtonRect(content, action).contains(point))
+            return std::make_pair(index.data(Qt::UserRole).toLongLong(), action);
+    }
+    return std::nullopt;
+}
+
+void ProductsManagementPage::setHoveredAction(std::optional<std::pair<qint64, RowAction>> action)
+{
+    if (action == hoveredAction_)
+        return;
+    for (const auto &changed : {hoveredAction_, action}) {
+        if (changed)
+            table_->view()->viewport()->update(actionRect(changed->first, changed->second).adjusted(-1, -1, 1, 1));
+    }
+    hoveredAction_ = action;
+}
+
+std::optional<qint64> ProductsManagementPage::keyAt(const QPoint &point, int column, bool tile) const
+{
+    const QModelIndex index = table_->view()->indexAt(point);
+    if (!index.isValid() || index.column() != column)
+        return std::nullopt;
+    const QRect content = table_->view()->visualRect(index).adjusted(cellPadding, 0, -cellPadding, -1);
+    const QSize size = tile ? QSize(productImageTileSize, productImageTileSize) : switchSize;
+    const QRect area(content.left(), content.center().y() - size.height() / 2 + 1, size.width(), size.height());
+    if (!area.contains(point))
+        return std::nullopt;
+    return index.data(Qt::UserRole).toLongLong();
+}
+
+bool ProductsManagementPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != table_->view()->viewport())
+        return PanelPage::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        const QPoint at = mouse->position().toPoint();
+        if (const std::optional<qint64> key = keyAt(at, imageColumn, true)) {
+            const qint64 found = *key;
+            if (const Row *row = rowByKey(found); row && hasAddress(*row))
+                QMetaObject::invokeMethod(this, [this, found] { showProductImage(found); }, Qt::QueuedConnection);
+        } else if (const std::optional<qint64> key = keyAt(at, statusColumn, false)) {
+            const qint64 found = *key;
+            QMetaObject::invokeMethod(
+                this, [this, found] { fireAndForget(toggleStatus(found), "product status"); }, Qt::QueuedConnection);
+        } else if (const std::optional<std::pair<qint64, RowAction>> hit = actionAt(at)) {
+            const auto [found, action] = *hit;
+            // Queued, so that a table rebuilt meanwhile never runs it half way.
+            QMetaObject::invokeMethod(
+                this,
+                [this, found, action] {
+                    if (action == RowAction::edit)
+                        fireAndForget(showEditor(found), "product editor");
+                    else
+                        fireAndForget(removeRow(found), "product delete");
+                },
+                Qt::QueuedConnection);
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const std::optional<qint64> tile = keyAt(at, imageColumn, true);
+        const Row *row = tile ? rowByKey(*tile) : nullptr;
+        setHoveredAction(actionAt(at));
+        const bool clickable = (row && hasAddress(*row)) || keyAt(at, statusColumn, false) || hoveredAction_;
+        if (clickable)
+            table_->view()->viewport()->setCursor(Qt::PointingHandCursor);
+        else
+            table_->view()->viewport()->unsetCursor();
+        break;
+    }
+    case QEvent::Leave:
+        setHoveredAction(std::nullopt);
+        break;
+    case QEvent::ToolTip: {
+        auto *help = static_cast<QHelpEvent *>(event);
+        if (const std::optional<qint64> key = keyAt(help->pos(), imageColumn, true)) {
+            const Row *row = rowByKey(*key);
+            QToolTip::showText(help->globalPos(), row && hasAddress(*row) ? u"Görseli büyüt"_s : u"Görsel yok"_s,
+                               table_->view()->viewport(), imageTileRect(*key));
+        } else if (const std::optional<std::pair<qint64, RowAction>> hit = actionAt(help->pos())) {
+            QToolTip::showText(help->globalPos(), hit->second == RowAction::edit ? u"Düzenle"_s : u"Sil"_s,
+                               table_->view()->viewport(), actionRect(hit->first, hit->second));
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    return PanelPage::eventFilter(watched, event);
+}
+
+void ProductsManagementPage::showProductImage(qint64 key)
+{
+    const Row *row = rowByKey(key);
+    if (!row || !hasAddress(*row))
+        return;
+    openProductImageZoom(this, palette_, row->title, imageLoader_, QUrl(row->imageUrl.value_or(QString())),
+                         row->localImage);
+}
+
+// --- changes --------------------------------------------------------------------------------
+
+QCoro::Task<void> ProductsManagementPage::toggleStatus(qint64 key)
+{
+    QPointer<ProductsManagementPage> self(this);
+    const Row *found = rowByKey(key);
+    if (!found)
+        co_return;
+    const Row row = *found;
+    bool saved = false;
+    if (productsController_) {
+        if (row.id && row.categoryId) {
+            // The row's exact values and no image: the stored image stays. The switch follows the reload.
+            QPointer<ProductsController> controller = productsController_;
+            saved = co_await controller->save(row.id, *row.categoryId, row.title, row.description, row.price,
+                                              !row.isActive, row.optionCategoryIds);
+        }
+    } else {
+        rows_[rowIndex_.value(key)].isActive = !row.isActive;
+        refresh();
+        saved = true;
+    }
+    if (!self || saved)
+        co_return;
+    showMessage(controllerError().value_or(u"Durum güncellenemedi."_s));
+}
+
+QCoro::Task<void> ProductsManagementPage::showEditor(std::optional<qint64> key)
+{
+    QPointer<ProductsManagementPage> self(this);
+    std::optional<Row> row;
+    if (key) {
+        const Row *found = rowByKey(*key);
+        if (!found)
+            co_return;
+        row = *found;
+    }
+    const QList<QPair<qint64, QString>> categories = categoryChoices();
+    if (categories.isEmpty()) {
+        showMessage(u"Ürün oluşturmak için önce bir kategori oluşturun."_s, longMessageDuration);
+        co_return;
+    }
+    const QList<QPair<qint64, QString>> groups = optionGroupChoices();
+
+    auto state = std::make_shared<EditorState>();
+    auto *card = new CatalogDialogCard(palette_, u"productEditorDialog"_s, row ? u"Ürünü Düzenle"_s : u"Ürün Ekle"_s,
+                                       editorWidth);
+
+    // Category: the product's (none chosen when it is not listed), else the first.
+    card->addLabel(u"Kategori Seçimi"_s);
+    QComboBox *categoryBox = card->addComboBox(u"productCategoryField"_s);
+    categoryBox->setPlaceholderText(u"Kategori seçin"_s);
+    for (const auto &[id, title] : categories)
+        categoryBox->addItem(title, id);
+    state->categoryId = row ? row->categoryId : std::optional<qint64>(categories.first().first);
+    categoryBox->setCurrentIndex(state->categoryId ? categoryBox->findData(QVariant::fromValue(*state->categoryId))
+                                                   : -1);
+    connect(categoryBox, &QComboBox::activated, categoryBox, [categoryBox, state](int index) {
+        state->categoryId = categoryBox->itemData(index).toLongLong();
+    });
+
+    card->addLabel(u"Ürün Adı"_s);
+    QLineEdit *nameField = card->addLineEdit(u"productNameField"_s, row ? row->title : QString(), u"Örn. Adana Kebap"_s);
+
+    card->addLabel(u"Açıklama"_s);
+    auto *descriptionField = new QPlainTextEdit(row ? row->description : QString());
+    descriptionField->setObjectName(u"productDescriptionField"_s);
+    descriptionField->setFont(panelFont(14, QFont::Normal));
+    descriptionField->setTabChangesFocus(true);
+    const int lineHeight = QFontMetrics(descriptionField->font()).lineSpacing();
+    descriptionField->setFixedHeight(3 * lineHeight + 22);
+    descriptionField->setStyleSheet(
+        u"QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 7px; padding: 4px 6px; }"
+        u"QPlainTextEdit:focus { border: 1px solid %4; }"_s.arg(cssColor(palette_.surface()), cssColor(palette_.text()),
+                                                              cssColor(palette_.border()), cssColor(palette_.accent())));
+    card->addField(descriptionField);
+
+    card->addLabel(u"Fiyat"_s);
+    QLineEdit *priceField =
+        card->addLineEdit(u"productPriceField"_s, catalogPriceText(row ? row->price : 0.0), u"0.00"_s);
+    priceField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+
+    card->addLabel(u"Görsel"_s);
+    auto *imageButton = new QPushButton(u"Görsel Seç"_s);
+    imageButton->setObjectName(u"productImageButton"_s);
+    imageButton->setCursor(Qt::PointingHandCursor);
+    imageButton->setAutoDefault(false);
+    imageButton->setFixedHeight(44);
+    imageButton->setIcon(IconFont::materialIcon(imageButtonSymbol, palette_.text()));
+    imageButton->setIconSize(QSize(20, 20));
+    imageButton->setStyleSheet(u"QPushButton { background: %1; color: %2; border: 1px dashed %3; border-radius: 7px;"
+                               u" padding: 0 14px; font-size: 14px; text-align: left; }"
+                               u"QPushButton:hover { background: %4; }"_s.arg(
+                                   cssColor(palette_.surface()), cssColor(palette_.text()), cssColor(palette_.border()),
+                                   cssColor(palette_.hover())));
+    card->addField(imageButton);
+
+    card->addLabel(u"Durum"_s);
+    QComboBox *statusBox = card->addStatusChoice(u"productStatusField"_s, row ? row->isActive : true);
+
+    const QList<qint64> ownIds = row ? row->optionCategoryIds : QList<qint64>();
+    for (qint64 id : ownIds)
+        state->selected.insert(id);
+    if (!groups.isEmpty()) {
+        card->addLabel(u"Seçenek Grupları"_s);
+        auto *chips = new QWidget;
+        chips->setObjectName(u"productOptionGroups"_s);
+        auto *flow = new FlowLayout(8, 8, chips);
+        const QString chipStyle =
+            u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; padding: 0 14px;"
+            u" font-size: 13px; }"
+            u"QPushButton:checked { background: %4; color: %5; border: 1px solid %4; }"_s.arg(
+                cssColor(palette_.surface()), cssColor(palette_.text()), cssColor(palette_.border()),
+                cssColor(palette_.isDark() ? QColor(Qt::white) : QColor(0xFF111314)),
+                cssColor(palette_.isDark() ? QColor(0xFF111314) : QColor(Qt::white)));
+        for (const auto &[id, title] : groups) {
+            auto *chip = new QPushButton(title, chips);
+            chip->setObjectName(u"optionGroupChip-%1"_s.arg(id));
+            chip->setCheckable(true);
+            chip->setChecked(state->selected.contains(id));
+            chip->setCursor(Qt::PointingHandCursor);
+            chip->setAutoDefault(false);
+            chip->setFixedHeight(32);
+            chip->setStyleSheet(chipStyle);
+            const qint64 groupId = id;
+            connect(chip, &QPushButton::toggled, chip, [state, groupId, ownIds](bool on) {
+                if (on) {
+                    state->selected.insert(groupId);
+                    if (!ownIds.contains(groupId) && !state->picks.contains(groupId))
+                        state->picks.append(groupId);
+                } else {
+                    state->selected.remove(groupId);
+                    state->picks.removeAll(groupId);
+                }
+            });
+            flow->addWidget(chip);
+        }
+        card->addField(chips, 8);
+    }
+
+    card->addAction(u"closeProductEditorButton"_s, u"Kapat"_s, false);
+    card->addAction(u"saveProductButton"_s, u"Kaydet"_s, true);
+
+    qint64 rank = 1;
+    if (row) {
+        rank = row->rank;
+    } else if (!rows_.isEmpty()) {
+        rank = std::max_element(rows_.cbegin(), rows_.cend(), [](const Row &a, const Row &b) {
+                   return a.rank < b.rank;
+               })->rank + 1;
+    }
+    auto result = std::make_shared<std::optional<EditResult>>();
+    auto accept = [=]() -> bool {
+        const QString title = nameField->text().trimmed();
+        const std::optional<double> price = parseCatalogPrice(priceField->text());
+        if (title.isEmpty() || !price)
+            return false;
+        const auto category = std::find_if(categories.cbegin(), categories.cend(), [&](const auto &choice) {
+            return state->categoryId && choice.first == *state->categoryId;
+        });
+        if (category == categories.cend())
+            return false; // waits for a listed category
+        EditResult edited;
+        edited.rank = rank;
+        edited.title = title;
+        edited.description = descriptionField->toPlainText().trimmed();
+        edited.categoryId = category->first;
+        edited.categoryName = category->second;
+        edited.price = *price;
+        edited.isActive = statusBox->currentData().toBool();
+        // The product's own ids first, in their stored order (unlisted ones kept), then the new picks.
+        for (qint64 id : ownIds) {
+            if (state->selected.contains(id) || !std::any_of(groups.cbegin(), groups.cend(), [id](const auto &g) {
+                    return g.first == id;
+                }))
+                edited.optionCategoryIds.append(id);
+        }
+        edited.optionCategoryIds.append(state->picks);
+        edited.imageBytes = state->imageBytes;
+        *result = edited;
+        return true;
+    };
+    QPointer<ModalOverlay> overlay =
+        openCatalogDialog(this, card, u"closeProductEditorButton"_s, u"saveProductButton"_s, accept);
+    QPointer<QWidget> page(this);
+    QPointer<QPushButton> button(imageButton);
+    ImageFilePicker *picker = picker_ ? picker_ : &fileDialogPicker();
+    connect(imageButton, &QPushButton::clicked, imageButton, [page, overlay, button, state, picker] {
+        if (!button)
+            return;
+        const QString path = picker->pickImageFile(button->window());
+        if (path.isEmpty())
+            return; // cancelled
+        fireAndForget(readPickedImage(page, overlay, button, state, path), "product image read");
+    });
+    nameField->setFocus(Qt::OtherFocusReason);
+    co_await ModalOverlay::answer(overlay);
+    co_await QCoro::sleepFor(editorCloseDelay_);
+    if (!self || !*result)
+        co_return;
+    const EditResult edited = **result;
+
+    bool saved = false;
+    if (productsController_) {
+        QPointer<ProductsController> controller = productsController_;
+        saved = co_await controller->save(row ? row->id : std::nullopt, edited.categoryId, edited.title,
+                                          edited.description, edited.price, edited.isActive,
+                                          edited.optionCategoryIds, edited.imageBytes);
+    } else {
+        Row local;
+        if (row)
+            local = *row;
+        else
+            local.key = nextLocalKey_++;
+        local.rank = edited.rank;
+        local.title = edited.title;
+        local.description = edited.description;
+        local.categoryId = edited.categoryId;
+        local.categoryName = edited.categoryName;
+        local.price = edited.price;
+        local.isActive = edited.isActive;
+        local.optionCategoryIds = edited.optionCategoryIds;
+        if (edited.imageBytes)
+            local.localImage = QImage::fromData(*edited.imageBytes);
+        const auto at = rowIndex_.constFind(local.key);
+        if (at != rowIndex_.cend())
+            rows_[at.value()] = local;
+        else
+            rows_.append(local);
+        refresh();
+        saved = true;
+    }
+    if (!self)
+        co_return;
+    if (saved)
+        showMessage(u"Ürün başarıyla kaydedildi."_s);
+    else
+        showMessage(controllerError().value_or(u"Ürün kaydedilemedi."_s));
+}
+
+QCoro::Task<void> ProductsManagementPage::removeRow(qint64 key)
+{
+    QPointer<ProductsManagementPage> self(this);
+    const Row *found = rowByKey(key);
+    if (!found)
+        co_return;
+    const Row row = *found;
+    CatalogConfirmation confirmation;
+    confirmation.objectName = u"productDeleteDialog"_s;
+    confirmation.title = u"Ürünü Sil"_s;
+    confirmation.text = row.title + u" ürünü sistemden kaldırılacak."_s;
+    confirmation.confirmText = u"Ürünü Sil"_s;
+    const bool confirmed = co_await askCatalogConfirmation(this, palette_, confirmation);
+    if (!self || !confirmed)
+        co_return;
+
+    bool removed = false;
+    if (productsController_) {
+        if (row.id) {
+            QPointer<ProductsController> controller = productsController_;
+            removed = co_await controller->remove(*row.id);
+        }
+    } else {
+        rows_.removeIf([key](const Row &r) { return r.key == key; });
+        refresh();
+        removed = true;
+    }
+    if (!self)
+        co_return;
+    if (removed)
+        showMessage(u"Ürün başarıyla silindi."_s);
+    else
+        showMessage(controllerError().value_or(u"Ürün silinemedi."_s));
+}
+
+QCoro::Task<void> ProductsManagementPage::showOrdering()
+{
+    QPointer<ProductsManagementPage> self(this);
+    // Every product in the controller's order: neither the search nor the table's sort applies.
+    const QList<Row> rows = rows_;
+    QList<OrderingEntry> entries;
+    entries.reserve(rows.size());
+    for (const Row &row : rows)
+        entries.append(OrderingEntry{row.key, row.title});
+    OrderingDialog::Options options;
+    options.objectName = u"productOrderingDialog"_s;
+    options.title = u"Ürün Sıralaması"_s;
+    options.saveObjectName = u"saveProductOrderingButton"_s;
+    options.listSize = QSize(520, 450);
+    const std::optional<QList<QVariant>> order = co_await OrderingDialog::ask(this, palette_, options, entries);
+    if (!self || !order)
+        co_return;
+
+    QHash<qint64, Row> byKey;
+    for (const Row &row : rows)
+        byKey.insert(row.key, row);
+    QList<Row> ordered;
+    for (const QVariant &key : *order) {
+        if (const auto at = byKey.constFind(key.toLongLong()); at != byKey.cend())
+            ordered.append(at.value());
+    }
+
+    bool done = false;
+    if (productsController_) {
+        QList<qint64> ids;
+        for (const Row &row : ordered) {
+            if (row.id)
+                ids.append(*row.id);
+        }
+        // Sent also when nothing moved.
+        QPointer<ProductsController> controller = productsController_;
+        done = co_await controller->reorder(ids);
+    } else {
+        for (int i = 0; i < ordered.size(); ++i)
+            ordered[i].rank = i + 1;
+        rows_ = ordered;
+        refresh();
+        done = true;
+    }
+    if (!self)
+        co_return;
+    if (done)
+        showMessage(u"Ürün sıralaması güncellendi."_s);
+    else
+        showMessage(controllerError().value_or(u"Sıralama güncellenemedi."_s));
+}
+
+} // namespace velnora
