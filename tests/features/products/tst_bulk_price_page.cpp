@@ -439,6 +439,7 @@ private slots:
         QCOMPARE(f.page->table()->sortColumn(), 2);
         QCOMPARE(f.page->drafts().value(u"2:4"_s), 44.4);
         QVERIFY(f.page->isMarked(u"2:3"_s));
+        f.page->table()->view()->horizontalScrollBar()->setValue(0); // the product names in the picture
         QVERIFY(!saveScreenshot(f.host.window, 1000, u"bulk_price_page_dark_1000"_s).isEmpty());
         QCOMPARE(f.field(u"2:3"_s)->text(), u"abc"_s);
         QVERIFY(f.field(u"2:3"_s)->isMarked());
