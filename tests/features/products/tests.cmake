@@ -15,3 +15,8 @@ velnora_add_test(tst_products_page_flow tst_products_page_flow.cpp catalog_page_
     LIBS velnora_standin)
 # Signs in with the session's one "VELNORA.ApiToken" credential.
 set_tests_properties(tst_products_page_flow PROPERTIES RESOURCE_LOCK velnora_secret_service)
+# The bulk price page.
+velnora_add_test(tst_bulk_price_page tst_bulk_price_page.cpp catalog_page_fakes.h)
+velnora_add_test(tst_bulk_price_flow tst_bulk_price_flow.cpp LIBS velnora_standin)
+# Signs in with the session's one "VELNORA.ApiToken" credential.
+set_tests_properties(tst_bulk_price_flow PROPERTIES RESOURCE_LOCK velnora_secret_service)

@@ -38,6 +38,7 @@
 #include "features/products/presentation/catalog_management_page.h"
 #include "features/products/presentation/options_management_page.h"
 #include "features/products/presentation/products_management_page.h"
+#include "features/products/presentation/bulk_price_page.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -603,6 +604,10 @@ PanelPage *DashboardPage::buildPage()
                                           state_->imageLoader());
     case DashboardRoute::options:
         return new OptionsManagementPage(colors, state_->optionsController());
+    case DashboardRoute::bulkPrices:
+        return new BulkPricePage(
+            colors, [this] { state_->handleNavigation(T::products, T::productList); },
+            state_->bulkPricesController());
     default:
         break;
     }
