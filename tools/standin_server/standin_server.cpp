@@ -64,6 +64,7 @@ quint16 StandinServer::start(quint16 port)
 void StandinServer::stop()
 {
     hanging_.clear();
+    held_.clear();
     for (QTcpServer *server : servers()) {
         server->close();
         // Drop the connections that are still open, so clients see the server go away.
@@ -128,6 +129,30 @@ void StandinServer::clearControls()
 {
     controls_.clear();
     hanging_.clear();
+    held_.clear();
+}
+
+void StandinServer::holdAnswers(const QString &path)
+{
+    controls_[path].holdAnswer = true;
+}
+
+void StandinServer::release(const QString &path)
+{
+    if (controls_.contains(path))
+        controls_[path].holdAnswer = false;
+    std::vector<HeldAnswer> answers = std::move(held_[path]);
+    held_.remove(path);
+    for (HeldAnswer &answer : answers) {
+        if (answer.connection)
+            send(*answer.responder, answer.reply);
+    }
+}
+
+int StandinServer::heldCount(const QString &path) const
+{
+    const auto found = held_.constFind(path);
+    return found == held_.constEnd() ? 0 : int(found->size());
 }
 
 QList<LoggedRequest> StandinServer::requestsTo(const QString &path) const
@@ -193,6 +218,10 @@ bool StandinServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSoc
         return true;
     }
     const Reply reply = control.reply ? *control.reply : dispatch(request);
+    if (control.holdAnswer) {
+        held_[request.path].push_back(HeldAnswer{std::shared_ptr<QHttpServerResponder>(std::move(responder)), QPointer<QTcpSocket>(socket), reply});
+        return true;
+    }
     if (control.delayMs > 0) {
         auto *held = responder.release();
         const QPointer<QTcpSocket> connection(socket); // the client may have gone meanwhile

@@ -8,10 +8,12 @@
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
+#include <QTcpSocket>
 #include <QUrlQuery>
 
 #include <functional>
@@ -91,6 +93,13 @@ public:
     void delay(const QString &path, int milliseconds); // answer normally after a delay
     void clearControls();
 
+    // The request is applied at once but its answer waits until `release` (a lost or late
+    // answer of a change the server made).
+    void holdAnswers(const QString &path);
+    // Sends the held answers of the path (to clients still connected) and stops holding it.
+    void release(const QString &path);
+    int heldCount(const QString &path) const;
+
     const QList<LoggedRequest> &requests() const { return log_; }
     QList<LoggedRequest> requestsTo(const QString &path) const;
     void clearLog() { log_.clear(); }
@@ -109,6 +118,12 @@ private:
         std::optional<Reply> reply;
         bool hang = false;
         int delayMs = 0;
+        bool holdAnswer = false;
+    };
+    struct HeldAnswer {
+        std::shared_ptr<QHttpServerResponder> responder;
+        QPointer<QTcpSocket> connection;
+        Reply reply;
     };
 
     Reply dispatch(const Request &request) const;
@@ -118,6 +133,7 @@ private:
     QHash<QString, Control> controls_;
     QList<LoggedRequest> log_;
     std::vector<std::unique_ptr<QHttpServerResponder>> hanging_;
+    QHash<QString, std::vector<HeldAnswer>> held_;
     quint16 port_ = 0;
     bool tls_ = false;
 };

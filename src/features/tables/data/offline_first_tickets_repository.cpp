@@ -1015,8 +1015,15 @@ QCoro::Task<void> OfflineFirstTicketsRepository::markKnownForLater(const QueueRo
 
     const qint64 tableId = requiredInteger(row.payload, "table_id"_L1);
     const QList<DbRow> later = co_await lifetime_.guard(database_->query(
-        u"SELECT id, payload FROM offline_queue WHERE scope = ? AND operation_type = ? AND id > ? ORDER BY id ASC"_s,
-        parameters(QString::number(scope), row.type, row.id)));
+        u"SELECT id, payload FROM offline_queue WHERE scope = ? AND operation_type = ? AND id > ? AND "
+        u"(CASE WHEN json_valid(payload) THEN json_extract(payload, '$.table_id') END) = ? ORDER BY id ASC"_s,
+        parameters(QString::number(scope), row.type, row.id, tableId)));
+    // One statement for all of them; only the known ids change, so a local rewrite of a row
+    // meanwhile is kept (nothing but this pass-on writes known ids).
+    QString cases;
+    QVariantList values;
+    QList<qint64> rowIds;
+    values << QString(u"$."_s + key);
     for (const DbRow &entry : later) {
         const QJsonDocument document = QJsonDocument::fromJson(entry.value(u"payload"_s).toString().toUtf8());
         if (!document.isObject())
@@ -1032,10 +1039,16 @@ QCoro::Task<void> OfflineFirstTicketsRepository::markKnownForLater(const QueueRo
                 merged.append(id);
         if (merged.size() == before)
             continue;
-        // Only the known ids change: a local rewrite of the row meanwhile is kept.
-        co_await lifetime_.guard(database_->query(u"UPDATE offline_queue SET payload = json_set(payload, ?, json(?)) WHERE id = ?"_s,
-                                  parameters(QString(u"$."_s + key), idArrayText(merged), entry.value(u"id"_s))));
+        cases += u" WHEN ? THEN json(?)"_s;
+        values << entry.value(u"id"_s) << idArrayText(merged);
+        rowIds << entry.value(u"id"_s).toLongLong();
     }
+    if (rowIds.isEmpty())
+        co_return;
+    values << idArrayText(rowIds);
+    co_await lifetime_.guard(database_->query(u"UPDATE offline_queue SET payload = json_set(payload, ?, CASE id"_s + cases
+                                  + u" END) WHERE id IN (SELECT value FROM json_each(?))"_s,
+                              std::move(values)));
 }
 
 QCoro::Task<void> OfflineFirstTicketsRepository::prepareOfflineData(QList<qint64> tableIds)
