@@ -65,6 +65,8 @@ private:
             [&] {
                 QTRY_COMPARE(controller()->status(), CatalogLoadStatus::loaded);
                 QTRY_VERIFY(page->table()->rowCount() > 0);
+                // A load still running would refill the drafts under the typing.
+                QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
             }();
         }
         return page;
