@@ -186,8 +186,10 @@ ApiClient::ApiClient(QUrl baseUri, QNetworkAccessManager &network, LocalDatabase
 
 QCoro::Task<QJsonObject> ApiClient::get(QString path, std::optional<QString> token, bool allowOfflineCache)
 {
-    TextAnswer answer = co_await getWithText(std::move(path), std::move(token), allowOfflineCache);
-    co_return std::move(answer.object);
+    QCoro::Task<TextAnswer> reading = getWithText(std::move(path), std::move(token), allowOfflineCache);
+    TextAnswer answer = co_await std::move(reading);
+    QJsonObject object = std::move(answer.object);
+    co_return object;
 }
 
 QCoro::Task<ApiClient::TextAnswer> ApiClient::getWithText(QString path, std::optional<QString> token,
@@ -196,23 +198,27 @@ QCoro::Task<ApiClient::TextAnswer> ApiClient::getWithText(QString path, std::opt
     const QString cacheKey = u"GET:"_s + path;
     std::optional<ApiException> failure;
     TextAnswer answer;
+    QCoro::Task<TextAnswer> sending = lifetime_.guard(sendWithText(QByteArrayLiteral("GET"), path, token, std::nullopt));
     try {
-        answer = co_await lifetime_.guard(sendWithText("GET", path, token, std::nullopt));
-    } catch (const ApiException &error) {
-        if (!allowOfflineCache || !error.allowsLocalData())
+        answer = co_await std::move(sending);
+    } catch (const ApiException &serverError) {
+        if (!allowOfflineCache || !serverError.allowsLocalData())
             throw;
-        failure = error;
+        failure = serverError;
     }
 
     if (!failure) {
         if (allowOfflineCache) {
             // The fresh answer counts more than its copy: a failed write is reported, not raised.
             try {
-                const std::optional<qint64> scope = co_await lifetime_.guard(database_.activeScope());
-                if (scope)
-                    co_await lifetime_.guard(database_.putCacheText(*scope, cacheKey, answer.text));
-            } catch (const std::exception &error) {
-                qWarning("read cache not written for %s: %s", qUtf8Printable(cacheKey), error.what());
+                QCoro::Task<std::optional<qint64>> writeScoping = lifetime_.guard(database_.activeScope());
+                const std::optional<qint64> writeScope = co_await std::move(writeScoping);
+                if (writeScope) {
+                    QCoro::Task<void> writing = lifetime_.guard(database_.putCacheText(*writeScope, cacheKey, answer.text));
+                    co_await std::move(writing);
+                }
+            } catch (const std::exception &writeError) {
+                qWarning("read cache not written for %s: %s", qUtf8Printable(cacheKey), writeError.what());
             } catch (...) {
                 qWarning("read cache not written for %s", qUtf8Printable(cacheKey));
             }
@@ -222,18 +228,25 @@ QCoro::Task<ApiClient::TextAnswer> ApiClient::getWithText(QString path, std::opt
 
     std::optional<QByteArray> cached;
     try {
-        const std::optional<qint64> scope = co_await lifetime_.guard(database_.activeScope());
-        if (scope)
-            cached = co_await lifetime_.guard(database_.readCacheText(*scope, cacheKey));
-    } catch (const std::exception &error) {
+        QCoro::Task<std::optional<qint64>> readScoping = lifetime_.guard(database_.activeScope());
+        const std::optional<qint64> readScope = co_await std::move(readScoping);
+        if (readScope) {
+            QCoro::Task<std::optional<QByteArray>> reading = lifetime_.guard(database_.readCacheText(*readScope, cacheKey));
+            cached = co_await std::move(reading);
+        }
+    } catch (const std::exception &readError) {
         // The server's failure stays the one reported, so callers still apply the local-data rule.
-        qWarning("read cache not read for %s: %s", qUtf8Printable(cacheKey), error.what());
+        qWarning("read cache not read for %s: %s", qUtf8Printable(cacheKey), readError.what());
     } catch (...) {
         qWarning("read cache not read for %s", qUtf8Printable(cacheKey));
     }
     if (cached) {
-        if (std::optional<QJsonObject> object = jsonObjectFromUtf8(*cached))
-            co_return TextAnswer{std::move(*object), std::move(*cached)};
+        if (std::optional<QJsonObject> object = jsonObjectFromUtf8(*cached)) {
+            TextAnswer stored;
+            stored.object = std::move(*object);
+            stored.text = std::move(*cached);
+            co_return stored;
+        }
     }
     throw *failure;
 }
@@ -273,8 +286,11 @@ std::optional<QByteArray> ApiClient::encoded(const std::optional<QJsonObject> &b
 QCoro::Task<QJsonObject> ApiClient::send(QByteArray method, QString path, std::optional<QString> token,
                                          std::optional<QByteArray> payload)
 {
-    TextAnswer answer = co_await sendWithText(std::move(method), std::move(path), std::move(token), std::move(payload));
-    co_return std::move(answer.object);
+    QCoro::Task<TextAnswer> sending =
+        sendWithText(std::move(method), std::move(path), std::move(token), std::move(payload));
+    TextAnswer answer = co_await std::move(sending);
+    QJsonObject object = std::move(answer.object);
+    co_return object;
 }
 
 QCoro::Task<ApiClient::TextAnswer> ApiClient::sendWithText(QByteArray method, QString path,
@@ -292,8 +308,9 @@ QCoro::Task<ApiClient::TextAnswer> ApiClient::sendWithText(QByteArray method, QS
     FailureKind lastFailure = FailureKind::client;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         const bool lastAttempt = attempt == attempts;
-        AttemptOutcome outcome =
-            co_await lifetime_.guard(exchange(network, method, request, payload, timing.attemptDeadline));
+        QCoro::Task<AttemptOutcome> attemptTask =
+            lifetime_.guard(exchange(network, method, request, payload, timing.attemptDeadline));
+        AttemptOutcome outcome = co_await std::move(attemptTask);
         if (!outcome.failure) {
             const bool success = outcome.status >= 200 && outcome.status <= 299;
             std::optional<QJsonObject> envelope = decodeObject(outcome.body);
@@ -305,8 +322,12 @@ QCoro::Task<ApiClient::TextAnswer> ApiClient::sendWithText(QByteArray method, QS
                     fallback.insert(u"message"_s, u"Sunucu isteği tamamlayamadı (HTTP %1)."_s.arg(outcome.status));
                     envelope = fallback;
                 }
-                if (success)
-                    co_return TextAnswer{std::move(*envelope), std::move(outcome.body)};
+                if (success) {
+                    TextAnswer received;
+                    received.object = std::move(*envelope);
+                    received.text = std::move(outcome.body);
+                    co_return received;
+                }
                 const bool gateway = outcome.status >= 502 && outcome.status <= 504;
                 if (!gateway || lastAttempt)
                     throw ApiException(errorMessage(*envelope), outcome.status, false);
@@ -314,8 +335,11 @@ QCoro::Task<ApiClient::TextAnswer> ApiClient::sendWithText(QByteArray method, QS
         }
         if (outcome.failure)
             lastFailure = *outcome.failure;
-        if (!lastAttempt)
-            co_await lifetime_.guard(QCoro::sleepFor(attempt == 1 ? timing.firstRetryWait : timing.laterRetryWait));
+        if (!lastAttempt) {
+            const std::chrono::milliseconds wait = attempt == 1 ? timing.firstRetryWait : timing.laterRetryWait;
+            QCoro::Task<void> waiting = lifetime_.guard(QCoro::sleepFor(wait));
+            co_await std::move(waiting);
+        }
     }
     throw ApiException(exhaustedMessage(lastFailure), std::nullopt, true);
 }
