@@ -1,4 +1,5 @@
 #include "features/orders/presentation/order_settings_dialog.h"
+#include "core/widgets/panel_switch.h"
 
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
@@ -45,40 +46,6 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, Q
     setLabelStyle(*label, font, color);
     return label;
 }
-
-// An on/off switch; disabled it is drawn faded.
-class SettingSwitch : public QAbstractButton {
-public:
-    SettingSwitch(const PanelPalette &palette, QWidget *parent) : QAbstractButton(parent), palette_(palette)
-    {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(46, 26);
-    }
-    QSize sizeHint() const override { return {46, 26}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (!isEnabled())
-            painter.setOpacity(0.4);
-        const QRectF track = QRectF(rect()).adjusted(2, 5, -2, -5);
-        const QColor on = QColor::fromRgba(statusGreen);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(isChecked() ? withAlpha(on, 0.45) : palette_.border());
-        painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-        const qreal diameter = height() - 4;
-        const qreal x = isChecked() ? width() - diameter - 2 : 2;
-        painter.setBrush(isChecked() ? on : (palette_.isDark() ? QColor(0xFFBDBDBD) : QColor(Qt::white)));
-        painter.setPen(QPen(withAlpha(Qt::black, 0.12), 1));
-        painter.drawEllipse(QRectF(x, 2, diameter, diameter));
-    }
-
-private:
-    PanelPalette palette_;
-};
 
 // The green dot in front of the status line.
 class StatusDot : public QWidget {
@@ -275,7 +242,7 @@ QWidget *OrderSettingsCard::switchBox(const QString &name, const QString &title,
     texts->addWidget(textLabel(title, panelFont(14, QFont::DemiBold), palette_.text(), box));
     texts->addWidget(textLabel(line, panelFont(12, QFont::Normal), palette_.mutedText(), box));
     row->addLayout(texts, 1);
-    toggle = new SettingSwitch(palette_, box);
+    toggle = new PanelSwitch(palette_, box);
     toggle->setObjectName(name);
     toggle->setAccessibleName(title);
     row->addWidget(toggle, 0, Qt::AlignVCenter);

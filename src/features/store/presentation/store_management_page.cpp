@@ -1,4 +1,5 @@
 #include "features/store/presentation/store_management_page.h"
+#include "core/widgets/panel_switch.h"
 
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
@@ -36,7 +37,6 @@ namespace {
 
 constexpr char32_t qrSymbol = 0xf029;    // Font Awesome solid "qrcode"
 constexpr char32_t riderSymbol = 0xf21c; // Font Awesome solid "motorcycle"
-constexpr QRgb switchOn = 0xFF12B886;
 constexpr QRgb busyYellow = 0xFFFFC107;
 constexpr QRgb busyOrange = 0xFFF59F00;
 constexpr QRgb darkButton = 0xFF111314;
@@ -49,40 +49,6 @@ QColor withAlpha(QColor color, qreal opacity)
     color.setAlphaF(opacity);
     return color;
 }
-
-// A small on/off switch; the thumb turns green when on.
-class PanelSwitch : public QAbstractButton {
-public:
-    PanelSwitch(const PanelPalette &palette, QWidget *parent) : QAbstractButton(parent), palette_(palette)
-    {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(46, 26);
-    }
-    QSize sizeHint() const override { return {46, 26}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (!isEnabled())
-            painter.setOpacity(0.45);
-        const QRectF track = QRectF(rect()).adjusted(2, 5, -2, -5);
-        const QColor on = QColor::fromRgba(switchOn);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(isChecked() ? withAlpha(on, 0.45) : palette_.border());
-        painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-        const qreal diameter = height() - 4;
-        const qreal x = isChecked() ? width() - diameter - 2 : 2;
-        painter.setBrush(isChecked() ? on : (palette_.isDark() ? QColor(0xFFBDBDBD) : QColor(Qt::white)));
-        painter.setPen(QPen(withAlpha(Qt::black, 0.12), 1));
-        painter.drawEllipse(QRectF(x, 2, diameter, diameter));
-    }
-
-private:
-    PanelPalette palette_;
-};
 
 // The 34-pixel platform badge with its symbol.
 void paintBadge(QPainter &painter, const QRect &box, const QString &code)
