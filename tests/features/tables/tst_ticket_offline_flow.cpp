@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 using namespace velnora;
 using namespace velnora::test;
@@ -304,6 +305,14 @@ private slots:
         QVERIFY(!redo->isEnabled());
         QCOMPARE(page->controller()->snapshot()->items.at(1).optionIds, (QList<qint64>{32, 34}));
         QVERIFY(!saveScreenshot(*panel.app, 1300, u"ticket_offline_1300_light"_s).isEmpty());
+        auto *theme = panel.dashboard->findChild<QToolButton *>(u"themeToggleButton"_s);
+        theme->click();
+        QTRY_VERIFY(panel.dashboard->isDarkMode());
+        QCOMPARE(panel.ticket(), page); // recoloured in place, its history kept
+        QVERIFY(undo->isEnabled());
+        QVERIFY(!saveScreenshot(*panel.app, 1300, u"ticket_offline_1300_dark"_s).isEmpty());
+        theme->click();
+        QTRY_VERIFY(!panel.dashboard->isDarkMode());
 
         // The move needs the server: refused with the repository's text, the ticket stays.
         panel.ticketButton(u"moveTableButton"_s)->click();
@@ -348,6 +357,69 @@ private slots:
         QCOMPARE(panel.lastClosedTicket(3), closedLocally);
         QCOMPARE(panel.localTicket(3), panel.serverTicket(3));
         QTRY_COMPARE(panel.cardState(u"İÇ-3"_s), u"Boş masa"_s);
+    }
+
+    // Offline edits, payments and a close on two tables, the services rebuilt from the file,
+    // then the dashboard's own synchronisation when the server is seen again.
+    void theDashboardSynchronisesTwoTablesAfterARestart()
+    {
+        OfflinePanel panel;
+        STEP(panel.prefetchThenLoseTheServer());
+        OfflineFirstTicketsRepository &tickets = panel.tickets();
+
+        // İÇ-2 holds the server's order 801 (2 × Adana Kebap, 3 × Ayran): changed and part paid.
+        VELNORA_AWAIT(tickets.updateQuantity(901, 3));
+        VELNORA_AWAIT(tickets.deleteItem(902));
+        VELNORA_AWAIT(tickets.addItem(2, 105, 11, {31, 35}, u"Soğansız"_s, 3, 1));
+        VELNORA_AWAIT(tickets.updateMeta(801, 4, u"Ayşe"_s, u"Doğum günü"_s));
+        const TicketSnapshot partPaid = VELNORA_AWAIT(tickets.payAmount(801, u"credit_card"_s, 200));
+        QVERIFY(partPaid.order && partPaid.order->remaining > 0);
+
+        // Masa 8 was free: a local order, paid in full and closed.
+        VELNORA_AWAIT(tickets.addItem(8, 101, std::nullopt, {}, QString(), 4, 2));
+        const TicketSnapshot opened = VELNORA_AWAIT(tickets.addItem(8, 109, 14, {37}, u"Az pişmiş"_s, 4, 1));
+        QVERIFY(opened.order && opened.order->id < 0);
+        const TicketSnapshot paid = VELNORA_AWAIT(tickets.payAmount(opened.order->id, u"cash"_s, opened.order->remaining));
+        QCOMPARE(paid.order->remaining, 0.0);
+        const QString closedLocally = ticketContent(paid);
+        QVERIFY(!VELNORA_AWAIT(tickets.close(paid.order->id)).order);
+        const QString openLocally = panel.localTicket(2);
+        QCOMPARE(openLocally, ticketContent(partPaid));
+
+        // A new process on the file, the server still away: the same tickets from the cache.
+        STEP(panel.restart());
+        QTRY_COMPARE_WITH_TIMEOUT(panel.monitor->status(), ApiConnectionStatus::apiUnavailable, waitMs);
+        QCOMPARE(panel.localTicket(2), openLocally);
+        QVERIFY(!VELNORA_AWAIT(panel.tickets().showTable(8)).order);
+        const QStringList queued{u"ticket_quantity"_s, u"ticket_delete"_s,     u"ticket_add"_s,
+                                 u"ticket_meta"_s,     u"ticket_pay_amount"_s, u"ticket_add"_s,
+                                 u"ticket_add"_s,      u"ticket_pay_amount"_s, u"ticket_close"_s};
+        QCOMPARE(panel.queue(), queued);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.cardState(u"Masa 8"_s), u"Boş masa"_s, waitMs);
+
+        // The server back: the monitor's change to connected replays all nine, once.
+        panel.server.clearLog();
+        STEP(panel.serverBack());
+        QTRY_COMPARE_WITH_TIMEOUT(panel.snackBarText(), u"9 çevrimdışı işlem sunucuyla eşitlendi."_s, waitMs);
+        QVERIFY(!saveScreenshot(*panel.app, 1300, u"dashboard_offline_synchronised"_s).isEmpty());
+        QVERIFY(panel.queue().isEmpty());
+        QCOMPARE(panel.serverTicket(2), openLocally);
+        QVERIFY(!panel.floor().business(panel.ayse.customerId).orders.contains(8));
+        QCOMPARE(panel.lastClosedTicket(8), closedLocally);
+        // Each operation reached the server once, in queue order.
+        QStringList changes;
+        for (const standin::LoggedRequest &request : panel.server.requests())
+            if (request.method != "GET" && !request.path.startsWith(u"diagnostics/"_s))
+                changes << QString::fromLatin1(request.method) + u' ' + request.path;
+        const QString order8 = QString::number(panel.floor().business(panel.ayse.customerId).closed.last().order.id);
+        QCOMPARE(changes, (QStringList{u"PUT table-items/901/quantity"_s, u"DELETE table-items/902"_s,
+                                       u"POST tables/2/items"_s, u"PUT orders/801/meta"_s,
+                                       u"POST orders/801/payments"_s, u"POST tables/8/items"_s,
+                                       u"POST tables/8/items"_s, u"POST orders/"_s + order8 + u"/payments"_s,
+                                       u"POST orders/"_s + order8 + u"/close"_s}));
+        // The list shows the server's state again.
+        QTRY_COMPARE_WITH_TIMEOUT(panel.cardState(u"Masa 8"_s), u"Boş masa"_s, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.cardState(u"İÇ-2"_s), u"Dolu masa"_s, waitMs);
     }
 };
 
