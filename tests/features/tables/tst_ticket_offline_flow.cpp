@@ -396,11 +396,22 @@ private slots:
                                  u"ticket_add"_s,      u"ticket_pay_amount"_s, u"ticket_close"_s};
         QCOMPARE(panel.queue(), queued);
         QTRY_COMPARE_WITH_TIMEOUT(panel.cardState(u"Masa 8"_s), u"Boş masa"_s, waitMs);
+        // İÇ-2's ticket screen stays open, on its cached ticket.
+        STEP(panel.openTable(u"İÇ-2"_s));
+        const QPointer<TicketPage> offlineScreen = panel.ticket();
+        QCOMPARE(ticketContent(*offlineScreen->controller()->snapshot()), openLocally);
 
         // The server back: the monitor's change to connected replays all nine, once.
         panel.server.clearLog();
         STEP(panel.serverBack());
         QTRY_COMPARE_WITH_TIMEOUT(panel.snackBarText(), u"9 çevrimdışı işlem sunucuyla eşitlendi."_s, waitMs);
+        // The open screen is built anew on the server's ticket: its lines carry the server's ids.
+        QTRY_VERIFY_WITH_TIMEOUT((!offlineScreen || panel.ticket() != offlineScreen.data()) && panel.ticketReady(), waitMs);
+        const TicketSnapshot shown = *panel.ticket()->controller()->snapshot();
+        QCOMPARE(ticketContent(shown), openLocally);
+        QCOMPARE(shown.order->id, qint64(801));
+        for (const TicketItem &line : shown.items)
+            QVERIFY2(line.id > 0, qPrintable(line.productName));
         QVERIFY(!saveScreenshot(*panel.app, 1300, u"dashboard_offline_synchronised"_s).isEmpty());
         QVERIFY(panel.queue().isEmpty());
         QCOMPARE(panel.serverTicket(2), openLocally);
@@ -418,6 +429,7 @@ private slots:
                                        u"POST tables/8/items"_s, u"POST orders/"_s + order8 + u"/payments"_s,
                                        u"POST orders/"_s + order8 + u"/close"_s}));
         // The list shows the server's state again.
+        panel.ticket()->findChild<QAbstractButton *>(u"backToTablesButton"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(panel.cardState(u"Masa 8"_s), u"Boş masa"_s, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(panel.cardState(u"İÇ-2"_s), u"Dolu masa"_s, waitMs);
     }
