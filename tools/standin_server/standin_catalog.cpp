@@ -358,6 +358,12 @@ template <typename Entry> Entry *entryOf(QList<Entry> &entries, const Request &r
     return id ? findById(entries, *id) : nullptr;
 }
 
+// No entry of the list `entries` names: what a create saves over.
+template <typename Entry> Entry *noEntry(QList<Entry> Catalog::Business::*)
+{
+    return nullptr;
+}
+
 // A saved entry in place of `existing`, or a new one at the end.
 template <typename Entry> void store(QList<Entry> &entries, Entry *existing, const Entry &entry)
 {
@@ -448,12 +454,20 @@ void registerCatalogRoutes(StandinServer &server)
     };
 
     // The changes of one kind of entry kept in `entries`: create (POST `path`), reorder, update
-    // and delete ("…/order" before "…/{id}": the pattern would match "order" too). `save` gets
-    // the entry to update or none; `remove` the entry to delete; an unknown id answers `notFound`.
+    // and delete ("…/order" before "…/{id}": the pattern would match "order" too). `save` gets the
+    // body, its title and status (a body without them is refused first) and the entry to update or
+    // none; `remove` the id of the entry to delete. An unknown id answers `notFound`.
     const auto routeChanges = [&server, withBusiness](const QString &path, auto entries, const QString &notFound,
-                                                      auto save, auto remove) {
-        server.route("POST", path, withBusiness([save](Catalog::Business &b, const Request &request) {
-                         return save(b, request, nullptr);
+                                                      auto saveEntry, auto remove) {
+        const auto save = [saveEntry](Catalog::Business &b, const Request &request, auto *existing) {
+            const QJsonObject body = request.json();
+            const EntryBasics basics = basicsOf(body);
+            if (basics.refusal)
+                return *basics.refusal;
+            return saveEntry(b, body, basics, existing);
+        };
+        server.route("POST", path, withBusiness([save, entries](Catalog::Business &b, const Request &request) {
+                         return save(b, request, noEntry(entries));
                      }));
         server.route("PUT", path + u"/order"_s, withBusiness([entries](Catalog::Business &b, const Request &request) {
                          const auto ids = reorderIds(request.json(), b.*entries);
@@ -484,11 +498,8 @@ void registerCatalogRoutes(StandinServer &server)
                  }));
     routeChanges(
         u"categories"_s, &Catalog::Business::categories, unknownCategory,
-        [changed](Catalog::Business &b, const Request &request, Catalog::Category *existing) {
-            const QJsonObject body = request.json();
-            const EntryBasics basics = basicsOf(body);
-            if (basics.refusal)
-                return *basics.refusal;
+        [changed](Catalog::Business &b, const QJsonObject &body, const EntryBasics &basics,
+                  Catalog::Category *existing) {
             Catalog::Category category =
                 existing ? *existing : Catalog::Category{b.nextId++, {}, nextRank(b.categories), 1};
             category.title = basics.title;
@@ -516,11 +527,8 @@ void registerCatalogRoutes(StandinServer &server)
                  }));
     routeChanges(
         u"variants"_s, &Catalog::Business::variants, u"Varyant bulunamadı."_s,
-        [changed](Catalog::Business &b, const Request &request, Catalog::Variant *existing) {
-            const QJsonObject body = request.json();
-            const EntryBasics basics = basicsOf(body);
-            if (basics.refusal)
-                return *basics.refusal;
+        [changed](Catalog::Business &b, const QJsonObject &body, const EntryBasics &basics,
+                  Catalog::Variant *existing) {
             const std::optional<qint64> categoryId = integerOf(body, u"category_id"_s);
             if (!categoryId || !findById(b.categories, *categoryId))
                 return invalid(unknownCategory);
@@ -552,11 +560,8 @@ void registerCatalogRoutes(StandinServer &server)
                  }));
     routeChanges(
         u"products"_s, &Catalog::Business::products, u"Ürün bulunamadı."_s,
-        [changed, catalog, host](Catalog::Business &b, const Request &request, Catalog::Product *existing) {
-            const QJsonObject body = request.json();
-            const EntryBasics basics = basicsOf(body);
-            if (basics.refusal)
-                return *basics.refusal;
+        [changed, catalog, host](Catalog::Business &b, const QJsonObject &body, const EntryBasics &basics,
+                                 Catalog::Product *existing) {
             const std::optional<qint64> categoryId = integerOf(body, u"category_id"_s);
             const QJsonValue price = body.value(u"price"_s);
             if (!categoryId || !findById(b.categories, *categoryId))
@@ -627,11 +632,8 @@ void registerCatalogRoutes(StandinServer &server)
                  }));
     routeChanges(
         u"option-categories"_s, &Catalog::Business::optionCategories, u"Seçenek kategorisi bulunamadı."_s,
-        [](Catalog::Business &b, const Request &request, Catalog::OptionCategory *existing) {
-            const QJsonObject body = request.json();
-            const EntryBasics basics = basicsOf(body);
-            if (basics.refusal)
-                return *basics.refusal;
+        [](Catalog::Business &b, const QJsonObject &body, const EntryBasics &basics,
+           Catalog::OptionCategory *existing) {
             const std::optional<qint64> maximum = integerOf(body, u"max_selection"_s);
             if (!maximum || *maximum < 0)
                 return invalid(u"En fazla seçim 0 veya daha büyük bir tam sayı olmalıdır."_s);
@@ -653,11 +655,8 @@ void registerCatalogRoutes(StandinServer &server)
         });
     routeChanges(
         u"options"_s, &Catalog::Business::options, u"Seçenek bulunamadı."_s,
-        [](Catalog::Business &b, const Request &request, Catalog::Option *existing) {
-            const QJsonObject body = request.json();
-            const EntryBasics basics = basicsOf(body);
-            if (basics.refusal)
-                return *basics.refusal;
+        [](Catalog::Business &b, const QJsonObject &body, const EntryBasics &basics,
+           Catalog::Option *existing) {
             const std::optional<qint64> categoryId = integerOf(body, u"category_id"_s);
             const QJsonValue price = body.value(u"price"_s);
             if (!categoryId || !findById(b.optionCategories, *categoryId))
