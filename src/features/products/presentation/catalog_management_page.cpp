@@ -398,11 +398,7 @@ QCoro::Task<void> CatalogManagementPage::showOrdering()
         co_return;
 
     QList<Row> ordered = *chosen;
-    QList<qint64> ids;
-    for (const Row &row : ordered) {
-        if (row.id)
-            ids.append(*row.id);
-    }
+    const QList<qint64> ids = catalogRowIds(ordered);
 
     const bool variants = isVariants();
     bool done = false;
@@ -418,8 +414,7 @@ QCoro::Task<void> CatalogManagementPage::showOrdering()
             }
         }
     } else {
-        for (int i = 0; i < ordered.size(); ++i)
-            ordered[i].rank = i + 1;
+        rankCatalogRowsInOrder(ordered);
         rows_ = ordered;
         refresh();
         done = true;

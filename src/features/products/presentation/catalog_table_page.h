@@ -92,6 +92,24 @@ template <typename Row> qint64 nextCatalogRank(const QList<Row> &rows)
     return highest->rank + 1;
 }
 
+// The server ids of `rows` in their order; rows without one are left out.
+template <typename Row> QList<qint64> catalogRowIds(const QList<Row> &rows)
+{
+    QList<qint64> ids;
+    for (const Row &row : rows) {
+        if (row.id)
+            ids.append(*row.id);
+    }
+    return ids;
+}
+
+// Ranks `rows` 1, 2, 3… in their order.
+template <typename Row> void rankCatalogRowsInOrder(QList<Row> &rows)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i].rank = i + 1;
+}
+
 // Asks the ordering dialog over `context` to put `rows` (each with a `key` and a `title`) in
 // order; the rows in the chosen order, or none when it was closed.
 template <typename Row>

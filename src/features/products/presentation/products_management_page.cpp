@@ -887,17 +887,12 @@ QCoro::Task<void> ProductsManagementPage::showOrdering()
 
     bool done = false;
     if (productsController_) {
-        QList<qint64> ids;
-        for (const Row &row : ordered) {
-            if (row.id)
-                ids.append(*row.id);
-        }
+        const QList<qint64> ids = catalogRowIds(ordered);
         // Sent also when nothing moved.
         QPointer<ProductsController> controller = productsController_;
         done = co_await controller->reorder(ids);
     } else {
-        for (int i = 0; i < ordered.size(); ++i)
-            ordered[i].rank = i + 1;
+        rankCatalogRowsInOrder(ordered);
         rows_ = ordered;
         refresh();
         done = true;
