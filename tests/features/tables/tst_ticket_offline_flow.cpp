@@ -10,8 +10,6 @@
 #include "core/network/api_connection_controller.h"
 #include "core/storage/token_storage.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/modal_overlay.h"
-#include "core/widgets/snack_bar.h"
 #include "features/auth/presentation/auth_controller.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/tables/domain/table_preview.h"
@@ -63,8 +61,9 @@ struct OfflinePanel {
     ~OfflinePanel()
     {
         if (app && dashboard) {
+            (void)QTest::qWaitFor([this] { return dashboardLoadsEnded(*dashboard); }, 5000);
             awaitResult(app->authController().logout());
-            QTest::qWaitFor([this] { return app->screen() == VelnoraApp::Screen::signIn; }, 5000);
+            (void)QTest::qWaitFor([this] { return app->screen() == VelnoraApp::Screen::signIn; }, 5000);
         }
         app.reset();
         database.reset();
@@ -93,6 +92,7 @@ struct OfflinePanel {
     // The process ends (signed in, nothing signed out) and starts again on the same file.
     void restart()
     {
+        QTRY_VERIFY(dashboardLoadsEnded(*dashboard));
         dashboard = nullptr;
         monitor = nullptr;
         app.reset();
@@ -166,15 +166,11 @@ struct OfflinePanel {
         return content;
     }
 
-    QString snackBarText() const
-    {
-        SnackBar *bar = SnackBar::shown(dashboard);
-        return bar ? bar->message() : QString();
-    }
+    QString snackBarText() const { return shownMessage(dashboard); }
     QWidget *dialog(const QString &key) const
     {
-        ModalOverlay *overlay = ModalOverlay::topmost(dashboard);
-        return overlay && overlay->card()->objectName() == key ? overlay->card() : nullptr;
+        QWidget *card = topDialogCard(dashboard);
+        return card && card->objectName() == key ? card : nullptr;
     }
     template <typename T>
     T *inDialog(const QString &dialogKey, const QString &key) const
