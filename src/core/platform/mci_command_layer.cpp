@@ -14,16 +14,22 @@ struct MultimediaCommandLayer::Device {
     std::unique_ptr<QMediaPlayer> player;
     bool needsSource = false;
     bool repeat = false;
+    // Whether the position moved since the last start, and how often an end came without that.
+    bool advanced = false;
+    int silentEnds = 0;
     QString lastError;
 };
 
 namespace {
+
+constexpr int kSilentEndRetries = 2;
 
 // Plays from a freshly loaded source. A GStreamer pipeline played again after its end, or after
 // a decoder or device error, may stay silent while reporting playback; a new one does not.
 void startFromSource(MultimediaCommandLayer::Device &device)
 {
     device.needsSource = false;
+    device.advanced = false;
     device.lastError.clear();
     device.player->setSource(QUrl());
     device.player->setSource(device.source);
@@ -100,6 +106,7 @@ int MultimediaCommandLayer::sendString(const QString &command)
             return aliasNotOpen;
         // Repeats are played again at each end: the backend's own looping is not reliable.
         target->repeat = !match.captured(2).isEmpty();
+        target->silentEnds = 0;
         if (target->needsSource || target->player->playbackState() != QMediaPlayer::PlayingState)
             startFromSource(*target);
         else
@@ -143,8 +150,21 @@ int MultimediaCommandLayer::open(const QString &path, const QString &alias)
                 raw->lastError = text;
                 qWarning("alarm sound: %s", qPrintable(text));
             });
+    connect(raw->player.get(), &QMediaPlayer::positionChanged, this, [raw](qint64 position) {
+        if (position > 0)
+            raw->advanced = true;
+    });
     connect(raw->player.get(), &QMediaPlayer::mediaStatusChanged, this, [raw](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia && raw->repeat)
+        if (status != QMediaPlayer::EndOfMedia)
+            return;
+        // On a busy machine a pipeline may report its end at once without playing anything;
+        // such a silent end is played again, a few times at most.
+        if (!raw->advanced && raw->silentEnds < kSilentEndRetries) {
+            ++raw->silentEnds;
+            startFromSource(*raw);
+            return;
+        }
+        if (raw->repeat)
             startFromSource(*raw);
     });
     raw->player->setSource(raw->source);

@@ -168,7 +168,8 @@ private slots:
         qint64 from = monitor.samples();
         QCOMPARE(layer.sendString(QStringLiteral("seek a to start")), 0);
         QCOMPARE(layer.sendString(QStringLiteral("play a")), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(monitor.firstLoud(from) >= 0, 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(monitor.firstLoud(from) >= 0,
+                                  (monitor.profile(from) + " err=" + layer.lastError(QStringLiteral("a")).toUtf8()).constData(), 15000);
         qint64 start = monitor.firstLoud(from);
         QTRY_VERIFY_WITH_TIMEOUT(monitor.samples() > start + 3 * kRate, 15000);
         QVERIFY(!monitor.loudBetween(start + kRate * 22 / 10, start + 3 * kRate));
