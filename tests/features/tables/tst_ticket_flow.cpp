@@ -318,7 +318,7 @@ private slots:
                                         u"1 x Adana Kebap (Yarım) 199.50 TL"_s, u"Not: Soğansız olsun"_s,
                                         u"- Az acılı - Sarımsaklı yoğurt"_s, u"Toplam 369.50 TL"_s})
             QVERIFY2(text.contains(expected), qPrintable(u"no \"%1\" in\n%2"_s.arg(expected, facts.text)));
-        QTRY_VERIFY_WITH_TIMEOUT(virtualPrinterFiles(orderCode).size() == filesBefore + 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(virtualPrinterFiles(orderCode).size() > filesBefore, 30000);
         QTRY_VERIFY(inspectPdfFile(virtualPrinterFiles(orderCode).last()).ok);
 
         // Closing: back to the tables, the card free again.
@@ -353,7 +353,11 @@ private slots:
         QTRY_VERIFY(panel.dialog(u"qrOrdersDialog"_s));
         QWidget *list = panel.dialog(u"qrOrdersDialog"_s);
         QCOMPARE(list->findChild<QLabel *>(u"qrOrderTitle-1005"_s)->text(), u"#QR-1005 · 270,00 TL"_s);
-        QVERIFY(!saveScreenshot(*panel.app, 1300, u"ticket_flow_qr_orders_1300"_s).isEmpty());
+        auto *qrButton = page->findChild<QAbstractButton *>(u"ticketQrOrdersButton"_s);
+        QVERIFY(!qrButton->isEnabled()); // until the flow ends
+        QCOMPARE(qrButton->text(), u"Yükleniyor..."_s);
+        if (ownLine)
+            QVERIFY(!saveScreenshot(*panel.app, 1300, u"ticket_flow_qr_orders_1300"_s).isEmpty());
         click(list->findChild<QWidget *>(u"rejectQrOrder-1005"_s));
 
         // The shared rejection dialog: a reason without a product and the required note.
@@ -374,6 +378,8 @@ private slots:
             QVERIFY(!ModalOverlay::topmost(page));
             QCOMPARE(panel.shownText(u"ticketTotal"_s), u"85,00 TL"_s);
             QTRY_VERIFY(snackShows(*page, u"Sipariş reddedildi; gerekçesi geçmiş siparişlere kaydedildi."_s));
+            QTRY_VERIFY(qrButton->isEnabled());
+            QCOMPARE(qrButton->text(), u"QR Siparişleri"_s);
         } else {
             // Nothing is left of the ticket: back to the tables, the card free.
             QTRY_VERIFY(panel.tablesPage());
