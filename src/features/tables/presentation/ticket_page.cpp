@@ -1401,14 +1401,8 @@ QCoro::Task<void> TicketPage::showQrOrders()
     loadingQrOrders_ = true;
     updateHeader();
     QPointer<TicketPage> self(this);
-    auto changed = [self] {
-        if (self && self->onChanged_)
-            self->onChanged_();
-    };
-    auto back = [self] {
-        if (self)
-            self->leave();
-    };
+    std::function<void()> changed = changedCallback();
+    std::function<void()> back = backCallback();
     auto flow = showTicketQrOrders(this, palette_, *controller_, ordersRepository_, changed, back);
     co_await std::move(flow);
     if (!self)
@@ -1451,9 +1445,26 @@ void TicketPage::leave()
         Qt::QueuedConnection);
 }
 
-void TicketPage::openPayment()
+std::function<void()> TicketPage::changedCallback()
 {
     QPointer<TicketPage> self(this);
+    return [self] {
+        if (self && self->onChanged_)
+            self->onChanged_();
+    };
+}
+
+std::function<void()> TicketPage::backCallback()
+{
+    QPointer<TicketPage> self(this);
+    return [self] {
+        if (self)
+            self->leave();
+    };
+}
+
+void TicketPage::openPayment()
+{
     if (!controller_) {
         double localTotal = 0;
         if (const TicketSnapshot *shown = ticket()) {
@@ -1463,57 +1474,30 @@ void TicketPage::openPayment()
         showLocalTicketPayment(this, palette_, localTotal);
         return;
     }
-    showTicketPayment(
-        this, palette_, *controller_,
-        [self] {
-            if (self && self->onChanged_)
-                self->onChanged_();
-        },
-        [self] {
-            if (self)
-                self->leave();
-        });
+    showTicketPayment(this, palette_, *controller_, changedCallback(), backCallback());
 }
 
 void TicketPage::openMoveTable()
 {
-    QPointer<TicketPage> self(this);
     if (!controller_) {
         showLocalTicketMoveTable(this, palette_);
         return;
     }
-    showTicketMoveTable(
-        this, palette_, *controller_,
-        [self] {
-            if (self && self->onChanged_)
-                self->onChanged_();
-        },
-        [self] {
-            if (self)
-                self->leave();
-        });
+    showTicketMoveTable(this, palette_, *controller_, changedCallback(), backCallback());
 }
 
 void TicketPage::openOrderInfo()
 {
     if (!controller_)
         return;
-    QPointer<TicketPage> self(this);
-    showTicketOrderInfo(this, palette_, *controller_, [self] {
-        if (self && self->onChanged_)
-            self->onChanged_();
-    });
+    showTicketOrderInfo(this, palette_, *controller_, changedCallback());
 }
 
 void TicketPage::editItem(const TicketItem &item)
 {
     if (!controller_)
         return;
-    QPointer<TicketPage> self(this);
-    showTicketItemEditor(this, palette_, *controller_, item, [self] {
-        if (self && self->onChanged_)
-            self->onChanged_();
-    });
+    showTicketItemEditor(this, palette_, *controller_, item, changedCallback());
 }
 
 // Demonstration mode: lines in memory only.

@@ -100,6 +100,9 @@ private:
     void selectCategory(const QString &category);
     void takeFocus();
     void leave();
+    // For the dialogs: the ticket-changed callback and the way back, both safe once this is gone.
+    std::function<void()> changedCallback();
+    std::function<void()> backCallback();
 
     // The ticket shown: the controller's snapshot, or the demonstration's.
     const TicketSnapshot *ticket() const;
