@@ -330,6 +330,35 @@ private slots:
         QVERIFY(panel.serverTicket(3).value(u"order"_s).isNull());
     }
 
+    // Split shares are whole cents that add up to the ticket: after the third of three nothing
+    // is left on the server and the ticket closes.
+    void threeSharesEndTheTicket()
+    {
+        Panel panel;
+        TicketPage *page = panel.openTable(u"İÇ-1"_s);
+        QVERIFY(page);
+        QVERIFY(panel.addProduct(101)); // 85,00 TL
+        const QString payments = u"orders/%1/payments"_s.arg(page->controller()->snapshot()->order->id);
+        const QStringList shares{u"28,34 TL"_s, u"28,34 TL"_s, u"28,32 TL"_s};
+        for (int i = 0; i < shares.size(); ++i) {
+            click(page->findChild<QWidget *>(u"paymentButton"_s));
+            QTRY_VERIFY(panel.dialog(u"paymentDialog"_s));
+            QWidget *payment = panel.dialog(u"paymentDialog"_s);
+            click(payment->findChild<QWidget *>(u"splitChip-3"_s));
+            QCOMPARE(payment->findChild<QLabel *>(u"paymentAmountText"_s)->text(), u"Ödenecek: "_s + shares.at(i));
+            click(payment->findChild<QWidget *>(u"completePaymentButton"_s));
+            QTRY_COMPARE(panel.server.requestsTo(payments).size(), i + 1);
+            QTRY_VERIFY(panel.ticketReady());
+        }
+        QCOMPARE(panel.serverTicket(1).value(u"order"_s).toObject().value(u"remaining"_s).toDouble(), 0.0);
+        QCOMPARE(panel.shownText(u"ticketRemaining"_s), u"0,00 TL"_s);
+        QAbstractButton *close = page->findChild<QAbstractButton *>(u"closeTicketButton"_s);
+        QVERIFY(close && close->isEnabled());
+        click(close);
+        QTRY_VERIFY(panel.tablesPage());
+        QTRY_COMPARE(cardText(*panel.dashboard->currentPage(), u"İÇ-1"_s, "stateText"), u"Boş masa"_s);
+    }
+
     void rejectingATableQrOrder_data()
     {
         QTest::addColumn<bool>("ownLine");
