@@ -35,12 +35,14 @@ private:
     CupsPrintService cups_;
 };
 
-// The virtual printer's PDF files whose names hold `code`.
+// The virtual printer's PDF files whose names hold `code`, the oldest first. The folder lives as
+// long as the test services, so it may hold files of earlier tests.
 inline QStringList virtualPrinterFiles(const QString &code)
 {
     const QDir folder(qEnvironmentVariable("VELNORA_TEST_PDF_OUT"));
     QStringList found;
-    for (const QString &name : folder.entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+    for (const QString &name :
+         folder.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time | QDir::Reversed)) {
         if (name.contains(code, Qt::CaseInsensitive))
             found << folder.filePath(name);
     }

@@ -185,12 +185,14 @@ private slots:
         QCOMPARE(card->findChild<QLabel *>(u"pastTicketPayment"_s)->text(), u"800,00 TL"_s);
         QCOMPARE(card->findChild<QLabel *>(u"pastTicketDetailTotal"_s)->text(), u"Toplam: 800,00 TL"_s);
         QVERIFY(!saveScreenshot(app, 1300, u"dashboard_past_ticket_detail_1300"_s).isEmpty());
+        const qsizetype printedBefore = virtualPrinterFiles(u"LD-801"_s).size();
         card->findChild<QPushButton *>(u"printReceiptButton"_s)->click();
         QTRY_VERIFY_WITH_TIMEOUT(snackShows(*page, u"Masa adisyon fişi yazıcıya gönderildi."_s), 30000);
         QVERIFY(ModalOverlay::topmost(page)); // the dialog stays open
-        QTRY_VERIFY_WITH_TIMEOUT(!virtualPrinterFiles(u"LD-801"_s).isEmpty() && inspectPdfFile(virtualPrinterFiles(u"LD-801"_s).first()).ok,
+        QTRY_VERIFY_WITH_TIMEOUT(virtualPrinterFiles(u"LD-801"_s).size() > printedBefore
+                                     && inspectPdfFile(virtualPrinterFiles(u"LD-801"_s).last()).ok,
                                  60000);
-        QCOMPARE(inspectPdfFile(virtualPrinterFiles(u"LD-801"_s).first()).pages, 1);
+        QCOMPARE(inspectPdfFile(virtualPrinterFiles(u"LD-801"_s).last()).pages, 1);
 
         // The same reprint from a page whose printing keeps what it sends to the queue: its text.
         {
@@ -211,7 +213,7 @@ private slots:
             for (const QString &expected : {u"İÇ-2"_s, u"31.07.2026 19:05"_s, u"2 x Adana Kebap (Tam)"_s,
                                             u"Soğansız"_s, u"3 x Ayran"_s, u"Toplam 800.00 TL"_s})
                 QVERIFY2(text.contains(expected), qPrintable(u"no \"%1\" in\n%2"_s.arg(expected, facts.text)));
-            QTRY_VERIFY_WITH_TIMEOUT(virtualPrinterFiles(u"LD-801"_s).size() == 2, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(virtualPrinterFiles(u"LD-801"_s).size() == printedBefore + 2, 60000);
         }
         ModalOverlay::topmost(page)->finish(false);
 

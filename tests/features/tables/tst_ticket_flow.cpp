@@ -149,17 +149,19 @@ struct Panel {
         return overlay && overlay->card() && overlay->card()->objectName() == key ? overlay->card() : nullptr;
     }
     // What the server holds of the table's ticket.
-    QJsonObject serverTicket(qint64 tableId) const
+    QJsonObject serverTicket(qint64 tableId)
     {
-        return standin::StandinTables::of(const_cast<standin::StandinServer &>(server))
-            .ticketOf(account().customerId, tableId);
+        return standin::StandinTables::of(server).ticketOf(account().customerId, tableId);
     }
 };
 
-void click(QWidget *widget)
+// A left click in the middle of `widget`; false when there is none.
+[[nodiscard]] bool click(QWidget *widget)
 {
-    QVERIFY(widget);
+    if (!widget)
+        return false;
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    return true;
 }
 
 } // namespace
@@ -234,16 +236,16 @@ private slots:
 
         // The kebab's options and note through the line editor: a second pick of the one-choice
         // heat group is refused, the note is trimmed.
-        click(panel.lineButton(1, u"editTicketItemButton"_s));
+        QVERIFY(click(panel.lineButton(1, u"editTicketItemButton"_s)));
         QTRY_VERIFY(panel.dialog(u"editOptionsDialog"_s));
         QWidget *editor = panel.dialog(u"editOptionsDialog"_s);
-        click(editor->findChild<QWidget *>(u"optionCheck-32"_s));
-        click(editor->findChild<QWidget *>(u"optionCheck-33"_s));
-        click(editor->findChild<QWidget *>(u"optionCheck-34"_s));
+        QVERIFY(click(editor->findChild<QWidget *>(u"optionCheck-32"_s)));
+        QVERIFY(click(editor->findChild<QWidget *>(u"optionCheck-33"_s)));
+        QVERIFY(click(editor->findChild<QWidget *>(u"optionCheck-34"_s)));
         QVERIFY(!editor->findChild<QAbstractButton *>(u"optionCheck-33"_s)->isChecked());
         editor->findChild<QPlainTextEdit *>(u"itemNoteField"_s)->setPlainText(u"  Soğansız olsun \n"_s);
         const QString customization = u"table-items/%1/customization"_s.arg(added.items.at(1).id);
-        click(editor->findChild<QWidget *>(u"saveEditOptionsButton"_s));
+        QVERIFY(click(editor->findChild<QWidget *>(u"saveEditOptionsButton"_s)));
         QTRY_COMPARE(panel.server.requestsTo(customization).size(), 1); // the dialog's answer comes queued
         QTRY_VERIFY(panel.ticketReady());
         QVERIFY(!panel.dialog(u"editOptionsDialog"_s));
@@ -275,20 +277,20 @@ private slots:
                 QTRY_VERIFY(panel.dashboard->isDarkMode());
                 QCOMPARE(panel.ticket(), page); // recoloured in place
             }
-            click(page->findChild<QWidget *>(u"paymentButton"_s));
+            QVERIFY(click(page->findChild<QWidget *>(u"paymentButton"_s)));
             QTRY_VERIFY(panel.dialog(u"paymentDialog"_s));
             QWidget *payment = panel.dialog(u"paymentDialog"_s);
             auto *amount = payment->findChild<QLabel *>(u"paymentAmountText"_s);
             QCOMPARE(amount->text(), share.unsplit);
-            click(payment->findChild<QWidget *>(u"splitChip-2"_s));
+            QVERIFY(click(payment->findChild<QWidget *>(u"splitChip-2"_s)));
             QCOMPARE(amount->text(), u"Ödenecek: 184,75 TL"_s);
             auto *method = payment->findChild<PaymentMethodButton *>(u"paymentMethod-"_s + QLatin1String(share.method));
-            click(method);
+            QVERIFY(click(method));
             QVERIFY(method->isSelected());
             QTRY_VERIFY(method->findChild<QVariantAnimation *>()->state() == QAbstractAnimation::Stopped);
             QVERIFY(!saveScreenshot(*panel.app, 1300, QLatin1String(share.shot)).isEmpty());
             const QString payments = u"orders/%1/payments"_s.arg(orderId);
-            click(payment->findChild<QWidget *>(u"completePaymentButton"_s));
+            QVERIFY(click(payment->findChild<QWidget *>(u"completePaymentButton"_s)));
             QTRY_COMPARE(panel.server.requestsTo(payments).size(), i + 1);
             QTRY_VERIFY(panel.ticketReady());
             QVERIFY(!panel.dialog(u"paymentDialog"_s));
@@ -308,7 +310,7 @@ private slots:
         // "Fiş Yazdır" on the test queue: the receipt of the ticket as stored.
         QTRY_VERIFY(panel.dashboard->state().printerController()->effectiveTablePrinterUrl().has_value());
         const qsizetype filesBefore = virtualPrinterFiles(orderCode).size();
-        click(page->findChild<QWidget *>(u"printCurrentTicketButton"_s));
+        QVERIFY(click(page->findChild<QWidget *>(u"printCurrentTicketButton"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(snackShows(*page, u"Masa adisyon fişi yazıcıya gönderildi."_s), 30000);
         QCOMPARE(panel.printing.documents.size(), 1);
         const PdfFacts facts = inspectPdf(panel.printing.documents.first());
@@ -324,7 +326,7 @@ private slots:
         // Closing: back to the tables, the card free again.
         QAbstractButton *close = page->findChild<QAbstractButton *>(u"closeTicketButton"_s);
         QVERIFY(close && close->isEnabled());
-        click(close);
+        QVERIFY(click(close));
         QTRY_VERIFY(panel.tablesPage());
         QTRY_COMPARE(cardText(*panel.dashboard->currentPage(), u"İÇ-3"_s, "stateText"), u"Boş masa"_s);
         QVERIFY(panel.serverTicket(3).value(u"order"_s).isNull());
@@ -341,12 +343,12 @@ private slots:
         const QString payments = u"orders/%1/payments"_s.arg(page->controller()->snapshot()->order->id);
         const QStringList shares{u"28,34 TL"_s, u"28,34 TL"_s, u"28,32 TL"_s};
         for (int i = 0; i < shares.size(); ++i) {
-            click(page->findChild<QWidget *>(u"paymentButton"_s));
+            QVERIFY(click(page->findChild<QWidget *>(u"paymentButton"_s)));
             QTRY_VERIFY(panel.dialog(u"paymentDialog"_s));
             QWidget *payment = panel.dialog(u"paymentDialog"_s);
-            click(payment->findChild<QWidget *>(u"splitChip-3"_s));
+            QVERIFY(click(payment->findChild<QWidget *>(u"splitChip-3"_s)));
             QCOMPARE(payment->findChild<QLabel *>(u"paymentAmountText"_s)->text(), u"Ödenecek: "_s + shares.at(i));
-            click(payment->findChild<QWidget *>(u"completePaymentButton"_s));
+            QVERIFY(click(payment->findChild<QWidget *>(u"completePaymentButton"_s)));
             QTRY_COMPARE(panel.server.requestsTo(payments).size(), i + 1);
             QTRY_VERIFY(panel.ticketReady());
         }
@@ -354,7 +356,7 @@ private slots:
         QCOMPARE(panel.shownText(u"ticketRemaining"_s), u"0,00 TL"_s);
         QAbstractButton *close = page->findChild<QAbstractButton *>(u"closeTicketButton"_s);
         QVERIFY(close && close->isEnabled());
-        click(close);
+        QVERIFY(click(close));
         QTRY_VERIFY(panel.tablesPage());
         QTRY_COMPARE(cardText(*panel.dashboard->currentPage(), u"İÇ-1"_s, "stateText"), u"Boş masa"_s);
     }
@@ -378,7 +380,7 @@ private slots:
         if (ownLine)
             QVERIFY(panel.addProduct(101));
 
-        click(page->findChild<QWidget *>(u"ticketQrOrdersButton"_s));
+        QVERIFY(click(page->findChild<QWidget *>(u"ticketQrOrdersButton"_s)));
         QTRY_VERIFY(panel.dialog(u"qrOrdersDialog"_s));
         QWidget *list = panel.dialog(u"qrOrdersDialog"_s);
         QCOMPARE(list->findChild<QLabel *>(u"qrOrderTitle-1005"_s)->text(), u"#QR-1005 · 270,00 TL"_s);
@@ -387,7 +389,7 @@ private slots:
         QCOMPARE(qrButton->text(), u"Yükleniyor..."_s);
         if (ownLine)
             QVERIFY(!saveScreenshot(*panel.app, 1300, u"ticket_flow_qr_orders_1300"_s).isEmpty());
-        click(list->findChild<QWidget *>(u"rejectQrOrder-1005"_s));
+        QVERIFY(click(list->findChild<QWidget *>(u"rejectQrOrder-1005"_s)));
 
         // The shared rejection dialog: a reason without a product and the required note.
         QTRY_VERIFY(ModalOverlay::topmost(page)
@@ -397,7 +399,7 @@ private slots:
         rejection->findChild<QComboBox *>(u"rejectionReasonField"_s)->setCurrentIndex(1);
         rejection->findChild<QPlainTextEdit *>(u"rejectionNoteField"_s)->setPlainText(u"Mutfak kapasitesi doldu."_s);
         const QPointer<TicketPage> screen(page);
-        click(rejection->findChild<QWidget *>(u"confirmOrderRejection"_s));
+        QVERIFY(click(rejection->findChild<QWidget *>(u"confirmOrderRejection"_s)));
         QTRY_COMPARE(panel.server.requestsTo(u"orders/1005/reject"_s).size(), 1);
 
         if (ownLine) {
