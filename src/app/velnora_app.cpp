@@ -39,7 +39,11 @@ VelnoraApp::VelnoraApp(std::unique_ptr<AppServices> services, QWidget *parent)
     connect(authController_, &ChangeNotifier::changed, this, &VelnoraApp::handleAuthState);
     connect(authController_, &ChangeNotifier::changed, this, &VelnoraApp::rebuildHome);
     rebuildHome();
-    fireAndForget(authController_->restoreSession(), "restoring the session");
+    // Queued: a restore that finishes at once (a credential read already done) would otherwise
+    // change the screen before anyone outside could see the start-up one.
+    QMetaObject::invokeMethod(
+        this, [this] { fireAndForget(authController_->restoreSession(), "restoring the session"); },
+        Qt::QueuedConnection);
 }
 
 VelnoraApp::~VelnoraApp()

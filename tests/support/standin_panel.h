@@ -4,17 +4,30 @@
 
 #include "app/app_services.h"
 #include "app/velnora_app.h"
+#include "core/network/connection_availability.h"
 #include "core/storage/local_database.h"
+#include "core/storage/token_storage.h"
+#include "core/widgets/modal_overlay.h"
+#include "core/widgets/snack_bar.h"
 #include "features/auth/presentation/auth_controller.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "standin_routes.h"
+#include "standin_server.h"
 
 #include "await_result.h"
+#include "dashboard_loads.h"
+#include "test_environment.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QPushButton>
+#include <QString>
 #include <QUrl>
 #include <QtTest>
 
 #include <chrono>
+#include <memory>
 
 namespace velnora::test {
 
@@ -44,6 +57,94 @@ inline DashboardPage *signInToDashboard(VelnoraApp &app, const standin::StandinA
     if (!QTest::qWaitFor([&app] { return app.screen() == VelnoraApp::Screen::signedIn; }, 10000))
         return nullptr;
     return qobject_cast<DashboardPage *>(app.currentPage());
+}
+
+// A panel over a fresh in-process stand-in with the sample API, for one test case: its own
+// environment, server, offline database and app.
+struct StandinPanelFixture {
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<standin::StandinServer> server;
+    std::unique_ptr<LocalDatabase> database;
+    std::unique_ptr<VelnoraApp> app;
+
+    DashboardPage *dashboard() const { return app ? qobject_cast<DashboardPage *>(app->currentPage()) : nullptr; }
+
+    // A fresh environment and the stand-in, started.
+    void startServer()
+    {
+        env = std::make_unique<TestEnvironment>();
+        ConnectionAvailability::instance().reset();
+        server = std::make_unique<standin::StandinServer>();
+        standin::registerSampleApi(*server);
+        QVERIFY(server->start() != 0);
+    }
+
+    // The offline database, no remembered session, and the app signed in as the first sample account.
+    void signIn()
+    {
+        database = std::make_unique<LocalDatabase>(env->root() + QStringLiteral("/velnora_offline.db"));
+        TokenStorage tokens;
+        awaitResult(tokens.deleteToken());
+        CompositionSettings settings = standinComposition(*database, server->baseUrl());
+        auto services = VELNORA_AWAIT(createApplication(settings));
+        app = std::make_unique<VelnoraApp>(std::move(services));
+        QVERIFY(signInToDashboard(*app, standin::sampleAccounts().at(0)));
+        QVERIFY(dashboard());
+    }
+
+    // The bodies of the requests of `method` to `path`, as JSON objects.
+    QList<QJsonObject> sentBodies(const QByteArray &method, const QString &path) const
+    {
+        QList<QJsonObject> bodies;
+        for (const standin::LoggedRequest &request : server->requestsTo(path)) {
+            if (request.method == method)
+                bodies << QJsonDocument::fromJson(request.body).object();
+        }
+        return bodies;
+    }
+
+    // Once the dashboard's loads have ended: drops the app, the database, the server and the environment.
+    void reset()
+    {
+        if (dashboard())
+            QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+        app.reset();
+        database.reset();
+        server.reset();
+        ConnectionAvailability::instance().reset();
+        env.reset();
+    }
+};
+
+// The card of the topmost dialog over `page`, or none.
+inline QWidget *topDialogCard(QWidget *page)
+{
+    ModalOverlay *overlay = ModalOverlay::topmost(page);
+    return overlay ? overlay->card() : nullptr;
+}
+
+// Clicks the button `name` of the topmost dialog over `page`.
+inline void clickInTopDialog(QWidget *page, const QString &name)
+{
+    QWidget *card = topDialogCard(page);
+    QVERIFY(card);
+    QPushButton *button = card->findChild<QPushButton *>(name);
+    QVERIFY2(button, qPrintable(name));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The text of the message shown over `page`, or none.
+inline QString shownMessage(QWidget *page)
+{
+    SnackBar *bar = SnackBar::shown(page);
+    return bar ? bar->message() : QString();
+}
+
+// Hides the message shown over `page` and every one waiting behind it.
+inline void clearShownMessages(QWidget *page)
+{
+    while (SnackBar::shown(page))
+        SnackBar::hideShown(page);
 }
 
 } // namespace velnora::test

@@ -336,10 +336,58 @@ template <typename Entry> void applyOrder(QList<Entry> &entries, const QList<qin
     sortByRank(entries);
 }
 
+// The title and status every saved entry carries; `refusal` answers a body that lacks one.
+struct EntryBasics {
+    QString title;
+    int status = 1;
+    std::optional<Reply> refusal;
+};
+
+template <typename Entry> QJsonArray jsonList(const QList<Entry> &entries, const auto &toJson)
+{
+    QJsonArray list;
+    for (const Entry &entry : entries)
+        list.append(toJson(entry));
+    return list;
+}
+
+// The entry named by the request's {id}, or none.
+template <typename Entry> Entry *entryOf(QList<Entry> &entries, const Request &request)
+{
+    const std::optional<qint64> id = idOf(request.captures.value(0));
+    return id ? findById(entries, *id) : nullptr;
+}
+
+// No entry of the list `entries` names: what a create saves over.
+template <typename Entry> Entry *noEntry(QList<Entry> Catalog::Business::*)
+{
+    return nullptr;
+}
+
+// A saved entry in place of `existing`, or a new one at the end.
+template <typename Entry> void store(QList<Entry> &entries, Entry *existing, const Entry &entry)
+{
+    if (existing)
+        *existing = entry;
+    else
+        entries.append(entry);
+}
+
 const QString badOrder = u"Sıralama listesi geçersiz: her kayıt bir kez yer almalı."_s;
 const QString missingTitle = u"Başlık zorunludur."_s;
 const QString badStatus = u"Durum 0 veya 1 olmalıdır."_s;
 const QString unknownCategory = u"Kategori bulunamadı."_s;
+
+EntryBasics basicsOf(const QJsonObject &body)
+{
+    const std::optional<QString> title = titleOf(body);
+    const std::optional<int> status = statusOf(body);
+    if (!title)
+        return {{}, 1, invalid(missingTitle)};
+    if (!status)
+        return {{}, 1, invalid(badStatus)};
+    return {*title, *status, std::nullopt};
+}
 
 } // namespace
 
@@ -405,217 +453,169 @@ void registerCatalogRoutes(StandinServer &server)
         return Reply::ok(QJsonObject{{key, record}});
     };
 
-    // Categories ("…/order" before "…/{id}": the pattern would match "order" too).
-    server.route("GET", u"categories"_s, withBusiness([](Catalog::Business &b, const Request &) {
-                     QJsonArray list;
-                     for (const Catalog::Category &c : b.categories)
-                         list.append(categoryJson(c));
-                     return Reply::ok(QJsonObject{{u"categories"_s, list}});
-                 }));
-    const auto saveCategory = [changed](Catalog::Business &b, const Request &request, Catalog::Category *existing) {
-        const QJsonObject body = request.json();
-        const std::optional<QString> title = titleOf(body);
-        const std::optional<int> status = statusOf(body);
-        if (!title)
-            return invalid(missingTitle);
-        if (!status)
-            return invalid(badStatus);
-        Catalog::Category category =
-            existing ? *existing : Catalog::Category{b.nextId++, {}, nextRank(b.categories), 1};
-        category.title = *title;
-        category.status = *status;
-        if (const std::optional<qint64> rank = integerOf(body, u"rank"_s))
-            category.rank = *rank;
-        if (existing)
-            *existing = category;
-        else
-            b.categories.append(category);
-        sortByRank(b.categories);
-        return changed(u"category"_s, categoryJson(category));
+    // The changes of one kind of entry kept in `entries`: create (POST `path`), reorder, update
+    // and delete ("…/order" before "…/{id}": the pattern would match "order" too). `save` gets the
+    // body, its title and status (a body without them is refused first) and the entry to update or
+    // none; `remove` the id of the entry to delete. An unknown id answers `notFound`.
+    const auto routeChanges = [&server, withBusiness](const QString &path, auto entries, const QString &notFound,
+                                                      auto saveEntry, auto remove) {
+        const auto save = [saveEntry](Catalog::Business &b, const Request &request, auto *existing) {
+            const QJsonObject body = request.json();
+            const EntryBasics basics = basicsOf(body);
+            if (basics.refusal)
+                return *basics.refusal;
+            return saveEntry(b, body, basics, existing);
+        };
+        server.route("POST", path, withBusiness([save, entries](Catalog::Business &b, const Request &request) {
+                         return save(b, request, noEntry(entries));
+                     }));
+        server.route("PUT", path + u"/order"_s, withBusiness([entries](Catalog::Business &b, const Request &request) {
+                         const auto ids = reorderIds(request.json(), b.*entries);
+                         if (!ids)
+                             return invalid(badOrder);
+                         applyOrder(b.*entries, *ids);
+                         return Reply::ok(QJsonObject{}, u"Sıralama kaydedildi."_s);
+                     }));
+        server.route("PUT", path + u"/{id}"_s,
+                     withBusiness([entries, notFound, save](Catalog::Business &b, const Request &request) {
+                         auto *existing = entryOf(b.*entries, request);
+                         if (!existing)
+                             return Reply::error(404, notFound);
+                         return save(b, request, existing);
+                     }));
+        server.route("DELETE", path + u"/{id}"_s,
+                     withBusiness([entries, notFound, remove](Catalog::Business &b, const Request &request) {
+                         const auto *existing = entryOf(b.*entries, request);
+                         if (!existing)
+                             return Reply::error(404, notFound);
+                         return remove(b, existing->id);
+                     }));
     };
-    server.route("POST", u"categories"_s, withBusiness([saveCategory](Catalog::Business &b, const Request &request) {
-                     return saveCategory(b, request, nullptr);
+
+    // Categories.
+    server.route("GET", u"categories"_s, withBusiness([](Catalog::Business &b, const Request &) {
+                     return Reply::ok(QJsonObject{{u"categories"_s, jsonList(b.categories, categoryJson)}});
                  }));
-    server.route("PUT", u"categories/order"_s, withBusiness([](Catalog::Business &b, const Request &request) {
-                     const auto ids = reorderIds(request.json(), b.categories);
-                     if (!ids)
-                         return invalid(badOrder);
-                     applyOrder(b.categories, *ids);
-                     return Reply::ok(QJsonObject{}, u"Sıralama kaydedildi."_s);
-                 }));
-    server.route("PUT", u"categories/{id}"_s,
-                 withBusiness([saveCategory](Catalog::Business &b, const Request &request) {
-                     const std::optional<qint64> id = idOf(request.captures.value(0));
-                     Catalog::Category *existing = id ? findById(b.categories, *id) : nullptr;
-                     if (!existing)
-                         return Reply::error(404, unknownCategory);
-                     return saveCategory(b, request, existing);
-                 }));
-    server.route(
-        "DELETE", u"categories/{id}"_s, withBusiness([](Catalog::Business &b, const Request &request) {
-            const std::optional<qint64> id = idOf(request.captures.value(0));
-            if (!id || !findById(b.categories, *id))
-                return Reply::error(404, unknownCategory);
+    routeChanges(
+        u"categories"_s, &Catalog::Business::categories, unknownCategory,
+        [changed](Catalog::Business &b, const QJsonObject &body, const EntryBasics &basics,
+                  Catalog::Category *existing) {
+            Catalog::Category category =
+                existing ? *existing : Catalog::Category{b.nextId++, {}, nextRank(b.categories), 1};
+            category.title = basics.title;
+            category.status = basics.status;
+            if (const std::optional<qint64> rank = integerOf(body, u"rank"_s))
+                category.rank = *rank;
+            store(b.categories, existing, category);
+            sortByRank(b.categories);
+            return changed(u"category"_s, categoryJson(category));
+        },
+        [](Catalog::Business &b, qint64 id) {
             const bool inUse =
-                std::any_of(b.products.begin(), b.products.end(), [&](const auto &p) { return p.categoryId == *id; }) ||
-                std::any_of(b.variants.begin(), b.variants.end(), [&](const auto &v) { return v.categoryId == *id; });
+                std::any_of(b.products.begin(), b.products.end(), [&](const auto &p) { return p.categoryId == id; }) ||
+                std::any_of(b.variants.begin(), b.variants.end(), [&](const auto &v) { return v.categoryId == id; });
             if (inUse)
                 return Reply::error(409, u"Bu kategoriye bağlı ürün veya varyant var."_s);
-            b.categories.removeIf([&](const auto &c) { return c.id == *id; });
+            b.categories.removeIf([&](const auto &c) { return c.id == id; });
             return Reply::ok(QJsonObject{}, u"Kategori silindi."_s);
-        }));
+        });
 
     // Variants.
     server.route("GET", u"variants"_s, withBusiness([](Catalog::Business &b, const Request &) {
-                     QJsonArray list;
-                     for (const Catalog::Variant &v : b.variants)
-                         list.append(variantJson(b, v));
-                     return Reply::ok(QJsonObject{{u"variants"_s, list}});
+                     const auto toJson = [&b](const Catalog::Variant &v) { return variantJson(b, v); };
+                     return Reply::ok(QJsonObject{{u"variants"_s, jsonList(b.variants, toJson)}});
                  }));
-    const auto saveVariant = [changed](Catalog::Business &b, const Request &request, Catalog::Variant *existing) {
-        const QJsonObject body = request.json();
-        const std::optional<QString> title = titleOf(body);
-        const std::optional<int> status = statusOf(body);
-        const std::optional<qint64> categoryId = integerOf(body, u"category_id"_s);
-        if (!title)
-            return invalid(missingTitle);
-        if (!status)
-            return invalid(badStatus);
-        if (!categoryId || !findById(b.categories, *categoryId))
-            return invalid(unknownCategory);
-        Catalog::Variant variant = existing ? *existing : Catalog::Variant{b.nextId++, 0, {}, nextRank(b.variants), 1};
-        variant.categoryId = *categoryId;
-        variant.title = *title;
-        variant.status = *status;
-        if (existing)
-            *existing = variant;
-        else
-            b.variants.append(variant);
-        return changed(u"variant"_s, variantJson(b, variant));
-    };
-    server.route("POST", u"variants"_s, withBusiness([saveVariant](Catalog::Business &b, const Request &request) {
-                     return saveVariant(b, request, nullptr);
-                 }));
-    server.route("PUT", u"variants/order"_s, withBusiness([](Catalog::Business &b, const Request &request) {
-                     const auto ids = reorderIds(request.json(), b.variants);
-                     if (!ids)
-                         return invalid(badOrder);
-                     applyOrder(b.variants, *ids);
-                     return Reply::ok(QJsonObject{}, u"Sıralama kaydedildi."_s);
-                 }));
-    server.route("PUT", u"variants/{id}"_s, withBusiness([saveVariant](Catalog::Business &b, const Request &request) {
-                     const std::optional<qint64> id = idOf(request.captures.value(0));
-                     Catalog::Variant *existing = id ? findById(b.variants, *id) : nullptr;
-                     if (!existing)
-                         return Reply::error(404, u"Varyant bulunamadı."_s);
-                     return saveVariant(b, request, existing);
-                 }));
-    server.route("DELETE", u"variants/{id}"_s, withBusiness([](Catalog::Business &b, const Request &request) {
-                     const std::optional<qint64> id = idOf(request.captures.value(0));
-                     if (!id || !findById(b.variants, *id))
-                         return Reply::error(404, u"Varyant bulunamadı."_s);
-                     b.variants.removeIf([&](const auto &v) { return v.id == *id; });
-                     for (auto it = b.prices.begin(); it != b.prices.end();)
-                         it = it.key().second == *id ? b.prices.erase(it) : std::next(it);
-                     return Reply::ok(QJsonObject{}, u"Varyant silindi."_s);
-                 }));
+    routeChanges(
+        u"variants"_s, &Catalog::Business::variants, u"Varyant bulunamadı."_s,
+        [changed](Catalog::Business &b, const QJsonObject &body, const EntryBasics &basics,
+                  Catalog::Variant *existing) {
+            const std::optional<qint64> categoryId = integerOf(body, u"category_id"_s);
+            if (!categoryId || !findById(b.categories, *categoryId))
+                return invalid(unknownCategory);
+            Catalog::Variant variant =
+                existing ? *existing : Catalog::Variant{b.nextId++, 0, {}, nextRank(b.variants), 1};
+            variant.categoryId = *categoryId;
+            variant.title = basics.title;
+            variant.status = basics.status;
+            store(b.variants, existing, variant);
+            return changed(u"variant"_s, variantJson(b, variant));
+        },
+        [](Catalog::Business &b, qint64 id) {
+            b.variants.removeIf([&](const auto &v) { return v.id == id; });
+            for (auto it = b.prices.begin(); it != b.prices.end();)
+                it = it.key().second == id ? b.prices.erase(it) : std::next(it);
+            return Reply::ok(QJsonObject{}, u"Varyant silindi."_s);
+        });
 
     // Products.
     server.route("GET", u"products"_s, withBusiness([host](Catalog::Business &b, const Request &) {
-                     QJsonArray products;
-                     for (const Catalog::Product &p : b.products)
-                         products.append(productJson(b, p, host->origin()));
-                     QJsonArray groups;
-                     for (const Catalog::OptionCategory &c : b.optionCategories)
-                         groups.append(QJsonObject{{u"id"_s, c.id}, {u"title"_s, c.title}});
-                     return Reply::ok(QJsonObject{{u"products"_s, products}, {u"option_categories"_s, groups}});
+                     const auto toJson = [&b, host](const Catalog::Product &p) {
+                         return productJson(b, p, host->origin());
+                     };
+                     const auto groupJson = [](const Catalog::OptionCategory &c) {
+                         return QJsonObject{{u"id"_s, c.id}, {u"title"_s, c.title}};
+                     };
+                     return Reply::ok(QJsonObject{{u"products"_s, jsonList(b.products, toJson)},
+                                                  {u"option_categories"_s, jsonList(b.optionCategories, groupJson)}});
                  }));
-    const auto saveProduct = [changed, catalog, host](Catalog::Business &b, const Request &request,
-                                                      Catalog::Product *existing) {
-        const QJsonObject body = request.json();
-        const std::optional<QString> title = titleOf(body);
-        const std::optional<int> status = statusOf(body);
-        const std::optional<qint64> categoryId = integerOf(body, u"category_id"_s);
-        const QJsonValue price = body.value(u"price"_s);
-        if (!title)
-            return invalid(missingTitle);
-        if (!status)
-            return invalid(badStatus);
-        if (!categoryId || !findById(b.categories, *categoryId))
-            return invalid(unknownCategory);
-        if (!price.isDouble() || price.toDouble() < 0)
-            return invalid(u"Fiyat 0 veya daha büyük bir sayı olmalıdır."_s);
-        QList<qint64> optionIds;
-        for (const QJsonValue &id : body.value(u"option_category_ids"_s).toArray()) {
-            if (!id.isDouble() || !findById(b.optionCategories, qint64(id.toDouble())))
-                return invalid(u"Seçenek kategorisi bulunamadı."_s);
-            optionIds.append(qint64(id.toDouble()));
-        }
-        std::optional<QString> imageFile = existing ? existing->imageFile : std::nullopt;
-        std::optional<QPair<QByteArray, QByteArray>> upload;
-        if (body.contains(u"image_base64"_s)) {
-            const auto decoded = QByteArray::fromBase64Encoding(body.value(u"image_base64"_s).toString().toLatin1(),
-                                                                QByteArray::AbortOnBase64DecodingErrors);
-            if (!body.value(u"image_base64"_s).isString() || !decoded)
-                return invalid(u"Görsel verisi çözülemedi."_s);
-            if (decoded.decoded.size() > maximumImageBytes)
-                return invalid(u"Görsel en fazla 4 MB olabilir."_s);
-            const QByteArray type = imageTypeOf(decoded.decoded);
-            if (type.isEmpty())
-                return invalid(u"Görsel JPEG, PNG veya WebP olmalıdır."_s);
-            upload = qMakePair(decoded.decoded, type);
-        }
-        Catalog::Product product = existing ? *existing : Catalog::Product{};
-        if (!existing) {
-            product.id = b.nextId++;
-            product.rank = nextRank(b.products);
-        }
-        if (upload) {
-            imageFile = QStringLiteral("urun-%1-%2.%3")
-                            .arg(product.id)
-                            .arg(catalog->images.size())
-                            .arg(QString::fromLatin1(extensionOf(upload->second)));
-            catalog->images.insert(*imageFile, *upload);
-        }
-        product.categoryId = *categoryId;
-        product.title = *title;
-        product.description = body.value(u"description"_s).toString();
-        product.price = price.toDouble();
-        product.status = *status;
-        product.optionCategoryIds = optionIds;
-        product.imageFile = imageFile;
-        if (existing)
-            *existing = product;
-        else
-            b.products.append(product);
-        return changed(u"product"_s, productJson(b, product, host->origin()));
-    };
-    server.route("POST", u"products"_s, withBusiness([saveProduct](Catalog::Business &b, const Request &request) {
-                     return saveProduct(b, request, nullptr);
-                 }));
-    server.route("PUT", u"products/order"_s, withBusiness([](Catalog::Business &b, const Request &request) {
-                     const auto ids = reorderIds(request.json(), b.products);
-                     if (!ids)
-                         return invalid(badOrder);
-                     applyOrder(b.products, *ids);
-                     return Reply::ok(QJsonObject{}, u"Sıralama kaydedildi."_s);
-                 }));
-    server.route("PUT", u"products/{id}"_s, withBusiness([saveProduct](Catalog::Business &b, const Request &request) {
-                     const std::optional<qint64> id = idOf(request.captures.value(0));
-                     Catalog::Product *existing = id ? findById(b.products, *id) : nullptr;
-                     if (!existing)
-                         return Reply::error(404, u"Ürün bulunamadı."_s);
-                     return saveProduct(b, request, existing);
-                 }));
-    server.route("DELETE", u"products/{id}"_s, withBusiness([](Catalog::Business &b, const Request &request) {
-                     const std::optional<qint64> id = idOf(request.captures.value(0));
-                     if (!id || !findById(b.products, *id))
-                         return Reply::error(404, u"Ürün bulunamadı."_s);
-                     b.products.removeIf([&](const auto &p) { return p.id == *id; });
-                     for (auto it = b.prices.begin(); it != b.prices.end();)
-                         it = it.key().first == *id ? b.prices.erase(it) : std::next(it);
-                     return Reply::ok(QJsonObject{}, u"Ürün silindi."_s);
-                 }));
+    routeChanges(
+        u"products"_s, &Catalog::Business::products, u"Ürün bulunamadı."_s,
+        [changed, catalog, host](Catalog::Business &b, const QJsonObject &body, const EntryBasics &basics,
+                                 Catalog::Product *existing) {
+            const std::optional<qint64> categoryId = integerOf(body, u"category_id"_s);
+            const QJsonValue price = body.value(u"price"_s);
+            if (!categoryId || !findById(b.categories, *categoryId))
+                return invalid(unknownCategory);
+            if (!price.isDouble() || price.toDouble() < 0)
+                return invalid(u"Fiyat 0 veya daha büyük bir sayı olmalıdır."_s);
+            QList<qint64> optionIds;
+            for (const QJsonValue &id : body.value(u"option_category_ids"_s).toArray()) {
+                if (!id.isDouble() || !findById(b.optionCategories, qint64(id.toDouble())))
+                    return invalid(u"Seçenek kategorisi bulunamadı."_s);
+                optionIds.append(qint64(id.toDouble()));
+            }
+            std::optional<QString> imageFile = existing ? existing->imageFile : std::nullopt;
+            std::optional<QPair<QByteArray, QByteArray>> upload;
+            if (body.contains(u"image_base64"_s)) {
+                const auto decoded = QByteArray::fromBase64Encoding(body.value(u"image_base64"_s).toString().toLatin1(),
+                                                                    QByteArray::AbortOnBase64DecodingErrors);
+                if (!body.value(u"image_base64"_s).isString() || !decoded)
+                    return invalid(u"Görsel verisi çözülemedi."_s);
+                if (decoded.decoded.size() > maximumImageBytes)
+                    return invalid(u"Görsel en fazla 4 MB olabilir."_s);
+                const QByteArray type = imageTypeOf(decoded.decoded);
+                if (type.isEmpty())
+                    return invalid(u"Görsel JPEG, PNG veya WebP olmalıdır."_s);
+                upload = qMakePair(decoded.decoded, type);
+            }
+            Catalog::Product product = existing ? *existing : Catalog::Product{};
+            if (!existing) {
+                product.id = b.nextId++;
+                product.rank = nextRank(b.products);
+            }
+            if (upload) {
+                imageFile = QStringLiteral("urun-%1-%2.%3")
+                                .arg(product.id)
+                                .arg(catalog->images.size())
+                                .arg(QString::fromLatin1(extensionOf(upload->second)));
+                catalog->images.insert(*imageFile, *upload);
+            }
+            product.categoryId = *categoryId;
+            product.title = basics.title;
+            product.description = body.value(u"description"_s).toString();
+            product.price = price.toDouble();
+            product.status = basics.status;
+            product.optionCategoryIds = optionIds;
+            product.imageFile = imageFile;
+            store(b.products, existing, product);
+            return changed(u"product"_s, productJson(b, product, host->origin()));
+        },
+        [](Catalog::Business &b, qint64 id) {
+            b.products.removeIf([&](const auto &p) { return p.id == id; });
+            for (auto it = b.prices.begin(); it != b.prices.end();)
+                it = it.key().first == id ? b.prices.erase(it) : std::next(it);
+            return Reply::ok(QJsonObject{}, u"Ürün silindi."_s);
+        });
     server.route("GET", Catalog::uploadsPath() + u"{file}"_s, [catalog](const Request &request) {
         const QString file = request.captures.value(0);
         if (!catalog->images.contains(file))
@@ -626,117 +626,56 @@ void registerCatalogRoutes(StandinServer &server)
 
     // Option categories and options.
     server.route("GET", u"options"_s, withBusiness([](Catalog::Business &b, const Request &) {
-                     QJsonArray categories;
-                     for (const Catalog::OptionCategory &c : b.optionCategories)
-                         categories.append(optionCategoryJson(c));
-                     QJsonArray options;
-                     for (const Catalog::Option &o : b.options)
-                         options.append(optionJson(b, o));
-                     return Reply::ok(QJsonObject{{u"categories"_s, categories}, {u"options"_s, options}});
+                     const auto toJson = [&b](const Catalog::Option &o) { return optionJson(b, o); };
+                     return Reply::ok(QJsonObject{{u"categories"_s, jsonList(b.optionCategories, optionCategoryJson)},
+                                                  {u"options"_s, jsonList(b.options, toJson)}});
                  }));
-    const auto saveOptionCategory = [](Catalog::Business &b, const Request &request,
-                                       Catalog::OptionCategory *existing) {
-        const QJsonObject body = request.json();
-        const std::optional<QString> title = titleOf(body);
-        const std::optional<int> status = statusOf(body);
-        const std::optional<qint64> maximum = integerOf(body, u"max_selection"_s);
-        if (!title)
-            return invalid(missingTitle);
-        if (!status)
-            return invalid(badStatus);
-        if (!maximum || *maximum < 0)
-            return invalid(u"En fazla seçim 0 veya daha büyük bir tam sayı olmalıdır."_s);
-        Catalog::OptionCategory category =
-            existing ? *existing : Catalog::OptionCategory{b.nextId++, {}, 0, nextRank(b.optionCategories), 1};
-        category.title = *title;
-        category.maxSelection = *maximum;
-        category.status = *status;
-        if (existing)
-            *existing = category;
-        else
-            b.optionCategories.append(category);
-        return Reply::ok(QJsonObject{{u"category"_s, optionCategoryJson(category)}});
-    };
-    server.route("POST", u"option-categories"_s,
-                 withBusiness([saveOptionCategory](Catalog::Business &b, const Request &request) {
-                     return saveOptionCategory(b, request, nullptr);
-                 }));
-    server.route("PUT", u"option-categories/order"_s, withBusiness([](Catalog::Business &b, const Request &request) {
-                     const auto ids = reorderIds(request.json(), b.optionCategories);
-                     if (!ids)
-                         return invalid(badOrder);
-                     applyOrder(b.optionCategories, *ids);
-                     return Reply::ok(QJsonObject{}, u"Sıralama kaydedildi."_s);
-                 }));
-    server.route("PUT", u"option-categories/{id}"_s,
-                 withBusiness([saveOptionCategory](Catalog::Business &b, const Request &request) {
-                     const std::optional<qint64> id = idOf(request.captures.value(0));
-                     Catalog::OptionCategory *existing = id ? findById(b.optionCategories, *id) : nullptr;
-                     if (!existing)
-                         return Reply::error(404, u"Seçenek kategorisi bulunamadı."_s);
-                     return saveOptionCategory(b, request, existing);
-                 }));
-    server.route(
-        "DELETE", u"option-categories/{id}"_s, withBusiness([](Catalog::Business &b, const Request &request) {
-            const std::optional<qint64> id = idOf(request.captures.value(0));
-            if (!id || !findById(b.optionCategories, *id))
-                return Reply::error(404, u"Seçenek kategorisi bulunamadı."_s);
-            if (std::any_of(b.options.begin(), b.options.end(), [&](const auto &o) { return o.categoryId == *id; }))
+    routeChanges(
+        u"option-categories"_s, &Catalog::Business::optionCategories, u"Seçenek kategorisi bulunamadı."_s,
+        [](Catalog::Business &b, const QJsonObject &body, const EntryBasics &basics,
+           Catalog::OptionCategory *existing) {
+            const std::optional<qint64> maximum = integerOf(body, u"max_selection"_s);
+            if (!maximum || *maximum < 0)
+                return invalid(u"En fazla seçim 0 veya daha büyük bir tam sayı olmalıdır."_s);
+            Catalog::OptionCategory category =
+                existing ? *existing : Catalog::OptionCategory{b.nextId++, {}, 0, nextRank(b.optionCategories), 1};
+            category.title = basics.title;
+            category.maxSelection = *maximum;
+            category.status = basics.status;
+            store(b.optionCategories, existing, category);
+            return Reply::ok(QJsonObject{{u"category"_s, optionCategoryJson(category)}});
+        },
+        [](Catalog::Business &b, qint64 id) {
+            if (std::any_of(b.options.begin(), b.options.end(), [&](const auto &o) { return o.categoryId == id; }))
                 return Reply::error(409, u"Bu seçenek kategorisine bağlı seçenek var."_s);
-            b.optionCategories.removeIf([&](const auto &c) { return c.id == *id; });
+            b.optionCategories.removeIf([&](const auto &c) { return c.id == id; });
             for (Catalog::Product &p : b.products)
-                p.optionCategoryIds.removeAll(*id);
+                p.optionCategoryIds.removeAll(id);
             return Reply::ok(QJsonObject{}, u"Seçenek kategorisi silindi."_s);
-        }));
-    const auto saveOption = [](Catalog::Business &b, const Request &request, Catalog::Option *existing) {
-        const QJsonObject body = request.json();
-        const std::optional<QString> title = titleOf(body);
-        const std::optional<int> status = statusOf(body);
-        const std::optional<qint64> categoryId = integerOf(body, u"category_id"_s);
-        const QJsonValue price = body.value(u"price"_s);
-        if (!title)
-            return invalid(missingTitle);
-        if (!status)
-            return invalid(badStatus);
-        if (!categoryId || !findById(b.optionCategories, *categoryId))
-            return invalid(u"Seçenek kategorisi bulunamadı."_s);
-        if (!price.isDouble())
-            return invalid(u"Fiyat bir sayı olmalıdır."_s);
-        Catalog::Option option = existing ? *existing : Catalog::Option{b.nextId++, 0, {}, 0, nextRank(b.options), 1};
-        option.categoryId = *categoryId;
-        option.title = *title;
-        option.price = price.toDouble();
-        option.status = *status;
-        if (existing)
-            *existing = option;
-        else
-            b.options.append(option);
-        return Reply::ok(QJsonObject{{u"option"_s, optionJson(b, option)}});
-    };
-    server.route("POST", u"options"_s, withBusiness([saveOption](Catalog::Business &b, const Request &request) {
-                     return saveOption(b, request, nullptr);
-                 }));
-    server.route("PUT", u"options/order"_s, withBusiness([](Catalog::Business &b, const Request &request) {
-                     const auto ids = reorderIds(request.json(), b.options);
-                     if (!ids)
-                         return invalid(badOrder);
-                     applyOrder(b.options, *ids);
-                     return Reply::ok(QJsonObject{}, u"Sıralama kaydedildi."_s);
-                 }));
-    server.route("PUT", u"options/{id}"_s, withBusiness([saveOption](Catalog::Business &b, const Request &request) {
-                     const std::optional<qint64> id = idOf(request.captures.value(0));
-                     Catalog::Option *existing = id ? findById(b.options, *id) : nullptr;
-                     if (!existing)
-                         return Reply::error(404, u"Seçenek bulunamadı."_s);
-                     return saveOption(b, request, existing);
-                 }));
-    server.route("DELETE", u"options/{id}"_s, withBusiness([](Catalog::Business &b, const Request &request) {
-                     const std::optional<qint64> id = idOf(request.captures.value(0));
-                     if (!id || !findById(b.options, *id))
-                         return Reply::error(404, u"Seçenek bulunamadı."_s);
-                     b.options.removeIf([&](const auto &o) { return o.id == *id; });
-                     return Reply::ok(QJsonObject{}, u"Seçenek silindi."_s);
-                 }));
+        });
+    routeChanges(
+        u"options"_s, &Catalog::Business::options, u"Seçenek bulunamadı."_s,
+        [](Catalog::Business &b, const QJsonObject &body, const EntryBasics &basics,
+           Catalog::Option *existing) {
+            const std::optional<qint64> categoryId = integerOf(body, u"category_id"_s);
+            const QJsonValue price = body.value(u"price"_s);
+            if (!categoryId || !findById(b.optionCategories, *categoryId))
+                return invalid(u"Seçenek kategorisi bulunamadı."_s);
+            if (!price.isDouble())
+                return invalid(u"Fiyat bir sayı olmalıdır."_s);
+            Catalog::Option option =
+                existing ? *existing : Catalog::Option{b.nextId++, 0, {}, 0, nextRank(b.options), 1};
+            option.categoryId = *categoryId;
+            option.title = basics.title;
+            option.price = price.toDouble();
+            option.status = basics.status;
+            store(b.options, existing, option);
+            return Reply::ok(QJsonObject{{u"option"_s, optionJson(b, option)}});
+        },
+        [](Catalog::Business &b, qint64 id) {
+            b.options.removeIf([&](const auto &o) { return o.id == id; });
+            return Reply::ok(QJsonObject{}, u"Seçenek silindi."_s);
+        });
 
     // Bulk prices: the whole grid; a save checks every entry before it stores any.
     server.route("GET", u"bulk-prices"_s,

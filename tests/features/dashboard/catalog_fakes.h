@@ -7,6 +7,7 @@
 #include "features/products/presentation/variants_controller.h"
 
 #include <stdexcept>
+#include <type_traits>
 
 namespace velnora::test {
 
@@ -16,140 +17,78 @@ namespace velnora::test {
     throw std::logic_error("the fake controller called its repository");
 }
 
+// The task of a repository call the fakes never make: it fails.
+template <typename T> QCoro::Task<T> unusedCall()
+{
+    unusedRepository();
+    if constexpr (std::is_void_v<T>)
+        co_return;
+    else
+        co_return T{};
+}
+
 struct UnusedCategories : CategoriesRepository {
-    QCoro::Task<QList<ProductCategory>> list() override
-    {
-        unusedRepository();
-        co_return {};
-    }
+    QCoro::Task<QList<ProductCategory>> list() override { return unusedCall<QList<ProductCategory>>(); }
     QCoro::Task<std::optional<ProductCategory>> create(QString, qint64, bool) override
     {
-        unusedRepository();
-        co_return {};
+        return unusedCall<std::optional<ProductCategory>>();
     }
     QCoro::Task<std::optional<ProductCategory>> update(qint64, QString, qint64, bool) override
     {
-        unusedRepository();
-        co_return {};
+        return unusedCall<std::optional<ProductCategory>>();
     }
-    QCoro::Task<void> remove(qint64) override
-    {
-        unusedRepository();
-        co_return;
-    }
-    QCoro::Task<void> reorder(QList<qint64>) override
-    {
-        unusedRepository();
-        co_return;
-    }
+    QCoro::Task<void> remove(qint64) override { return unusedCall<void>(); }
+    QCoro::Task<void> reorder(QList<qint64>) override { return unusedCall<void>(); }
 };
 
 struct UnusedVariants : VariantsRepository {
-    QCoro::Task<QList<ProductVariant>> list() override
-    {
-        unusedRepository();
-        co_return {};
-    }
+    QCoro::Task<QList<ProductVariant>> list() override { return unusedCall<QList<ProductVariant>>(); }
     QCoro::Task<std::optional<ProductVariant>> create(qint64, QString, bool) override
     {
-        unusedRepository();
-        co_return {};
+        return unusedCall<std::optional<ProductVariant>>();
     }
     QCoro::Task<std::optional<ProductVariant>> update(qint64, qint64, QString, bool) override
     {
-        unusedRepository();
-        co_return {};
+        return unusedCall<std::optional<ProductVariant>>();
     }
-    QCoro::Task<void> remove(qint64) override
-    {
-        unusedRepository();
-        co_return;
-    }
-    QCoro::Task<void> reorder(QList<qint64>) override
-    {
-        unusedRepository();
-        co_return;
-    }
+    QCoro::Task<void> remove(qint64) override { return unusedCall<void>(); }
+    QCoro::Task<void> reorder(QList<qint64>) override { return unusedCall<void>(); }
 };
 
 struct UnusedProducts : ProductsRepository {
-    QCoro::Task<ProductsSnapshot> list() override
-    {
-        unusedRepository();
-        co_return {};
-    }
+    QCoro::Task<ProductsSnapshot> list() override { return unusedCall<ProductsSnapshot>(); }
     QCoro::Task<std::optional<ProductItem>> create(qint64, QString, QString, double, bool, QList<qint64>,
                                                    std::optional<QByteArray>) override
     {
-        unusedRepository();
-        co_return {};
+        return unusedCall<std::optional<ProductItem>>();
     }
     QCoro::Task<std::optional<ProductItem>> update(qint64, qint64, QString, QString, double, bool, QList<qint64>,
                                                    std::optional<QByteArray>) override
     {
-        unusedRepository();
-        co_return {};
+        return unusedCall<std::optional<ProductItem>>();
     }
-    QCoro::Task<void> remove(qint64) override
-    {
-        unusedRepository();
-        co_return;
-    }
-    QCoro::Task<void> reorder(QList<qint64>) override
-    {
-        unusedRepository();
-        co_return;
-    }
+    QCoro::Task<void> remove(qint64) override { return unusedCall<void>(); }
+    QCoro::Task<void> reorder(QList<qint64>) override { return unusedCall<void>(); }
 };
 
 struct UnusedOptions : OptionsRepository {
-    QCoro::Task<OptionsSnapshot> list() override
-    {
-        unusedRepository();
-        co_return {};
-    }
+    QCoro::Task<OptionsSnapshot> list() override { return unusedCall<OptionsSnapshot>(); }
     QCoro::Task<void> saveOption(std::optional<qint64>, qint64, QString, double, bool) override
     {
-        unusedRepository();
-        co_return;
+        return unusedCall<void>();
     }
-    QCoro::Task<void> saveCategory(std::optional<qint64>, QString, qint64, bool) override
-    {
-        unusedRepository();
-        co_return;
-    }
-    QCoro::Task<void> deleteOption(qint64) override
-    {
-        unusedRepository();
-        co_return;
-    }
-    QCoro::Task<void> deleteCategory(qint64) override
-    {
-        unusedRepository();
-        co_return;
-    }
-    QCoro::Task<void> reorderOptions(QList<qint64>) override
-    {
-        unusedRepository();
-        co_return;
-    }
-    QCoro::Task<void> reorderCategories(QList<qint64>) override
-    {
-        unusedRepository();
-        co_return;
-    }
+    QCoro::Task<void> saveCategory(std::optional<qint64>, QString, qint64, bool) override { return unusedCall<void>(); }
+    QCoro::Task<void> deleteOption(qint64) override { return unusedCall<void>(); }
+    QCoro::Task<void> deleteCategory(qint64) override { return unusedCall<void>(); }
+    QCoro::Task<void> reorderOptions(QList<qint64>) override { return unusedCall<void>(); }
+    QCoro::Task<void> reorderCategories(QList<qint64>) override { return unusedCall<void>(); }
 };
 
 struct UnusedBulkPrices : BulkPricesRepository {
-    QCoro::Task<BulkPricesSnapshot> list() override
-    {
-        unusedRepository();
-        co_return {};
-    }
+    QCoro::Task<BulkPricesSnapshot> list() override { return unusedCall<BulkPricesSnapshot>(); }
     QCoro::Task<std::optional<BulkPricesSnapshot>> save(QList<BulkPriceEntry>) override
     {
-        unusedRepository();
-        co_return {};
+        return unusedCall<std::optional<BulkPricesSnapshot>>();
     }
 };
 

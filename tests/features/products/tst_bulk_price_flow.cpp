@@ -1,11 +1,5 @@
-#include "app/app_services.h"
-#include "app/velnora_app.h"
-#include "core/network/connection_availability.h"
-#include "core/storage/local_database.h"
-#include "core/storage/token_storage.h"
+#include "standin_panel.h"
 #include "core/widgets/data_table.h"
-#include "core/widgets/snack_bar.h"
-#include "features/auth/presentation/auth_controller.h"
 #include "features/dashboard/domain/dashboard_routes.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/products/presentation/bulk_price_page.h"
@@ -17,7 +11,6 @@
 #include "await_result.h"
 #include "dashboard_loads.h"
 #include "screenshot.h"
-#include "test_environment.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,26 +28,14 @@ namespace T = velnora::DashboardTitles;
 class TestBulkPriceFlow : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestEnvironment> env_;
-    std::unique_ptr<standin::StandinServer> server_;
-    std::unique_ptr<LocalDatabase> database_;
-    std::unique_ptr<VelnoraApp> app_;
+    StandinPanelFixture panel_;
 
-    DashboardPage *dashboard() const { return qobject_cast<DashboardPage *>(app_->currentPage()); }
+    DashboardPage *dashboard() const { return panel_.dashboard(); }
     BulkPricesController *controller() const { return dashboard()->state().bulkPricesController(); }
-    QString message() const
-    {
-        SnackBar *bar = SnackBar::shown(dashboard());
-        return bar ? bar->message() : QString();
-    }
+    QString message() const { return shownMessage(dashboard()); }
     QList<QJsonObject> sent(const QByteArray &method, const QString &path) const
     {
-        QList<QJsonObject> bodies;
-        for (const standin::LoggedRequest &request : server_->requestsTo(path)) {
-            if (request.method == method)
-                bodies << QJsonDocument::fromJson(request.body).object();
-        }
-        return bodies;
+        return panel_.sentBodies(method, path);
     }
     BulkPricePage *open()
     {
@@ -114,42 +95,11 @@ private:
 private slots:
     void init()
     {
-        env_ = std::make_unique<TestEnvironment>();
-        ConnectionAvailability::instance().reset();
-        server_ = std::make_unique<standin::StandinServer>();
-        standin::registerSampleApi(*server_);
-        QVERIFY(server_->start() != 0);
-        database_ = std::make_unique<LocalDatabase>(env_->root() + u"/velnora_offline.db"_s);
-        TokenStorage tokens;
-        awaitResult(tokens.deleteToken());
-
-        CompositionSettings settings;
-        settings.database = database_.get();
-        settings.apiBaseUri = QUrl(server_->baseUrl());
-        settings.internetProbe = []() -> QCoro::Task<bool> { co_return true; };
-        settings.apiTiming.firstRetryWait = std::chrono::milliseconds(1);
-        settings.apiTiming.laterRetryWait = std::chrono::milliseconds(1);
-        auto services = VELNORA_AWAIT(createApplication(settings));
-        app_ = std::make_unique<VelnoraApp>(std::move(services));
-        app_->resize(1300, 820);
-        app_->show();
-        QTRY_COMPARE(app_->screen(), VelnoraApp::Screen::signIn);
-        const standin::StandinAccount &ayse = standin::sampleAccounts().at(0);
-        VELNORA_AWAIT(app_->authController().login(ayse.email, ayse.password, false));
-        QTRY_COMPARE(app_->screen(), VelnoraApp::Screen::signedIn);
-        QVERIFY(dashboard());
+        panel_.startServer();
+        panel_.signIn();
     }
 
-    void cleanup()
-    {
-        if (dashboard())
-            QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
-        app_.reset();
-        database_.reset();
-        server_.reset();
-        ConnectionAvailability::instance().reset();
-        env_.reset();
-    }
+    void cleanup() { panel_.reset(); }
 
     void changedPricesAreStoredAndShownAgain()
     {
@@ -166,17 +116,17 @@ private slots:
         QCOMPARE(dashboard()->currentPage(), page);
         QCOMPARE(page->drafts().value(keys.at(0)), 123.5);
         QCOMPARE(page->revealPriceField(keys.at(1))->text(), u"88"_s);
-        QVERIFY(!saveScreenshot(*app_, 1300, u"bulk_price_flow_dark_1300"_s).isEmpty());
+        QVERIFY(!saveScreenshot(*panel_.app, 1300, u"bulk_price_flow_dark_1300"_s).isEmpty());
         QTest::mouseClick(dashboard()->findChild<QToolButton *>(u"themeToggleButton"_s), Qt::LeftButton);
 
         const QJsonArray expected = expectedPrices({{keys.at(0), 123.5}, {keys.at(1), 88.0}});
-        server_->clearLog();
+        panel_.server->clearLog();
         QTest::mouseClick(page->findChild<QPushButton *>(u"saveBulkPricesButton"_s), Qt::LeftButton);
         QTRY_COMPARE(message(), u"Fiyatlar API sunucusuna başarıyla kaydedildi."_s);
         QCOMPARE(sent("PUT", u"bulk-prices"_s), (QList<QJsonObject>{{{u"prices"_s, expected}}}));
         // The answer's grid is in place: no separate load.
         QVERIFY(sent("GET", u"bulk-prices"_s).isEmpty());
-        QVERIFY(!saveScreenshot(*app_, 1300, u"bulk_price_flow_1300"_s).isEmpty());
+        QVERIFY(!saveScreenshot(*panel_.app, 1300, u"bulk_price_flow_1300"_s).isEmpty());
 
         // Away by "Ürünlere Dön" and back: the stored prices show.
         QTest::mouseClick(page->findChild<QPushButton *>(u"backToProductsButton"_s), Qt::LeftButton);
@@ -185,7 +135,7 @@ private slots:
         QVERIFY(page);
         QTRY_COMPARE(page->revealPriceField(keys.at(0))->text(), u"123.50"_s);
         QCOMPARE(page->revealPriceField(keys.at(1))->text(), u"88.00"_s);
-        const auto &stored = standin::StandinCatalog::of(*server_).business(standin::sampleAccounts().at(0).customerId).prices;
+        const auto &stored = standin::StandinCatalog::of(*panel_.server).business(standin::sampleAccounts().at(0).customerId).prices;
         QCOMPARE(stored.value({keys.at(0).section(u':', 0, 0).toLongLong(), keys.at(0).section(u':', 1).toLongLong()}),
                  123.5);
     }
@@ -194,10 +144,10 @@ private slots:
     {
         BulkPricePage *page = open();
         QVERIFY(page);
-        standin::StandinCatalog::of(*server_).answerWithoutRecords = true;
+        standin::StandinCatalog::of(*panel_.server).answerWithoutRecords = true;
         const QString key = firstPairs(1).first();
         type(*page, key, u"77"_s);
-        server_->clearLog();
+        panel_.server->clearLog();
         QTest::mouseClick(page->findChild<QPushButton *>(u"saveBulkPricesButton"_s), Qt::LeftButton);
         QTRY_COMPARE(message(), u"Fiyatlar API sunucusuna başarıyla kaydedildi."_s);
         // The grid is loaded anew and the field shows the stored price.

@@ -1,14 +1,6 @@
 #include "standin_panel.h"
-#include "app/app_services.h"
-#include "app/velnora_app.h"
-#include "core/network/connection_availability.h"
-#include "core/storage/local_database.h"
-#include "core/storage/token_storage.h"
 #include "core/widgets/data_table.h"
-#include "core/widgets/modal_overlay.h"
 #include "core/widgets/ordering_dialog.h"
-#include "core/widgets/snack_bar.h"
-#include "features/auth/presentation/auth_controller.h"
 #include "features/dashboard/domain/dashboard_routes.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/products/presentation/catalog_management_page.h"
@@ -18,9 +10,7 @@
 #include "standin_server.h"
 
 #include "await_result.h"
-#include "dashboard_loads.h"
 #include "screenshot.h"
-#include "test_environment.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -40,40 +30,16 @@ namespace T = velnora::DashboardTitles;
 class TestCatalogPagesFlow : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestEnvironment> env_;
-    std::unique_ptr<standin::StandinServer> server_;
-    std::unique_ptr<LocalDatabase> database_;
-    std::unique_ptr<VelnoraApp> app_;
+    StandinPanelFixture panel_;
 
-    DashboardPage *dashboard() const { return qobject_cast<DashboardPage *>(app_->currentPage()); }
-    QWidget *card() const
-    {
-        ModalOverlay *overlay = ModalOverlay::topmost(dashboard());
-        return overlay ? overlay->card() : nullptr;
-    }
-    QString message() const
-    {
-        SnackBar *bar = SnackBar::shown(dashboard());
-        return bar ? bar->message() : QString();
-    }
-    void clearMessages() const
-    {
-        while (SnackBar::shown(dashboard()))
-            SnackBar::hideShown(dashboard());
-    }
-    void clickInCard(const QString &name) const
-    {
-        QTest::mouseClick(card()->findChild<QPushButton *>(name), Qt::LeftButton);
-    }
-    // The bodies of the requests of `method` to `path`, as JSON objects.
+    DashboardPage *dashboard() const { return panel_.dashboard(); }
+    QWidget *card() const { return topDialogCard(dashboard()); }
+    QString message() const { return shownMessage(dashboard()); }
+    void clearMessages() const { clearShownMessages(dashboard()); }
+    void clickInCard(const QString &name) const { clickInTopDialog(dashboard(), name); }
     QList<QJsonObject> sent(const QByteArray &method, const QString &path) const
     {
-        QList<QJsonObject> bodies;
-        for (const standin::LoggedRequest &request : server_->requestsTo(path)) {
-            if (request.method == method)
-                bodies << QJsonDocument::fromJson(request.body).object();
-        }
-        return bodies;
+        return panel_.sentBodies(method, path);
     }
     template <typename Page> Page *open(const QString &child)
     {
@@ -139,32 +105,11 @@ private:
 private slots:
     void init()
     {
-        env_ = std::make_unique<TestEnvironment>();
-        ConnectionAvailability::instance().reset();
-        server_ = std::make_unique<standin::StandinServer>();
-        standin::registerSampleApi(*server_);
-        QVERIFY(server_->start() != 0);
-        database_ = std::make_unique<LocalDatabase>(env_->root() + u"/velnora_offline.db"_s);
-        TokenStorage tokens;
-        awaitResult(tokens.deleteToken());
-
-        CompositionSettings settings = standinComposition(*database_, server_->baseUrl());
-        auto services = VELNORA_AWAIT(createApplication(settings));
-        app_ = std::make_unique<VelnoraApp>(std::move(services));
-        QVERIFY(signInToDashboard(*app_, standin::sampleAccounts().at(0)));
-        QVERIFY(dashboard());
+        panel_.startServer();
+        panel_.signIn();
     }
 
-    void cleanup()
-    {
-        if (dashboard())
-            QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
-        app_.reset();
-        database_.reset();
-        server_.reset();
-        ConnectionAvailability::instance().reset();
-        env_.reset();
-    }
+    void cleanup() { panel_.reset(); }
 
     void categoriesAreCreatedRenamedHiddenOrderedAndDeleted()
     {
@@ -175,7 +120,7 @@ private slots:
         qint64 maxRank = 0;
         for (const DataTableRow &row : table->rows())
             maxRank = std::max(maxRank, row.sortValue(0).toLongLong());
-        server_->clearLog();
+        panel_.server->clearLog();
 
         // Create: the next rank, shown.
         QTest::mouseClick(page->findChild<QPushButton *>(u"createCategoryButton"_s), Qt::LeftButton);
@@ -188,7 +133,7 @@ private slots:
                  (QList<QJsonObject>{{{u"title"_s, u"IZGARALAR"_s}, {u"rank"_s, maxRank + 1}, {u"status"_s, 1}}}));
         const qint64 id = idWithTitle(*table, u"IZGARALAR"_s);
         QVERIFY(id > 0);
-        QVERIFY(!saveScreenshot(*app_, 1300, u"catalog_flow_categories_1300"_s).isEmpty());
+        QVERIFY(!saveScreenshot(*panel_.app, 1300, u"catalog_flow_categories_1300"_s).isEmpty());
 
         // Rename and hide.
         clearMessages();
@@ -298,7 +243,7 @@ private slots:
         clickInCard(u"confirmConfirmationButton"_s);
         QTRY_COMPARE(message(), u"Varyant başarıyla silindi."_s);
         QTRY_COMPARE(variantTable->rowCount(), variantCount);
-        QCOMPARE(server_->requestsTo(u"variants/%1"_s.arg(variantId)).last().method, QByteArray("DELETE"));
+        QCOMPARE(panel_.server->requestsTo(u"variants/%1"_s.arg(variantId)).last().method, QByteArray("DELETE"));
     }
 
     void optionsAreCreatedAndDeletedAndTheCacheServesWhenTheServerIsGone()
@@ -307,9 +252,9 @@ private slots:
         QVERIFY(page);
         QTRY_VERIFY(page->categoriesTable()->rowCount() >= 3);
         const int options = page->optionsTable()->rowCount();
-        server_->clearLog();
-        QVERIFY(!saveScreenshot(*app_, 650, u"catalog_flow_options_650"_s).isEmpty());
-        app_->resize(1300, 820);
+        panel_.server->clearLog();
+        QVERIFY(!saveScreenshot(*panel_.app, 650, u"catalog_flow_options_650"_s).isEmpty());
+        panel_.app->resize(1300, 820);
 
         QTest::mouseClick(page->findChild<QPushButton *>(u"createOptionCategoryButton"_s), Qt::LeftButton);
         QTRY_VERIFY(card());
@@ -388,7 +333,7 @@ private slots:
         QTRY_COMPARE(page->optionsTable()->rowCount(), options);
 
         // Server gone: the list comes from the read cache, a save shows the client's network text.
-        server_->stop();
+        panel_.server->stop();
         OptionsController *controller = dashboard()->state().optionsController();
         VELNORA_AWAIT(controller->load(true));
         QCOMPARE(controller->status(), CatalogLoadStatus::loaded);

@@ -159,6 +159,50 @@ private slots:
         QCOMPARE(VELNORA_AWAIT(flow.bulk.list()).products.at(3).prices.value(variant), 333.0);
     }
 
+    // Every kind of entry answers an unknown id and a body without a title or a valid status alike.
+    void refusesUnknownIdsAndIncompleteEntries_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("existingId");
+        QTest::addColumn<QString>("notFound");
+        QTest::newRow("categories") << QStringLiteral("categories") << 1 << QStringLiteral("Kategori bulunamadı.");
+        QTest::newRow("variants") << QStringLiteral("variants") << 11 << QStringLiteral("Varyant bulunamadı.");
+        QTest::newRow("products") << QStringLiteral("products") << 101 << QStringLiteral("Ürün bulunamadı.");
+        QTest::newRow("option categories") << QStringLiteral("option-categories") << 21
+                                           << QStringLiteral("Seçenek kategorisi bulunamadı.");
+        QTest::newRow("options") << QStringLiteral("options") << 31 << QStringLiteral("Seçenek bulunamadı.");
+    }
+
+    void refusesUnknownIdsAndIncompleteEntries()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, existingId);
+        QFETCH(QString, notFound);
+        CatalogFlow flow;
+        const QString token = VELNORA_AWAIT(flow.repository->accessToken()).value_or(QString());
+        QVERIFY(!token.isEmpty());
+        const QJsonObject titled{{QStringLiteral("title"), QStringLiteral("Yeni")}, {QStringLiteral("status"), 1}};
+        const auto refusal = [](std::optional<ApiException> failure) {
+            return failure ? QStringLiteral("%1 %2").arg(failure->statusCode.value_or(0)).arg(failure->message)
+                           : QString();
+        };
+
+        QCOMPARE(refusal(apiFailure(flow.client->put(path + QStringLiteral("/999"), titled, token))),
+                 QStringLiteral("404 ") + notFound);
+        QCOMPARE(refusal(apiFailure(flow.client->deleteRequest(path + QStringLiteral("/999"), token))),
+                 QStringLiteral("404 ") + notFound);
+        QCOMPARE(refusal(apiFailure(flow.client->deleteRequest(path + QStringLiteral("/x1"), token))),
+                 QStringLiteral("404 ") + notFound);
+        const QString existing = path + QStringLiteral("/") + QString::number(existingId);
+        QCOMPARE(refusal(apiFailure(flow.client->put(
+                     existing, {{QStringLiteral("title"), QStringLiteral("  ")}, {QStringLiteral("status"), 2}}, token))),
+                 QStringLiteral("422 Başlık zorunludur."));
+        QCOMPARE(refusal(apiFailure(flow.client->post(
+                     path, token, QJsonObject{{QStringLiteral("title"), QStringLiteral("Yeni")},
+                                              {QStringLiteral("status"), 2}}))),
+                 QStringLiteral("422 Durum 0 veya 1 olmalıdır."));
+    }
+
     void checksBulkPricesBeforeStoringAny()
     {
         CatalogFlow flow;

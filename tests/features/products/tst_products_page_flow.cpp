@@ -1,15 +1,8 @@
 #include "standin_panel.h"
-#include "app/app_services.h"
-#include "app/velnora_app.h"
-#include "core/network/connection_availability.h"
 #include "core/network/network_image_loader.h"
-#include "core/storage/local_database.h"
-#include "core/storage/token_storage.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/ordering_dialog.h"
-#include "core/widgets/snack_bar.h"
-#include "features/auth/presentation/auth_controller.h"
 #include "features/dashboard/domain/dashboard_routes.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/products/presentation/product_image_view.h"
@@ -19,10 +12,8 @@
 #include "standin_server.h"
 
 #include "await_result.h"
-#include "dashboard_loads.h"
 #include "products_page_fakes.h"
 #include "screenshot.h"
-#include "test_environment.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -86,35 +77,17 @@ int imageRequests(const standin::StandinServer &server, const QString &query)
 class TestProductsPageFlow : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestEnvironment> env_;
-    std::unique_ptr<standin::StandinServer> server_;
-    std::unique_ptr<LocalDatabase> database_;
-    std::unique_ptr<VelnoraApp> app_;
+    StandinPanelFixture panel_;
 
-    DashboardPage *dashboard() const { return app_ ? qobject_cast<DashboardPage *>(app_->currentPage()) : nullptr; }
-    QWidget *card() const
-    {
-        ModalOverlay *overlay = ModalOverlay::topmost(dashboard());
-        return overlay ? overlay->card() : nullptr;
-    }
-    QString message() const
-    {
-        SnackBar *bar = SnackBar::shown(dashboard());
-        return bar ? bar->message() : QString();
-    }
-    void clearMessages() const
-    {
-        while (SnackBar::shown(dashboard()))
-            SnackBar::hideShown(dashboard());
-    }
-    void clickInCard(const QString &name) const
-    {
-        QTest::mouseClick(card()->findChild<QPushButton *>(name), Qt::LeftButton);
-    }
+    DashboardPage *dashboard() const { return panel_.dashboard(); }
+    QWidget *card() const { return topDialogCard(dashboard()); }
+    QString message() const { return shownMessage(dashboard()); }
+    void clearMessages() const { clearShownMessages(dashboard()); }
+    void clickInCard(const QString &name) const { clickInTopDialog(dashboard(), name); }
     QList<standin::LoggedRequest> sent(const QByteArray &method, const QString &path) const
     {
         QList<standin::LoggedRequest> found;
-        for (const standin::LoggedRequest &request : server_->requestsTo(path)) {
+        for (const standin::LoggedRequest &request : panel_.server->requestsTo(path)) {
             if (request.method == method)
                 found << request;
         }
@@ -141,43 +114,13 @@ private:
         QTest::mouseClick(page->table()->view()->viewport(), Qt::LeftButton, {}, page->actionRect(id, action).center());
     }
 
-    void startServer()
-    {
-        env_ = std::make_unique<TestEnvironment>();
-        ConnectionAvailability::instance().reset();
-        server_ = std::make_unique<standin::StandinServer>();
-        standin::registerSampleApi(*server_);
-        QVERIFY(server_->start() != 0);
-    }
-
-    void signIn()
-    {
-        database_ = std::make_unique<LocalDatabase>(env_->root() + u"/velnora_offline.db"_s);
-        TokenStorage tokens;
-        awaitResult(tokens.deleteToken());
-        CompositionSettings settings = standinComposition(*database_, server_->baseUrl());
-        auto services = VELNORA_AWAIT(createApplication(settings));
-        app_ = std::make_unique<VelnoraApp>(std::move(services));
-        QVERIFY(signInToDashboard(*app_, standin::sampleAccounts().at(0)));
-        QVERIFY(dashboard());
-    }
-
 private slots:
-    void cleanup()
-    {
-        if (dashboard())
-            QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
-        app_.reset();
-        database_.reset();
-        server_.reset();
-        ConnectionAvailability::instance().reset();
-        env_.reset();
-    }
+    void cleanup() { panel_.reset(); }
 
     void asksImagesOnlyForRowsInViewAtTheCellsSize()
     {
-        startServer();
-        const QString base = server_->origin() + standin::StandinCatalog::uploadsPath();
+        panel_.startServer();
+        const QString base = panel_.server->origin() + standin::StandinCatalog::uploadsPath();
         static const char *const files[] = {"adana.webp", "mercimek.jpg", "beyti-eksik.jpg", "ezogelin.png"};
         FakeProductsRepository repository;
         for (int id = 1; id <= 60; ++id) {
@@ -222,25 +165,25 @@ private slots:
         const qreal ratio = page->table()->view()->viewport()->devicePixelRatioF();
         QCOMPARE(page->cellImage(1).size(), QSize(58, 58) * ratio);
         QCOMPARE(page->imageState(2), ProductsManagementPage::ImageState::none);
-        QCOMPARE(imageRequests(*server_, u"row=2"_s), 0);
+        QCOMPARE(imageRequests(*panel_.server, u"row=2"_s), 0);
         // Rows in view asked, rows far below not.
-        QCOMPARE(imageRequests(*server_, u"row=5"_s), 1);
-        QCOMPARE(imageRequests(*server_, u"row=30"_s), 0);
-        QCOMPARE(imageRequests(*server_, u"row=60"_s), 0);
+        QCOMPARE(imageRequests(*panel_.server, u"row=5"_s), 1);
+        QCOMPARE(imageRequests(*panel_.server, u"row=30"_s), 0);
+        QCOMPARE(imageRequests(*panel_.server, u"row=60"_s), 0);
         QCOMPARE(page->imageState(60), ProductsManagementPage::ImageState::none);
 
         // A failed image is not asked again on repaint; a reload asks it again.
         page->table()->view()->viewport()->repaint();
-        QCOMPARE(imageRequests(*server_, u"row=3"_s), 1);
+        QCOMPARE(imageRequests(*panel_.server, u"row=3"_s), 1);
         awaitResult(controller.load(true));
         page->table()->view()->viewport()->repaint();
-        QTRY_COMPARE(imageRequests(*server_, u"row=3"_s), 2);
+        QTRY_COMPARE(imageRequests(*panel_.server, u"row=3"_s), 2);
 
         // Scrolled to the end, the last rows ask.
         page->table()->view()->verticalScrollBar()->setValue(page->table()->view()->verticalScrollBar()->maximum());
         QTRY_COMPARE(page->imageState(60), ProductsManagementPage::ImageState::loaded);
-        QCOMPARE(imageRequests(*server_, u"row=60"_s), 1);
-        QCOMPARE(imageRequests(*server_, u"row=20"_s), 0);
+        QCOMPARE(imageRequests(*panel_.server, u"row=60"_s), 1);
+        QCOMPARE(imageRequests(*panel_.server, u"row=20"_s), 0);
 
         // The 404 address: the tile in the table, the broken-image icon in the zoom view.
         page->table()->view()->verticalScrollBar()->setValue(0);
@@ -261,13 +204,13 @@ private slots:
 
     void zoomViewFitsZoomsAboutThePointerAndPans()
     {
-        startServer();
+        panel_.startServer();
         NetworkImageLoader loader;
         PageHost host(1300, 820);
         auto *anchor = new QWidget;
         host.show(anchor);
         ModalOverlay *overlay = openProductImageZoom(anchor, PanelPalette(false), u"Adana Kebap"_s, &loader,
-                                                     QUrl(server_->origin() + standin::StandinCatalog::uploadsPath()
+                                                     QUrl(panel_.server->origin() + standin::StandinCatalog::uploadsPath()
                                                           + u"adana.webp"_s));
         auto *zoom = qobject_cast<ProductImageZoomCard *>(overlay->card());
         QVERIFY(zoom->width() <= 900 && zoom->height() <= 760);
@@ -302,8 +245,8 @@ private slots:
 
     void productsFlowThroughTheDashboard()
     {
-        startServer();
-        signIn();
+        panel_.startServer();
+        panel_.signIn();
         QTemporaryDir dir;
         const QString imagePath = dir.filePath(u"IMG_0412.JPG"_s);
         const QByteArray imageBytes = platePng(4194304);
@@ -323,8 +266,8 @@ private slots:
         DataTable *table = page->table();
         QTRY_COMPARE(table->rowCount(), 20);
         QTRY_COMPARE(page->imageState(101), ProductsManagementPage::ImageState::loaded);
-        QVERIFY(!saveScreenshot(*app_, 1300, u"products_page_1300"_s).isEmpty());
-        server_->clearLog();
+        QVERIFY(!saveScreenshot(*panel_.app, 1300, u"products_page_1300"_s).isEmpty());
+        panel_.server->clearLog();
 
         // Add with an image and two option groups.
         QTest::mouseClick(page->findChild<QPushButton *>(u"addProductButton"_s), Qt::LeftButton);
@@ -339,7 +282,7 @@ private slots:
         QTRY_COMPARE(imageButton->text(), u"IMG_0412.JPG"_s);
         QScrollBar *editorScroll = card()->findChild<QScrollArea *>(u"catalogDialogScroll"_s)->verticalScrollBar();
         editorScroll->setValue(editorScroll->maximum());
-        QVERIFY(!saveScreenshot(*app_, 1300, u"products_editor_1300"_s).isEmpty());
+        QVERIFY(!saveScreenshot(*panel_.app, 1300, u"products_editor_1300"_s).isEmpty());
         clickInCard(u"saveProductButton"_s);
         QTRY_COMPARE(message(), u"Ürün başarıyla kaydedildi."_s);
         const QList<standin::LoggedRequest> created = sent("POST", u"products"_s);
@@ -366,14 +309,14 @@ private slots:
         auto *zoom = qobject_cast<ProductImageZoomCard *>(card());
         QTRY_COMPARE(zoom->viewer()->state(), ProductImageViewer::State::loaded);
         QVERIFY(std::max(zoom->viewer()->image().width(), zoom->viewer()->image().height()) <= 2048);
-        QVERIFY(!saveScreenshot(*app_, 1300, u"products_zoom_1300"_s).isEmpty());
-        QVERIFY(!saveScreenshot(*app_, 650, u"products_zoom_650"_s).isEmpty());
-        app_->resize(1300, 820);
+        QVERIFY(!saveScreenshot(*panel_.app, 1300, u"products_zoom_1300"_s).isEmpty());
+        QVERIFY(!saveScreenshot(*panel_.app, 650, u"products_zoom_650"_s).isEmpty());
+        panel_.app->resize(1300, 820);
         QTest::mouseClick(zoom->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(!card());
 
         // Change its price; the stored image stays.
-        server_->clearLog();
+        panel_.server->clearLog();
         clickAction(page, id, ProductsManagementPage::RowAction::edit);
         QTRY_VERIFY(card() && card()->objectName() == u"productEditorDialog"_s);
         QCOMPARE(card()->findChild<QLineEdit *>(u"productPriceField"_s)->text(), u"340.50"_s);
@@ -389,7 +332,7 @@ private slots:
 
         // Hide it by the switch: the exact values, no image.
         clearMessages();
-        server_->clearLog();
+        panel_.server->clearLog();
         QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, page->switchRect(id).center());
         QTRY_COMPARE(sent("PUT", u"products/%1"_s.arg(id)).size(), 1);
         const QJsonObject hidden = json(sent("PUT", u"products/%1"_s.arg(id)).first());
@@ -408,12 +351,12 @@ private slots:
         QTRY_COMPARE(page->panelPalette().isDark(), true);
         QCOMPARE(dashboard()->currentPage(), page);
         QCOMPARE(search->text(), u"şiş"_s);
-        QVERIFY(!saveScreenshot(*app_, 1000, u"products_page_dark_1000"_s).isEmpty());
+        QVERIFY(!saveScreenshot(*panel_.app, 1000, u"products_page_dark_1000"_s).isEmpty());
         search->clear();
 
         // Reorder: the first to the end.
         clearMessages();
-        server_->clearLog();
+        panel_.server->clearLog();
         QTest::mouseClick(page->findChild<QPushButton *>(u"productOrderingButton"_s), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<OrderingDialog *>(card()));
         auto *dialog = qobject_cast<OrderingDialog *>(card());
@@ -438,12 +381,12 @@ private slots:
         QTRY_COMPARE(table->rowCount(), 20);
         QCOMPARE(idWithTitle(*table, u"Kuzu Şiş"_s), -1);
 
-        QVERIFY(!saveScreenshot(*app_, 650, u"products_page_650"_s).isEmpty());
-        app_->resize(1000, 820);
+        QVERIFY(!saveScreenshot(*panel_.app, 650, u"products_page_650"_s).isEmpty());
+        panel_.app->resize(1000, 820);
         clickAction(page, 104, ProductsManagementPage::RowAction::edit);
         QTRY_VERIFY(card() && card()->objectName() == u"productEditorDialog"_s);
-        QVERIFY(!saveScreenshot(*app_, 1000, u"products_editor_dark_1000"_s).isEmpty());
-        QVERIFY(!saveScreenshot(*app_, 650, u"products_editor_dark_650"_s).isEmpty());
+        QVERIFY(!saveScreenshot(*panel_.app, 1000, u"products_editor_dark_1000"_s).isEmpty());
+        QVERIFY(!saveScreenshot(*panel_.app, 650, u"products_editor_dark_650"_s).isEmpty());
         clickInCard(u"closeProductEditorButton"_s);
         QTRY_VERIFY(!card());
     }

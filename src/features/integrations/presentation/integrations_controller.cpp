@@ -8,41 +8,13 @@
 namespace velnora {
 
 IntegrationsController::IntegrationsController(IntegrationsRepository &repository, QObject *parent)
-    : FeatureController(parent), repository_(repository)
+    : ListFeatureController(parent), repository_(repository)
 {
-}
-
-void IntegrationsController::dispose()
-{
-    disposed_ = true;
 }
 
 QCoro::Task<void> IntegrationsController::load(bool)
 {
-    if (disposed_)
-        co_return;
-    isLoading_ = true;
-    errorMessage_.reset();
-    notifyListeners();
-
-    QPointer<IntegrationsController> self(this);
-    std::optional<QList<IntegrationRecord>> loaded;
-    QString failure;
-    try {
-        loaded = co_await repository_.list();
-    } catch (const ApiException &error) {
-        failure = error.message;
-    } catch (...) {
-        failure = loadFailedText;
-    }
-    if (!self || disposed_)
-        co_return;
-    if (loaded)
-        items_ = std::move(*loaded);
-    else
-        errorMessage_ = failure;
-    isLoading_ = false;
-    notifyListeners();
+    return loadList<IntegrationRecord>(items_, [this] { return repository_.list(); }, loadFailedText);
 }
 
 QCoro::Task<void> IntegrationsController::reread()

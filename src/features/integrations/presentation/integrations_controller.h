@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/feature_controller.h"
+#include "core/list_feature_controller.h"
 #include "features/integrations/domain/integration_record.h"
 
 #include <QCoroTask>
@@ -17,7 +17,7 @@ class IntegrationsRepository;
 
 // The business's integration list for the integrations page, and every change to it.
 // No operation throws: failures end in the error message and a false result.
-class IntegrationsController : public FeatureController {
+class IntegrationsController : public ListFeatureController {
     Q_OBJECT
 public:
     static inline const QString loadFailedText = QStringLiteral("Entegrasyonlar alınamadı.");
@@ -29,7 +29,6 @@ public:
 
     // Always fetches again, even while another load runs.
     QCoro::Task<void> load(bool force = false) override;
-    void dispose() override;
 
     // No id: a create (single-flight); with an id: an update of that integration.
     QCoro::Task<bool> save(IntegrationInput input, std::optional<int> id = std::nullopt);
@@ -39,11 +38,8 @@ public:
     QCoro::Task<bool> approve(int id, QString chainCode);
 
     const QList<IntegrationRecord> &items() const { return items_; }
-    bool isLoading() const { return isLoading_; }
     bool isSaving() const { return isSaving_; }
-    const std::optional<QString> &errorMessage() const { return errorMessage_; }
     const std::optional<QString> &successMessage() const { return successMessage_; }
-    bool isDisposed() const { return disposed_; }
 
 private:
     enum class Outcome { done, refused, failed };
@@ -64,11 +60,8 @@ private:
     IntegrationsRepository &repository_;
     QSet<int> busyIds_;
     QList<IntegrationRecord> items_;
-    bool isLoading_ = false;
     bool isSaving_ = false;
-    std::optional<QString> errorMessage_;
     std::optional<QString> successMessage_;
-    bool disposed_ = false;
 };
 
 } // namespace velnora

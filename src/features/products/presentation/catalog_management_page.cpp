@@ -1,23 +1,21 @@
 #include "features/products/presentation/catalog_management_page.h"
 
 #include "core/async/fire_and_forget.h"
-#include "core/theme/panel_style.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/ordering_dialog.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
 #include "features/products/presentation/catalog_list_widgets.h"
+#include "features/products/presentation/catalog_table_page.h"
 #include "features/products/presentation/categories_controller.h"
 #include "features/products/presentation/variants_controller.h"
 
 #include <QComboBox>
 #include <QCoroTimer>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -28,8 +26,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr char32_t addSymbol = 0xe145;
-constexpr char32_t swapVerticalSymbol = 0xe8d5;
 constexpr int editorWidth = 470;
 
 enum Column { rankColumn, titleColumn };
@@ -45,37 +41,10 @@ struct Sample {
 CatalogManagementPage::CatalogManagementPage(const PanelPalette &palette, CatalogManagementKind kind,
                                              CategoriesController *categoriesController,
                                              VariantsController *variantsController, QWidget *parent)
-    : PanelPage(parent), palette_(palette), kind_(kind), categoriesController_(categoriesController),
+    : CatalogTablePage(palette, parent), kind_(kind), categoriesController_(categoriesController),
       variantsController_(variantsController)
 {
     setObjectName(isVariants() ? u"productVariantsPage"_s : u"productCategoriesPage"_s);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(32, 0, 32, 24);
-    outer->setSpacing(16);
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(12);
-    header->addStretch(1);
-    orderButton_ = catalogHeaderButton(u"catalogOrderingButton"_s, u"Sıralama Değiştir"_s, swapVerticalSymbol, false);
-    createButton_ = catalogHeaderButton(isVariants() ? u"createVariantButton"_s : u"createCategoryButton"_s,
-                                        entityLabel() + u" Oluştur"_s, addSymbol, true);
-    header->addWidget(orderButton_);
-    header->addWidget(createButton_);
-    outer->addLayout(header);
-
-    card_ = new QWidget;
-    card_->setObjectName(u"catalogCard"_s);
-    card_->setAttribute(Qt::WA_StyledBackground, true);
-    auto *column = new QVBoxLayout(card_);
-    column->setContentsMargins(20, 20, 20, 14);
-    column->setSpacing(14);
-    search_ = new SearchField(u"Ara..."_s, palette_, card_);
-    search_->setMaximumWidth(catalogSearchFieldWidth);
-    search_->setObjectName(u"catalogSearchField"_s);
-    column->addWidget(search_);
-    error_ = new CatalogErrorLine(palette_, false, card_);
-    column->addWidget(error_);
 
     QList<DataTableColumn> columns{
         {u"Sıra"_s, u"rank"_s, 100, 1, Qt::AlignRight},
@@ -85,11 +54,16 @@ CatalogManagementPage::CatalogManagementPage(const PanelPalette &palette, Catalo
         columns.append({u"Kategori"_s, u"category"_s, 0, 2});
     columns.append({u"Durum"_s, u"status"_s, 150});
     columns.append({u"İşlemler"_s, u"actions"_s, 170, 1, Qt::AlignRight});
-    table_ = new DataTable(palette_, columns, card_);
-    table_->setObjectName(u"catalogDataTable"_s);
-    table_->setMinimumTableWidth(isVariants() ? 940 : 780);
-    table_->setHeaderBackground([](const PanelPalette &p) { return p.hover(); });
-    table_->setSort(0, true);
+    buildFrame({.orderButtonName = u"catalogOrderingButton"_s,
+                .createButtonName = isVariants() ? u"createVariantButton"_s : u"createCategoryButton"_s,
+                .createText = entityLabel() + u" Oluştur"_s,
+                .wrapHeader = false,
+                .cardName = u"catalogCard"_s,
+                .searchName = u"catalogSearchField"_s,
+                .tableName = u"catalogDataTable"_s,
+                .footerName = u"catalogFooter"_s,
+                .columns = columns,
+                .minimumTableWidth = isVariants() ? 940 : 780});
     table_->setCellPainter(table_->columnIndex(u"status"_s), paintCatalogStatusBadge);
     table_->setCellWidgetFactory(
         table_->columnIndex(u"actions"_s), [this](const DataTableRow &row, const PanelPalette &p, QWidget *parent) {
@@ -98,11 +72,6 @@ CatalogManagementPage::CatalogManagementPage(const PanelPalette &palette, Catalo
                 p, this, [this, key] { fireAndForget(showEditor(key), "catalog editor"); },
                 [this, key] { fireAndForget(removeRow(key), "catalog delete"); }, parent);
         });
-    column->addWidget(table_, 1);
-    footer_ = new QLabel(card_);
-    footer_->setObjectName(u"catalogFooter"_s);
-    column->addWidget(footer_);
-    outer->addWidget(card_, 1);
 
     connect(search_, &QLineEdit::textChanged, this, &CatalogManagementPage::refresh);
     connect(table_, &DataTable::sortChanged, this, &CatalogManagementPage::refresh);
@@ -257,31 +226,6 @@ void CatalogManagementPage::refresh()
     error_->setVisible(failed);
 }
 
-void CatalogManagementPage::setPanelPalette(const PanelPalette &palette)
-{
-    if (palette == palette_)
-        return;
-    palette_ = palette;
-    applyPalette();
-}
-
-void CatalogManagementPage::applyPalette()
-{
-    setCatalogHeaderButtonPalette(orderButton_, palette_);
-    setCatalogHeaderButtonPalette(createButton_, palette_);
-    card_->setStyleSheet(panelCardStyleSheet(card_->objectName(), palette_, 12));
-    search_->setPanelPalette(palette_);
-    error_->setPanelPalette(palette_);
-    table_->setPanelPalette(palette_);
-    setLabelStyle(*footer_, panelFont(13, QFont::Normal), palette_.mutedText());
-}
-
-void CatalogManagementPage::showMessage(const QString &text, std::chrono::milliseconds duration)
-{
-    // This page's messages wait behind the one shown.
-    SnackBar::showMessage(this, text, SnackBarMode::afterShown, duration);
-}
-
 std::optional<QString> CatalogManagementPage::controllerError() const
 {
     std::optional<QString> message;
@@ -289,9 +233,7 @@ std::optional<QString> CatalogManagementPage::controllerError() const
         message = variantsController_->errorMessage();
     else if (!isVariants() && categoriesController_)
         message = categoriesController_->errorMessage();
-    if (message && message->isEmpty())
-        message.reset();
-    return message;
+    return nonEmptyText(message);
 }
 
 QCoro::Task<void> CatalogManagementPage::showEditor(std::optional<qint64> key)
@@ -338,14 +280,7 @@ QCoro::Task<void> CatalogManagementPage::showEditor(std::optional<qint64> key)
         bool isActive = true;
     };
     auto result = std::make_shared<std::optional<Result>>();
-    qint64 rank = 1;
-    if (row) {
-        rank = row->rank;
-    } else if (!rows_.isEmpty()) {
-        rank = std::max_element(rows_.cbegin(), rows_.cend(), [](const Row &a, const Row &b) {
-                   return a.rank < b.rank;
-               })->rank + 1;
-    }
+    const qint64 rank = row ? row->rank : nextCatalogRank(rows_);
     const bool variants = isVariants();
     auto accept = [=]() -> bool {
         const QString name = titleField->text().trimmed();
@@ -453,30 +388,17 @@ QCoro::Task<void> CatalogManagementPage::showOrdering()
     QPointer<CatalogManagementPage> self(this);
     // Every row in the controller's order: neither the search nor the table's sort applies.
     const QList<Row> rows = rows_;
-    QList<OrderingEntry> entries;
-    for (const Row &row : rows)
-        entries.append(OrderingEntry{row.key, row.title});
     OrderingDialog::Options options;
     options.objectName = u"catalogOrderingDialog"_s;
     options.title = entityLabel() + u" Sıralaması"_s;
     options.saveObjectName = u"saveCatalogOrderingButton"_s;
     options.listSize = QSize(470, 420);
-    const std::optional<QList<QVariant>> order = co_await OrderingDialog::ask(this, palette_, options, entries);
-    if (!self || !order)
+    const std::optional<QList<Row>> chosen = co_await askCatalogOrder(this, palette_, options, rows);
+    if (!self || !chosen)
         co_return;
 
-    QList<Row> ordered;
-    for (const QVariant &key : *order) {
-        for (const Row &row : rows) {
-            if (row.key == key.toLongLong())
-                ordered.append(row);
-        }
-    }
-    QList<qint64> ids;
-    for (const Row &row : ordered) {
-        if (row.id)
-            ids.append(*row.id);
-    }
+    QList<Row> ordered = *chosen;
+    const QList<qint64> ids = catalogRowIds(ordered);
 
     const bool variants = isVariants();
     bool done = false;
@@ -492,8 +414,7 @@ QCoro::Task<void> CatalogManagementPage::showOrdering()
             }
         }
     } else {
-        for (int i = 0; i < ordered.size(); ++i)
-            ordered[i].rank = i + 1;
+        rankCatalogRowsInOrder(ordered);
         rows_ = ordered;
         refresh();
         done = true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/theme/panel_palette.h"
-#include "core/widgets/panel_page.h"
+#include "features/products/presentation/catalog_table_page.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -12,15 +12,10 @@
 #include <chrono>
 #include <optional>
 
-class QLabel;
-class QPushButton;
-
 namespace velnora {
 
-class CatalogErrorLine;
 class CategoriesController;
 class DataTable;
-class SearchField;
 class VariantsController;
 
 enum class CatalogManagementKind { categories, variants };
@@ -29,10 +24,9 @@ enum class CatalogManagementKind { categories, variants };
 // with an editor, a confirmed delete and an ordering dialog. Every change goes through the
 // controller of the page's kind; the rows follow that controller's list. Without that controller
 // the page works on eight sample rows of its own.
-class CatalogManagementPage : public PanelPage {
+class CatalogManagementPage : public CatalogTablePage {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds defaultEditorCloseDelay{300};
     static constexpr std::chrono::milliseconds noCategoryMessageDuration{4000};
 
     CatalogManagementPage(const PanelPalette &palette, CatalogManagementKind kind,
@@ -41,14 +35,6 @@ public:
     ~CatalogManagementPage() override;
 
     CatalogManagementKind kind() const { return kind_; }
-    // Recolours the page in place; search, sort and scroll stay.
-    void setPanelPalette(const PanelPalette &palette) override;
-    const PanelPalette &panelPalette() const { return palette_; }
-    // The pause between an editor closing and the controller call (shortened by tests).
-    void setEditorCloseDelay(std::chrono::milliseconds delay) { editorCloseDelay_ = delay; }
-
-    DataTable *table() const { return table_; }
-
 private:
     struct Row {
         qint64 key = 0; // the table's row id
@@ -68,29 +54,17 @@ private:
     QList<Row> filteredRows() const;
     void syncRows();
     void refresh();
-    void applyPalette();
-    void showMessage(const QString &text, std::chrono::milliseconds duration);
     std::optional<QString> controllerError() const;
 
     QCoro::Task<void> showEditor(std::optional<qint64> key);
     QCoro::Task<void> removeRow(qint64 key);
     QCoro::Task<void> showOrdering();
 
-    PanelPalette palette_;
     CatalogManagementKind kind_;
     QPointer<CategoriesController> categoriesController_;
     QPointer<VariantsController> variantsController_;
-    std::chrono::milliseconds editorCloseDelay_ = defaultEditorCloseDelay;
     QList<Row> rows_;
     qint64 nextLocalKey_ = 1;
-
-    QPushButton *orderButton_ = nullptr;
-    QPushButton *createButton_ = nullptr;
-    QWidget *card_ = nullptr;
-    SearchField *search_ = nullptr;
-    CatalogErrorLine *error_ = nullptr;
-    DataTable *table_ = nullptr;
-    QLabel *footer_ = nullptr;
 };
 
 } // namespace velnora

@@ -11,6 +11,7 @@
 #include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
 #include "features/products/presentation/catalog_list_widgets.h"
+#include "features/products/presentation/catalog_table_page.h"
 #include "features/products/presentation/categories_controller.h"
 #include "features/products/presentation/image_file_picker.h"
 #include "features/products/presentation/product_image_view.h"
@@ -21,7 +22,6 @@
 #include <QCoroTimer>
 #include <QEvent>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +33,6 @@
 #include <QSet>
 #include <QTableView>
 #include <QToolTip>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -44,8 +43,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr char32_t addSymbol = 0xe145;
-constexpr char32_t swapVerticalSymbol = 0xe8d5;
 constexpr char32_t imageButtonSymbol = 0xe3f4; // Material "image"
 constexpr int editorWidth = 650;
 constexpr int tableMinimumWidth = 1160;
@@ -169,35 +166,10 @@ struct Sample {
 ProductsManagementPage::ProductsManagementPage(const PanelPalette &palette, CategoriesController *categoriesController,
                                                ProductsController *productsController, NetworkImageLoader *imageLoader,
                                                QWidget *parent)
-    : PanelPage(parent), palette_(palette), categoriesController_(categoriesController),
+    : CatalogTablePage(palette, parent), categoriesController_(categoriesController),
       productsController_(productsController), imageLoader_(imageLoader)
 {
     setObjectName(u"productsManagementPage"_s);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(32, 0, 32, 24);
-    outer->setSpacing(16);
-
-    auto *header = new FlowLayout(12, 10);
-    header->setRowAlignment(Qt::AlignRight);
-    orderButton_ = catalogHeaderButton(u"productOrderingButton"_s, u"Sıralama Değiştir"_s, swapVerticalSymbol, false);
-    addButton_ = catalogHeaderButton(u"addProductButton"_s, u"Ürün Ekle"_s, addSymbol, true);
-    header->addWidget(orderButton_);
-    header->addWidget(addButton_);
-    outer->addLayout(header);
-
-    card_ = new QWidget;
-    card_->setObjectName(u"productsCard"_s);
-    card_->setAttribute(Qt::WA_StyledBackground, true);
-    auto *column = new QVBoxLayout(card_);
-    column->setContentsMargins(20, 20, 20, 14);
-    column->setSpacing(14);
-    search_ = new SearchField(u"Ara..."_s, palette_, card_);
-    search_->setMaximumWidth(catalogSearchFieldWidth);
-    search_->setObjectName(u"productManagementSearchField"_s);
-    column->addWidget(search_);
-    error_ = new CatalogErrorLine(palette_, false, card_);
-    column->addWidget(error_);
 
     QList<DataTableColumn> columns{
         {u"Sıra"_s, u"rank"_s, 100, 1, Qt::AlignRight},
@@ -210,12 +182,17 @@ ProductsManagementPage::ProductsManagementPage(const PanelPalette &palette, Cate
     };
     columns[titleColumn].fitContent = true;
     columns[categoryColumn].fitContent = true;
-    table_ = new DataTable(palette_, columns, card_);
-    table_->setObjectName(u"productsManagementTable"_s);
-    table_->setMinimumTableWidth(tableMinimumWidth);
+    buildFrame({.orderButtonName = u"productOrderingButton"_s,
+                .createButtonName = u"addProductButton"_s,
+                .createText = u"Ürün Ekle"_s,
+                .wrapHeader = true,
+                .cardName = u"productsCard"_s,
+                .searchName = u"productManagementSearchField"_s,
+                .tableName = u"productsManagementTable"_s,
+                .footerName = u"productsFooter"_s,
+                .columns = columns,
+                .minimumTableWidth = tableMinimumWidth});
     table_->setRowHeight(rowHeight);
-    table_->setHeaderBackground([](const PanelPalette &p) { return p.hover(); });
-    table_->setSort(rankColumn, true);
     table_->setCellPainter(imageColumn, [this](QPainter &painter, const DataTableCell &cell) {
         if (const Row *row = rowByKey(cell.row.id.toLongLong()))
             paintImageCell(painter, *row, cell.rect);
@@ -234,11 +211,6 @@ ProductsManagementPage::ProductsManagementPage(const PanelPalette &palette, Cate
         }
     });
     table_->view()->viewport()->installEventFilter(this);
-    column->addWidget(table_, 1);
-    footer_ = new QLabel(card_);
-    footer_->setObjectName(u"productsFooter"_s);
-    column->addWidget(footer_);
-    outer->addWidget(card_, 1);
 
     connect(search_, &QLineEdit::textChanged, this, &ProductsManagementPage::refresh);
     connect(error_, &CatalogErrorLine::retryRequested, this, [this] {
@@ -246,7 +218,7 @@ ProductsManagementPage::ProductsManagementPage(const PanelPalette &palette, Cate
             fireAndForget(productsController_->load(true), "products retry");
     });
     connect(orderButton_, &QPushButton::clicked, this, [this] { fireAndForget(showOrdering(), "product ordering"); });
-    connect(addButton_, &QPushButton::clicked, this,
+    connect(createButton_, &QPushButton::clicked, this,
             [this] { fireAndForget(showEditor(std::nullopt), "product editor"); });
 
     if (!categoriesController_) {
@@ -403,39 +375,12 @@ void ProductsManagementPage::refresh()
     error_->setVisible(failed);
 }
 
-void ProductsManagementPage::setPanelPalette(const PanelPalette &palette)
-{
-    if (palette == palette_)
-        return;
-    palette_ = palette;
-    applyPalette();
-}
-
-void ProductsManagementPage::applyPalette()
-{
-    setCatalogHeaderButtonPalette(orderButton_, palette_);
-    setCatalogHeaderButtonPalette(addButton_, palette_);
-    card_->setStyleSheet(panelCardStyleSheet(card_->objectName(), palette_, 12));
-    search_->setPanelPalette(palette_);
-    error_->setPanelPalette(palette_);
-    table_->setPanelPalette(palette_);
-    setLabelStyle(*footer_, panelFont(13, QFont::Normal), palette_.mutedText());
-}
-
-void ProductsManagementPage::showMessage(const QString &text, std::chrono::milliseconds duration)
-{
-    // This page's messages wait behind the one shown.
-    SnackBar::showMessage(this, text, SnackBarMode::afterShown, duration);
-}
-
 std::optional<QString> ProductsManagementPage::controllerError() const
 {
     std::optional<QString> message;
     if (productsController_)
         message = productsController_->errorMessage();
-    if (message && message->isEmpty())
-        message.reset();
-    return message;
+    return nonEmptyText(message);
 }
 
 // --- image cells ----------------------------------------------------------------------------
@@ -800,14 +745,7 @@ QCoro::Task<void> ProductsManagementPage::showEditor(std::optional<qint64> key)
     card->addAction(u"closeProductEditorButton"_s, u"Kapat"_s, false);
     card->addAction(u"saveProductButton"_s, u"Kaydet"_s, true);
 
-    qint64 rank = 1;
-    if (row) {
-        rank = row->rank;
-    } else if (!rows_.isEmpty()) {
-        rank = std::max_element(rows_.cbegin(), rows_.cend(), [](const Row &a, const Row &b) {
-                   return a.rank < b.rank;
-               })->rank + 1;
-    }
+    const qint64 rank = row ? row->rank : nextCatalogRank(rows_);
     auto result = std::make_shared<std::optional<EditResult>>();
     auto accept = [=]() -> bool {
         const QString title = nameField->text().trimmed();
@@ -937,41 +875,24 @@ QCoro::Task<void> ProductsManagementPage::showOrdering()
     QPointer<ProductsManagementPage> self(this);
     // Every product in the controller's order: neither the search nor the table's sort applies.
     const QList<Row> rows = rows_;
-    QList<OrderingEntry> entries;
-    entries.reserve(rows.size());
-    for (const Row &row : rows)
-        entries.append(OrderingEntry{row.key, row.title});
     OrderingDialog::Options options;
     options.objectName = u"productOrderingDialog"_s;
     options.title = u"Ürün Sıralaması"_s;
     options.saveObjectName = u"saveProductOrderingButton"_s;
     options.listSize = QSize(520, 450);
-    const std::optional<QList<QVariant>> order = co_await OrderingDialog::ask(this, palette_, options, entries);
-    if (!self || !order)
+    const std::optional<QList<Row>> chosen = co_await askCatalogOrder(this, palette_, options, rows);
+    if (!self || !chosen)
         co_return;
-
-    QHash<qint64, Row> byKey;
-    for (const Row &row : rows)
-        byKey.insert(row.key, row);
-    QList<Row> ordered;
-    for (const QVariant &key : *order) {
-        if (const auto at = byKey.constFind(key.toLongLong()); at != byKey.cend())
-            ordered.append(at.value());
-    }
+    QList<Row> ordered = *chosen;
 
     bool done = false;
     if (productsController_) {
-        QList<qint64> ids;
-        for (const Row &row : ordered) {
-            if (row.id)
-                ids.append(*row.id);
-        }
+        const QList<qint64> ids = catalogRowIds(ordered);
         // Sent also when nothing moved.
         QPointer<ProductsController> controller = productsController_;
         done = co_await controller->reorder(ids);
     } else {
-        for (int i = 0; i < ordered.size(); ++i)
-            ordered[i].rank = i + 1;
+        rankCatalogRowsInOrder(ordered);
         rows_ = ordered;
         refresh();
         done = true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/theme/panel_palette.h"
-#include "core/widgets/panel_page.h"
+#include "features/products/presentation/catalog_table_page.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -16,18 +16,13 @@
 #include <optional>
 #include <utility>
 
-class QLabel;
-class QPushButton;
-
 namespace velnora {
 
-class CatalogErrorLine;
 class CategoriesController;
 class DataTable;
 class ImageFilePicker;
 class NetworkImageLoader;
 class ProductsController;
-class SearchField;
 
 // Every product of the business in a searchable table sortable by every column: its image (a
 // click opens the zoom view), title, category, price and a shown switch; products are added and
@@ -39,10 +34,9 @@ class SearchField;
 // The image cells, the switches and the row actions are painted (no widget per row), and an image
 // is asked of the loader only when its row is painted, so a thousand rows cost what the rows in
 // view cost.
-class ProductsManagementPage : public PanelPage {
+class ProductsManagementPage : public CatalogTablePage {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds defaultEditorCloseDelay{300};
     static constexpr std::chrono::milliseconds longMessageDuration{4000};
 
     enum class ImageState { none, loading, loaded, failed };
@@ -53,15 +47,9 @@ public:
                            QWidget *parent = nullptr);
     ~ProductsManagementPage() override;
 
-    // Recolours the page in place; search, sort, scroll and an open editor stay.
-    void setPanelPalette(const PanelPalette &palette) override;
-    const PanelPalette &panelPalette() const { return palette_; }
-    // The pause between an editor closing and the controller call (shortened by tests).
-    void setEditorCloseDelay(std::chrono::milliseconds delay) { editorCloseDelay_ = delay; }
     // The open-file dialog of the editor (not taken over); none: QFileDialog.
     void setImageFilePicker(ImageFilePicker *picker) { picker_ = picker; }
 
-    DataTable *table() const { return table_; }
     // A row's image cell: its state, the image it shows, and where the tile and the switch stand
     // in the table's viewport (empty when the row is not shown).
     ImageState imageState(const QVariant &rowId) const;
@@ -112,8 +100,6 @@ private:
     QList<Row> filteredRows() const;
     void syncRows();
     void refresh();
-    void applyPalette();
-    void showMessage(const QString &text, std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
     std::optional<QString> controllerError() const;
     void paintImageCell(QPainter &painter, const Row &row, const QRect &content);
     void requestImage(const QString &url);
@@ -128,12 +114,10 @@ private:
     QCoro::Task<void> toggleStatus(qint64 key);
     void showProductImage(qint64 key);
 
-    PanelPalette palette_;
     QPointer<CategoriesController> categoriesController_;
     QPointer<ProductsController> productsController_;
     QPointer<NetworkImageLoader> imageLoader_;
     ImageFilePicker *picker_ = nullptr;
-    std::chrono::milliseconds editorCloseDelay_ = defaultEditorCloseDelay;
     QList<Row> rows_;
     QHash<qint64, int> rowIndex_; // key -> index in rows_
     QList<QPair<qint64, QString>> sampleCategories_;
@@ -143,14 +127,6 @@ private:
     QHash<QString, CachedImage> images_; // by address
     qreal imageRatio_ = 1.0;             // the pixel ratio the cached images were asked at
     std::optional<std::pair<qint64, RowAction>> hoveredAction_;
-
-    QPushButton *orderButton_ = nullptr;
-    QPushButton *addButton_ = nullptr;
-    QWidget *card_ = nullptr;
-    SearchField *search_ = nullptr;
-    CatalogErrorLine *error_ = nullptr;
-    DataTable *table_ = nullptr;
-    QLabel *footer_ = nullptr;
 };
 
 } // namespace velnora

@@ -8,41 +8,13 @@
 namespace velnora {
 
 StoreController::StoreController(StoreRepository &repository, QObject *parent)
-    : FeatureController(parent), repository_(repository)
+    : ListFeatureController(parent), repository_(repository)
 {
-}
-
-void StoreController::dispose()
-{
-    disposed_ = true;
 }
 
 QCoro::Task<void> StoreController::load(bool)
 {
-    if (disposed_)
-        co_return;
-    isLoading_ = true;
-    errorMessage_.reset();
-    notifyListeners();
-
-    QPointer<StoreController> self(this);
-    std::optional<QList<StorePlatform>> loaded;
-    QString failure;
-    try {
-        loaded = co_await repository_.list();
-    } catch (const ApiException &error) {
-        failure = error.message;
-    } catch (...) {
-        failure = loadFailedText;
-    }
-    if (!self || disposed_)
-        co_return;
-    if (loaded)
-        platforms_ = std::move(*loaded);
-    else
-        errorMessage_ = failure;
-    isLoading_ = false;
-    notifyListeners();
+    return loadList<StorePlatform>(platforms_, [this] { return repository_.list(); }, loadFailedText);
 }
 
 QCoro::Task<bool> StoreController::updateStatus(int storeId, QString status, std::optional<int> busyMinutes)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/feature_controller.h"
+#include "core/list_feature_controller.h"
 #include "features/store/domain/store_platform.h"
 
 #include <QCoroTask>
@@ -15,7 +15,7 @@ namespace velnora {
 class StoreRepository;
 
 // The business's stores for the store page: loads them and changes one store's status at a time.
-class StoreController : public FeatureController {
+class StoreController : public ListFeatureController {
     Q_OBJECT
 public:
     static inline const QString loadFailedText = QStringLiteral("Mağaza durumları alınamadı.");
@@ -25,24 +25,17 @@ public:
 
     // Always fetches again; overlapping loads are allowed and the last to end decides.
     QCoro::Task<void> load(bool force = false) override;
-    void dispose() override;
 
     // False at once while a change of the same store runs; nothing is queued.
     QCoro::Task<bool> updateStatus(int storeId, QString status, std::optional<int> busyMinutes = std::nullopt);
     bool isUpdating(int storeId) const { return updatingIds_.contains(storeId); }
 
     const QList<StorePlatform> &platforms() const { return platforms_; }
-    bool isLoading() const { return isLoading_; }
-    const std::optional<QString> &errorMessage() const { return errorMessage_; }
-    bool isDisposed() const { return disposed_; }
 
 private:
     StoreRepository &repository_;
     QList<StorePlatform> platforms_;
-    bool isLoading_ = false;
-    std::optional<QString> errorMessage_;
     QSet<int> updatingIds_;
-    bool disposed_ = false;
 };
 
 } // namespace velnora

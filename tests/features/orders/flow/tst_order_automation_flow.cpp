@@ -2,6 +2,7 @@
 // file, the test cupsd with its PDF printer and the fake notification daemon on the tests'
 // session bus.
 
+#include "standin_panel.h"
 #include "app/app_services.h"
 #include "app/velnora_app.h"
 #include "core/network/api_connection_controller.h"
@@ -120,23 +121,13 @@ private slots:
         TokenStorage tokens;
         awaitResult(tokens.deleteToken());
 
-        CompositionSettings settings;
-        settings.database = database_.get();
-        settings.apiBaseUri = QUrl(server_->baseUrl());
-        settings.internetProbe = []() -> QCoro::Task<bool> { co_return true; };
-        settings.apiTiming.firstRetryWait = std::chrono::milliseconds(1);
-        settings.apiTiming.laterRetryWait = std::chrono::milliseconds(1);
+        CompositionSettings settings = standinComposition(*database_, server_->baseUrl());
         settings.connectionTiming.attemptTimeout = std::chrono::milliseconds(8000);
         settings.connectionTiming.retryPause = std::chrono::milliseconds(10);
         settings.connectionTiming.period = std::chrono::milliseconds(300);
         auto services = VELNORA_AWAIT(createApplication(settings));
         app_ = std::make_unique<VelnoraApp>(std::move(services));
-        app_->resize(1300, 820);
-        app_->show();
-        QTRY_COMPARE(app_->screen(), VelnoraApp::Screen::signIn);
-        const standin::StandinAccount &ayse = standin::sampleAccounts().at(0);
-        VELNORA_AWAIT(app_->authController().login(ayse.email, ayse.password, false));
-        QTRY_COMPARE(app_->screen(), VelnoraApp::Screen::signedIn);
+        QVERIFY(signInToDashboard(*app_, standin::sampleAccounts().at(0)));
         QVERIFY(dashboard());
         QVERIFY(automation());
         QTRY_VERIFY_WITH_TIMEOUT(dashboard()->state().printerController()->effectiveOnlinePrinterUrl().has_value(), 15000);
