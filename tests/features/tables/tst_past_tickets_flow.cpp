@@ -32,7 +32,6 @@
 #include "await_result.h"
 #include "auth_flow_fixture.h"
 #include "recording_cups.h"
-#include "snack_messages.h"
 #include "screenshot.h"
 #include "test_environment.h"
 

@@ -3,8 +3,6 @@
 // rejection of a table QR order from the screen.
 
 #include "standin_panel.h"
-#include "core/network/connection_availability.h"
-#include "core/storage/token_storage.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/network_image.h"
@@ -19,16 +17,12 @@
 #include "standin_tables.h"
 
 #include "../printing/pdf_tools.h"
-#include "auth_flow_fixture.h"
 #include "recording_cups.h"
 #include "screenshot.h"
-#include "snack_messages.h"
-#include "test_environment.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -41,9 +35,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The account the fixture signs in with.
 const standin::StandinAccount &account()
 {
-    return AuthFlow::ayse();
+    return standin::sampleAccounts().at(0);
 }
 
 QString cardText(QWidget &page, const QString &name, const char *key)
@@ -53,42 +48,24 @@ QString cardText(QWidget &page, const QString &name, const char *key)
 }
 
 // The whole panel signed in against the stand-in server, printing on the test cupsd.
-struct Panel {
-    TestEnvironment env;
-    standin::StandinServer server;
-    std::unique_ptr<LocalDatabase> database;
+struct Panel : StandinPanelFixture {
     RecordingCups printing;
-    std::unique_ptr<VelnoraApp> app;
     DashboardPage *dashboard = nullptr;
 
     Panel()
     {
-        ConnectionAvailability::instance().reset();
-        standin::registerSampleApi(server);
-        QVERIFY(server.start() != 0);
-        database = std::make_unique<LocalDatabase>(env.root() + u"/velnora_offline.db"_s);
-        {
-            TokenStorage tokens;
-            awaitResult(tokens.deleteToken());
-        }
-        CompositionSettings settings = standinComposition(*database, server.baseUrl());
-        settings.printService = &printing;
-        app = std::make_unique<VelnoraApp>(VELNORA_AWAIT(createApplication(settings)));
-        dashboard = signInToDashboard(*app, account(), false, QSize(1300, 860));
-        QVERIFY(dashboard);
+        printService = &printing;
+        startServer();
+        signIn();
+        dashboard = StandinPanelFixture::dashboard();
     }
-    ~Panel()
-    {
-        if (dashboard) {
-            awaitResult(app->authController().logout());
-            QTRY_COMPARE(app->screen(), VelnoraApp::Screen::signIn);
-        }
-        app.reset();
-        ConnectionAvailability::instance().reset();
-    }
+    ~Panel() { reset(); } // the app goes before the printing it was given
 
-    QWidget *tablesPage() const { return qobject_cast<TableManagementPage *>(dashboard->currentPage()); }
-    TicketPage *ticket() const { return qobject_cast<TicketPage *>(dashboard->currentPage()); }
+    QWidget *tablesPage() const
+    {
+        return dashboard ? qobject_cast<TableManagementPage *>(dashboard->currentPage()) : nullptr;
+    }
+    TicketPage *ticket() const { return dashboard ? qobject_cast<TicketPage *>(dashboard->currentPage()) : nullptr; }
     // The ticket screen once its ticket is loaded and no change runs.
     bool ticketReady() const
     {
@@ -145,13 +122,13 @@ struct Panel {
     // The card of the topmost dialog over the ticket screen when it has `key`.
     QWidget *dialog(const QString &key) const
     {
-        ModalOverlay *overlay = ticket() ? ModalOverlay::topmost(ticket()) : nullptr;
-        return overlay && overlay->card() && overlay->card()->objectName() == key ? overlay->card() : nullptr;
+        QWidget *card = ticket() ? topDialogCard(ticket()) : nullptr;
+        return card && card->objectName() == key ? card : nullptr;
     }
     // What the server holds of the table's ticket.
     QJsonObject serverTicket(qint64 tableId)
     {
-        return standin::StandinTables::of(server).ticketOf(account().customerId, tableId);
+        return standin::StandinTables::of(*server).ticketOf(account().customerId, tableId);
     }
 };
 
@@ -179,6 +156,7 @@ private slots:
     void aTableFromFirstProductToClosing()
     {
         Panel panel;
+        QVERIFY(panel.dashboard);
         QTRY_COMPARE(cardText(*panel.dashboard->currentPage(), u"İÇ-3"_s, "stateText"), u"Boş masa"_s);
         TicketPage *page = panel.openTable(u"İÇ-3"_s);
         QVERIFY(page);
@@ -245,11 +223,12 @@ private slots:
         QVERIFY(!editor->findChild<QAbstractButton *>(u"optionCheck-33"_s)->isChecked());
         editor->findChild<QPlainTextEdit *>(u"itemNoteField"_s)->setPlainText(u"  Soğansız olsun \n"_s);
         const QString customization = u"table-items/%1/customization"_s.arg(added.items.at(1).id);
+        clearShownMessages(page);
         QVERIFY(click(editor->findChild<QWidget *>(u"saveEditOptionsButton"_s)));
-        QTRY_COMPARE(panel.server.requestsTo(customization).size(), 1); // the dialog's answer comes queued
-        QTRY_VERIFY(panel.ticketReady());
+        QTRY_COMPARE(shownMessage(page), u"Ürün seçenekleri güncellendi."_s);
+        QVERIFY(panel.ticketReady());
         QVERIFY(!panel.dialog(u"editOptionsDialog"_s));
-        QTRY_VERIFY(snackShows(*page, u"Ürün seçenekleri güncellendi."_s));
+        QCOMPARE(panel.server->requestsTo(customization).size(), 1);
         const QJsonObject kebab = panel.serverTicket(3).value(u"items"_s).toArray().at(1).toObject();
         QCOMPARE(kebab.value(u"option_ids"_s).toArray(), (QJsonArray{32, 34}));
         QCOMPARE(kebab.value(u"note"_s).toString(), u"Soğansız olsun"_s);
@@ -290,12 +269,14 @@ private slots:
             QTRY_VERIFY(method->findChild<QVariantAnimation *>()->state() == QAbstractAnimation::Stopped);
             QVERIFY(!saveScreenshot(*panel.app, 1300, QLatin1String(share.shot)).isEmpty());
             const QString payments = u"orders/%1/payments"_s.arg(orderId);
+            clearShownMessages(page);
             QVERIFY(click(payment->findChild<QWidget *>(u"completePaymentButton"_s)));
-            QTRY_COMPARE(panel.server.requestsTo(payments).size(), i + 1);
-            QTRY_VERIFY(panel.ticketReady());
+            QTRY_COMPARE(shownMessage(page), u"Ödeme başarıyla alındı."_s);
+            QVERIFY(panel.ticketReady());
             QVERIFY(!panel.dialog(u"paymentDialog"_s));
-            const QList<standin::LoggedRequest> sent = panel.server.requestsTo(payments);
-            const QJsonObject body = QJsonDocument::fromJson(sent.last().body).object();
+            const QList<QJsonObject> sent = panel.sentBodies("POST", payments);
+            QCOMPARE(sent.size(), i + 1);
+            const QJsonObject &body = sent.last();
             QCOMPARE(body.value(u"payment_type"_s).toString(), QLatin1String(share.method));
             QCOMPARE(body.value(u"amount"_s).toDouble(), 184.75);
             QVERIFY(!body.contains(u"item_units"_s));
@@ -349,7 +330,7 @@ private slots:
             QVERIFY(click(payment->findChild<QWidget *>(u"splitChip-3"_s)));
             QCOMPARE(payment->findChild<QLabel *>(u"paymentAmountText"_s)->text(), u"Ödenecek: "_s + shares.at(i));
             QVERIFY(click(payment->findChild<QWidget *>(u"completePaymentButton"_s)));
-            QTRY_COMPARE(panel.server.requestsTo(payments).size(), i + 1);
+            QTRY_COMPARE(panel.server->requestsTo(payments).size(), i + 1);
             QTRY_VERIFY(panel.ticketReady());
         }
         QCOMPARE(panel.serverTicket(1).value(u"order"_s).toObject().value(u"remaining"_s).toDouble(), 0.0);
@@ -372,6 +353,7 @@ private slots:
     {
         QFETCH(bool, ownLine);
         Panel panel;
+        QVERIFY(panel.dashboard);
         // The guest's QR order at "Masa 8" is accepted elsewhere: its lines join the table's ticket.
         VELNORA_AWAIT(panel.app->services().ordersRepository->updateStatus(1005, 1));
         TicketPage *page = panel.openTable(u"Masa 8"_s);
@@ -400,7 +382,7 @@ private slots:
         rejection->findChild<QPlainTextEdit *>(u"rejectionNoteField"_s)->setPlainText(u"Mutfak kapasitesi doldu."_s);
         const QPointer<TicketPage> screen(page);
         QVERIFY(click(rejection->findChild<QWidget *>(u"confirmOrderRejection"_s)));
-        QTRY_COMPARE(panel.server.requestsTo(u"orders/1005/reject"_s).size(), 1);
+        QTRY_COMPARE(panel.server->requestsTo(u"orders/1005/reject"_s).size(), 1);
 
         if (ownLine) {
             // The ticket reloads without the order's lines; the screen stays.
