@@ -8,3 +8,6 @@ velnora_add_test(tst_table_reports_flow tst_table_reports_flow.cpp LIBS velnora_
 set_tests_properties(tst_table_reports_flow PROPERTIES RESOURCE_LOCK velnora_secret_service)
 velnora_add_test(tst_ticket_flow tst_ticket_flow.cpp LIBS velnora_standin)
 set_tests_properties(tst_ticket_flow PROPERTIES RESOURCE_LOCK velnora_secret_service)
+velnora_add_test(tst_ticket_offline_flow tst_ticket_offline_flow.cpp data/standin_tickets_rig.h LIBS velnora_standin)
+# Signs in with the session's one "VELNORA.ApiToken" credential.
+set_tests_properties(tst_ticket_offline_flow PROPERTIES RESOURCE_LOCK velnora_secret_service)

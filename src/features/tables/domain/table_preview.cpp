@@ -13,7 +13,8 @@ QString titleCase(const QString &text)
         if (!piece.isEmpty())
             piece = QString(piece.at(0)).toUpper() + piece.mid(1);
     }
-    return pieces.join(u' ');
+    // Lower-casing "İ" leaves "i" and a combining dot; composed again, the dot is drawn.
+    return pieces.join(u' ').normalized(QString::NormalizationForm_C);
 }
 
 TablePreview previewFrom(const RestaurantTable &table)

@@ -158,6 +158,7 @@ private slots:
         QTest::newRow("two spaces kept") << u"bahçe  masa 3"_s << u"Bahçe  Masa 3"_s;
         QTest::newRow("no Turkish casing") << u"IŞIK"_s << u"Işik"_s;
         QTest::newRow("dotted i up") << u"ikinci kat"_s << u"Ikinci Kat"_s;
+        QTest::newRow("dotted capital I keeps its dot") << u"İÇ-3"_s << u"\u0130\u00e7-3"_s;
         QTest::newRow("hyphen is no break") << u"masa-b"_s << u"Masa-b"_s;
         QTest::newRow("edges") << u" a "_s << u" A "_s;
         QTest::newRow("tab is no break") << u"a\tb"_s << u"A\tb"_s;
