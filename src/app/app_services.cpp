@@ -150,6 +150,8 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
     // The offline queue of the dashboards.
     services->dashboardTickets =
         settings.ticketsRepository ? settings.ticketsRepository : services->offlineTicketsRepository.get();
+    // The dashboards' printing service.
+    services->printService = settings.printService;
 
     // 9, continued: store and integrations, after orders.
     services->storeApi = std::make_unique<StoreApiService>(*services->apiClient);

@@ -35,6 +35,7 @@ class RemoteAccountRepository;
 class RemoteAuthRepository;
 class OfflineFirstTablesRepository;
 class OfflineFirstTicketsRepository;
+class PrintService;
 class RemoteTablesRepository;
 class RemoteTicketsRepository;
 class TablesApiService;
@@ -65,6 +66,8 @@ struct CompositionSettings {
     // The offline queue each dashboard replays and prefetches through (not owned). None: the
     // composition's own.
     OfflineFirstTicketsRepository *ticketsRepository = nullptr;
+    // The printing service of the dashboards (not owned). None: the computer's own.
+    PrintService *printService = nullptr;
 };
 
 // Every long-lived service, built once by the composition step and owned by the root view.
@@ -115,6 +118,8 @@ struct AppServices {
     // What the dashboards replay and prefetch through: the settings' repository, else the
     // composition's own offline-first tickets repository once it builds one; none: no replay.
     OfflineFirstTicketsRepository *dashboardTickets = nullptr;
+    // What the dashboards print through (not owned): the settings' service; none: their own.
+    PrintService *printService = nullptr;
 
     // Platform stores and integrations, after orders.
     std::unique_ptr<StoreApiService> storeApi;

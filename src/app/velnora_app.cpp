@@ -134,6 +134,7 @@ QWidget *VelnoraApp::createPage(Screen screen)
             return std::make_unique<TablesController>(*repository);
         };
         features.ticketsRepository = services_->dashboardTickets;
+        features.printService = services_->printService;
         // The ticket screen: the table QR orders over the one orders repository.
         features.ordersRepository = services_->ordersRepository.get();
         features.stores = [repository = services_->storeRepository.get()] {

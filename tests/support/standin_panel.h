@@ -66,6 +66,8 @@ struct StandinPanelFixture {
     std::unique_ptr<standin::StandinServer> server;
     std::unique_ptr<LocalDatabase> database;
     std::unique_ptr<VelnoraApp> app;
+    // What the dashboards print through (not owned; outlives `app`). None: their own.
+    PrintService *printService = nullptr;
 
     DashboardPage *dashboard() const { return app ? qobject_cast<DashboardPage *>(app->currentPage()) : nullptr; }
 
@@ -86,6 +88,7 @@ struct StandinPanelFixture {
         TokenStorage tokens;
         awaitResult(tokens.deleteToken());
         CompositionSettings settings = standinComposition(*database, server->baseUrl());
+        settings.printService = printService;
         auto services = VELNORA_AWAIT(createApplication(settings));
         app = std::make_unique<VelnoraApp>(std::move(services));
         QVERIFY(signInToDashboard(*app, standin::sampleAccounts().at(0)));
@@ -138,6 +141,19 @@ inline QString shownMessage(QWidget *page)
 {
     SnackBar *bar = SnackBar::shown(page);
     return bar ? bar->message() : QString();
+}
+
+// Whether `text` is the message shown over `context`: a shown message that differs is hidden so
+// that the next waiting one comes up (call it again, e.g. from QTRY_VERIFY).
+inline bool snackShows(QWidget &context, const QString &text)
+{
+    SnackBar *shown = SnackBar::shown(&context);
+    if (!shown)
+        return false;
+    if (shown->message() == text)
+        return true;
+    SnackBar::hideShown(&context);
+    return false;
 }
 
 // Hides the message shown over `page` and every one waiting behind it.

@@ -12,13 +12,11 @@
 #include "core/storage/token_storage.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/modal_overlay.h"
-#include "core/widgets/snack_bar.h"
 #include "features/auth/data/auth_api_service.h"
 #include "features/auth/data/remote_auth_repository.h"
 #include "features/auth/presentation/auth_controller.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/printing/presentation/printer_controller.h"
-#include "features/printing/services/cups_print_service.h"
 #include "features/tables/data/offline_first_tables_repository.h"
 #include "features/tables/data/offline_first_tickets_repository.h"
 #include "features/tables/data/remote_tables_repository.h"
@@ -33,6 +31,7 @@
 #include "../printing/pdf_tools.h"
 #include "await_result.h"
 #include "auth_flow_fixture.h"
+#include "recording_cups.h"
 #include "screenshot.h"
 #include "test_environment.h"
 
@@ -50,18 +49,6 @@ using namespace Qt::StringLiterals;
 namespace T = DashboardTitles;
 
 namespace {
-
-// The virtual printer's PDF files whose names hold `code`.
-QStringList receiptsFor(const QString &code)
-{
-    const QDir folder(qEnvironmentVariable("VELNORA_TEST_PDF_OUT"));
-    QStringList found;
-    for (const QString &name : folder.entryList({u"*.pdf"_s}, QDir::Files)) {
-        if (name.contains(code, Qt::CaseInsensitive))
-            found << folder.filePath(name);
-    }
-    return found;
-}
 
 QStringList shownCodes(PastTicketsPage &page)
 {
@@ -94,43 +81,6 @@ QToolButton *detailButton(PastTicketsPage &page, const QString &code)
     QWidget *cell = page.table()->cellWidget(idOf(page, code), PastTicketsPage::actionsColumn);
     return cell ? cell->findChild<QToolButton *>(u"pastTicketDetail-"_s + code) : nullptr;
 }
-
-// Every snack bar message of the host, the shown one first.
-bool snackShows(QWidget &context, const QString &text)
-{
-    SnackBar *shown = SnackBar::shown(&context);
-    if (!shown)
-        return false;
-    if (shown->message() == text)
-        return true;
-    SnackBar::hideShown(&context); // the next waiting one comes up
-    return false;
-}
-
-// The real CUPS service, keeping a copy of every document it submits (the virtual printer's
-// own output holds its text as outlines only).
-class RecordingCups : public PrintService {
-public:
-    QList<QByteArray> documents;
-
-    QCoro::Task<QList<InstalledPrinter>> listPrinters() override { return cups_.listPrinters(); }
-    QCoro::Task<bool> directPrint(QString printerUrl, PrintLayoutCallback onLayout, QString jobName,
-                                  PageFormat format) override
-    {
-        QList<QByteArray> *documents = &this->documents;
-        PrintLayoutCallback recording = [onLayout, documents](PageFormat printerFormat) -> QCoro::Task<QByteArray> {
-            QByteArray bytes = co_await onLayout(printerFormat);
-            documents->append(bytes);
-            co_return bytes;
-        };
-        const bool accepted = co_await cups_.directPrint(std::move(printerUrl), std::move(recording),
-                                                         std::move(jobName), format);
-        co_return accepted;
-    }
-
-private:
-    CupsPrintService cups_;
-};
 
 } // namespace
 
@@ -234,12 +184,14 @@ private slots:
         QCOMPARE(card->findChild<QLabel *>(u"pastTicketPayment"_s)->text(), u"800,00 TL"_s);
         QCOMPARE(card->findChild<QLabel *>(u"pastTicketDetailTotal"_s)->text(), u"Toplam: 800,00 TL"_s);
         QVERIFY(!saveScreenshot(app, 1300, u"dashboard_past_ticket_detail_1300"_s).isEmpty());
+        const qsizetype printedBefore = virtualPrinterFiles(u"LD-801"_s).size();
         card->findChild<QPushButton *>(u"printReceiptButton"_s)->click();
         QTRY_VERIFY_WITH_TIMEOUT(snackShows(*page, u"Masa adisyon fişi yazıcıya gönderildi."_s), 30000);
         QVERIFY(ModalOverlay::topmost(page)); // the dialog stays open
-        QTRY_VERIFY_WITH_TIMEOUT(!receiptsFor(u"LD-801"_s).isEmpty() && inspectPdfFile(receiptsFor(u"LD-801"_s).first()).ok,
+        QTRY_VERIFY_WITH_TIMEOUT(virtualPrinterFiles(u"LD-801"_s).size() > printedBefore
+                                     && inspectPdfFile(virtualPrinterFiles(u"LD-801"_s).last()).ok,
                                  60000);
-        QCOMPARE(inspectPdfFile(receiptsFor(u"LD-801"_s).first()).pages, 1);
+        QCOMPARE(inspectPdfFile(virtualPrinterFiles(u"LD-801"_s).last()).pages, 1);
 
         // The same reprint from a page whose printing keeps what it sends to the queue: its text.
         {
@@ -260,7 +212,7 @@ private slots:
             for (const QString &expected : {u"İÇ-2"_s, u"31.07.2026 19:05"_s, u"2 x Adana Kebap (Tam)"_s,
                                             u"Soğansız"_s, u"3 x Ayran"_s, u"Toplam 800.00 TL"_s})
                 QVERIFY2(text.contains(expected), qPrintable(u"no \"%1\" in\n%2"_s.arg(expected, facts.text)));
-            QTRY_VERIFY_WITH_TIMEOUT(receiptsFor(u"LD-801"_s).size() == 2, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(virtualPrinterFiles(u"LD-801"_s).size() == printedBefore + 2, 60000);
         }
         ModalOverlay::topmost(page)->finish(false);
 

@@ -1,18 +1,33 @@
-#include "auth_flow_fixture.h"
-#include "app/app_services.h"
-#include "app/velnora_app.h"
-#include "features/auth/presentation/auth_controller.h"
-#include "features/dashboard/presentation/dashboard_page.h"
-#include "screenshot.h"
+// The ticket screen of the signed-in panel against the stand-in: a table from its first product to
+// its closing (line editor, a payment in two shares, the receipt on the test cupsd), and the
+// rejection of a table QR order from the screen.
 
+#include "standin_panel.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/modal_overlay.h"
 #include "core/widgets/network_image.h"
+#include "features/orders/data/remote_orders_repository.h"
+#include "features/orders/presentation/order_rejection_dialog.h"
+#include "features/printing/presentation/printer_controller.h"
 #include "features/tables/presentation/table_management_page.h"
+#include "features/tables/presentation/tables_controller.h"
 #include "features/tables/presentation/ticket_controller.h"
 #include "features/tables/presentation/ticket_page.h"
+#include "features/tables/presentation/ticket_payment_method_button.h"
+#include "standin_tables.h"
+
+#include "../printing/pdf_tools.h"
+#include "recording_cups.h"
+#include "screenshot.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QJsonArray>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QToolButton>
+#include <QVariantAnimation>
 
 using namespace velnora;
 using namespace velnora::test;
@@ -20,65 +35,64 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The account the fixture signs in with.
+const standin::StandinAccount &account()
+{
+    return standin::sampleAccounts().at(0);
+}
+
 QString cardText(QWidget &page, const QString &name, const char *key)
 {
     QWidget *card = page.findChild<QWidget *>(u"restaurantTable-"_s + titleCase(name));
     return card ? card->property(key).toString() : u"<none>"_s;
 }
 
-// The whole panel signed in against the stand-in server.
-struct Panel {
-    TestEnvironment env;
-    standin::StandinServer server;
-    std::unique_ptr<LocalDatabase> database;
-    std::unique_ptr<VelnoraApp> app;
+// The whole panel signed in against the stand-in server, printing on the test cupsd.
+struct Panel : StandinPanelFixture {
+    RecordingCups printing;
     DashboardPage *dashboard = nullptr;
 
     Panel()
     {
-        ConnectionAvailability::instance().reset();
-        standin::registerSampleApi(server);
-        QVERIFY(server.start() != 0);
-        database = std::make_unique<LocalDatabase>(env.root() + u"/velnora_offline.db"_s);
-        {
-            TokenStorage tokens;
-            awaitResult(tokens.deleteToken());
-        }
-        CompositionSettings settings;
-        settings.database = database.get();
-        settings.apiBaseUri = QUrl(server.baseUrl());
-        settings.internetProbe = []() -> QCoro::Task<bool> { co_return true; };
-        settings.apiTiming.firstRetryWait = std::chrono::milliseconds(1);
-        settings.apiTiming.laterRetryWait = std::chrono::milliseconds(1);
-        auto services = VELNORA_AWAIT(createApplication(settings));
-        // The dashboard works on the composition's own tickets repository.
-        services->dashboardTickets = services->offlineTicketsRepository.get();
-        app = std::make_unique<VelnoraApp>(std::move(services));
-        app->resize(1300, 860);
-        app->show();
-        QTRY_COMPARE(app->screen(), VelnoraApp::Screen::signIn);
-        VELNORA_AWAIT(app->authController().login(AuthFlow::ayse().email, AuthFlow::ayse().password, false));
-        QTRY_COMPARE(app->screen(), VelnoraApp::Screen::signedIn);
-        dashboard = qobject_cast<DashboardPage *>(app->currentPage());
-        QVERIFY(dashboard);
+        printService = &printing;
+        startServer();
+        signIn();
+        dashboard = StandinPanelFixture::dashboard();
     }
-    ~Panel()
-    {
-        if (app) {
-            awaitResult(app->authController().logout());
-            QTRY_COMPARE(app->screen(), VelnoraApp::Screen::signIn);
-        }
-        app.reset();
-        ConnectionAvailability::instance().reset();
-    }
+    ~Panel() { reset(); } // the app goes before the printing it was given
 
-    TicketPage *ticket() const { return qobject_cast<TicketPage *>(dashboard->currentPage()); }
+    QWidget *tablesPage() const
+    {
+        return dashboard ? qobject_cast<TableManagementPage *>(dashboard->currentPage()) : nullptr;
+    }
+    TicketPage *ticket() const { return dashboard ? qobject_cast<TicketPage *>(dashboard->currentPage()) : nullptr; }
     // The ticket screen once its ticket is loaded and no change runs.
     bool ticketReady() const
     {
         TicketPage *page = ticket();
         return page && page->controller() && page->controller()->status() == TicketLoadStatus::loaded
                && !page->controller()->isBusy();
+    }
+    // Opens the table's card from the tables page and answers its loaded ticket screen.
+    TicketPage *openTable(const QString &name)
+    {
+        const QString key = u"restaurantTable-"_s + titleCase(name);
+        if (!QTest::qWaitFor([&] { return tablesPage() && tablesPage()->findChild<QWidget *>(key); }, 10000))
+            return nullptr;
+        QWidget *card = tablesPage()->findChild<QWidget *>(key);
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        if (!QTest::qWaitFor([this] { return ticketReady(); }, 10000))
+            return nullptr;
+        return ticket();
+    }
+    // Taps a product tile and waits for the change to end.
+    bool addProduct(qint64 productId)
+    {
+        QWidget *tile = ticket()->findChild<QWidget *>(u"productCard-"_s + QString::number(productId));
+        if (!tile)
+            return false;
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(30, 30));
+        return QTest::qWaitFor([this] { return ticketReady(); }, 10000);
     }
     QAbstractButton *lineButton(int index, const QString &name) const
     {
@@ -93,39 +107,71 @@ struct Panel {
             list << line.quantity;
         return list;
     }
+    QStringList lineNames() const
+    {
+        QStringList names;
+        for (const TicketItem &line : ticket()->controller()->snapshot()->items)
+            names << line.productName;
+        return names;
+    }
+    QString shownText(const QString &key) const
+    {
+        auto *label = ticket()->findChild<QLabel *>(key);
+        return label ? label->text() : u"<none>"_s;
+    }
+    // The card of the topmost dialog over the ticket screen when it has `key`.
+    QWidget *dialog(const QString &key) const
+    {
+        QWidget *card = ticket() ? topDialogCard(ticket()) : nullptr;
+        return card && card->objectName() == key ? card : nullptr;
+    }
+    // What the server holds of the table's ticket.
+    QJsonObject serverTicket(qint64 tableId)
+    {
+        return standin::StandinTables::of(*server).ticketOf(account().customerId, tableId);
+    }
 };
+
+// A left click in the middle of `widget`; false when there is none.
+[[nodiscard]] bool click(QWidget *widget)
+{
+    if (!widget)
+        return false;
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    return true;
+}
 
 } // namespace
 
 class TestTicketFlow : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { AppTheme::light().apply(*qApp); }
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("VELNORA_TEST_PDF_OUT"))
+            QSKIP("needs the test cupsd (scripts/with-test-services.sh)");
+        AppTheme::light().apply(*qApp);
+    }
 
     void aTableFromFirstProductToClosing()
     {
         Panel panel;
-        QTRY_VERIFY(qobject_cast<TableManagementPage *>(panel.dashboard->currentPage()));
+        QVERIFY(panel.dashboard);
         QTRY_COMPARE(cardText(*panel.dashboard->currentPage(), u"İÇ-3"_s, "stateText"), u"Boş masa"_s);
-        QWidget *card = panel.dashboard->currentPage()->findChild<QWidget *>(u"restaurantTable-"_s + titleCase(u"İÇ-3"_s));
-        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
-        QTRY_VERIFY(panel.ticketReady());
-        TicketPage *page = panel.ticket();
+        TicketPage *page = panel.openTable(u"İÇ-3"_s);
+        QVERIFY(page);
         QCOMPARE(page->findChild<QLabel *>(u"ticketTitle"_s)->text(), u"İÇ-3 Adisyonu"_s);
         QVERIFY(page->controller()->snapshot()->items.isEmpty());
 
         // Two products, one of them with a variant: its first one.
-        for (const QString &key : {u"productCard-101"_s, u"productCard-104"_s}) {
-            QWidget *tile = page->findChild<QWidget *>(key);
-            QVERIFY2(tile, qPrintable(key));
-            QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(30, 30));
-            QTRY_VERIFY(panel.ticketReady());
-        }
+        QVERIFY(panel.addProduct(101));
+        QVERIFY(panel.addProduct(104));
         const TicketSnapshot added = *page->controller()->snapshot();
-        QCOMPARE(added.items.size(), 2);
-        QCOMPARE(added.items.at(0).productName, u"Mercimek Çorbası"_s);
-        QVERIFY(added.items.at(1).variantId.has_value());
+        QCOMPARE(panel.lineNames(), (QStringList{u"Mercimek Çorbası"_s, u"Adana Kebap"_s}));
+        QCOMPARE(added.items.at(1).variantName, u"Yarım"_s);
         QCOMPARE(added.order->personCount, qint64(2)); // the table's two seats
+        const qint64 orderId = added.order->id;
+        const QString orderCode = added.order->orderCode;
         QTRY_COMPARE(page->findChild<QWidget *>(u"productCard-101"_s)->findChild<NetworkImage *>()->state(),
                      NetworkImage::State::loaded);
 
@@ -166,15 +212,194 @@ private slots:
         QCOMPARE(panel.quantities(), (QList<qint64>{2, 1}));
         QVERIFY(!redo->isEnabled());
 
-        const double remaining = page->controller()->snapshot()->order->remaining;
-        QVERIFY(remaining > 0);
-        // The payment dialog is not part of this screen: the whole amount in cash, then closing.
-        QVERIFY(VELNORA_AWAIT(page->controller()->payAmount(u"cash"_s, remaining)));
-        QTRY_VERIFY(page->findChild<QAbstractButton *>(u"closeTicketButton"_s)
-                    && page->findChild<QAbstractButton *>(u"closeTicketButton"_s)->isEnabled());
-        page->findChild<QAbstractButton *>(u"closeTicketButton"_s)->click();
-        QTRY_VERIFY(qobject_cast<TableManagementPage *>(panel.dashboard->currentPage()));
+        // The kebab's options and note through the line editor: a second pick of the one-choice
+        // heat group is refused, the note is trimmed.
+        QVERIFY(click(panel.lineButton(1, u"editTicketItemButton"_s)));
+        QTRY_VERIFY(panel.dialog(u"editOptionsDialog"_s));
+        QWidget *editor = panel.dialog(u"editOptionsDialog"_s);
+        QVERIFY(click(editor->findChild<QWidget *>(u"optionCheck-32"_s)));
+        QVERIFY(click(editor->findChild<QWidget *>(u"optionCheck-33"_s)));
+        QVERIFY(click(editor->findChild<QWidget *>(u"optionCheck-34"_s)));
+        QVERIFY(!editor->findChild<QAbstractButton *>(u"optionCheck-33"_s)->isChecked());
+        editor->findChild<QPlainTextEdit *>(u"itemNoteField"_s)->setPlainText(u"  Soğansız olsun \n"_s);
+        const QString customization = u"table-items/%1/customization"_s.arg(added.items.at(1).id);
+        clearShownMessages(page);
+        QVERIFY(click(editor->findChild<QWidget *>(u"saveEditOptionsButton"_s)));
+        QTRY_COMPARE(shownMessage(page), u"Ürün seçenekleri güncellendi."_s);
+        QVERIFY(panel.ticketReady());
+        QVERIFY(!panel.dialog(u"editOptionsDialog"_s));
+        QCOMPARE(panel.server->requestsTo(customization).size(), 1);
+        const QJsonObject kebab = panel.serverTicket(3).value(u"items"_s).toArray().at(1).toObject();
+        QCOMPARE(kebab.value(u"option_ids"_s).toArray(), (QJsonArray{32, 34}));
+        QCOMPARE(kebab.value(u"note"_s).toString(), u"Soğansız olsun"_s);
+        QCOMPARE(kebab.value(u"variant_id"_s).toInteger(), qint64(11)); // kept
+        QWidget *kebabView = page->findChild<QWidget *>(u"ticketItem-"_s + QString::number(kebab.value(u"id"_s).toInteger()));
+        QCOMPARE(kebabView->findChild<QLabel *>(u"ticketItemOptions"_s)->text(), u"Az acılı, Sarımsaklı yoğurt"_s);
+        QCOMPARE(kebabView->findChild<QLabel *>(u"ticketItemNote"_s)->text(), u"Not: Soğansız olsun"_s);
+        QCOMPARE(panel.shownText(u"ticketTotal"_s), u"369,50 TL"_s); // 2 × 85 + 192 + 7,50
+
+        // Two shares through the payment dialog: half in cash, the rest by card in the dark theme.
+        // Unsplit, the dialog shows what it would take: the whole ticket, then only what is left.
+        struct Share {
+            const char *method;
+            const char *shot;
+            QString unsplit;
+            QString remaining;
+        };
+        const QList<Share> shares{
+            {"cash", "ticket_flow_payment_share_1300_light", u"Ödenecek: 369,50 TL"_s, u"184,75 TL"_s},
+            {"credit_card", "ticket_flow_payment_share_1300_dark", u"Ödenecek: 184,75 TL"_s, u"0,00 TL"_s}};
+        for (int i = 0; i < shares.size(); ++i) {
+            const Share &share = shares.at(i);
+            if (i == 1) {
+                panel.dashboard->findChild<QToolButton *>(u"themeToggleButton"_s)->click();
+                QTRY_VERIFY(panel.dashboard->isDarkMode());
+                QCOMPARE(panel.ticket(), page); // recoloured in place
+            }
+            QVERIFY(click(page->findChild<QWidget *>(u"paymentButton"_s)));
+            QTRY_VERIFY(panel.dialog(u"paymentDialog"_s));
+            QWidget *payment = panel.dialog(u"paymentDialog"_s);
+            auto *amount = payment->findChild<QLabel *>(u"paymentAmountText"_s);
+            QCOMPARE(amount->text(), share.unsplit);
+            QVERIFY(click(payment->findChild<QWidget *>(u"splitChip-2"_s)));
+            QCOMPARE(amount->text(), u"Ödenecek: 184,75 TL"_s);
+            auto *method = payment->findChild<PaymentMethodButton *>(u"paymentMethod-"_s + QLatin1String(share.method));
+            QVERIFY(click(method));
+            QVERIFY(method->isSelected());
+            QTRY_VERIFY(method->findChild<QVariantAnimation *>()->state() == QAbstractAnimation::Stopped);
+            QVERIFY(!saveScreenshot(*panel.app, 1300, QLatin1String(share.shot)).isEmpty());
+            const QString payments = u"orders/%1/payments"_s.arg(orderId);
+            clearShownMessages(page);
+            QVERIFY(click(payment->findChild<QWidget *>(u"completePaymentButton"_s)));
+            QTRY_COMPARE(shownMessage(page), u"Ödeme başarıyla alındı."_s);
+            QVERIFY(panel.ticketReady());
+            QVERIFY(!panel.dialog(u"paymentDialog"_s));
+            const QList<QJsonObject> sent = panel.sentBodies("POST", payments);
+            QCOMPARE(sent.size(), i + 1);
+            const QJsonObject &body = sent.last();
+            QCOMPARE(body.value(u"payment_type"_s).toString(), QLatin1String(share.method));
+            QCOMPARE(body.value(u"amount"_s).toDouble(), 184.75);
+            QVERIFY(!body.contains(u"item_units"_s));
+            QCOMPARE(panel.shownText(u"ticketRemaining"_s), share.remaining);
+            QCOMPARE(panel.ticket(), page); // an order with nothing left to pay stays open
+        }
+        QCOMPARE(panel.serverTicket(3).value(u"order"_s).toObject().value(u"remaining"_s).toDouble(), 0.0);
+        QVERIFY(!page->findChild<QWidget *>(u"paymentButton"_s)->isEnabled());
+        panel.dashboard->findChild<QToolButton *>(u"themeToggleButton"_s)->click();
+        QTRY_VERIFY(!panel.dashboard->isDarkMode());
+
+        // "Fiş Yazdır" on the test queue: the receipt of the ticket as stored.
+        QTRY_VERIFY(panel.dashboard->state().printerController()->effectiveTablePrinterUrl().has_value());
+        const qsizetype filesBefore = virtualPrinterFiles(orderCode).size();
+        QVERIFY(click(page->findChild<QWidget *>(u"printCurrentTicketButton"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(snackShows(*page, u"Masa adisyon fişi yazıcıya gönderildi."_s), 30000);
+        QCOMPARE(panel.printing.documents.size(), 1);
+        const PdfFacts facts = inspectPdf(panel.printing.documents.first());
+        QVERIFY(facts.ok);
+        const QString text = facts.text.simplified();
+        for (const QString &expected : {u"İÇ-3"_s, u"2 x Mercimek Çorbası 170.00 TL"_s,
+                                        u"1 x Adana Kebap (Yarım) 199.50 TL"_s, u"Not: Soğansız olsun"_s,
+                                        u"- Az acılı - Sarımsaklı yoğurt"_s, u"Toplam 369.50 TL"_s})
+            QVERIFY2(text.contains(expected), qPrintable(u"no \"%1\" in\n%2"_s.arg(expected, facts.text)));
+        QTRY_VERIFY_WITH_TIMEOUT(virtualPrinterFiles(orderCode).size() > filesBefore, 30000);
+        QTRY_VERIFY(inspectPdfFile(virtualPrinterFiles(orderCode).last()).ok);
+
+        // Closing: back to the tables, the card free again.
+        QAbstractButton *close = page->findChild<QAbstractButton *>(u"closeTicketButton"_s);
+        QVERIFY(close && close->isEnabled());
+        QVERIFY(click(close));
+        QTRY_VERIFY(panel.tablesPage());
         QTRY_COMPARE(cardText(*panel.dashboard->currentPage(), u"İÇ-3"_s, "stateText"), u"Boş masa"_s);
+        QVERIFY(panel.serverTicket(3).value(u"order"_s).isNull());
+    }
+
+    // Split shares are whole cents that add up to the ticket: after the third of three nothing
+    // is left on the server and the ticket closes.
+    void threeSharesEndTheTicket()
+    {
+        Panel panel;
+        TicketPage *page = panel.openTable(u"İÇ-1"_s);
+        QVERIFY(page);
+        QVERIFY(panel.addProduct(101)); // 85,00 TL
+        const QString payments = u"orders/%1/payments"_s.arg(page->controller()->snapshot()->order->id);
+        const QStringList shares{u"28,34 TL"_s, u"28,34 TL"_s, u"28,32 TL"_s};
+        for (int i = 0; i < shares.size(); ++i) {
+            QVERIFY(click(page->findChild<QWidget *>(u"paymentButton"_s)));
+            QTRY_VERIFY(panel.dialog(u"paymentDialog"_s));
+            QWidget *payment = panel.dialog(u"paymentDialog"_s);
+            QVERIFY(click(payment->findChild<QWidget *>(u"splitChip-3"_s)));
+            QCOMPARE(payment->findChild<QLabel *>(u"paymentAmountText"_s)->text(), u"Ödenecek: "_s + shares.at(i));
+            QVERIFY(click(payment->findChild<QWidget *>(u"completePaymentButton"_s)));
+            QTRY_COMPARE(panel.server->requestsTo(payments).size(), i + 1);
+            QTRY_VERIFY(panel.ticketReady());
+        }
+        QCOMPARE(panel.serverTicket(1).value(u"order"_s).toObject().value(u"remaining"_s).toDouble(), 0.0);
+        QCOMPARE(panel.shownText(u"ticketRemaining"_s), u"0,00 TL"_s);
+        QAbstractButton *close = page->findChild<QAbstractButton *>(u"closeTicketButton"_s);
+        QVERIFY(close && close->isEnabled());
+        QVERIFY(click(close));
+        QTRY_VERIFY(panel.tablesPage());
+        QTRY_COMPARE(cardText(*panel.dashboard->currentPage(), u"İÇ-1"_s, "stateText"), u"Boş masa"_s);
+    }
+
+    void rejectingATableQrOrder_data()
+    {
+        QTest::addColumn<bool>("ownLine");
+        QTest::newRow("beside a line of the table") << true;
+        QTest::newRow("the ticket's only content") << false;
+    }
+
+    void rejectingATableQrOrder()
+    {
+        QFETCH(bool, ownLine);
+        Panel panel;
+        QVERIFY(panel.dashboard);
+        // The guest's QR order at "Masa 8" is accepted elsewhere: its lines join the table's ticket.
+        VELNORA_AWAIT(panel.app->services().ordersRepository->updateStatus(1005, 1));
+        TicketPage *page = panel.openTable(u"Masa 8"_s);
+        QVERIFY(page);
+        QCOMPARE(panel.lineNames(), (QStringList{u"Türk Kahvesi"_s, u"Şöbiyet"_s}));
+        if (ownLine)
+            QVERIFY(panel.addProduct(101));
+
+        QVERIFY(click(page->findChild<QWidget *>(u"ticketQrOrdersButton"_s)));
+        QTRY_VERIFY(panel.dialog(u"qrOrdersDialog"_s));
+        QWidget *list = panel.dialog(u"qrOrdersDialog"_s);
+        QCOMPARE(list->findChild<QLabel *>(u"qrOrderTitle-1005"_s)->text(), u"#QR-1005 · 270,00 TL"_s);
+        auto *qrButton = page->findChild<QAbstractButton *>(u"ticketQrOrdersButton"_s);
+        QVERIFY(!qrButton->isEnabled()); // until the flow ends
+        QCOMPARE(qrButton->text(), u"Yükleniyor..."_s);
+        if (ownLine)
+            QVERIFY(!saveScreenshot(*panel.app, 1300, u"ticket_flow_qr_orders_1300"_s).isEmpty());
+        QVERIFY(click(list->findChild<QWidget *>(u"rejectQrOrder-1005"_s)));
+
+        // The shared rejection dialog: a reason without a product and the required note.
+        QTRY_VERIFY(ModalOverlay::topmost(page)
+                    && qobject_cast<OrderRejectionCard *>(ModalOverlay::topmost(page)->card()));
+        auto *rejection = qobject_cast<OrderRejectionCard *>(ModalOverlay::topmost(page)->card());
+        QTRY_VERIFY(rejection->options().has_value());
+        rejection->findChild<QComboBox *>(u"rejectionReasonField"_s)->setCurrentIndex(1);
+        rejection->findChild<QPlainTextEdit *>(u"rejectionNoteField"_s)->setPlainText(u"Mutfak kapasitesi doldu."_s);
+        const QPointer<TicketPage> screen(page);
+        QVERIFY(click(rejection->findChild<QWidget *>(u"confirmOrderRejection"_s)));
+        QTRY_COMPARE(panel.server->requestsTo(u"orders/1005/reject"_s).size(), 1);
+
+        if (ownLine) {
+            // The ticket reloads without the order's lines; the screen stays.
+            QTRY_VERIFY(panel.ticketReady() && panel.lineNames() == QStringList{u"Mercimek Çorbası"_s});
+            QCOMPARE(panel.ticket(), screen.data());
+            QVERIFY(!ModalOverlay::topmost(page));
+            QCOMPARE(panel.shownText(u"ticketTotal"_s), u"85,00 TL"_s);
+            QTRY_VERIFY(snackShows(*page, u"Sipariş reddedildi; gerekçesi geçmiş siparişlere kaydedildi."_s));
+            QTRY_VERIFY(qrButton->isEnabled());
+            QCOMPARE(qrButton->text(), u"QR Siparişleri"_s);
+        } else {
+            // Nothing is left of the ticket: back to the tables, the card free.
+            QTRY_VERIFY(panel.tablesPage());
+            QTRY_VERIFY(!screen);
+            QTRY_COMPARE(cardText(*panel.dashboard->currentPage(), u"Masa 8"_s, "stateText"), u"Boş masa"_s);
+            QVERIFY(panel.serverTicket(8).value(u"order"_s).isNull());
+        }
     }
 };
 

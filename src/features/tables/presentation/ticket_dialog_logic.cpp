@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velnora {
 
@@ -13,12 +14,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr double paymentTolerance = 0.001;
+// Below this, a share counted in cents is taken as whole (a quotient's floating-point noise).
+constexpr double centTolerance = 1e-6;
 } // namespace
 
 TicketPaymentPlan planTicketPayment(double tickedSum, int splitCount, double remaining)
 {
     const int shares = std::max(1, splitCount);
-    const double share = std::min(tickedSum / shares, remaining);
+    // A split share is rounded up to the cent, so that the shares together cover the sum and the
+    // last one, lowered to what is left, ends the ticket (85,00 in three: 28,34 + 28,34 + 28,32).
+    const double split = shares > 1 ? std::ceil(tickedSum / shares * 100.0 - centTolerance) / 100.0 : tickedSum;
+    const double share = std::min(split, remaining);
     if (shares == 1 && tickedSum <= remaining + paymentTolerance)
         return {TicketPaymentPlan::Kind::items, share};
     return {TicketPaymentPlan::Kind::amount, share};

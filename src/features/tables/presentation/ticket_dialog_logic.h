@@ -15,8 +15,8 @@ struct OrderPreviewItem;
 struct TicketPaymentPlan {
     enum class Kind { items, amount };
     Kind kind = Kind::items;
-    // The share that is taken (and shown): the ticked lines' sum divided by the split count,
-    // lowered to the remaining amount.
+    // The share that is taken (and shown): the ticked lines' sum divided by the split count (a
+    // split share rounded up to the cent), lowered to the remaining amount.
     double amount = 0;
 
     bool operator==(const TicketPaymentPlan &) const = default;

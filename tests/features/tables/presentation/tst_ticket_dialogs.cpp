@@ -243,6 +243,12 @@ private slots:
         QTest::newRow("within the tolerance") << 50.0005 << 1 << 50.0 << true << 50.0;
         QTest::newRow("above the tolerance") << 50.002 << 1 << 50.0 << false << 50.0;
         QTest::newRow("more than is left") << 60.0 << 1 << 50.0 << false << 50.0;
+        // Shares in whole cents that add up to the sum: 28,34 + 28,34 + 28,32.
+        QTest::newRow("a third up to the cent") << 85.0 << 3 << 85.0 << false << 28.34;
+        QTest::newRow("the second third") << 85.0 << 3 << 56.66 << false << 28.34;
+        QTest::newRow("the last third is what is left") << 85.0 << 3 << 28.32 << false << 28.32;
+        QTest::newRow("a fifth of whole cents") << 369.5 << 5 << 369.5 << false << 73.9;
+        QTest::newRow("a half of a sum in quarters") << 369.5 << 2 << 369.5 << false << 184.75;
     }
     void paymentPlans()
     {
