@@ -39,17 +39,28 @@ private:
     }
     BulkPricePage *open()
     {
+        // Entering the page reloads its grid (forced), and that reload refills the drafts: typing
+        // waits until it has ended. The start-up load ends first, so that its end is not taken
+        // for the reload's.
+        [&] { QTRY_VERIFY(dashboardLoadsEnded(*dashboard())); }();
+        bool reloading = false;
+        QMetaObject::Connection watch = connect(controller(), &ChangeNotifier::changed, this, [this, &reloading] {
+            if (controller()->status() == CatalogLoadStatus::loading)
+                reloading = true;
+        });
         dashboard()->state().handleNavigation(T::products, T::bulkPrices);
         BulkPricePage *page = nullptr;
         [&] { QTRY_VERIFY((page = qobject_cast<BulkPricePage *>(dashboard()->currentPage()))); }();
         if (page) {
             [&] {
+                QTRY_VERIFY(reloading);
                 QTRY_COMPARE(controller()->status(), CatalogLoadStatus::loaded);
                 QTRY_VERIFY(page->table()->rowCount() > 0);
                 // A load still running would refill the drafts under the typing.
                 QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
             }();
         }
+        disconnect(watch);
         return page;
     }
     // The first pair of each of the first `count` products that have variants, in the grid's order.
