@@ -122,10 +122,24 @@ QString fieldStyle(const PanelPalette &palette)
 void stylePrimary(QPushButton *button, const PanelPalette &palette)
 {
     applyTablePrimaryActionButtonStyle(button);
+    // On a dark card the filled button is the light one, like the chosen chip.
     if (palette.isDark())
-        button->setStyleSheet(button->styleSheet() + u" QPushButton { border: 1px solid #5A6062; }"_s);
-    button->setStyleSheet(button->styleSheet()
-                          + u" QPushButton:disabled { background: rgba(17, 19, 20, 0.35); color: rgba(255, 255, 255, 0.85); }"_s);
+        button->setStyleSheet(button->styleSheet()
+                              + u" QPushButton { background: #ffffff; color: #111314; border: none; }"
+                                u" QPushButton:disabled { background: rgba(255, 255, 255, 0.35); color: rgba(17, 19, 20, 0.85); }"_s);
+    else
+        button->setStyleSheet(button->styleSheet()
+                              + u" QPushButton:disabled { background: rgba(17, 19, 20, 0.35); color: rgba(255, 255, 255, 0.85); }"_s);
+}
+
+// The light palette's white secondary button would outshine the primary one on a dark card.
+void styleSecondary(QPushButton *button, const PanelPalette &palette)
+{
+    applyTableSecondaryActionButtonStyle(button);
+    if (palette.isDark())
+        button->setStyleSheet(button->styleSheet()
+                              + u" QPushButton { background: transparent; color: %1; border: 1px solid %2; }"_s.arg(
+                                  palette.text().name(), palette.border().name()));
 }
 
 QLabel *styledLabel(const QString &text, const QString &key, const QFont &font, const QColor &colour, QWidget *parent)
@@ -188,7 +202,7 @@ QPushButton *stackedButton(QVBoxLayout *layout, const QString &text, const QStri
     if (primary)
         stylePrimary(button, palette);
     else
-        applyTableSecondaryActionButtonStyle(button);
+        styleSecondary(button, palette);
     layout->addWidget(button);
     return button;
 }
@@ -206,7 +220,7 @@ std::pair<QPushButton *, QPushButton *> buttonRow(QVBoxLayout *layout, const QSt
     auto *cancel = new QPushButton(cancelText, parent);
     cancel->setObjectName(cancelKey);
     cancel->setCursor(Qt::PointingHandCursor);
-    applyTableSecondaryActionButtonStyle(cancel);
+    styleSecondary(cancel, palette);
     auto *confirm = new QPushButton(confirmText, parent);
     confirm->setObjectName(confirmKey);
     confirm->setCursor(Qt::PointingHandCursor);
@@ -746,7 +760,7 @@ QCoro::Task<std::optional<OrderPreview>> chooseQrOrder(QPointer<QWidget> host, c
             auto *reject = new QPushButton(u"Reddet"_s, row);
             reject->setObjectName(u"rejectQrOrder-"_s + QString::number(order.id));
             reject->setCursor(Qt::PointingHandCursor);
-            applyTableSecondaryActionButtonStyle(reject);
+            styleSecondary(reject, palette);
             rowLayout->addWidget(reject, 0, Qt::AlignVCenter);
             rejectButtons.append({reject, order});
         }
@@ -765,7 +779,7 @@ QCoro::Task<std::optional<OrderPreview>> chooseQrOrder(QPointer<QWidget> host, c
     auto *close = new QPushButton(u"Kapat"_s, card);
     close->setObjectName(u"closeQrOrdersButton"_s);
     close->setCursor(Qt::PointingHandCursor);
-    applyTableSecondaryActionButtonStyle(close);
+    styleSecondary(close, palette);
     row->addWidget(close);
     outer->addLayout(row);
 
