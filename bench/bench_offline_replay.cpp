@@ -2,7 +2,7 @@
 // repository's own edits on 40 prefetched tables, against the stand-in server executable on
 // loopback, over a real database file; and the share of that time spent in SQLite statements on
 // the database worker (what the replay awaits of LocalDatabase, less the thread hand-over).
-// Run: cmake --build build --target bench_offline_replay && build/bench/bench_offline_replay
+// Run: cmake --build build --target bench_offline_replay && build/bench/bench_offline_replay [TABLES]
 
 #include "await_result.h"
 #include "fake_credential_backend.h"
@@ -31,7 +31,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 
@@ -40,7 +42,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int tableCount = 40;
+int tableCount = 40; // a smaller run (for a profiler): bench_offline_replay TABLES
 
 // Statement time of every SQLite connection of the process (the database worker's).
 std::atomic<qint64> statementNanoseconds{0};
@@ -216,6 +218,8 @@ int run()
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    if (argc > 1)
+        tableCount = std::max(1, std::atoi(argv[1]));
     try {
         return run();
     } catch (const ApiException &error) {

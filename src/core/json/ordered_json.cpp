@@ -4,19 +4,69 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace velnora {
 
 namespace {
 
-// The JSON text of one scalar, with Qt's own escaping and number form.
-QByteArray scalarText(const QJsonValue &value)
+// The JSON text of one scalar as Qt's writer gives it, by way of a one-element document.
+QByteArray qtScalarText(const QJsonValue &value)
 {
-    if (value.isNull() || value.isUndefined())
-        return QByteArrayLiteral("null");
     QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return text.mid(1, text.size() - 2);
+}
+
+// A text that Qt writes as it is, in UTF-8 between quotes: no control character, quote,
+// backslash or surrogate (Qt escapes the first three and a lone surrogate).
+bool writtenVerbatim(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == u'"' || u == u'\\' || QChar::isSurrogate(u))
+            return false;
+    }
+    return true;
+}
+
+// The JSON text of one scalar, with Qt's own escaping and number form; the common texts and
+// numbers are written directly, the rest through Qt's writer.
+void appendScalar(QByteArray &out, const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        out += "null";
+        return;
+    case QJsonValue::Bool:
+        out += value.toBool() ? "true" : "false";
+        return;
+    case QJsonValue::String: {
+        const QString text = value.toString();
+        if (!writtenVerbatim(text))
+            break;
+        out += '"';
+        out += text.toUtf8();
+        out += '"';
+        return;
+    }
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        // An integer held as such is written with all its digits, a double in its shortest form.
+        const qint64 integer = value.toInteger(std::numeric_limits<qint64>::min());
+        if (integer != std::numeric_limits<qint64>::min() && double(integer) == number
+            && std::abs(number) < 9007199254740992.0) {
+            out += QByteArray::number(integer);
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    out += qtScalarText(value);
 }
 
 void newLine(QByteArray &out, int indent, int level)
@@ -90,7 +140,7 @@ void OrderedJson::write(QByteArray &out, int indent, int level) const
 {
     switch (kind_) {
     case Kind::scalar:
-        out += scalarText(scalar_);
+        appendScalar(out, scalar_);
         return;
     case Kind::object: {
         if (members_.empty()) {
@@ -104,7 +154,7 @@ void OrderedJson::write(QByteArray &out, int indent, int level) const
                 out += ',';
             first = false;
             newLine(out, indent, level + 1);
-            out += scalarText(QJsonValue(key));
+            appendScalar(out, QJsonValue(key));
             out += indent > 0 ? ": " : ":";
             member.write(out, indent, level + 1);
         }

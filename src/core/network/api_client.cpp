@@ -186,35 +186,56 @@ ApiClient::ApiClient(QUrl baseUri, QNetworkAccessManager &network, LocalDatabase
 
 QCoro::Task<QJsonObject> ApiClient::get(QString path, std::optional<QString> token, bool allowOfflineCache)
 {
-    QCoro::Task<TextAnswer> reading = getWithText(std::move(path), std::move(token), allowOfflineCache);
-    TextAnswer answer = co_await std::move(reading);
-    QJsonObject object = std::move(answer.object);
+    QCoro::Task<AnswerOutcome> reading = getOutcome(std::move(path), std::move(token), allowOfflineCache);
+    AnswerOutcome outcome = co_await std::move(reading);
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    QJsonObject object = std::move(outcome.answer.object);
     co_return object;
 }
 
 QCoro::Task<ApiClient::TextAnswer> ApiClient::getWithText(QString path, std::optional<QString> token,
                                                           bool allowOfflineCache)
 {
+    QCoro::Task<AnswerOutcome> reading = getOutcome(std::move(path), std::move(token), allowOfflineCache);
+    AnswerOutcome outcome = co_await std::move(reading);
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    TextAnswer answer = std::move(outcome.answer);
+    co_return answer;
+}
+
+QCoro::Task<ApiClient::AnswerOutcome> ApiClient::getOutcome(QString path, std::optional<QString> token,
+                                                            bool allowOfflineCache)
+{
     const QString cacheKey = u"GET:"_s + path;
+    AnswerOutcome result;
+    QCoro::Task<AnswerOutcome> sending = lifetime_.guard(sendOutcome(QByteArrayLiteral("GET"), path, token, std::nullopt));
+    AnswerOutcome sent = co_await std::move(sending);
     std::optional<ApiException> failure;
-    TextAnswer answer;
-    QCoro::Task<TextAnswer> sending = lifetime_.guard(sendWithText(QByteArrayLiteral("GET"), path, token, std::nullopt));
-    try {
-        answer = co_await std::move(sending);
-    } catch (const ApiException &serverError) {
-        if (!allowOfflineCache || !serverError.allowsLocalData())
-            throw;
-        failure = serverError;
+    if (sent.error) {
+        try {
+            std::rethrow_exception(sent.error);
+        } catch (const ApiException &serverError) {
+            if (allowOfflineCache && serverError.allowsLocalData())
+                failure = serverError;
+        } catch (...) {
+        }
+        if (!failure) {
+            result.error = sent.error;
+            co_return result;
+        }
     }
 
     if (!failure) {
+        result.answer = std::move(sent.answer);
         if (allowOfflineCache) {
             // The fresh answer counts more than its copy: a failed write is reported, not raised.
             try {
                 QCoro::Task<std::optional<qint64>> writeScoping = lifetime_.guard(database_.activeScope());
                 const std::optional<qint64> writeScope = co_await std::move(writeScoping);
                 if (writeScope) {
-                    QCoro::Task<void> writing = lifetime_.guard(database_.putCacheText(*writeScope, cacheKey, answer.text));
+                    QCoro::Task<void> writing = lifetime_.guard(database_.putCacheText(*writeScope, cacheKey, result.answer.text));
                     co_await std::move(writing);
                 }
             } catch (const std::exception &writeError) {
@@ -223,7 +244,7 @@ QCoro::Task<ApiClient::TextAnswer> ApiClient::getWithText(QString path, std::opt
                 qWarning("read cache not written for %s", qUtf8Printable(cacheKey));
             }
         }
-        co_return answer;
+        co_return result;
     }
 
     std::optional<QByteArray> cached;
@@ -242,13 +263,13 @@ QCoro::Task<ApiClient::TextAnswer> ApiClient::getWithText(QString path, std::opt
     }
     if (cached) {
         if (std::optional<QJsonObject> object = jsonObjectFromUtf8(*cached)) {
-            TextAnswer stored;
-            stored.object = std::move(*object);
-            stored.text = std::move(*cached);
-            co_return stored;
+            result.answer.object = std::move(*object);
+            result.answer.text = std::move(*cached);
+            co_return result;
         }
     }
-    throw *failure;
+    result.error = sent.error;
+    co_return result;
 }
 
 QCoro::Task<QJsonObject> ApiClient::post(QString path, std::optional<QString> token, std::optional<QJsonObject> body)
@@ -286,62 +307,69 @@ std::optional<QByteArray> ApiClient::encoded(const std::optional<QJsonObject> &b
 QCoro::Task<QJsonObject> ApiClient::send(QByteArray method, QString path, std::optional<QString> token,
                                          std::optional<QByteArray> payload)
 {
-    QCoro::Task<TextAnswer> sending =
-        sendWithText(std::move(method), std::move(path), std::move(token), std::move(payload));
-    TextAnswer answer = co_await std::move(sending);
-    QJsonObject object = std::move(answer.object);
+    QCoro::Task<AnswerOutcome> sending =
+        sendOutcome(std::move(method), std::move(path), std::move(token), std::move(payload));
+    AnswerOutcome outcome = co_await std::move(sending);
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    QJsonObject object = std::move(outcome.answer.object);
     co_return object;
 }
 
-QCoro::Task<ApiClient::TextAnswer> ApiClient::sendWithText(QByteArray method, QString path,
-                                                           std::optional<QString> token,
-                                                           std::optional<QByteArray> payload)
+QCoro::Task<ApiClient::AnswerOutcome> ApiClient::sendOutcome(QByteArray method, QString path,
+                                                             std::optional<QString> token,
+                                                             std::optional<QByteArray> payload)
 {
-    if (token && ConnectionAvailability::instance().internetAvailable() == false)
-        throw ApiException(u"Sunucu bağlantısı yok. Yerel veriler kullanılacak."_s, std::nullopt, true);
+    AnswerOutcome result;
+    try {
+        if (token && ConnectionAvailability::instance().internetAvailable() == false)
+            throw ApiException(u"Sunucu bağlantısı yok. Yerel veriler kullanılacak."_s, std::nullopt, true);
 
-    const QNetworkRequest request = buildRequest(resolvedAddress(baseUri_, path), token);
-    const int attempts = method == "GET" ? 3 : 1;
-    const Timing timing = timing_;
-    QNetworkAccessManager &network = network_;
+        const QNetworkRequest request = buildRequest(resolvedAddress(baseUri_, path), token);
+        const int attempts = method == "GET" ? 3 : 1;
+        const Timing timing = timing_;
+        QNetworkAccessManager &network = network_;
 
-    FailureKind lastFailure = FailureKind::client;
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        const bool lastAttempt = attempt == attempts;
-        QCoro::Task<AttemptOutcome> attemptTask =
-            lifetime_.guard(exchange(network, method, request, payload, timing.attemptDeadline));
-        AttemptOutcome outcome = co_await std::move(attemptTask);
-        if (!outcome.failure) {
-            const bool success = outcome.status >= 200 && outcome.status <= 299;
-            std::optional<QJsonObject> envelope = decodeObject(outcome.body);
-            if (!envelope && success) {
-                outcome.failure = FailureKind::format;
-            } else {
-                if (!envelope) {
-                    QJsonObject fallback;
-                    fallback.insert(u"message"_s, u"Sunucu isteği tamamlayamadı (HTTP %1)."_s.arg(outcome.status));
-                    envelope = fallback;
+        FailureKind lastFailure = FailureKind::client;
+        for (int attempt = 1; attempt <= attempts; ++attempt) {
+            const bool lastAttempt = attempt == attempts;
+            QCoro::Task<AttemptOutcome> attemptTask =
+                lifetime_.guard(exchange(network, method, request, payload, timing.attemptDeadline));
+            AttemptOutcome outcome = co_await std::move(attemptTask);
+            if (!outcome.failure) {
+                const bool success = outcome.status >= 200 && outcome.status <= 299;
+                std::optional<QJsonObject> envelope = decodeObject(outcome.body);
+                if (!envelope && success) {
+                    outcome.failure = FailureKind::format;
+                } else {
+                    if (!envelope) {
+                        QJsonObject fallback;
+                        fallback.insert(u"message"_s, u"Sunucu isteği tamamlayamadı (HTTP %1)."_s.arg(outcome.status));
+                        envelope = fallback;
+                    }
+                    if (success) {
+                        result.answer.object = std::move(*envelope);
+                        result.answer.text = std::move(outcome.body);
+                        co_return result;
+                    }
+                    const bool gateway = outcome.status >= 502 && outcome.status <= 504;
+                    if (!gateway || lastAttempt)
+                        throw ApiException(errorMessage(*envelope), outcome.status, false);
                 }
-                if (success) {
-                    TextAnswer received;
-                    received.object = std::move(*envelope);
-                    received.text = std::move(outcome.body);
-                    co_return received;
-                }
-                const bool gateway = outcome.status >= 502 && outcome.status <= 504;
-                if (!gateway || lastAttempt)
-                    throw ApiException(errorMessage(*envelope), outcome.status, false);
+            }
+            if (outcome.failure)
+                lastFailure = *outcome.failure;
+            if (!lastAttempt) {
+                const std::chrono::milliseconds wait = attempt == 1 ? timing.firstRetryWait : timing.laterRetryWait;
+                QCoro::Task<void> waiting = lifetime_.guard(QCoro::sleepFor(wait));
+                co_await std::move(waiting);
             }
         }
-        if (outcome.failure)
-            lastFailure = *outcome.failure;
-        if (!lastAttempt) {
-            const std::chrono::milliseconds wait = attempt == 1 ? timing.firstRetryWait : timing.laterRetryWait;
-            QCoro::Task<void> waiting = lifetime_.guard(QCoro::sleepFor(wait));
-            co_await std::move(waiting);
-        }
+        throw ApiException(exhaustedMessage(lastFailure), std::nullopt, true);
+    } catch (...) {
+        result.error = std::current_exception();
     }
-    throw ApiException(exhaustedMessage(lastFailure), std::nullopt, true);
+    co_return result;
 }
 
 } // namespace velnora

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <exception>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -55,10 +56,17 @@ public:
     const QUrl &baseUri() const { return baseUri_; }
 
 private:
+    // An answer or the failure that ended the request. The coroutines that make one never throw:
+    // g++ 12 at -O2 unwinds a never-built result when an awaited task throws.
+    struct AnswerOutcome {
+        TextAnswer answer;
+        std::exception_ptr error;
+    };
+    QCoro::Task<AnswerOutcome> getOutcome(QString path, std::optional<QString> token, bool allowOfflineCache);
+    QCoro::Task<AnswerOutcome> sendOutcome(QByteArray method, QString path, std::optional<QString> token,
+                                           std::optional<QByteArray> payload);
     QCoro::Task<QJsonObject> send(QByteArray method, QString path, std::optional<QString> token,
                                   std::optional<QByteArray> payload);
-    QCoro::Task<TextAnswer> sendWithText(QByteArray method, QString path, std::optional<QString> token,
-                                         std::optional<QByteArray> payload);
     static std::optional<QByteArray> encoded(const std::optional<QJsonObject> &body);
 
     QUrl baseUri_;

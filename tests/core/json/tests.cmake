@@ -1,2 +1,3 @@
 velnora_add_test(tst_lenient_json tst_lenient_json.cpp)
 velnora_add_test(tst_table_helpers tst_table_helpers.cpp)
+velnora_add_test(tst_ordered_json tst_ordered_json.cpp)
