@@ -339,6 +339,74 @@ QCoro::Task<QList<DbRow>> LocalDatabase::query(QString sql, QVariantList paramet
     co_return outcome.rows;
 }
 
+namespace {
+
+const QString selectCachePayload = u"SELECT payload FROM cache_entries WHERE scope = ? AND cache_key = ? LIMIT 1"_s;
+const QString replaceCacheEntry =
+    u"INSERT OR REPLACE INTO cache_entries (scope, cache_key, payload, updated_at) VALUES (?, ?, ?, ?)"_s;
+const QString selectActiveScope = u"SELECT meta_value FROM app_meta WHERE meta_key = ? LIMIT 1"_s;
+
+std::optional<qint64> scopeOf(const QList<DbRow> &rows)
+{
+    if (rows.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 scope = rows.first().value(u"meta_value"_s).toString().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return scope;
+}
+
+} // namespace
+
+QList<DbRow> LocalDatabase::Transaction::query(const QString &sql, const QVariantList &parameters)
+{
+    return runStatement(db_, sql, parameters);
+}
+
+std::optional<qint64> LocalDatabase::Transaction::activeScope()
+{
+    return scopeOf(query(selectActiveScope, {u"active_scope"_s}));
+}
+
+std::optional<QByteArray> LocalDatabase::Transaction::cacheText(qint64 scope, const QString &cacheKey)
+{
+    const QList<DbRow> rows = query(selectCachePayload, {scopeText(scope), cacheKey});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().value(u"payload"_s).toString().toUtf8();
+}
+
+void LocalDatabase::Transaction::putCacheText(qint64 scope, const QString &cacheKey, const QByteArray &jsonText)
+{
+    query(replaceCacheEntry, {scopeText(scope), cacheKey, QString::fromUtf8(jsonText), nowText()});
+}
+
+QCoro::Task<void> LocalDatabase::transaction(std::function<void(Transaction &)> work)
+{
+    sqlite3 *db = co_await database();
+    QFuture<JobOutcome> job = QtConcurrent::run(&worker_, [db, work = std::move(work)]() -> JobOutcome {
+        JobOutcome outcome;
+        try {
+            execute(db, "BEGIN IMMEDIATE");
+            try {
+                Transaction statements(db);
+                work(statements);
+                execute(db, "COMMIT");
+            } catch (...) {
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
+    JobOutcome outcome = co_await lifetime_.guard(finished(std::move(job)));
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+}
+
 QCoro::Task<std::optional<QJsonObject>> LocalDatabase::readCache(qint64 scope, QString cacheKey)
 {
     QVariantList parameters{scopeText(scope), cacheKey};
@@ -380,13 +448,8 @@ QCoro::Task<void> LocalDatabase::putCacheText(qint64 scope, QString cacheKey, QB
 QCoro::Task<std::optional<qint64>> LocalDatabase::activeScope()
 {
     QVariantList parameters{u"active_scope"_s};
-    const QList<DbRow> rows = co_await query(u"SELECT meta_value FROM app_meta WHERE meta_key = ? LIMIT 1"_s, std::move(parameters));
-    if (rows.isEmpty())
-        co_return std::nullopt;
-    bool ok = false;
-    const qint64 scope = rows.first().value(u"meta_value"_s).toString().toLongLong(&ok);
-    if (!ok)
-        co_return std::nullopt;
+    const QList<DbRow> rows = co_await query(selectActiveScope, std::move(parameters));
+    const std::optional<qint64> scope = scopeOf(rows);
     co_return scope;
 }
 

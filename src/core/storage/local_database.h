@@ -109,6 +109,25 @@ public:
     // The one way statements reach SQLite; used by the operations above and by tests.
     QCoro::Task<QList<DbRow>> query(QString sql, QVariantList parameters);
 
+    // Statements of one transaction, run on the worker thread.
+    class Transaction {
+    public:
+        QList<DbRow> query(const QString &sql, const QVariantList &parameters);
+        std::optional<qint64> activeScope();
+        // The stored payload text of an entry, unchecked.
+        std::optional<QByteArray> cacheText(qint64 scope, const QString &cacheKey);
+        void putCacheText(qint64 scope, const QString &cacheKey, const QByteArray &jsonText);
+
+    private:
+        friend class LocalDatabase;
+        explicit Transaction(sqlite3 *db) : db_(db) {}
+        sqlite3 *db_;
+    };
+    // Runs `work` on the worker inside one transaction, committed when it returns and rolled back
+    // when it throws (the exception then passes on). `work` must not touch the caller's thread's
+    // objects unguarded.
+    QCoro::Task<void> transaction(std::function<void(Transaction &)> work);
+
 private:
     struct JobOutcome {
         QList<DbRow> rows;

@@ -116,6 +116,37 @@ private slots:
         QCOMPARE(scopeTwo.first().operationType, u"ticket_b"_qs);
     }
 
+    // A transaction keeps all of its writes, or none when its work throws.
+    void transactionsCommitOrRollBackAsOne_data()
+    {
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("returns") << false;
+        QTest::newRow("throws") << true;
+    }
+    void transactionsCommitOrRollBackAsOne()
+    {
+        QFETCH(bool, throws);
+        TestEnvironment env;
+        LocalDatabase db;
+        VELNORA_AWAIT(db.setActiveScope(5));
+        VELNORA_AWAIT(db.putCacheText(5, u"kept"_qs, R"({"v":0})"));
+        std::function<void(LocalDatabase::Transaction &)> work = [throws](LocalDatabase::Transaction &statements) {
+            const std::optional<qint64> scope = statements.activeScope();
+            statements.putCacheText(*scope, u"kept"_qs, R"({"v":1})");
+            statements.putCacheText(*scope, u"new"_qs, *statements.cacheText(*scope, u"kept"_qs));
+            if (throws)
+                throw std::runtime_error("stop");
+        };
+        const auto outcome = awaitResult(db.transaction(std::move(work)));
+        QCOMPARE(bool(outcome.error), throws);
+        QCOMPARE(VELNORA_AWAIT(db.readCacheText(5, u"kept"_qs)), QByteArray(throws ? R"({"v":0})" : R"({"v":1})"));
+        QCOMPARE(VELNORA_AWAIT(db.readCacheText(5, u"new"_qs)),
+                 throws ? std::nullopt : std::optional<QByteArray>(R"({"v":1})"));
+        // The connection is usable again, outside any transaction.
+        VELNORA_AWAIT(db.putCacheText(5, u"after"_qs, "{}"));
+        QVERIFY(VELNORA_AWAIT(db.readCacheText(5, u"after"_qs)));
+    }
+
     void keepsTheQueueInOrder()
     {
         TestEnvironment env;

@@ -6,6 +6,11 @@
 #include "features/tables/data/remote_tables_repository.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+
+#include <exception>
+#include <functional>
+#include <memory>
 
 namespace velnora {
 
@@ -65,21 +70,55 @@ QCoro::Task<void> OfflineFirstTablesRepository::reorder(QList<qint64> ids)
 QCoro::Task<void> OfflineFirstTablesRepository::updateTicketState(qint64 tableId, std::optional<qint64> openOrderId,
                                                                   qint64 personCount, double total)
 {
-    LocalDatabase &database = *database_;
-    const std::optional<qint64> scope = co_await lifetime_.guard(database.activeScope());
-    if (!scope)
-        co_return;
-    const std::optional<QJsonObject> entry = co_await lifetime_.guard(database.readCache(*scope, cacheKey));
-    if (!entry || !entry->value("tables"_L1).isArray())
-        co_return;
-    QList<RestaurantTable> tables = recordList<RestaurantTable>(*entry, "tables"_L1);
-    for (RestaurantTable &table : tables) {
-        if (table.id != tableId)
-            continue;
-        table = openOrderId ? table.copyWith(true, personCount, total, openOrderId)
-                            : table.copyWith(false, 0, 0, std::nullopt, true);
-    }
-    co_await lifetime_.guard(database.putCacheText(*scope, cacheKey, entryOf(tables)));
+    return rewriteTicketState(tableId, openOrderId, personCount, total, std::nullopt);
+}
+
+QCoro::Task<void> OfflineFirstTablesRepository::updateTicketState(qint64 tableId, std::optional<qint64> openOrderId,
+                                                                  qint64 personCount, double total,
+                                                                  CacheText alongside)
+{
+    return rewriteTicketState(tableId, openOrderId, personCount, total, std::move(alongside));
+}
+
+QCoro::Task<void> OfflineFirstTablesRepository::rewriteTicketState(qint64 tableId, std::optional<qint64> openOrderId,
+                                                                   qint64 personCount, double total,
+                                                                   std::optional<CacheText> alongside)
+{
+    // Read, rewrite and store the list in one transaction on the database worker; a malformed
+    // list is reported after the rest has been committed.
+    auto malformed = std::make_shared<std::exception_ptr>();
+    std::function<void(LocalDatabase::Transaction &)> work =
+        [tableId, openOrderId, personCount, total, alongside = std::move(alongside),
+         malformed](LocalDatabase::Transaction &statements) {
+            const std::optional<qint64> scope = statements.activeScope();
+            if (!scope)
+                return;
+            if (alongside)
+                statements.putCacheText(*scope, alongside->key, alongside->text);
+            const std::optional<QByteArray> text = statements.cacheText(*scope, cacheKey);
+            if (!text)
+                return;
+            const QJsonDocument document = QJsonDocument::fromJson(*text);
+            if (!document.isObject() || !document.object().value("tables"_L1).isArray())
+                return;
+            QList<RestaurantTable> tables;
+            try {
+                tables = recordList<RestaurantTable>(document.object(), "tables"_L1);
+            } catch (...) {
+                *malformed = std::current_exception();
+                return;
+            }
+            for (RestaurantTable &table : tables) {
+                if (table.id != tableId)
+                    continue;
+                table = openOrderId ? table.copyWith(true, personCount, total, openOrderId)
+                                    : table.copyWith(false, 0, 0, std::nullopt, true);
+            }
+            statements.putCacheText(*scope, cacheKey, entryOf(tables));
+        };
+    co_await lifetime_.guard(database_->transaction(std::move(work)));
+    if (*malformed)
+        std::rethrow_exception(*malformed);
 }
 
 } // namespace velnora

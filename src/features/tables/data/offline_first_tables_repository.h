@@ -4,6 +4,7 @@
 
 #include "features/tables/domain/restaurant_table.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -39,10 +40,23 @@ public:
     virtual QCoro::Task<void> updateTicketState(qint64 tableId, std::optional<qint64> openOrderId,
                                                 qint64 personCount, double total);
 
+    // Another cache entry of the active scope (JSON text of one object, stored unchanged).
+    struct CacheText {
+        QString key;
+        QByteArray text;
+    };
+    // The same, with `alongside` stored in the active scope in the same transaction (before the
+    // list is read, and kept when the list entry turns out malformed).
+    virtual QCoro::Task<void> updateTicketState(qint64 tableId, std::optional<qint64> openOrderId,
+                                                qint64 personCount, double total, CacheText alongside);
+
 protected:
     OfflineFirstTablesRepository() = default; // fakes
 
 private:
+    QCoro::Task<void> rewriteTicketState(qint64 tableId, std::optional<qint64> openOrderId, qint64 personCount,
+                                         double total, std::optional<CacheText> alongside);
+
     RemoteTablesRepository *remote_ = nullptr;
     LocalDatabase *database_ = nullptr;
     Lifetime lifetime_; // last: ends first, so no step resumes on a destroyed repository

@@ -337,12 +337,21 @@ QCoro::Task<void> OfflineFirstTicketsRepository::save(TicketSnapshot snapshot)
     else
         snapshots_.emplace_back(tableId, snapshot);
 
-    const std::optional<qint64> scope = co_await lifetime_.guard(database_->activeScope());
-    if (scope)
-        co_await lifetime_.guard(database_->putCache(*scope, cacheKey(tableId), snapshot.toJson()));
+    // The snapshot's cache entry and the table list's ticket state, in one transaction.
+    OfflineFirstTablesRepository::CacheText entry{cacheKey(tableId), cacheText(snapshot)};
     const std::optional<TicketOrder> &order = snapshot.order;
     co_await lifetime_.guard(tablesRepository_->updateTicketState(tableId, order ? std::optional<qint64>(order->id) : std::nullopt,
-                                                  order ? order->personCount : 0, order ? order->total : 0));
+                                                  order ? order->personCount : 0, order ? order->total : 0,
+                                                  std::move(entry)));
+}
+
+QByteArray OfflineFirstTicketsRepository::cacheText(const TicketSnapshot &snapshot)
+{
+    if (!savedCatalog_ || !(*savedCatalog_ == snapshot.catalog)) {
+        savedCatalogText_ = QJsonDocument(snapshot.catalog.toJson()).toJson(QJsonDocument::Compact);
+        savedCatalog_ = snapshot.catalog;
+    }
+    return snapshot.toJsonText(savedCatalogText_);
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::requireSnapshot(qint64 tableId)

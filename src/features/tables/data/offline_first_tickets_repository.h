@@ -87,6 +87,7 @@ private:
 
     QCoro::Task<std::optional<TicketSnapshot>> online(QCoro::Task<TicketSnapshot> call);
     QCoro::Task<void> save(TicketSnapshot snapshot);
+    QByteArray cacheText(const TicketSnapshot &snapshot);
     QCoro::Task<TicketSnapshot> requireSnapshot(qint64 tableId);
     TicketSnapshot snapshotWithOrder(qint64 orderId) const;
     TicketSnapshot snapshotWithItem(qint64 lineId) const;
@@ -124,6 +125,9 @@ private:
     OfflineFirstTablesRepository *tablesRepository_ = nullptr;
     MicrosecondClock clock_;
     std::vector<std::pair<qint64, TicketSnapshot>> snapshots_; // by table id, in insertion order
+    // The last saved catalogue and its compact JSON text, written again while it is unchanged.
+    std::optional<TicketCatalog> savedCatalog_;
+    QByteArray savedCatalogText_;
     bool syncing_ = false;
     // Last, so that it ends first: no step resumes on a repository being destroyed.
     Lifetime lifetime_;

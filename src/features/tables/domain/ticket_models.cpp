@@ -4,6 +4,7 @@
 #include "core/json/strict_json.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -345,6 +346,23 @@ QJsonObject TicketSnapshot::toJson() const
         {u"empty_tables"_s, recordListJson(emptyTables)},
         {u"catalog"_s, catalog.toJson()},
     };
+}
+
+QByteArray TicketSnapshot::toJsonText(const QByteArray &catalogText) const
+{
+    // Members are written in key order and "catalog" comes first, so the rest follows it.
+    const QJsonObject rest{
+        {u"table"_s, table.toJson()},
+        {u"order"_s, order ? QJsonValue(order->toJson()) : QJsonValue(QJsonValue::Null)},
+        {u"items"_s, recordListJson(items)},
+        {u"payments"_s, recordListJson(payments)},
+        {u"empty_tables"_s, recordListJson(emptyTables)},
+    };
+    const QByteArray restText = QJsonDocument(rest).toJson(QJsonDocument::Compact);
+    QByteArray text;
+    text.reserve(catalogText.size() + restText.size() + 12);
+    text.append("{\"catalog\":").append(catalogText).append(',').append(restText.sliced(1));
+    return text;
 }
 
 TicketSnapshot TicketSnapshot::copyWith(const TicketSnapshotChanges &changes) const

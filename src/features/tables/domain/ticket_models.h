@@ -194,6 +194,8 @@ struct TicketSnapshot {
 
     static TicketSnapshot fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
+    // The compact JSON text of toJson(), with `catalogText` the catalogue's own compact text.
+    QByteArray toJsonText(const QByteArray &catalogText) const;
     // The table, the empty tables and the catalogue are always kept.
     TicketSnapshot copyWith(const TicketSnapshotChanges &changes) const;
     bool operator==(const TicketSnapshot &) const = default;

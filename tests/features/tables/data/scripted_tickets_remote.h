@@ -324,16 +324,29 @@ private:
     }
 };
 
-// Records the ticket states it is told.
+// Records the ticket states it is told; stores the entries handed along with them.
 class RecordingTablesRepository : public OfflineFirstTablesRepository {
 public:
+    explicit RecordingTablesRepository(LocalDatabase &database) : database_(&database) {}
+
     QCoro::Task<void> updateTicketState(qint64 tableId, std::optional<qint64> orderId, qint64 personCount,
                                         double total) override
     {
         states << u"%1 %2 %3 %4"_s.arg(tableId).arg(orderId ? QString::number(*orderId) : u"-"_s).arg(personCount).arg(total);
         co_return;
     }
+    QCoro::Task<void> updateTicketState(qint64 tableId, std::optional<qint64> orderId, qint64 personCount,
+                                        double total, CacheText alongside) override
+    {
+        const std::optional<qint64> scope = co_await database_->activeScope();
+        if (scope)
+            co_await database_->putCacheText(*scope, alongside.key, alongside.text);
+        co_await updateTicketState(tableId, orderId, personCount, total);
+    }
     QStringList states;
+
+private:
+    LocalDatabase *database_;
 };
 
 inline ApiException networkFailure()
@@ -386,7 +399,7 @@ struct TicketsRig {
     TestEnvironment env;
     LocalDatabase database;
     ScriptedTicketsRemote remote;
-    RecordingTablesRepository tables;
+    RecordingTablesRepository tables{database};
     std::unique_ptr<OfflineFirstTicketsRepository> repository;
 };
 

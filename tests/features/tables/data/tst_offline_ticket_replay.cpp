@@ -410,7 +410,7 @@ private slots:
         LocalDatabase database(env.root() + u"/db.sqlite"_s);
         VELNORA_AWAIT(database.setActiveScope(5));
         FailingSecond remote;
-        RecordingTablesRepository tables;
+        RecordingTablesRepository tables(database);
         OfflineFirstTicketsRepository repository(database, remote, tables);
 
         VELNORA_AWAIT(repository.prepareOfflineData({11, 12, 13, 14, 15}));

@@ -84,7 +84,7 @@ private slots:
         LocalDatabase database(env.root() + u"/db.sqlite"_s);
         VELNORA_AWAIT(database.setActiveScope(5));
         Malformed remote;
-        RecordingTablesRepository tables;
+        RecordingTablesRepository tables(database);
         OfflineFirstTicketsRepository repository(database, remote, tables);
         serveOpenTicket(remote);
         VELNORA_AWAIT(repository.showTable(3));

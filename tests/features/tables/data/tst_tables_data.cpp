@@ -309,6 +309,54 @@ private slots:
         QVERIFY(f.server.requests().isEmpty());
     }
 
+    // The entry handed along is stored in the active scope whatever the list holds.
+    void updateTicketStateStoresTheEntryAlongside_data()
+    {
+        QTest::addColumn<bool>("scoped");
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QByteArray>("listAfter"); // empty: no entry
+        QTest::addColumn<bool>("malformed");
+        const QByteArray a = tableJson(4, "A"), b = tableJson(5, "B");
+        const QByteArray openB = R"({"id":5,"name":"B","capacity":4,"rank":5,"occupied":true,)"
+                                 R"("person_count":3,"total":240.5,"open_order_id":81})";
+        QTest::newRow("list") << true << R"({"tables":[)" + a + "," + b + "]}"
+                              << R"({"tables":[)" + a + "," + openB + "]}" << false;
+        QTest::newRow("no list") << true << QByteArray() << QByteArray() << false;
+        QTest::newRow("not a list") << true << QByteArray(R"({"tables":3})") << QByteArray(R"({"tables":3})") << false;
+        QTest::newRow("malformed list") << true << QByteArray(R"({"tables":[1]})") << QByteArray(R"({"tables":[1]})")
+                                        << true;
+        QTest::newRow("no scope") << false << QByteArray() << QByteArray() << false;
+    }
+    void updateTicketStateStoresTheEntryAlongside()
+    {
+        QFETCH(bool, scoped);
+        QFETCH(QByteArray, list);
+        QFETCH(QByteArray, listAfter);
+        QFETCH(bool, malformed);
+        TablesStack f;
+        if (scoped)
+            VELNORA_AWAIT(f.database.setActiveScope(5));
+        if (!list.isEmpty())
+            f.cacheEntry(list);
+        const QByteArray ticket = R"({"table":{"id":5,"name":"Ş"},"catalog":{}})";
+
+        const auto outcome = awaitResult(
+            f.repository.updateTicketState(5, 81, 3, 240.5, {u"ticket:5"_s, ticket}));
+        QCOMPARE(bool(outcome.errorAs<JsonFormatError>()), malformed);
+        QCOMPARE(bool(outcome.error), malformed);
+        QCOMPARE(VELNORA_AWAIT(f.database.readCacheText(5, u"ticket:5"_s)),
+                 scoped ? std::optional<QByteArray>(ticket) : std::nullopt);
+        const std::optional<QJsonObject> after = f.entry();
+        QCOMPARE(bool(after), !listAfter.isEmpty());
+        if (!after)
+            return;
+        const QJsonObject expected = object(listAfter);
+        if (malformed || !expected.value("tables"_L1).isArray())
+            QCOMPARE(*after, expected);
+        else
+            QCOMPARE(recordList<RestaurantTable>(*after, "tables"_L1), recordList<RestaurantTable>(expected, "tables"_L1));
+    }
+
     void loadIsGuardedUnlessForced()
     {
         FakeTablesRepository repository;

@@ -138,6 +138,9 @@ private slots:
         QCOMPARE(TicketSnapshot::fromJson(snapshot.toJson()), snapshot);
         const QByteArray text = QJsonDocument(snapshot.toJson()).toJson(QJsonDocument::Compact);
         QCOMPARE(TicketSnapshot::fromJson(QJsonDocument::fromJson(text).object()), snapshot);
+        // The text written with the catalogue's own text given is the same, byte for byte.
+        const QByteArray catalogText = QJsonDocument(snapshot.catalog.toJson()).toJson(QJsonDocument::Compact);
+        QCOMPARE(snapshot.toJsonText(catalogText), text);
     }
 
     void writesDefaultsAndNones()
