@@ -114,13 +114,18 @@ private slots:
         for (const char *id : {"1001", "1002", "1003", "1004", "1005"})
             QTRY_VERIFY2(visible<QWidget>(*active, u"activeOrderCard-"_s + QLatin1String(id)), id);
 
-        // Accept: the exact body, and the pane stays on the order with "Hazırlandı".
+        // Accept: the server's message, the exact body, and the pane stays on the order with
+        // "Hazırlandı". The message comes with the answer; the button may be set back by a poll
+        // read before the change (the next poll, after the message has gone, mends it), so it
+        // is not the sign that the answer came.
         server.clearLog();
         active->selectOrder(1001);
         visible<QPushButton>(*active, u"activeOrderStatusAction"_s)->click();
-        QTRY_COMPARE(visible<QPushButton>(*active, u"activeOrderStatusAction"_s)->text(), u"Hazırlandı"_s);
+        QTRY_VERIFY(snackShows(*dashboard, u"Sipariş kabul edildi."_s));
+        QCOMPARE(server.requestsTo(u"orders/1001/status"_s).size(), 1);
         QCOMPARE(server.requestsTo(u"orders/1001/status"_s).first().body, QByteArray(R"({"status":1,"auto_accept":false})"));
-        QCOMPARE(snackText(*dashboard), u"Sipariş kabul edildi."_s);
+        QTRY_COMPARE_WITH_TIMEOUT(visible<QPushButton>(*active, u"activeOrderStatusAction"_s)->text(), u"Hazırlandı"_s,
+                                  15000);
         // Ready: the order leaves the list and the pane empties.
         visible<QPushButton>(*active, u"activeOrderStatusAction"_s)->click();
         QTRY_VERIFY(visible<QWidget>(*active, u"noActiveOrderSelected"_s));
