@@ -1,6 +1,7 @@
 #include "core/widgets/modal_overlay.h"
 
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -210,6 +211,15 @@ void ModalOverlay::placeCard()
     const int height = card_->hasHeightForWidth() ? card_->heightForWidth(width) : card_->sizeHint().height();
     const int shown = std::min(height, std::max(0, this->height() - 2 * screenMargin));
     card_->setGeometry((this->width() - width) / 2, (this->height() - shown) / 2, width, shown);
+}
+
+void applyDialogCardShadow(QWidget *card)
+{
+    auto *shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setBlurRadius(40);
+    shadow->setOffset(0, 12);
+    shadow->setColor(QColor(0, 0, 0, 70));
+    card->setGraphicsEffect(shadow);
 }
 
 } // namespace velnora

@@ -68,4 +68,7 @@ private:
     QColor scrimColor_{0, 0, 0, 138}; // black at 54 %
 };
 
+// The shadow a dialog card casts over the overlay's scrim.
+void applyDialogCardShadow(QWidget *card);
+
 } // namespace velnora

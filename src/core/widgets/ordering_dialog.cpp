@@ -61,11 +61,7 @@ OrderingDialog::OrderingDialog(const PanelPalette &palette, Options options, QLi
     setFixedWidth(options.listSize.width() + 2 * cardMargin);
     setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 18px; }")
                       .arg(options.objectName, cssColor(palette.surface())));
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(40);
-    shadow->setOffset(0, 12);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    setGraphicsEffect(shadow);
+    applyDialogCardShadow(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(cardMargin, cardMargin, cardMargin, cardMargin);

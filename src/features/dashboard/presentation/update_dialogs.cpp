@@ -7,7 +7,6 @@
 #include "core/theme/panel_palette.h"
 #include "core/theme/panel_style.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -58,11 +57,7 @@ void styleCard(QFrame &card, const QString &name, int width, const PanelPalette 
                        u"QPushButton[role=\"decline\"]:hover { background: %7; }"_s.arg(
                            name, cssColor(palette.surface()), cssColor(accent()), cssColor(accent().darker(120)),
                            cssColor(titleColor(palette)), cssColor(palette.border()), cssColor(palette.hover())));
-    auto *shadow = new QGraphicsDropShadowEffect(&card);
-    shadow->setBlurRadius(40);
-    shadow->setOffset(0, 12);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    card.setGraphicsEffect(shadow);
+    applyDialogCardShadow(&card);
 }
 
 QLabel *makeLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)

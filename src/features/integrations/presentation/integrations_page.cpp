@@ -13,7 +13,6 @@
 #include "core/widgets/table_helpers.h"
 #include "features/integrations/presentation/integrations_controller.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -106,11 +105,7 @@ QFrame *dialogCard(QWidget *context, const QString &name, int width, const Panel
     const QWidget *host = ModalOverlay::hostFor(context);
     card->setFixedWidth(host && host->width() > 0 ? std::min(width, host->width() - 32) : width);
     card->setStyleSheet(dialogStyle(name, palette) + panelScrollBarStyleSheet(palette));
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(40);
-    shadow->setOffset(0, 12);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    card->setGraphicsEffect(shadow);
+    applyDialogCardShadow(card);
     return card;
 }
 

@@ -7,7 +7,6 @@
 #include "core/widgets/modal_overlay.h"
 
 #include <QComboBox>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -83,11 +82,7 @@ OrderRejectionCard::OrderRejectionCard(RejectionOptionsLoader loadOptions, Order
             .arg(cssColor(palette.surface()), cssColor(palette.background()), cssColor(text), cssColor(palette.border()),
                  cssColor(muted), cssColor(palette.hover()), cssColor(QColor::fromRgba(rejectRed)),
                  cssColor(QColor::fromRgba(rejectRed).lighter(150)), cssColor(palette.accent())));
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(40);
-    shadow->setOffset(0, 12);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    setGraphicsEffect(shadow);
+    applyDialogCardShadow(this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 22, 24, 20);

@@ -9,7 +9,6 @@
 #include "features/orders/services/order_automation_controller.h"
 
 #include <QAbstractButton>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -106,11 +105,7 @@ OrderSettingsCard::OrderSettingsCard(const PanelPalette &palette, OrderAutomatio
             .arg(cssColor(cardColor), cssColor(dark ? palette.surface() : palette.background()), cssColor(border),
                  cssColor(palette.accent()), cssColor(withAlpha(muted, 0.6)), cssColor(text), cssColor(filled),
                  cssColor(filledText), cssColor(border)));
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(40);
-    shadow->setOffset(0, 12);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    setGraphicsEffect(shadow);
+    applyDialogCardShadow(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 22, 24, 20);

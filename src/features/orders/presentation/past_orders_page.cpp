@@ -17,7 +17,6 @@
 #include "features/printing/presentation/printer_controller.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -447,11 +446,7 @@ ModalOverlay *PastOrdersPage::openDetail(qint64 orderId)
     card->setFixedWidth(detailWidth);
     card->setStyleSheet(u"QFrame#pastOrderDetailDialog { background: %1; border-radius: 16px; }"_s.arg(
         cssColor(p.surface())));
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(40);
-    shadow->setOffset(0, 12);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    card->setGraphicsEffect(shadow);
+    applyDialogCardShadow(card);
     auto *outer = new QVBoxLayout(card);
     outer->setContentsMargins(24, 22, 24, 20);
     outer->setSpacing(14);

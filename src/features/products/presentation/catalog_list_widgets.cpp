@@ -6,7 +6,6 @@
 #include "core/widgets/table_helpers.h"
 
 #include <QComboBox>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -224,11 +223,7 @@ CatalogDialogCard::CatalogDialogCard(const PanelPalette &palette, const QString 
     setStyleSheet(u"QFrame#%1 { background: %2; border-radius: 18px; }"_s.arg(objectName,
                                                                             cssColor(palette.surface())) +
                   panelScrollBarStyleSheet(palette));
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(40);
-    shadow->setOffset(0, 12);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    setGraphicsEffect(shadow);
+    applyDialogCardShadow(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(cardMargin, cardMargin, cardMargin, cardMargin);

@@ -6,7 +6,6 @@
 #include "core/theme/panel_style.h"
 #include "core/widgets/modal_overlay.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -208,11 +207,7 @@ ProductImageZoomCard::ProductImageZoomCard(const PanelPalette &palette, const QS
     setMaximumSize(productZoomMaxWidth, productZoomMaxHeight);
     setStyleSheet(u"QFrame#productImageZoomDialog { background: %1; border-radius: 18px; }"_s.arg(
         cssColor(palette.surface())));
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(40);
-    shadow->setOffset(0, 12);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    setGraphicsEffect(shadow);
+    applyDialogCardShadow(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 18, 18, 24);

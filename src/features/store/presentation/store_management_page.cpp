@@ -16,7 +16,6 @@
 #include "features/store/presentation/store_controller.h"
 
 #include <QAbstractButton>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,15 +101,6 @@ QString dialogStyle(const QString &name, const PanelPalette &palette)
              cssColor(palette.isDark() ? QColor(Qt::white) : QColor::fromRgba(darkButton)),
              cssColor(palette.isDark() ? QColor::fromRgba(darkButton) : QColor(Qt::white)),
              cssColor(palette.mutedText()), cssColor(QColor::fromRgba(busyYellow)));
-}
-
-void addShadow(QWidget &card)
-{
-    auto *shadow = new QGraphicsDropShadowEffect(&card);
-    shadow->setBlurRadius(40);
-    shadow->setOffset(0, 12);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    card.setGraphicsEffect(shadow);
 }
 
 QPushButton *dialogButton(const QString &name, const char *role, const QString &text, QWidget *parent)
@@ -493,7 +483,7 @@ ModalOverlay *StoreManagementPage::openBusyDialog(QWidget *context, const StoreP
     card->setObjectName(u"busyStoreDialog"_s);
     card->setFixedWidth(440);
     card->setStyleSheet(dialogStyle(card->objectName(), palette));
-    addShadow(*card);
+    applyDialogCardShadow(card);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(26, 24, 26, 22);
     column->setSpacing(0);

@@ -18,7 +18,6 @@
 
 #include <QBoxLayout>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -376,11 +375,7 @@ ModalOverlay *PastTicketsPage::showDetails(const TicketReceipt &receipt)
     auto *card = new QFrame;
     card->setObjectName(u"pastTicketDetailDialog"_s);
     card->setFixedWidth(detailWidth);
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(40);
-    shadow->setOffset(0, 12);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    card->setGraphicsEffect(shadow);
+    applyDialogCardShadow(card);
     auto *outer = new QVBoxLayout(card);
     outer->setContentsMargins(24, 22, 24, 20);
     outer->setSpacing(14);
