@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace velnora::test {
 
 namespace {
@@ -294,21 +296,31 @@ void ScriptedHttpResponder::sendEndlessly(QTcpSocket *socket, const ScriptedAnsw
         return;
     }
     // Keeps a little in the socket's buffer and adds more as it drains, until the client goes.
+    struct Stream {
+        qint64 sent = 0;
+        bool reachedLimit = false;
+    };
+    auto stream = std::make_shared<Stream>();
     QPointer<QTcpSocket> guard(socket);
     const QByteArray piece = scripted.body;
     const qint64 limit = scripted.endlessLimit;
-    auto topUp = [this, guard, piece, limit] {
+    auto topUp = [this, guard, piece, limit, stream] {
         if (!guard || guard->state() != QAbstractSocket::ConnectedState)
             return;
         while (guard->bytesToWrite() < 4 * piece.size()) {
             if (endlessBytesSent_ >= limit) {
+                stream->reachedLimit = true;
                 guard->disconnectFromHost();
                 return;
             }
             guard->write(piece);
             endlessBytesSent_ += piece.size();
+            stream->sent += piece.size();
         }
     };
+    // The responder as context: nothing is reported while it is being destroyed.
+    connect(socket, &QTcpSocket::disconnected, this,
+            [this, stream] { emit endlessStreamEnded(stream->sent, !stream->reachedLimit); });
     connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
     topUp();
 }

@@ -100,6 +100,9 @@ public:
 
 signals:
     void requestReceived(const velnora::test::RecordedRequest &request);
+    // An endless body stopped after `bytesSent` bytes: the client closed the connection
+    // (`byClient`) or the responder did at `endlessLimit`.
+    void endlessStreamEnded(qint64 bytesSent, bool byClient);
 
 private:
 

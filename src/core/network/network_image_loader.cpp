@@ -8,8 +8,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <array>
 #include <coroutine>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velnora {
@@ -89,17 +91,18 @@ private:
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         reply_ = loader_->network_->get(request);
         QNetworkReply *reply = reply_;
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
+        replyConnections_[0] = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             if (length.isValid() && length.toLongLong() > loader_->limits_.maxBytes)
                 fail(NetworkImageException::Reason::tooLarge, u"Content-Length %1"_s.arg(length.toLongLong()));
         });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] {
+        replyConnections_[1] = QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] {
             body += reply->readAll();
             if (body.size() > loader_->limits_.maxBytes)
                 fail(NetworkImageException::Reason::tooLarge, u"more than %1 bytes"_s.arg(loader_->limits_.maxBytes));
         });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] { replyFinished(reply); });
+        replyConnections_[2] =
+            QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] { replyFinished(reply); });
     }
 
     void replyFinished(QNetworkReply *reply)
@@ -147,7 +150,10 @@ private:
             return;
         QNetworkReply *reply = reply_;
         reply_ = nullptr;
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        // Only this download's own links: cutting every link of the reply would also cut the one
+        // that carries the abort to the HTTP layer, which would then read the body to its end.
+        for (QMetaObject::Connection &connection : replyConnections_)
+            QObject::disconnect(std::exchange(connection, {}));
         if (reply->isRunning())
             reply->abort();
         reply->deleteLater();
@@ -183,6 +189,7 @@ private:
     QUrl asked_;
     QUrl current_;
     QPointer<QNetworkReply> reply_;
+    std::array<QMetaObject::Connection, 3> replyConnections_; // made on reply_, undone with it
     QTimer deadline_;
     int redirects_ = 0;
     bool done_ = false;

@@ -65,6 +65,10 @@ std::optional<Reason> failureReason(const Outcome<QImage> &outcome)
 
 class TestNetworkImageLoader : public QObject {
     Q_OBJECT
+    // What may still be on its way when a download is given up on: the socket buffers of both
+    // ends (loopback's grow to several megabytes) and what the HTTP layer read ahead.
+    static constexpr qint64 margin = qint64(16) * 1024 * 1024;
+
 private slots:
     void refusesAddressesOtherThanAbsoluteHttpWithoutARequest_data()
     {
@@ -208,6 +212,57 @@ private slots:
         // At least one new request: Qt's HTTP layer may send it twice when the aborted answer's
         // connection closes under it.
         QVERIFY(server.requests().size() >= before + 1);
+    }
+
+    // A download given up on closes its connection: an endless body stops soon after, whether
+    // it passed the size limit, announced too much or outlived the deadline.
+    void closesTheConnectionOfADownloadGivenUpOn_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<int>("deadlineMs");
+        QTest::addColumn<Reason>("reason");
+        QTest::addColumn<qint64>("bound"); // the most the server may send in all; -1: no bound
+
+        const qint64 cap = NetworkImageLoader::Limits().maxBytes;
+        const QByteArray piece(64 * 1024, 'x');
+        const ScriptedAnswer endless = ScriptedAnswer::endlessStream(piece, "image/png");
+        QTest::newRow("past the size limit") << endless << cap << 15000 << Reason::tooLarge << cap + margin;
+        QTest::newRow("an over-long Content-Length")
+            << endless.withHeader("Content-Length", "1073741824") << cap << 15000 << Reason::tooLarge << margin;
+        // Small pieces come slowly enough that the deadline, not the size, ends the download.
+        QTest::newRow("at the deadline") << ScriptedAnswer::endlessStream(piece.left(64), "image/png")
+                                         << qint64(512) * 1024 * 1024 << 300 << Reason::timeout << qint64(-1);
+    }
+    void closesTheConnectionOfADownloadGivenUpOn()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(qint64, maxBytes);
+        QFETCH(int, deadlineMs);
+        QFETCH(Reason, reason);
+        QFETCH(qint64, bound);
+        ScriptedHttpResponder server;
+        answer.endlessLimit = 8 * margin; // a stream nobody stops ends there, and the test fails
+        server.enqueue(answer);
+        QSignalSpy ended(&server, &ScriptedHttpResponder::endlessStreamEnded);
+        NetworkImageLoader::Limits limits;
+        limits.maxBytes = maxBytes;
+        limits.deadline = std::chrono::milliseconds(deadlineMs);
+        NetworkImageLoader loader(limits);
+
+        const Outcome<QImage> outcome = awaitResult(loader.load(server.url(u"/photo.png"_qs), QSize(58, 58)));
+        const qint64 sentAtFailure = server.endlessBytesSent();
+
+        QCOMPARE(failureReason(outcome), std::optional<Reason>(reason));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+        const qint64 sent = ended.first().at(0).toLongLong();
+        QVERIFY2(ended.first().at(1).toBool(),
+                 qPrintable(u"the server stopped by itself after %1 bytes"_qs.arg(sent)));
+        QVERIFY2(sent - sentAtFailure <= margin,
+                 qPrintable(u"%1 bytes sent after the failure"_qs.arg(sent - sentAtFailure)));
+        if (bound >= 0)
+            QVERIFY2(sent <= bound, qPrintable(u"%1 bytes sent"_qs.arg(sent)));
+        QCOMPARE(loader.downloadsInFlight(), 0);
     }
 
     void decodesUnderTheAllocationLimit()
