@@ -275,13 +275,21 @@ private slots:
         if (grid == 1)
             snapshot.variants.clear();
         Fixture f(snapshot);
-        if (!failure.isNull())
+        if (!failure.isNull()) {
             f.repository.saveFailures.push_back(ApiException(failure, 422));
+            f.type(u"2:11"_s, u"125"_s);
+        }
         SnackBar::showMessage(&f.host.window, u"önceki"_s, SnackBarMode::hideShown);
         f.save();
         QCOMPARE(f.host.shownMessage(), message);
         QCOMPARE(SnackBar::waitingCount(&f.host.window), 0);
         QCOMPARE(f.repository.saves.size(), grid == 1 ? 0 : 1);
+        if (!failure.isNull()) {
+            // A refused save keeps what was typed, with a text or without one.
+            QCOMPARE(f.page->drafts().value(u"2:11"_s), 125.0);
+            QCOMPARE(f.page->fieldText(u"2:11"_s), u"125"_s);
+            QCOMPARE(f.page->drafts().value(u"2:12"_s), 170.0);
+        }
     }
 
     void failedSaveKeepsTheTypedPrices()

@@ -299,7 +299,6 @@ void BulkPricePage::syncDrafts()
     if (!controller_)
         return;
     seenStatus_ = controller_->status();
-    seenSaving_ = controller_->isSaving();
     syncedProducts_ = controller_->products();
     syncedVariants_ = controller_->variants();
     QHash<qint64, QList<qint64>> variantIds;
@@ -329,13 +328,11 @@ void BulkPricePage::onControllerChanged()
         return;
     const CatalogLoadStatus status = controller_->status();
     const bool saving = controller_->isSaving();
-    const std::optional<QString> &error = controller_->errorMessage();
-    // A load or a save that succeeded replaced the grid (also when it brought the same lists).
+    // A load that succeeded replaced the grid (also when it brought the same lists); a save's
+    // outcome is known only to save(), which refills the drafts itself.
     const bool loadEnded = seenStatus_ == CatalogLoadStatus::loading && status == CatalogLoadStatus::loaded;
-    const bool saveSucceeded = seenSaving_ && !saving && !(error && !error->isEmpty());
     seenStatus_ = status;
-    seenSaving_ = saving;
-    if (status == CatalogLoadStatus::loaded && !saving && (loadEnded || saveSucceeded || gridReplaced()))
+    if (status == CatalogLoadStatus::loaded && !saving && (loadEnded || gridReplaced()))
         syncDrafts();
     rebuild();
 }
@@ -826,6 +823,11 @@ QCoro::Task<void> BulkPricePage::save()
     if (!self)
         co_return;
     if (saved) {
+        // The server's grid is in place: every field shows its draft again.
+        if (controller == controller_) {
+            syncDrafts();
+            rebuild();
+        }
         showMessage(savedText);
         co_return;
     }

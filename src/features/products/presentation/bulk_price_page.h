@@ -143,7 +143,6 @@ private:
     QList<BulkPriceProduct> syncedProducts_;
     QList<BulkPriceVariant> syncedVariants_;
     CatalogLoadStatus seenStatus_ = CatalogLoadStatus::initial;
-    bool seenSaving_ = false;
     QHash<qint64, GridRow> gridRows_; // by product id
     bool fieldsRebindNeeded_ = false;
     int maxVariantCount_ = 0;
