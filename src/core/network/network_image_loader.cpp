@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <coroutine>
 #include <optional>
@@ -232,6 +233,15 @@ bool NetworkImageLoader::isFetchable(const QUrl &url)
         return false;
     const QString scheme = url.scheme().toLower();
     return scheme == u"http" || scheme == u"https";
+}
+
+QSize NetworkImageLoader::coverSize(QSize size, qreal devicePixelRatio)
+{
+    const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
+    if (pixels.isEmpty())
+        return pixels;
+    const int side = 2 * std::max(pixels.width(), pixels.height());
+    return {side, side};
 }
 
 QString NetworkImageLoader::imageKey(const QUrl &url, QSize size)

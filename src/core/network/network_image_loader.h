@@ -59,6 +59,11 @@ public:
     // `size` is empty). Throws NetworkImageException.
     QCoro::Task<QImage> load(QUrl url, QSize size);
 
+    // What to ask `load` for so that the image can fill a box of `size` (device-independent
+    // pixels) at `devicePixelRatio`, cropped: a square of twice the box's longer side in device
+    // pixels, which covers the box for images up to twice as wide as they are high (or the
+    // reverse) without enlarging them. An empty box asks for the image's own size.
+    static QSize coverSize(QSize size, qreal devicePixelRatio);
     // Whether `url` may be requested: absolute, http or https, with a host.
     static bool isFetchable(const QUrl &url);
     // Decodes `bytes` to fit inside `size` under `allocationLimitMb`; a null image when it cannot.

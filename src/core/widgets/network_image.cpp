@@ -65,11 +65,8 @@ void NetworkImage::request()
     }
     const qreal ratio = devicePixelRatioF();
     requestedSize_ = size();
-    QSize pixels = (QSizeF(size()) * ratio).toSize();
-    // The loader fits the image inside the size asked: a square of twice the longer side still
-    // covers the widget for images up to twice as wide as they are high (or the reverse).
-    if (fit_ == Fit::cover && !pixels.isEmpty())
-        pixels = QSize(2 * qMax(pixels.width(), pixels.height()), 2 * qMax(pixels.width(), pixels.height()));
+    const QSize pixels =
+        fit_ == Fit::cover ? NetworkImageLoader::coverSize(size(), ratio) : (QSizeF(size()) * ratio).toSize();
     setState(State::loading);
     QPointer<NetworkImage> self(this);
     fireAndForget(loadInto(self, loader_, url_, pixels, [self, generation, ratio](QImage image) {

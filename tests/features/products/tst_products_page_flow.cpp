@@ -1,5 +1,6 @@
 #include "standin_panel.h"
 #include "core/network/network_image_loader.h"
+#include "core/widgets/network_image.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/ordering_dialog.h"
@@ -13,6 +14,7 @@
 
 #include "await_result.h"
 #include "products_page_fakes.h"
+#include "scripted_http_responder.h"
 #include "screenshot.h"
 
 #include <QBuffer>
@@ -161,9 +163,10 @@ private slots:
         page->table()->view()->horizontalScrollBar()->setValue(0);
         QToolTip::hideText();
 
-        // A WebP image, decoded at the tile's size.
+        // A WebP image, decoded as a square of twice the tile's side (the 160-pixel sample is
+        // never enlarged).
         const qreal ratio = page->table()->view()->viewport()->devicePixelRatioF();
-        QCOMPARE(page->cellImage(1).size(), QSize(58, 58) * ratio);
+        QCOMPARE(page->cellImage(1).size(), (QSizeF(116, 116) * ratio).toSize().boundedTo(QSize(160, 160)));
         QCOMPARE(page->imageState(2), ProductsManagementPage::ImageState::none);
         QCOMPARE(imageRequests(*panel_.server, u"row=2"_s), 0);
         // Rows in view asked, rows far below not.
@@ -200,6 +203,54 @@ private slots:
         QTest::mouseClick(page->table()->view()->viewport(), Qt::LeftButton, {}, page->imageTileRect(2).center());
         QTest::qWait(30);
         QVERIFY(!host.card());
+    }
+
+    // A photo that is not square fills the tile without being enlarged: the tile asks the loader
+    // as an image in cover mode of the tile's size does.
+    void thumbnailsOfOblongPhotosAreNotEnlarged_data()
+    {
+        QTest::addColumn<QSize>("photo");
+        QTest::newRow("4:3") << QSize(800, 600);
+        QTest::newRow("16:9") << QSize(1600, 900);
+    }
+    void thumbnailsOfOblongPhotosAreNotEnlarged()
+    {
+        QFETCH(QSize, photo);
+        QImage source(photo, QImage::Format_RGB32);
+        source.fill(QColor(0xB0, 0x3A, 0x2E));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(source.save(&buffer, "PNG"));
+        ScriptedHttpResponder server;
+        server.setFallback(ScriptedAnswer::raw(200, bytes, "image/png"));
+        const QUrl address = server.url(u"/uploads/products/adana.png"_s);
+        FakeProductsRepository repository;
+        repository.stored.products << productItem(1, 1, u"Izgaralar"_s, u"Adana Kebap"_s, 1, 320, true, {},
+                                                  address.toString());
+        ProductsController controller(repository);
+        awaitResult(controller.load());
+        NetworkImageLoader loader;
+        PageHost host;
+        auto *page = new ProductsManagementPage(PanelPalette(false), nullptr, &controller, &loader);
+        host.show(page);
+        QTRY_COMPARE(page->imageState(1), ProductsManagementPage::ImageState::loaded);
+
+        const qreal ratio = page->table()->view()->viewport()->devicePixelRatioF();
+        const QSize tile = (QSizeF(58, 58) * ratio).toSize();
+        const QImage image = page->cellImage(1);
+        QVERIFY2(image.width() >= tile.width() && image.height() >= tile.height(),
+                 qPrintable(u"%1x%2"_s.arg(image.width()).arg(image.height())));
+        QVERIFY(qAbs(double(image.width()) / image.height() - double(photo.width()) / photo.height()) < 0.05);
+
+        NetworkImage cover(&loader);
+        cover.setFit(NetworkImage::Fit::cover);
+        cover.resize(58, 58);
+        cover.setUrl(address);
+        QTRY_COMPARE(cover.state(), NetworkImage::State::loaded);
+        QCOMPARE(cover.devicePixelRatioF(), ratio);
+        QCOMPARE(cover.image().size(), image.size());
+        QCOMPARE(server.requests().size(), 1); // the second ask was answered from memory
     }
 
     void zoomViewFitsZoomsAboutThePointerAndPans()

@@ -412,7 +412,8 @@ void ProductsManagementPage::requestImage(const QString &url)
         return;
     }
     images_.insert(url, CachedImage{ImageState::loading, {}});
-    const QSize pixels = (QSizeF(productImageTileSize, productImageTileSize) * imageRatio_).toSize();
+    // The tile crops the image to fill it, as an image widget in cover mode does.
+    const QSize pixels = NetworkImageLoader::coverSize(QSize(productImageTileSize, productImageTileSize), imageRatio_);
     QPointer<ProductsManagementPage> self(this);
     fireAndForget(loadCellImage(imageLoader_, address, pixels,
                                 [self, url](QImage image) {
