@@ -25,26 +25,33 @@ void AppPaths::ensurePrivateFolder(const QString &path)
         throw std::runtime_error("cannot create folder: " + clean.toStdString());
 }
 
-QString AppPaths::velnoraFolderUnder(const char *variable)
+QString AppPaths::velnoraFolderPath(const char *variable)
 {
-    QString base = qEnvironmentVariable(variable).trimmed();
-    if (base.isEmpty())
+    QString base = qEnvironmentVariable(variable);
+    if (base.trimmed().isEmpty())
         base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         throw std::runtime_error("no per-user data folder");
-    const QString folder = QDir(base).filePath(QStringLiteral("VELNORA"));
-    ensurePrivateFolder(folder);
-    return folder;
+    return QDir(base).filePath(QStringLiteral("VELNORA"));
+}
+
+QString AppPaths::roamingFolderPath()
+{
+    return velnoraFolderPath("APPDATA");
 }
 
 QString AppPaths::roamingFolder()
 {
-    return velnoraFolderUnder("APPDATA");
+    const QString folder = roamingFolderPath();
+    ensurePrivateFolder(folder);
+    return folder;
 }
 
 QString AppPaths::localFolder()
 {
-    return velnoraFolderUnder("LOCALAPPDATA");
+    const QString folder = velnoraFolderPath("LOCALAPPDATA");
+    ensurePrivateFolder(folder);
+    return folder;
 }
 
 } // namespace velnora

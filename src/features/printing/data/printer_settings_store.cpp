@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
@@ -64,13 +63,8 @@ QByteArray valueText(const QJsonValue &value)
 
 QString PrinterSettingsStore::file() const
 {
-    // A non-blank APPDATA is taken as it is, spaces included; only saving creates the folder.
-    QString base = qEnvironmentVariable("APPDATA");
-    if (base.trimmed().isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        throw std::runtime_error("no per-user data folder");
-    return base + QStringLiteral("/VELNORA/") + fileName;
+    // Only saving creates the folder.
+    return QDir(AppPaths::roamingFolderPath()).filePath(fileName);
 }
 
 QByteArray PrinterSettingsStore::fileText(const PrinterSettings &settings)
