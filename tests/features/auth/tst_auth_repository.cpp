@@ -3,10 +3,13 @@
 #include "core/json/json_format_error.h"
 #include "core/network/api_exception.h"
 #include "core/platform/credential_store.h"
+#include "fake_credential_backend.h"
 #include "features/auth/data/password_verifier.h"
 #include "features/auth/domain/auth_session.h"
 
 #include <QJsonDocument>
+
+#include <atomic>
 
 using namespace velnora;
 using namespace velnora::test;
@@ -35,6 +38,20 @@ QString offlineMessage(const QString &reason)
     return reason + QStringLiteral(" Bu cihazda çevrimdışı giriş de doğrulanamadı. Şifrenizi kontrol edin veya başka "
                                    "bir internet bağlantısıyla tekrar deneyin.");
 }
+
+// Keeps what is written; once armed, refuses every call after the next write.
+class RefusingAfterWriteBackend : public FakeCredentialBackend {
+public:
+    std::atomic<bool> armed = false;
+
+    CredentialBackendResult write(const QString &target, const QString &userName, const QByteArray &blob) override
+    {
+        CredentialBackendResult result = FakeCredentialBackend::write(target, userName, blob);
+        if (armed)
+            setMode(Mode::failing);
+        return result;
+    }
+};
 
 } // namespace
 
@@ -211,6 +228,49 @@ private slots:
         QCOMPARE(error->statusCode, std::optional<int>(401));
         QVERIFY(!VELNORA_AWAIT(flow.database.offlineAccount(flow.ayse().email)));
         QCOMPARE(VELNORA_AWAIT(flow.tokens.read()), std::optional<QString>());
+    }
+
+    // The server accepted the sign-in but its verifier could not be saved: the token written for
+    // it leaves the credential store again, so no later start restores it from an older row.
+    void aSignInFailingAfterItsTokenWasWrittenDeletesIt_data()
+    {
+        QTest::addColumn<bool>("deleteRefused");
+        QTest::newRow("token deleted") << false;
+        QTest::newRow("the delete refused") << true;
+    }
+    void aSignInFailingAfterItsTokenWasWrittenDeletesIt()
+    {
+        QFETCH(bool, deleteRefused);
+        AuthFlow flow;
+        const auto &ayse = flow.ayse();
+        auto backend = std::make_shared<RefusingAfterWriteBackend>();
+        TokenStorage tokens(std::make_shared<CredentialStore>(backend));
+        // A remembered row of an earlier sign-in, its token gone.
+        RemoteAuthRepository earlier(*flow.api, tokens, flow.database);
+        VELNORA_AWAIT(earlier.login(ayse.email, ayse.password, true));
+        VELNORA_AWAIT(tokens.deleteToken());
+        QVERIFY(VELNORA_AWAIT(flow.database.rememberedOfflineAccount()));
+        VELNORA_AWAIT(flow.database.query(
+            QStringLiteral("CREATE TRIGGER refuse_verifier BEFORE INSERT ON offline_accounts "
+                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+            QVariantList{}));
+        backend->armed = deleteRefused;
+        if (deleteRefused)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^token of a failed sign-in not deleted: .+")));
+
+        RemoteAuthRepository repository(*flow.api, tokens, flow.database);
+        const auto result = awaitResult(repository.login(ayse.email, ayse.password, true));
+
+        // The sign-in's own failure reaches the caller, also when the delete failed.
+        const auto error = result.errorAs<DatabaseException>();
+        QVERIFY(error);
+        QVERIFY(QString::fromUtf8(error->what()).contains(QStringLiteral("disk full")));
+        QCOMPARE(repository.currentUser(), std::optional<AuthUser>());
+        QCOMPARE(backend->holds(TokenStorage::targetName()), deleteRefused);
+        if (!deleteRefused) {
+            RemoteAuthRepository restarted(*flow.api, tokens, flow.database);
+            QCOMPARE(VELNORA_AWAIT(restarted.restoreSession()), std::optional<AuthUser>());
+        }
     }
 
     // --- offline sign-in ---------------------------------------------------------------------

@@ -51,9 +51,12 @@ QCoro::Task<AuthUser> RemoteAuthRepository::login(QString email, QString passwor
         const AuthSession session = co_await api_.login(email, password);
         currentToken_ = session.token;
         currentUser_ = session.user;
+        bool tokenWritten = false;
+        std::exception_ptr localFailure;
         try {
             const QDateTime expiresAt = QDateTime::currentDateTimeUtc().addSecs(tokenLifetime.count());
             co_await tokenStorage_.write(session.token, expiresAt, email);
+            tokenWritten = true;
 
             const QByteArray salt = PasswordVerifier::newSalt();
             const QByteArray key =
@@ -63,10 +66,21 @@ QCoro::Task<AuthUser> RemoteAuthRepository::login(QString email, QString passwor
                                                   session.user.toJson());
             co_await database_.setActiveScope(session.user.customerId);
         } catch (...) {
-            // The sign-in failed after all: keep nothing of it in memory.
+            // The sign-in failed after all: keep nothing of it in memory, nor its token in the
+            // credential store (deleted below: a handler cannot await).
             currentToken_.reset();
             currentUser_.reset();
-            throw;
+            localFailure = std::current_exception();
+        }
+        if (localFailure) {
+            if (tokenWritten) {
+                try {
+                    co_await tokenStorage_.deleteToken();
+                } catch (const std::exception &error) {
+                    qWarning("token of a failed sign-in not deleted: %s", error.what());
+                }
+            }
+            std::rethrow_exception(localFailure);
         }
         co_return session.user;
     } catch (const ApiException &error) {
