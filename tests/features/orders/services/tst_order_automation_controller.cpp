@@ -1,8 +1,10 @@
 #include "features/orders/services/order_automation_controller.h"
 
 #include "await_result.h"
+#include "core/async/fire_and_forget.h"
 #include "fake_orders_repository.h"
 #include "fake_print_service.h"
+#include "hold_points.h"
 #include "features/printing/presentation/printer_controller.h"
 #include "manual_clock.h"
 #include "recording_notification_service.h"
@@ -39,6 +41,12 @@ OrderPreview order(qint64 id, OrderPreviewStatus status = OrderPreviewStatus::wa
 OrderPreview preparing(qint64 id, QString platformCode = u"getir"_s)
 {
     return order(id, OrderPreviewStatus::preparing, false, std::move(platformCode));
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QList<qint64> range(qint64 from, qint64 to)
@@ -559,6 +567,118 @@ private slots:
         QCOMPARE(rig.clock.pendingTimers(), 0);
         VELNORA_AWAIT(rig.controller->checkNow());
         QCOMPARE(rig.repository.calls.count(u"events 11 0"_s), 1);
+    }
+
+    // Stored choices and state that the defaults must never replace.
+    static OrderAutomationSettings storedChoices()
+    {
+        return OrderAutomationSettings().copyWith({.autoAcceptEnabled = true,
+                                                   .autoPrintEnabled = true,
+                                                   .lastSeenOrderId = 10,
+                                                   .locallyPrintedOrderIds = {{7}},
+                                                   .notificationVolume = 0.8,
+                                                   .notificationsEnabled = false});
+    }
+
+    void nothingBeforeInitializeTouchesTheSettings_data()
+    {
+        QTest::addColumn<bool>("refresh");
+        QTest::addColumn<bool>("dialogSave");
+        QTest::newRow("a refresh") << true << false;
+        QTest::newRow("a dialog save") << false << true;
+        QTest::newRow("a refresh and a dialog save") << true << true;
+    }
+    void nothingBeforeInitializeTouchesTheSettings()
+    {
+        QFETCH(bool, refresh);
+        QFETCH(bool, dialogSave);
+        Rig rig;
+        rig.store(storedChoices());
+        const QByteArray before = fileBytes(rig.file());
+        rig.repository.eventBatch = {40, {}};
+        if (refresh)
+            rig.check();
+        if (dialogSave) {
+            const OrderAutomationSettings shown = rig.controller->settings();
+            QCOMPARE(VELNORA_AWAIT(rig.controller->saveSettings(shown.copyWith({.notificationVolume = 0.3}))), false);
+            QCOMPARE(rig.controller->settings().notificationVolume(), 0.5); // nothing in force either
+            QVERIFY(!rig.controller->isSaving());
+        }
+        QCOMPARE(fileBytes(rig.file()), before);
+        QVERIFY(rig.repository.calls.isEmpty());
+        QVERIFY(rig.notifications->callsStartingWith(u"init"_s).isEmpty());
+
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        QCOMPARE(OrderAutomationSettingsStore::fileText(rig.stored()),
+                 OrderAutomationSettingsStore::fileText(storedChoices()));
+        QCOMPARE(rig.repository.calls.first(), u"events 10 0"_s);
+    }
+
+    void overlappingWritesLeaveTheNewestState_data()
+    {
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("two dialog saves") << false;
+        QTest::newRow("a dialog save beside a cursor write") << true;
+    }
+    void overlappingWritesLeaveTheNewestState()
+    {
+        QFETCH(bool, beside);
+        Rig rig;
+        rig.storeCursor(10);
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        // Writes race on workers only now and then: a few rounds show it.
+        for (int round = 1; round <= 30; ++round) {
+            rig.repository.eventBatch = {10 + round, {}};
+            const OrderAutomationSettings shown = rig.controller->settings();
+            std::optional<QCoro::Task<void>> check;
+            std::optional<QCoro::Task<bool>> first;
+            if (beside)
+                check.emplace(rig.controller->checkNow());
+            else
+                first.emplace(rig.controller->saveSettings(shown.copyWith({.notificationVolume = 0.25})));
+            auto second = rig.controller->saveSettings(shown.copyWith({.notificationVolume = round % 2 ? 0.6 : 0.7}));
+            if (first)
+                QVERIFY(VELNORA_AWAIT(std::move(*first)));
+            QVERIFY(VELNORA_AWAIT(std::move(second)));
+            if (check)
+                VELNORA_AWAIT(std::move(*check));
+            QCOMPARE(OrderAutomationSettingsStore::fileText(rig.stored()),
+                     OrderAutomationSettingsStore::fileText(rig.controller->settings()));
+        }
+    }
+
+    void signingOutDuringAnAutomaticPrintKeepsItsLedgerEntry()
+    {
+        Rig rig;
+        HoldPoints holds;
+        rig.printService.holds = &holds;
+        rig.storeCursor(10, {.autoAcceptEnabled = true, .autoPrintEnabled = true});
+        rig.repository.eventBatch = {10, {}};
+        rig.repository.activeOrders = {preparing(7)};
+        holds.arm(0);
+        fireAndForget(rig.controller->initialize());
+        QTRY_VERIFY(holds.isHolding()); // the job is with the printer
+        QCOMPARE(rig.jobs(), 1);
+        // As the dashboard signs out: the automation goes once its print has returned.
+        rig.controller->dispose();
+        QVERIFY(rig.controller->hasPrintInFlight());
+        auto retire = [](std::unique_ptr<OrderAutomationController> automation) -> QCoro::Task<void> {
+            co_await automation->finishPrintInFlight();
+        };
+        QCoro::Task<void> retiring = retire(std::move(rig.controller));
+        // The next sign-in's load waits for the entry's write, which waits for the print.
+        rig.make();
+        QCoro::Task<void> nextStart = rig.controller->initialize();
+        QVERIFY(!rig.controller->isLoaded());
+        holds.release();
+        VELNORA_AWAIT(std::move(retiring));
+        VELNORA_AWAIT(std::move(nextStart));
+        // The next sign-in found the entry and only repeated the printed call.
+        QCOMPARE(rig.jobs(), 1);
+        QCOMPARE(rig.repository.calls.count(u"printed 7"_s), 1);
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{});
     }
 
     void marksOrdersSeen()
