@@ -23,23 +23,35 @@ public:
     {
         trail.clear();
         holdAt_ = index;
+        holdLabel_.reset();
         heldAt.reset();
     }
-    void disarm() { holdAt_ = -1; }
+    // Holds at the first point with this label from now on.
+    void armAt(const QString &label)
+    {
+        arm(-1);
+        holdLabel_ = label;
+    }
+    void disarm()
+    {
+        holdAt_ = -1;
+        holdLabel_.reset();
+    }
     bool isHolding() const { return heldAt.has_value(); }
     void release()
     {
-        holdAt_ = -1;
+        disarm();
         heldAt.reset();
         emit released();
     }
 
     QCoro::Task<void> pass(QString label)
     {
-        const bool hold = int(trail.size()) == holdAt_;
+        const bool hold = int(trail.size()) == holdAt_ || (holdLabel_ && *holdLabel_ == label);
         trail.append(label);
         if (!hold)
             co_return;
+        disarm();
         heldAt = label;
         co_await qCoro(this, &HoldPoints::released);
     }
@@ -49,6 +61,7 @@ signals:
 
 private:
     int holdAt_ = -1;
+    std::optional<QString> holdLabel_;
 };
 
 } // namespace velnora::test

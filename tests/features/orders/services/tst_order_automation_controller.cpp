@@ -5,6 +5,8 @@
 #include "fake_orders_repository.h"
 #include "fake_print_service.h"
 #include "hold_points.h"
+#include "core/storage/serial_file_writer.h"
+#include "features/orders/presentation/active_orders_controller.h"
 #include "features/printing/presentation/printer_controller.h"
 #include "manual_clock.h"
 #include "recording_notification_service.h"
@@ -65,6 +67,8 @@ struct Rig {
     FakeOrdersRepository repository;
     FakePrintService printService;
     std::unique_ptr<PrinterController> printer;
+    // The active orders page's controller, sharing its record of local changes with the automation.
+    std::unique_ptr<ActiveOrdersController> active;
     RecordingNotificationService *notifications = nullptr;
     std::unique_ptr<OrderAutomationController> controller;
     QList<QList<OrderPreview>> reported;
@@ -76,6 +80,7 @@ struct Rig {
         printService.printers = {printerNamed(u"ipp://mutfak"_s, u"Mutfak"_s, true, true)};
         printer = std::make_unique<PrinterController>(printService);
         VELNORA_AWAIT(printer->initialize());
+        active = std::make_unique<ActiveOrdersController>(repository);
         make();
     }
 
@@ -86,8 +91,13 @@ struct Rig {
         notifications = service.get();
         options.notificationService = std::move(service);
         options.clock = &clock;
+        options.activeOrders = active.get();
         controller = std::make_unique<OrderAutomationController>(
-            [this] { ++activations; }, [this](const QList<OrderPreview> &orders) { reported.append(orders); },
+            [this] { ++activations; },
+            [this](const QList<OrderPreview> &orders) {
+                reported.append(orders);
+                active->replaceOrders(orders);
+            },
             *printer, repository, std::move(options));
         QObject::connect(controller.get(), &OrderAutomationController::changed, controller.get(),
                          [this] { statusTrail.append(controller->statusMessage().value_or(u"-"_s)); });
@@ -123,6 +133,12 @@ struct Rig {
         return calls;
     }
     int jobs() const { return int(printService.jobs.size()); }
+    int jobsOf(qint64 orderId) const
+    {
+        const QString name = u"online-C"_s + QString::number(orderId) + u".pdf"_s;
+        return int(std::count_if(printService.jobs.begin(), printService.jobs.end(),
+                                 [&](const FakePrintService::Job &job) { return job.jobName == name; }));
+    }
 };
 
 } // namespace
@@ -679,6 +695,135 @@ private slots:
         QCOMPARE(rig.jobs(), 1);
         QCOMPARE(rig.repository.calls.count(u"printed 7"_s), 1);
         QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{});
+    }
+
+    void aPrintByHandDuringAnAutomaticRunIsNotPrintedAgain_data()
+    {
+        QTest::addColumn<QString>("holdAt");
+        QTest::newRow("during the printed call") << u"printed 7"_s;
+        QTest::newRow("during the ledger write") << u"write"_s;
+    }
+    void aPrintByHandDuringAnAutomaticRunIsNotPrintedAgain()
+    {
+        QFETCH(QString, holdAt);
+        Rig rig;
+        HoldPoints holds;
+        rig.storeCursor(10, {.autoAcceptEnabled = true, .autoPrintEnabled = true});
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        const std::shared_ptr<SerialFileWriter> writer = SerialFileWriter::forFile(rig.file());
+        writer->setBeforeWrite([&holds] { return holds.pass(u"write"_s); });
+        rig.repository.holds = &holds;
+        // A printer outage is over: two orders wait for their receipts.
+        rig.repository.activeOrders = {preparing(7), preparing(8)};
+        holds.armAt(holdAt);
+        auto check = rig.controller->checkNow();
+        QTRY_VERIFY(holds.isHolding());
+        QCOMPARE(rig.jobsOf(7), 1);
+        // The staff print 8 from the page in the gap.
+        QVERIFY(VELNORA_AWAIT(rig.active->printByHand(*rig.printer, preparing(8))));
+        holds.release();
+        VELNORA_AWAIT(std::move(check));
+        writer->setBeforeWrite({});
+        QCOMPARE(rig.jobsOf(8), 1);
+        QCOMPARE(rig.jobsOf(7), 1);
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{});
+        // A print by hand that failed does not count: the next run prints the order.
+        rig.printService.answers = {false};
+        QVERIFY(!VELNORA_AWAIT(rig.active->printByHand(*rig.printer, preparing(9))));
+        rig.repository.activeOrders = {preparing(9)};
+        rig.check();
+        QCOMPARE(rig.jobsOf(9), 2);
+    }
+
+    void aListReadBeforeAStaffActionDoesNotUndoIt_data()
+    {
+        QTest::addColumn<int>("action"); // 0 accept, 1 mark ready, 2 reject
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("accept") << 0 << u"11:preparing:false"_s;
+        QTest::newRow("mark ready") << 1 << QString();
+        QTest::newRow("reject") << 2 << QString();
+    }
+    void aListReadBeforeAStaffActionDoesNotUndoIt()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, shown);
+        Rig rig;
+        HoldPoints holds;
+        rig.repository.keepsState = true;
+        rig.repository.holds = &holds;
+        rig.storeCursor(10, {.autoAcceptEnabled = true});
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        const OrderPreview before = action == 0 ? order(11) : preparing(11);
+        rig.repository.activeOrders = {before};
+        rig.active->replaceOrders({before});
+        rig.repository.eventBatch = {11, {before}};
+
+        holds.armAt(u"active"_s);
+        auto check = rig.controller->checkNow();
+        QTRY_VERIFY(holds.isHolding()); // the list is read: 11 as before
+        if (action == 2) {
+            VELNORA_AWAIT(rig.active->reject(11, OrderRejection{}));
+        } else {
+            if (action == 0)
+                rig.controller->markOrderAccepted(11); // as the page does before it sends the acceptance
+            QVERIFY(VELNORA_AWAIT(rig.active->updateStatus(before)));
+        }
+        holds.release();
+        VELNORA_AWAIT(std::move(check));
+
+        QVERIFY(!rig.repository.calls.contains(u"status 11 1 1"_s));
+        QVERIFY(!rig.controller->isRinging(11));
+        QCOMPARE(rig.controller->statusMessage(), std::nullopt);
+        QCOMPARE(OrderAutomationController::changeSignature(rig.active->orders()), shown);
+        // The next check's fresh list applies as usual.
+        rig.repository.activeOrders = {preparing(12)};
+        rig.check();
+        QCOMPARE(OrderAutomationController::changeSignature(rig.active->orders()), u"12:preparing:false"_s);
+    }
+
+    void aFreshDevicesStartFailuresShowTheirText_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("cursor");
+        QTest::newRow("the bootstrap") << u"events"_s << u"Sipariş bildirim bağlantısı başlatılamadı."_s << qint64(0);
+        QTest::newRow("the first reconcile") << u"active"_s << u"Aktif siparişler başlangıçta eşitlenemedi."_s
+                                             << qint64(30);
+    }
+    void aFreshDevicesStartFailuresShowTheirText()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, text);
+        QFETCH(qint64, cursor);
+        Rig rig;
+        rig.repository.eventBatch = {30, {}};
+        rig.repository.fail(failing, u"Sunucu hatası"_s);
+        rig.initialize();
+        QCOMPARE(rig.controller->statusMessage(), text);
+        QCOMPARE(rig.stored().lastSeenOrderId(), cursor);
+        rig.repository.failures.clear();
+        rig.pass(5s); // the poll still started
+        QCOMPARE(rig.controller->statusMessage(), std::nullopt);
+    }
+
+    void aTickOrRefreshDuringACheckReturnsAtOnce()
+    {
+        Rig rig;
+        rig.storeCursor(10);
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        rig.repository.hold();
+        auto running = rig.controller->checkNow();
+        QVERIFY(rig.controller->isChecking());
+        auto refresh = rig.controller->checkNow();
+        QVERIFY(refresh.isReady()); // not queued behind the running check
+        rig.clock.advance(5s);       // a tick
+        rig.clock.advance(5s);
+        rig.repository.release();
+        VELNORA_AWAIT(std::move(running));
+        QCOMPARE(rig.repository.calls.count(u"events 10 0"_s), 2); // the start's and the running one
     }
 
     void marksOrdersSeen()
