@@ -56,6 +56,8 @@ public:
     void setBeforeWrite(std::function<QCoro::Task<void>()> step) { beforeWrite_ = std::move(step); }
 
     const QString &path() const { return path_; }
+    // Operations waiting behind the one that runs.
+    int queuedOperations() const { return int(queue_.size()); }
 
     explicit SerialFileWriter(QString path);
     ~SerialFileWriter();

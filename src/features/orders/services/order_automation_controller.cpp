@@ -237,6 +237,7 @@ QCoro::Task<void> OrderAutomationController::checkNow()
         if (cursor <= 0) {
             co_await bootstrapCursor();
         } else {
+            const qint64 request = changes_->takeRequestNumber();
             const OrderEventBatch batch = co_await lifetime_.guard(ordersRepository_.events(cursor, false));
             if (!self)
                 co_return;
@@ -253,6 +254,8 @@ QCoro::Task<void> OrderAutomationController::checkNow()
             for (const OrderPreview &order : fresh) {
                 if (!self || disposed_)
                     break;
+                if (changedByStaffSince(order.id, request))
+                    continue; // the staff handled it after the feed was read: nothing to announce
                 co_await process(order);
             }
             if (self && !disposed_ && newCursor != cursor) {
@@ -600,6 +603,8 @@ QCoro::Task<void> OrderAutomationController::finishPrintInFlight()
 
 bool OrderAutomationController::changedByStaffSince(qint64 orderId, qint64 requestNumber) const
 {
+    if (activeOrders_ && activeOrders_->isBusy(orderId))
+        return true; // the staff's own request is in flight
     const qint64 last = changes_->lastChange(orderId);
     return last > requestNumber && !ownChangeNumbers_.contains(last);
 }

@@ -122,7 +122,7 @@ private:
     QCoro::Task<void> process(OrderPreview order);
     void startOrderAlarm(qint64 orderId);
     QCoro::Task<void> reconcileActiveOrders(bool restoreAlarms);
-    // The staff changed the order after the active orders request `requestNumber` was sent.
+    // The staff changed the order after the request `requestNumber` was sent, or are changing it.
     bool changedByStaffSince(qint64 orderId, qint64 requestNumber) const;
     // Printed by hand in this session, or shown printed on the active orders page.
     bool printedElsewhere(qint64 orderId) const;

@@ -74,6 +74,8 @@ struct Rig {
     QList<QList<OrderPreview>> reported;
     QStringList statusTrail; // the status text at each notification
     int activations = 0;
+    int jobsBeforeHandPrint = 0;
+    bool handPrinted = false;
 
     Rig()
     {
@@ -140,6 +142,42 @@ struct Rig {
                                  [&](const FakePrintService::Job &job) { return job.jobName == name; }));
     }
 };
+
+// One entry point of the automation or one action of the staff, run to its end.
+QCoro::Task<void> act(Rig &rig, QString action)
+{
+    const auto shown = [&rig](qint64 id) {
+        for (const OrderPreview &item : rig.active->orders()) {
+            if (item.id == id)
+                return std::optional(item);
+        }
+        return std::optional<OrderPreview>();
+    };
+    if (action == u"checkNow") {
+        QCoro::Task<void> check = rig.controller->checkNow();
+        co_await std::move(check);
+    } else if (action == u"saveSettings") {
+        QCoro::Task<bool> save = rig.controller->saveSettings(rig.controller->settings().copyWith({.notificationVolume = 0.3}));
+        co_await std::move(save);
+    } else if (action == u"markOrderAccepted") {
+        rig.controller->markOrderAccepted(11);
+    } else if (action == u"a hand print") {
+        if (const std::optional<OrderPreview> order = shown(7)) {
+            rig.jobsBeforeHandPrint = rig.jobsOf(7);
+            QCoro::Task<bool> print = rig.active->printByHand(*rig.printer, *order);
+            rig.handPrinted = co_await std::move(print);
+        }
+    } else if (action == u"an accept from the page") {
+        // The page offers the acceptance only while it shows the order waiting.
+        if (const std::optional<OrderPreview> order = shown(11); order && order->status == OrderPreviewStatus::waiting) {
+            rig.controller->markOrderAccepted(11);
+            QCoro::Task<bool> accept = rig.active->updateStatus(*order);
+            co_await std::move(accept);
+        }
+    } else if (action == u"dispose") {
+        rig.controller->dispose();
+    }
+}
 
 } // namespace
 
@@ -824,6 +862,70 @@ private slots:
         rig.repository.release();
         VELNORA_AWAIT(std::move(running));
         QCOMPARE(rig.repository.calls.count(u"events 10 0"_s), 2); // the start's and the running one
+    }
+
+    void overlappingCallsKeepTheInvariants_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        const QStringList held = {u"checkNow"_s, u"saveSettings"_s, u"a hand print"_s, u"an accept from the page"_s};
+        const QStringList run = {u"checkNow"_s,     u"saveSettings"_s,           u"markOrderAccepted"_s,
+                                 u"a hand print"_s, u"an accept from the page"_s, u"dispose"_s};
+        for (const QString &first : held) {
+            for (const QString &second : run)
+                QTest::addRow("%s, then %s", qPrintable(first), qPrintable(second)) << first << second;
+        }
+    }
+    void overlappingCallsKeepTheInvariants()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        // The first call is held at each of its awaits in turn until it passes none.
+        for (int point = 0;; ++point) {
+            Rig rig;
+            HoldPoints holds;
+            rig.repository.keepsState = true;
+            rig.repository.holds = &holds;
+            rig.printService.holds = &holds;
+            rig.storeCursor(10, {.autoAcceptEnabled = true, .autoPrintEnabled = true});
+            rig.repository.eventBatch = {10, {}};
+            rig.initialize();
+            const std::shared_ptr<SerialFileWriter> writer = SerialFileWriter::forFile(rig.file());
+            writer->setBeforeWrite([&holds] { return holds.pass(u"write"_s); });
+            rig.repository.activeOrders = {preparing(7), order(11)};
+            rig.repository.eventBatch = {11, {order(11)}};
+            rig.active->replaceOrders(rig.repository.activeOrders);
+
+            holds.arm(point);
+            QCoro::Task<void> held = act(rig, first);
+            QTRY_VERIFY(holds.isHolding() || held.isReady());
+            if (!holds.isHolding()) {
+                VELNORA_AWAIT(std::move(held));
+                QVERIFY(point > 0);
+                break;
+            }
+            const QString at = *holds.heldAt;
+            QCoro::Task<void> other = act(rig, second);
+            // It runs to its end, or to a write queued behind the held one.
+            QTRY_VERIFY(other.isReady() || writer->queuedOperations() > 0);
+            holds.release();
+            VELNORA_AWAIT(std::move(held));
+            VELNORA_AWAIT(std::move(other));
+            VELNORA_AWAIT(rig.controller->finishPrintInFlight());
+
+            const QByteArray where = (u"held at "_s + at).toUtf8();
+            QVERIFY2(OrderAutomationSettingsStore::fileText(rig.stored()) ==
+                         OrderAutomationSettingsStore::fileText(rig.controller->settings()),
+                     where.constData());
+            QVERIFY2(rig.jobsOf(11) <= 1, where.constData());
+            QVERIFY2(rig.jobsOf(7) <= (rig.handPrinted ? rig.jobsBeforeHandPrint + 1 : 1), where.constData());
+            const qsizetype staffAccept = rig.repository.calls.indexOf(u"status 11 1 0"_s);
+            if (staffAccept >= 0) {
+                QVERIFY2(rig.repository.calls.indexOf(u"status 11 1 1"_s, staffAccept) < 0, where.constData());
+                QVERIFY2(!rig.controller->isRinging(11), where.constData());
+            }
+            writer->setBeforeWrite({});
+        }
     }
 
     void marksOrdersSeen()
