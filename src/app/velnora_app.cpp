@@ -117,15 +117,19 @@ QWidget *VelnoraApp::createPage(Screen screen)
         features.bulkPrices = [services] {
             return std::make_unique<BulkPricesController>(*services->bulkPricesRepository);
         };
-        // Orders: the three order lists over the one orders repository.
+        // Orders: the three order lists over the one orders repository. The active and past
+        // lists and the automation share one record of this session's local order changes.
         OrdersRepository *orders = services_->ordersRepository.get();
-        features.activeOrders = [orders] { return std::make_unique<ActiveOrdersController>(*orders); };
-        features.pastOrders = [orders] { return std::make_unique<PastOrdersController>(*orders); };
+        auto changes = std::make_shared<OrderChangeTracker>();
+        features.activeOrders = [orders, changes] { return std::make_unique<ActiveOrdersController>(*orders, changes); };
+        features.pastOrders = [orders, changes] { return std::make_unique<PastOrdersController>(*orders, changes); };
         features.returns = [orders] { return std::make_unique<ReturnsController>(*orders); };
         features.orderAutomation = [orders](OrderAutomationActions actions, PrinterController *printer) {
+            OrderAutomationOptions options;
+            options.activeOrders = actions.activeOrders; // its record of changes is the shared one
             return std::make_unique<OrderAutomationController>(std::move(actions.onNotificationActivated),
                                                                std::move(actions.onActiveOrdersChanged), *printer,
-                                                               *orders);
+                                                               *orders, std::move(options));
         };
         features.updateController = services_->updateController;
         features.updateHistory = services_->updateHistory;

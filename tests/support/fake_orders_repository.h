@@ -2,6 +2,7 @@
 
 #include "core/network/api_exception.h"
 #include "features/orders/data/orders_repository.h"
+#include "hold_points.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -29,6 +30,12 @@ public:
     // "reject", "table", "events"); each stays until removed.
     QHash<QString, std::exception_ptr> failures;
     bool held = false;
+    // Set: every call also passes these points, after its zero timer.
+    HoldPoints *holds = nullptr;
+    // Set: answers like a server that keeps its state. `active` answers the list as it was when
+    // the call was made; an accepted, readied or printed order changes in `activeOrders`; an
+    // acceptance of an order that no longer waits is refused.
+    bool keepsState = false;
 
     void fail(const QString &operation, const QString &message)
     {
@@ -43,8 +50,9 @@ public:
 
     QCoro::Task<QList<OrderPreview>> active() override
     {
+        const QList<OrderPreview> atCall = activeOrders;
         co_await step(u"active"_qs);
-        co_return QList<OrderPreview>(activeOrders);
+        co_return QList<OrderPreview>(keepsState ? atCall : activeOrders);
     }
     QCoro::Task<OrderEventBatch> events(qint64 afterId, bool bootstrap) override
     {
@@ -64,6 +72,15 @@ public:
     QCoro::Task<OrderStatusResult> updateStatus(qint64 orderId, int status, bool autoAccept) override
     {
         co_await step(u"status %1 %2 %3"_qs.arg(orderId).arg(status).arg(autoAccept), u"status"_qs);
+        if (keepsState) {
+            for (OrderPreview &order : activeOrders) {
+                if (order.id != orderId)
+                    continue;
+                if (status == 1 && order.status != OrderPreviewStatus::waiting)
+                    throw ApiException(u"Sipariş zaten kabul edildi."_qs, 409);
+                order.status = status == 1 ? OrderPreviewStatus::preparing : OrderPreviewStatus::ready;
+            }
+        }
         if (statusResult)
             co_return OrderStatusResult(*statusResult);
         OrderStatusResult result;
@@ -78,6 +95,12 @@ public:
     QCoro::Task<void> markPrinted(qint64 orderId) override
     {
         co_await step(u"printed %1"_qs.arg(orderId), u"printed"_qs);
+        if (keepsState) {
+            for (OrderPreview &order : activeOrders) {
+                if (order.id == orderId)
+                    order.isPrinted = true;
+            }
+        }
     }
     QCoro::Task<RejectionOptions> rejectionOptions(qint64 orderId) override
     {
@@ -108,6 +131,8 @@ private:
         co_await timer;
         if (held)
             co_await qCoro(this, &FakeOrdersRepository::released);
+        if (holds)
+            co_await holds->pass(call);
         const std::exception_ptr failure = failures.value(operation.isEmpty() ? call : operation);
         if (failure)
             std::rethrow_exception(failure);

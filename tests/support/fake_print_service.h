@@ -2,6 +2,7 @@
 
 #include "features/printing/domain/print_errors.h"
 #include "features/printing/services/print_service.h"
+#include "hold_points.h"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -30,6 +31,8 @@ public:
     std::optional<PageFormat> printerFormat; // handed to the callback; the requested format when none
     AfterLayoutFailure afterLayoutFailure = AfterLayoutFailure::fail;
     QList<Job> jobs;
+    // Set: every direct print passes these points ("print <job name>") before it answers.
+    HoldPoints *holds = nullptr;
 
     QCoro::Task<QList<InstalledPrinter>> listPrinters() override
     {
@@ -54,6 +57,8 @@ public:
             job.layoutError = printFailureText(std::current_exception());
         }
         jobs.append(job);
+        if (holds)
+            co_await holds->pass(u"print "_qs + jobName);
         if (layoutFailed) {
             if (afterLayoutFailure == AfterLayoutFailure::fail)
                 throw PrintServiceError(job.layoutError);

@@ -1,5 +1,9 @@
 #include "core/json/lenient_json.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QString>
 
@@ -7,6 +11,8 @@
 #include <limits>
 
 namespace velnora {
+
+using namespace Qt::StringLiterals;
 
 qint64 intValue(const QJsonValue &value)
 {
@@ -61,6 +67,28 @@ bool boolValue(const QJsonValue &value)
         return text == u"1" || text.compare(u"true", Qt::CaseInsensitive) == 0;
     }
     return false;
+}
+
+QString jsonTextForm(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double: {
+        const double real = value.toDouble();
+        if (std::floor(real) == real && std::abs(real) < 9.0e15)
+            return QString::number(qint64(real));
+        return QString::number(real, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::Bool:
+        return value.toBool() ? u"true"_s : u"false"_s;
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return u"null"_s;
+    }
 }
 
 } // namespace velnora

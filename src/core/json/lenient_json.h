@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonValue>
+#include <QString>
 
 namespace velnora {
 
@@ -12,5 +13,8 @@ qint64 intValue(const QJsonValue &value);
 double number(const QJsonValue &value);
 // A boolean: true, a non-zero number, or the text "1" or "true" in any letter case.
 bool boolValue(const QJsonValue &value);
+// The text form of a JSON value: a string as it is, an integer in decimal, another number in its
+// shortest form, true/false, an array or object as compact JSON, an absent value or null "null".
+QString jsonTextForm(const QJsonValue &value);
 
 } // namespace velnora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/fire_and_forget.h"
 #include "core/network/api_exception.h"
 #include "features/dashboard/domain/dashboard_features.h"
 #include "features/dashboard/domain/dashboard_host.h"
@@ -280,7 +281,15 @@ public:
         log_.add(u"refresh printers"_s);
         co_return;
     }
-    void disposePrinterController() override { log_.add(u"dispose printer"_s); }
+    void disposePrinterController(QCoro::Task<void> printInFlight) override
+    {
+        fireAndForget(logAfter(std::move(printInFlight), u"dispose printer"_s), "printer disposal");
+    }
+    QCoro::Task<void> logAfter(QCoro::Task<void> step, QString entry)
+    {
+        co_await std::move(step);
+        log_.add(entry);
+    }
     void createAccountController() override { log_.add(u"create account"_s); }
     QCoro::Task<void> reloadProfile() override
     {

@@ -35,7 +35,9 @@ public:
     virtual PrinterController *printerController() = 0;
     virtual QCoro::Task<void> initializePrinter() = 0;
     virtual QCoro::Task<void> refreshPrinters() = 0;
-    virtual void disposePrinterController() = 0;
+    // Disposes the printer controller once `printInFlight` (the order automation's print already
+    // handed to the printer, with its ledger entry) has ended; the controller stands until then.
+    virtual void disposePrinterController(QCoro::Task<void> printInFlight) = 0;
 
     // Account controller (owned by the dashboard; loaded by its page, not at start).
     virtual void createAccountController() = 0;

@@ -39,6 +39,13 @@ void startLoad(FeatureController *controller, bool force, const char *what)
         fireAndForget(controller->load(force), what);
 }
 
+// Keeps the disposed order automation until its print in flight has written its ledger entry.
+QCoro::Task<void> retireAfterPrint(std::unique_ptr<OrderAutomationController> automation)
+{
+    if (automation)
+        co_await automation->finishPrintInFlight();
+}
+
 std::unique_ptr<UpdateController> makeUpdateController(const DashboardFeatures &features)
 {
     if (features.updateController)
@@ -99,6 +106,7 @@ void DashboardState::start()
             if (self)
                 self->onActiveOrdersChanged(orders);
         };
+        actions.activeOrders = activeOrdersController_.get();
         orderAutomationController_ = features_.orderAutomation(std::move(actions), host_.printerController());
     }
     fireAndForget(initializeOrderServices(), "order services start");
@@ -161,9 +169,13 @@ void DashboardState::dispose()
     disposeController(tablesController_);
 
     // The order automation prints through the printer controller and feeds the order lists:
-    // it stops before either goes.
+    // it stops before either goes. An automatic print already handed to the printer ends and
+    // writes its ledger entry first; the printer controller is disposed after it.
     disposeController(orderAutomationController_);
-    host_.disposePrinterController();
+    std::unique_ptr<OrderAutomationController> printing;
+    if (orderAutomationController_ && orderAutomationController_->hasPrintInFlight())
+        printing = std::move(orderAutomationController_);
+    host_.disposePrinterController(retireAfterPrint(std::move(printing)));
 
     disposeController(activeOrdersController_);
     disposeController(pastOrdersController_);

@@ -251,9 +251,18 @@ QCoro::Task<void> DashboardPage::refreshPrinters()
     return printerController_->refreshPrinters(false);
 }
 
-void DashboardPage::disposePrinterController()
+void DashboardPage::disposePrinterController(QCoro::Task<void> printInFlight)
 {
-    printerController_->dispose();
+    if (printInFlight.isReady()) {
+        printerController_->dispose(); // it goes with the page, after the pages that show it
+        return;
+    }
+    // Owned by the step from now on: the dashboard may go before the print has returned.
+    auto retire = [](std::unique_ptr<PrinterController> printer, QCoro::Task<void> print) -> QCoro::Task<void> {
+        co_await std::move(print);
+        printer->dispose();
+    };
+    fireAndForget(retire(std::move(printerController_), std::move(printInFlight)), "printer disposal");
 }
 
 void DashboardPage::createAccountController()

@@ -102,7 +102,7 @@ private:
     PrinterController *printerController() override { return printerController_.get(); }
     QCoro::Task<void> initializePrinter() override;
     QCoro::Task<void> refreshPrinters() override;
-    void disposePrinterController() override;
+    void disposePrinterController(QCoro::Task<void> printInFlight) override;
     void createAccountController() override;
     QCoro::Task<void> reloadProfile() override;
     void disposeAccountController() override;

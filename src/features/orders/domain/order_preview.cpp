@@ -75,24 +75,6 @@ QString twoDigits(int value)
     return u"%1"_s.arg(value, 2, 10, QLatin1Char('0'));
 }
 
-QString optionText(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QJsonValue::Bool:
-        return value.toBool() ? u"true"_s : u"false"_s;
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return u"null"_s;
-    }
-}
-
 } // namespace
 
 const QList<OrderPreviewStatus> &allOrderPreviewStatuses()
@@ -185,7 +167,7 @@ OrderPreviewItem OrderPreviewItem::fromJson(const QJsonObject &json)
     const double price = number(json.value("price"_L1));
     item.unitPrice = price > 0 ? price : number(json.value("total"_L1)) / item.quantity;
     for (const QJsonValue &option : arrayOrEmpty(json, "options"_L1))
-        item.options.append(optionText(option));
+        item.options.append(jsonTextForm(option));
     item.variant = textOr(json, "variant"_L1);
     item.note = textOr(json, "note"_L1);
     return item;

@@ -1,5 +1,6 @@
 #include "features/orders/domain/order_rejection.h"
 
+#include "core/json/lenient_json.h"
 #include "core/json/strict_json.h"
 
 #include <QJsonArray>
@@ -12,28 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace velnora {
-
-QString jsonTextForm(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        if (std::floor(number) == number && std::abs(number) < 9.0e15)
-            return QString::number(qint64(number));
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? u"true"_s : u"false"_s;
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return u"null"_s;
-    }
-}
 
 RejectionReason RejectionReason::fromJson(const QJsonObject &json)
 {

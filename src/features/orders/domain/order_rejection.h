@@ -51,7 +51,4 @@ struct OrderRejection {
     bool operator==(const OrderRejection &) const = default;
 };
 
-// The text form of a JSON value: a string as it is, an integer in decimal, an absent value "null".
-QString jsonTextForm(const QJsonValue &value);
-
 } // namespace velnora

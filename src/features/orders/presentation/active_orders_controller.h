@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/feature_controller.h"
+#include "features/orders/domain/order_change_tracker.h"
 #include "features/orders/domain/order_preview.h"
 #include "features/orders/domain/order_rejection.h"
 
@@ -9,11 +10,18 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace velnora {
 
 class OrdersRepository;
+class PrinterController;
+
+template <typename Controller>
+QCoro::Task<void> markPrintedThenReload(Controller *controller, qint64 orderId);
+template <typename Controller>
+QCoro::Task<bool> printOrderByHand(Controller *controller, PrinterController &printer, OrderPreview order);
 
 // The active orders list with its actions: accept, mark ready, record a print and reject. The
 // order automation replaces the list between loads.
@@ -25,7 +33,10 @@ public:
     static inline const QString printedFailedText = QStringLiteral("Fiş yazdırıldı bilgisi sunucuya kaydedilemedi.");
     static inline const QString busyText = QStringLiteral("Sipariş için başka bir işlem sürüyor.");
 
-    explicit ActiveOrdersController(OrdersRepository &repository, QObject *parent = nullptr);
+    // `changes`: the local changes shared with the order automation and the past orders; none:
+    // a record of its own.
+    explicit ActiveOrdersController(OrdersRepository &repository, std::shared_ptr<OrderChangeTracker> changes = nullptr,
+                                    QObject *parent = nullptr);
 
     const QList<OrderPreview> &orders() const { return orders_; }
     bool isLoading() const { return isLoading_; }
@@ -34,8 +45,11 @@ public:
     const QSet<qint64> &busyOrderIds() const { return busyOrderIds_; }
     bool isBusy(qint64 orderId) const { return busyOrderIds_.contains(orderId); }
     int generation() const { return generation_; }
+    const std::shared_ptr<OrderChangeTracker> &orderChanges() const { return changes_; }
+    bool isDisposed() const { return disposed_; }
 
-    // Reloads the list; a call while a load runs returns at once. The flag is not used.
+    // Reloads the list; a call while a load runs returns at once. The flag is not used. An order
+    // changed here after the request was sent keeps its shown state.
     QCoro::Task<void> load(bool force = false) override;
     void dispose() override { disposed_ = true; }
     // The order automation's reconciled list.
@@ -44,12 +58,27 @@ public:
     QCoro::Task<bool> updateStatus(OrderPreview order);
     // Tells the server the receipt was printed, then reloads; never throws.
     QCoro::Task<void> markPrinted(qint64 orderId);
+    // The print from the page: the receipt, then `markPrinted`. The order counts as printed by
+    // hand from before its job reaches the printer; true when the printer took every copy.
+    QCoro::Task<bool> printByHand(PrinterController &printer, OrderPreview order);
     // Sends the rejection and drops the order; throws the failure (busy: busyText).
     QCoro::Task<void> reject(qint64 orderId, OrderRejection rejection);
     QCoro::Task<RejectionOptions> rejectionOptions(qint64 orderId);
 
 private:
+    template <typename Controller>
+    friend QCoro::Task<void> markPrintedThenReload(Controller *controller, qint64 orderId);
+    template <typename Controller>
+    friend QCoro::Task<bool> printOrderByHand(Controller *controller, PrinterController &printer, OrderPreview order);
+
+    void setErrorMessage(std::optional<QString> text)
+    {
+        errorMessage_ = std::move(text);
+        notifyListeners();
+    }
+
     OrdersRepository &repository_;
+    std::shared_ptr<OrderChangeTracker> changes_;
     QList<OrderPreview> orders_;
     bool isLoading_ = false;
     std::optional<QString> errorMessage_;

@@ -542,13 +542,10 @@ QCoro::Task<void> ActiveOrdersPage::changeStatus(OrderPreview order)
 
 QCoro::Task<void> ActiveOrdersPage::print(OrderPreview order)
 {
-    QPointer<ActiveOrdersPage> self(this);
-    PrinterController *printer = &printer_;
-    const bool printed = co_await printer->printIncomingOrder(order);
-    if (!self)
+    if (!controller_)
         co_return;
-    if (printed && controller_)
-        co_await controller_->markPrinted(order.id);
+    QPointer<ActiveOrdersPage> self(this);
+    const bool printed = co_await controller_->printByHand(printer_, std::move(order));
     if (!self)
         co_return;
     const QString message = printed ? u"Sipariş fişi yazıcıya gönderildi."_s

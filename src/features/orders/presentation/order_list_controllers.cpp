@@ -4,6 +4,7 @@
 #include "features/orders/presentation/returns_controller.h"
 
 #include "core/network/api_exception.h"
+#include "features/printing/presentation/printer_controller.h"
 
 #include <QPointer>
 
@@ -23,10 +24,52 @@ void removeOrder(QList<OrderPreview> &orders, qint64 orderId)
 
 } // namespace
 
+// Tells the server that the receipt was printed, then reloads the list; a call that fails shows
+// the fixed text and reloads nothing.
+template <typename Controller>
+QCoro::Task<void> markPrintedThenReload(Controller *controller, qint64 orderId)
+{
+    QPointer<Controller> self(controller);
+    bool recorded = true;
+    try {
+        co_await controller->repository_.markPrinted(orderId);
+    } catch (...) {
+        recorded = false;
+    }
+    if (!self || self->isDisposed())
+        co_return;
+    if (!recorded) {
+        self->setErrorMessage(ActiveOrdersController::printedFailedText);
+        co_return;
+    }
+    co_await self->load();
+}
+
+// Both order pages print through here: the order counts as printed by hand from before its job
+// reaches the printer, so an automatic print in between leaves it alone; a failed print forgets it.
+template <typename Controller>
+QCoro::Task<bool> printOrderByHand(Controller *controller, PrinterController &printer, OrderPreview order)
+{
+    QPointer<Controller> self(controller);
+    const std::shared_ptr<OrderChangeTracker> changes = controller->changes_;
+    const qint64 id = order.id;
+    changes->beginHandPrint(id);
+    const bool printed = co_await printer.printIncomingOrder(std::move(order));
+    if (!printed) {
+        changes->forgetHandPrint(id);
+        co_return false;
+    }
+    if (self && !self->isDisposed())
+        co_await self->markPrinted(id);
+    co_return true;
+}
+
 // --- active -------------------------------------------------------------------------------
 
-ActiveOrdersController::ActiveOrdersController(OrdersRepository &repository, QObject *parent)
-    : FeatureController(parent), repository_(repository)
+ActiveOrdersController::ActiveOrdersController(OrdersRepository &repository,
+                                               std::shared_ptr<OrderChangeTracker> changes, QObject *parent)
+    : FeatureController(parent), repository_(repository),
+      changes_(changes ? std::move(changes) : std::make_shared<OrderChangeTracker>())
 {
 }
 
@@ -40,6 +83,8 @@ QCoro::Task<void> ActiveOrdersController::load(bool)
     notifyListeners();
 
     QPointer<ActiveOrdersController> self(this);
+    const std::shared_ptr<OrderChangeTracker> changes = changes_;
+    const qint64 request = changes->takeRequestNumber();
     std::optional<QList<OrderPreview>> answer;
     try {
         answer = co_await repository_.active();
@@ -51,7 +96,7 @@ QCoro::Task<void> ActiveOrdersController::load(bool)
     if (!answer)
         errorMessage_ = loadFailedText;
     else if (generation_ == startedAt)
-        orders_ = std::move(*answer);
+        orders_ = changes->keepNewerChanges(*answer, request, orders_);
     isLoading_ = false;
     notifyListeners();
 }
@@ -73,6 +118,7 @@ QCoro::Task<bool> ActiveOrdersController::updateStatus(OrderPreview order)
     busyOrderIds_.insert(id);
     errorMessage_.reset();
     statusMessage_.reset();
+    changes_->recordChange(id);
     notifyListeners();
 
     QPointer<ActiveOrdersController> self(this);
@@ -94,6 +140,7 @@ QCoro::Task<bool> ActiveOrdersController::updateStatus(OrderPreview order)
         co_return false;
     }
     ++generation_;
+    changes_->recordChange(id); // a list requested before this answer still shows the old state
     statusMessage_ = result->message;
     if (result->removeFromActive || !staysActive(result->order.status)) {
         removeOrder(orders_, id);
@@ -109,21 +156,12 @@ QCoro::Task<bool> ActiveOrdersController::updateStatus(OrderPreview order)
 
 QCoro::Task<void> ActiveOrdersController::markPrinted(qint64 orderId)
 {
-    QPointer<ActiveOrdersController> self(this);
-    bool recorded = true;
-    try {
-        co_await repository_.markPrinted(orderId);
-    } catch (...) {
-        recorded = false;
-    }
-    if (!self || disposed_)
-        co_return;
-    if (!recorded) {
-        errorMessage_ = printedFailedText;
-        notifyListeners();
-        co_return;
-    }
-    co_await load();
+    return markPrintedThenReload(this, orderId);
+}
+
+QCoro::Task<bool> ActiveOrdersController::printByHand(PrinterController &printer, OrderPreview order)
+{
+    return printOrderByHand(this, printer, std::move(order));
 }
 
 QCoro::Task<void> ActiveOrdersController::reject(qint64 orderId, OrderRejection rejection)
@@ -131,9 +169,11 @@ QCoro::Task<void> ActiveOrdersController::reject(qint64 orderId, OrderRejection 
     if (busyOrderIds_.contains(orderId))
         throw ApiException(busyText);
     busyOrderIds_.insert(orderId);
+    changes_->recordChange(orderId);
     notifyListeners();
 
     QPointer<ActiveOrdersController> self(this);
+    const std::shared_ptr<OrderChangeTracker> changes = changes_;
     std::exception_ptr failure;
     try {
         co_await repository_.reject(orderId, std::move(rejection));
@@ -144,6 +184,7 @@ QCoro::Task<void> ActiveOrdersController::reject(qint64 orderId, OrderRejection 
         busyOrderIds_.remove(orderId);
         if (!failure) {
             ++generation_;
+            changes->recordChange(orderId);
             removeOrder(orders_, orderId);
         }
         notifyListeners();
@@ -189,28 +230,21 @@ QCoro::Task<void> OrderListController::load(bool)
     notifyListeners();
 }
 
-PastOrdersController::PastOrdersController(OrdersRepository &repository, QObject *parent)
+PastOrdersController::PastOrdersController(OrdersRepository &repository, std::shared_ptr<OrderChangeTracker> changes,
+                                           QObject *parent)
     : OrderListController([&repository] { return repository.history(); }, loadFailedText, parent),
-      repository_(repository)
+      repository_(repository), changes_(changes ? std::move(changes) : std::make_shared<OrderChangeTracker>())
 {
 }
 
 QCoro::Task<void> PastOrdersController::markPrinted(qint64 orderId)
 {
-    QPointer<PastOrdersController> self(this);
-    bool recorded = true;
-    try {
-        co_await repository_.markPrinted(orderId);
-    } catch (...) {
-        recorded = false;
-    }
-    if (!self || isDisposed())
-        co_return;
-    if (!recorded) {
-        setErrorMessage(ActiveOrdersController::printedFailedText);
-        co_return;
-    }
-    co_await load();
+    return markPrintedThenReload(this, orderId);
+}
+
+QCoro::Task<bool> PastOrdersController::printByHand(PrinterController &printer, OrderPreview order)
+{
+    return printOrderByHand(this, printer, std::move(order));
 }
 
 QCoro::Task<void> PastOrdersController::reject(qint64 orderId, OrderRejection rejection)

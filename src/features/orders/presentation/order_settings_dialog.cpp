@@ -281,7 +281,7 @@ void OrderSettingsCard::rebuild()
     printSwitch_->setChecked(working_.autoPrintEnabled());
     printSwitch_->setEnabled(working_.autoAcceptEnabled());
     testButton_->setEnabled(working_.notificationsEnabled() || working_.alarmEnabled());
-    saveButton_->setEnabled(controller && !controller->isSaving());
+    saveButton_->setEnabled(controller && controller->isLoaded() && !controller->isSaving());
 }
 
 QCoro::Task<void> OrderSettingsCard::test()
@@ -294,7 +294,7 @@ QCoro::Task<void> OrderSettingsCard::test()
 
 QCoro::Task<void> OrderSettingsCard::save()
 {
-    if (!controller_ || controller_->isSaving())
+    if (!controller_ || !controller_->isLoaded() || controller_->isSaving())
         co_return;
     QPointer<OrderSettingsCard> self(this);
     const OrderAutomationSettings chosen = working_;
@@ -317,6 +317,8 @@ QCoro::Task<void> showOrderSettingsDialog(PanelPalette palette, QWidget *context
                                           OrderAutomationController &controller,
                                           std::function<void()> onOpenPrinterSettings)
 {
+    if (!controller.isLoaded())
+        co_return; // the working copy would start from the defaults, not the stored settings
     QPointer<QWidget> host(context);
     auto *card = new OrderSettingsCard(palette, controller, std::move(onOpenPrinterSettings));
     QPointer<ModalOverlay> overlay = new ModalOverlay(context, card, true);

@@ -36,7 +36,12 @@ OrderSettingsFloatingButton::OrderSettingsFloatingButton(const PanelPalette &pal
         if (onPressed_)
             onPressed_();
     });
-    connect(&controller, &OrderAutomationController::changed, this, [this] { update(); });
+    // The dialog opens only on the stored settings.
+    setEnabled(controller.isLoaded());
+    connect(&controller, &OrderAutomationController::changed, this, [this] {
+        setEnabled(controller_ && controller_->isLoaded());
+        update();
+    });
 }
 
 QSize OrderSettingsFloatingButton::sizeHint() const

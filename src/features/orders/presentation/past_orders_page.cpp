@@ -547,11 +547,10 @@ ModalOverlay *PastOrdersPage::openDetail(qint64 orderId)
 
 QCoro::Task<void> PastOrdersPage::printFromDetail(OrderPreview order)
 {
+    if (!controller_)
+        co_return;
     QPointer<PastOrdersPage> self(this);
-    PrinterController *printer = &printer_;
-    const bool printed = co_await printer->printIncomingOrder(order);
-    if (printed && self && controller_)
-        co_await controller_->markPrinted(order.id);
+    const bool printed = co_await controller_->printByHand(printer_, std::move(order));
     if (!self)
         co_return;
     const QString message = printed ? u"Online sipariş fişi yazıcıya gönderildi."_s

@@ -3,9 +3,11 @@
 #include "core/async/clock.h"
 #include "core/async/fire_and_forget.h"
 #include "features/orders/data/orders_repository.h"
+#include "features/orders/presentation/active_orders_controller.h"
 #include "features/orders/services/order_notification_service.h"
 #include "features/printing/presentation/printer_controller.h"
 
+#include <QCoroSignal>
 #include <QPointer>
 
 #include <algorithm>
@@ -75,7 +77,8 @@ OrderAutomationController::OrderAutomationController(
     : ChangeNotifier(parent), onNotificationActivated_(std::move(onNotificationActivated)),
       onActiveOrdersChanged_(std::move(onActiveOrdersChanged)), printerController_(printerController),
       ordersRepository_(ordersRepository), notifications_(std::move(options.notificationService)),
-      clock_(options.clock ? *options.clock : Clock::system())
+      clock_(options.clock ? *options.clock : Clock::system()), activeOrders_(options.activeOrders),
+      changes_(options.activeOrders ? options.activeOrders->orderChanges() : std::make_shared<OrderChangeTracker>())
 {
     if (!notifications_)
         notifications_ = createOrderNotificationService();
@@ -130,6 +133,12 @@ void OrderAutomationController::notify()
 QCoro::Task<void> OrderAutomationController::storeSettings(OrderAutomationSettings settings)
 {
     settings_ = settings;
+    if (retiringWrite_) {
+        // The write that dispose promised to the next sign-in's load.
+        SerialFileWriter::Reservation reserved = std::move(retiringWrite_);
+        co_await lifetime_.guard(reserved.write(OrderAutomationSettingsStore::fileText(settings)));
+        co_return;
+    }
     co_await lifetime_.guard(store_.save(settings));
 }
 
@@ -142,6 +151,7 @@ QCoro::Task<void> OrderAutomationController::initialize()
     if (!self || disposed_)
         co_return;
     settings_ = enforceSettings(loaded);
+    loaded_ = true;
     try {
         co_await lifetime_.guard(store_.save(settings_));
     } catch (...) {
@@ -214,7 +224,8 @@ QCoro::Task<void> OrderAutomationController::bootstrapCursor()
 
 QCoro::Task<void> OrderAutomationController::checkNow()
 {
-    if (checking_ || disposed_)
+    // Before the load the cursor is the default 0: a bootstrap now would replace the stored file.
+    if (checking_ || disposed_ || !loaded_)
         co_return;
     checking_ = true;
     statusMessage_.reset();
@@ -226,6 +237,7 @@ QCoro::Task<void> OrderAutomationController::checkNow()
         if (cursor <= 0) {
             co_await bootstrapCursor();
         } else {
+            const qint64 request = changes_->takeRequestNumber();
             const OrderEventBatch batch = co_await lifetime_.guard(ordersRepository_.events(cursor, false));
             if (!self)
                 co_return;
@@ -242,6 +254,8 @@ QCoro::Task<void> OrderAutomationController::checkNow()
             for (const OrderPreview &order : fresh) {
                 if (!self || disposed_)
                     break;
+                if (changedByStaffSince(order.id, request))
+                    continue; // the staff handled it after the feed was read: nothing to announce
                 co_await process(order);
             }
             if (self && !disposed_ && newCursor != cursor) {
@@ -306,6 +320,7 @@ void OrderAutomationController::startOrderAlarm(qint64 orderId)
 QCoro::Task<void> OrderAutomationController::reconcileActiveOrders(bool restoreAlarms)
 {
     QPointer<OrderAutomationController> self(this);
+    const qint64 request = changes_->takeRequestNumber();
     const QList<OrderPreview> active = co_await lifetime_.guard(ordersRepository_.active());
     if (!self || disposed_)
         co_return;
@@ -334,7 +349,8 @@ QCoro::Task<void> OrderAutomationController::reconcileActiveOrders(bool restoreA
         notify();
     if (restoreAlarms && settings_.alarmEnabled()) {
         for (const OrderPreview &order : waiting) {
-            if (!silencedIds_.contains(order.id) && !ringingIds_.contains(order.id))
+            if (!silencedIds_.contains(order.id) && !ringingIds_.contains(order.id) &&
+                !changedByStaffSince(order.id, request))
                 startOrderAlarm(order.id);
         }
     }
@@ -342,6 +358,8 @@ QCoro::Task<void> OrderAutomationController::reconcileActiveOrders(bool restoreA
     QHash<qint64, OrderStatusResult> results;
     if (settings_.autoAcceptEnabled()) {
         for (const OrderPreview &order : waiting) {
+            if (changedByStaffSince(order.id, request))
+                continue; // read before the staff's change: the next check's list decides
             const std::optional<OrderStatusResult> result = co_await autoAccept(order);
             if (!self || disposed_)
                 co_return;
@@ -351,6 +369,8 @@ QCoro::Task<void> OrderAutomationController::reconcileActiveOrders(bool restoreA
     }
     if (settings_.autoPrintEnabled()) {
         for (const OrderPreview &order : active) {
+            if (changedByStaffSince(order.id, request))
+                continue;
             co_await autoPrint(order);
             if (!self || disposed_)
                 co_return;
@@ -366,6 +386,9 @@ QCoro::Task<void> OrderAutomationController::reconcileActiveOrders(bool restoreA
         else if (!it->removeFromActive)
             reconciled.append(it->order);
     }
+    // Orders the staff changed after the request keep the state the page shows.
+    const QList<OrderPreview> shown = activeOrders_ ? activeOrders_->orders() : QList<OrderPreview>();
+    reconciled = changes_->keepNewerChanges(reconciled, request, shown, ownChangeNumbers_);
     const QString signature = changeSignature(reconciled);
     if (signature != lastSignature_) {
         lastSignature_ = signature;
@@ -455,6 +478,7 @@ QCoro::Task<std::optional<OrderStatusResult>> OrderAutomationController::autoAcc
     acceptingIds_.remove(order.id);
     if (result) {
         acceptRetryTimes_.remove(order.id);
+        ownChangeNumbers_.insert(changes_->recordChange(order.id));
     } else {
         acceptRetryTimes_.insert(order.id, after(clock_.now(), retryDelay));
         statusMessage_ = acceptFailedText(order);
@@ -497,6 +521,14 @@ QCoro::Task<void> OrderAutomationController::autoPrint(OrderPreview order)
     QPointer<OrderAutomationController> self(this);
     std::exception_ptr failure;
     if (!printedLedger().contains(id)) {
+        // The newest knowledge of the panel, checked right before the job: a print by hand that
+        // started meanwhile, or the page's list showing the order printed, leaves it alone.
+        if (printedElsewhere(id)) {
+            printingIds_.remove(id);
+            co_return;
+        }
+        ownChangeNumbers_.insert(changes_->recordChange(id));
+        ++printsInFlight_;
         const bool printed = co_await lifetime_.guard(printerController_.printIncomingOrder(order));
         if (!self)
             co_return;
@@ -504,6 +536,7 @@ QCoro::Task<void> OrderAutomationController::autoPrint(OrderPreview order)
             printRetryTimes_.insert(id, after(clock_.now(), retryDelay));
             statusMessage_ = printerController_.lastError().value_or(printFailedText(order));
             printingIds_.remove(id);
+            settlePrint();
             co_return;
         }
         // Recorded also when the controller was disposed meanwhile: a paper that came out
@@ -517,6 +550,7 @@ QCoro::Task<void> OrderAutomationController::autoPrint(OrderPreview order)
         }
         if (!self)
             co_return;
+        settlePrint();
         if (failure || disposed_) {
             printingIds_.remove(id);
             if (failure)
@@ -551,6 +585,41 @@ QCoro::Task<void> OrderAutomationController::autoPrint(OrderPreview order)
     printingIds_.remove(id);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void OrderAutomationController::settlePrint()
+{
+    if (--printsInFlight_ > 0)
+        return;
+    retiringWrite_.drop(); // nothing to write: the print failed
+    emit automaticPrintSettled();
+}
+
+QCoro::Task<void> OrderAutomationController::finishPrintInFlight()
+{
+    while (printsInFlight_ > 0)
+        co_await qCoro(this, &OrderAutomationController::automaticPrintSettled);
+}
+
+bool OrderAutomationController::changedByStaffSince(qint64 orderId, qint64 requestNumber) const
+{
+    if (activeOrders_ && activeOrders_->isBusy(orderId))
+        return true; // the staff's own request is in flight
+    const qint64 last = changes_->lastChange(orderId);
+    return last > requestNumber && !ownChangeNumbers_.contains(last);
+}
+
+bool OrderAutomationController::printedElsewhere(qint64 orderId) const
+{
+    if (changes_->isPrintedByHand(orderId))
+        return true;
+    if (activeOrders_) {
+        for (const OrderPreview &shown : activeOrders_->orders()) {
+            if (shown.id == orderId && shown.isPrinted)
+                return true;
+        }
+    }
+    return false;
 }
 
 void OrderAutomationController::forgetAllBut(const QSet<qint64> &preparingIds)
@@ -595,6 +664,8 @@ void OrderAutomationController::clearAlarmEndTimers()
 
 QCoro::Task<bool> OrderAutomationController::saveSettings(OrderAutomationSettings settings)
 {
+    if (!loaded_)
+        co_return false; // the cursor and the ledger of the moment are not known yet
     saving_ = true;
     notify();
     const OrderAutomationSettings next = enforceSettings(settings.copyWith(
@@ -657,6 +728,14 @@ void OrderAutomationController::dispose()
     pollTimer_.reset();
     clearAlarmEndTimers();
     notifications_->stopAlarm();
+    if (printsInFlight_ > 0) {
+        // The print's ledger entry goes through this slot; a next sign-in's load waits for it.
+        try {
+            retiringWrite_ = store_.reserveWrite();
+        } catch (const std::exception &) {
+            // No settings folder: the write fails as well, and there is nothing to wait for.
+        }
+    }
 }
 
 } // namespace velnora

@@ -5,6 +5,7 @@
 #include "core/change_notifier.h"
 #include "features/orders/data/order_automation_settings_store.h"
 #include "features/orders/domain/order_automation_settings.h"
+#include "features/orders/domain/order_change_tracker.h"
 #include "features/orders/domain/order_preview.h"
 #include "features/orders/domain/order_status_result.h"
 #include "features/orders/services/order_notification_service.h"
@@ -13,6 +14,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 
 #include <chrono>
@@ -23,22 +25,28 @@
 
 namespace velnora {
 
+class ActiveOrdersController;
 class Clock;
 class ClockTimer;
 class OrdersRepository;
 class PrinterController;
 
-// The dashboard's actions handed to the order automation when it is made.
+// The dashboard's actions handed to the order automation when it is made, and the active orders
+// the staff work on.
 struct OrderAutomationActions {
     std::function<void()> onNotificationActivated;
     std::function<void(const QList<OrderPreview> &)> onActiveOrdersChanged;
+    ActiveOrdersController *activeOrders = nullptr;
 };
 
 // What the automation runs on besides its four inputs. None: the service of the notification
-// plug-in with its own alarm layer, and the system clock.
+// plug-in with its own alarm layer, the system clock, and no active orders page (the automation
+// then keeps its own record of local changes).
 struct OrderAutomationOptions {
     std::unique_ptr<OrderNotificationService> notificationService;
     Clock *clock = nullptr; // not owned; outlives the controller
+    // Not owned. Its list and its record of the staff's changes are the newest the panel knows.
+    ActiveOrdersController *activeOrders = nullptr;
 };
 
 // The background order listener of the signed-in panel: polls the order-event feed from a stored
@@ -67,24 +75,34 @@ public:
     // Loads and writes back the settings, prepares the notifications, runs the first check (or
     // the bootstrap and a first reconcile) and starts the poll.
     virtual QCoro::Task<void> initialize();
-    // One check of the feed; returns at once while one runs or after dispose.
+    // One check of the feed; returns at once while one runs, before `initialize` has loaded the
+    // settings, or after dispose.
     virtual QCoro::Task<void> checkNow();
     virtual void markOrdersSeen();
     // Stops the alarm of one order (the staff handle it on the active orders page).
     virtual void markOrderAccepted(qint64 orderId);
     virtual bool canSilenceAlarm() const { return !ringingIds_.isEmpty(); }
     virtual void silenceAlarms();
-    // Stores the dialog's settings with the cursor and the ledger of the moment. True when stored.
+    // Stores the dialog's settings with the cursor and the ledger of the moment. True when stored;
+    // false without any change before `initialize` has loaded the settings.
     virtual QCoro::Task<bool> saveSettings(OrderAutomationSettings settings);
     // Plays the toast and the alarm with settings not yet saved. A failing toast reaches the caller.
     virtual QCoro::Task<void> sendTestNotification(OrderAutomationSettings settings);
-    // Stops the poll and every alarm; later completions notify nobody.
+    // Stops the poll and every alarm; later completions notify nobody. An automatic print already
+    // handed to the printer still ends and writes its ledger entry, and a load of the settings
+    // file started later waits for that write.
     virtual void dispose();
+    // Completes once no automatic print handed to the printer is running: it has returned and
+    // its ledger entry is written. The controller and its printer must stand until then.
+    QCoro::Task<void> finishPrintInFlight();
+    bool hasPrintInFlight() const { return printsInFlight_ > 0; }
 
     const OrderAutomationSettings &settings() const { return settings_; }
     int unseenOrderCount() const { return unseenOrderCount_; }
     const std::optional<QString> &statusMessage() const { return statusMessage_; }
     bool isSaving() const { return saving_; }
+    // `initialize` has loaded the settings: before, the defaults are shown and nothing is stored.
+    bool isLoaded() const { return loaded_; }
     bool isChecking() const { return checking_; }
     bool isDisposed() const { return disposed_; }
     bool isRinging(qint64 orderId) const { return ringingIds_.contains(orderId); }
@@ -96,11 +114,18 @@ public:
     // The order whose toast the settings dialog's test shows.
     static OrderPreview testOrder();
 
+signals:
+    void automaticPrintSettled();
+
 private:
     QCoro::Task<void> bootstrapCursor();
     QCoro::Task<void> process(OrderPreview order);
     void startOrderAlarm(qint64 orderId);
     QCoro::Task<void> reconcileActiveOrders(bool restoreAlarms);
+    // The staff changed the order after the request `requestNumber` was sent, or are changing it.
+    bool changedByStaffSince(qint64 orderId, qint64 requestNumber) const;
+    // Printed by hand in this session, or shown printed on the active orders page.
+    bool printedElsewhere(qint64 orderId) const;
     QCoro::Task<void> checkOperationalNotifications(QList<OrderPreview> orders);
     QCoro::Task<std::optional<OrderStatusResult>> autoAccept(OrderPreview order);
     QCoro::Task<void> autoPrint(OrderPreview order);
@@ -111,6 +136,8 @@ private:
     // Puts `settings` in force, then writes them.
     QCoro::Task<void> storeSettings(OrderAutomationSettings settings);
     void clearAlarmEndTimers();
+    // An automatic print handed to the printer has ended and written its ledger entry (or failed).
+    void settlePrint();
     // Made outside a coroutine: g++ 12 loses the captures of a lambda made in one.
     void startPoll();
     void notify();
@@ -122,11 +149,17 @@ private:
     std::unique_ptr<OrderNotificationService> notifications_;
     Clock &clock_;
     OrderAutomationSettingsStore store_;
+    QPointer<ActiveOrdersController> activeOrders_;
+    std::shared_ptr<OrderChangeTracker> changes_;
+    QSet<qint64> ownChangeNumbers_; // the change numbers this automation took
+    int printsInFlight_ = 0;        // automatic prints handed to the printer, ledger not yet written
+    SerialFileWriter::Reservation retiringWrite_; // taken by dispose while a print runs
 
     OrderAutomationSettings settings_;
     std::unique_ptr<ClockTimer> pollTimer_;
     bool checking_ = false;
     bool saving_ = false;
+    bool loaded_ = false;
     bool disposed_ = false;
     QSet<qint64> ringingIds_;
     QSet<qint64> silencedIds_;

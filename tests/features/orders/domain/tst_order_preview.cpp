@@ -235,8 +235,8 @@ private slots:
 
     void turnsOptionsIntoTexts()
     {
-        const OrderPreviewItem item = OrderPreviewItem::fromJson(objectOf(R"({"options": ["Acılı", 12, 2.5, true]})"));
-        QCOMPARE(item.options, (QStringList{u"Acılı"_s, u"12"_s, u"2.5"_s, u"true"_s}));
+        const OrderPreviewItem item = OrderPreviewItem::fromJson(objectOf(R"({"options": ["Acılı", 12, 2.5, true, 100]})"));
+        QCOMPARE(item.options, (QStringList{u"Acılı"_s, u"12"_s, u"2.5"_s, u"true"_s, u"100"_s}));
     }
 
     void refusesTextsAndListsOfTheWrongKind_data()

@@ -16,6 +16,7 @@
 #include "features/dashboard/presentation/dashboard_pages.h"
 #include "features/dashboard/presentation/panel_header.h"
 #include "features/orders/data/order_automation_settings_store.h"
+#include "features/orders/presentation/active_orders_controller.h"
 #include "features/orders/presentation/active_orders_page.h"
 #include "features/orders/presentation/order_settings_dialog.h"
 #include "features/orders/presentation/order_settings_floating_button.h"
@@ -316,6 +317,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!storedSettings().locallyPrintedOrderIds().contains(id), 15000);
         QCOMPARE(receiptsFor(code), receiptsBefore + 1);
         QCOMPARE(store().order(id).value(u"is_printed"_s).toBool(), true);
+    }
+
+    // Catching up on two orders, the staff print the second by hand while the run is between
+    // its prints: one paper per order.
+    void aPrintByHandDuringAnAutomaticRunLeavesOnePaperPerOrder()
+    {
+        const qint64 first = addOrder();
+        const qint64 second = addOrder();
+        const QString firstCode = codeOf(first);
+        const QString secondCode = codeOf(second);
+        const int firstBefore = receiptsFor(firstCode);
+        const int secondBefore = receiptsFor(secondCode);
+        QTRY_VERIFY_WITH_TIMEOUT(!requests(u"orders/%1/printed"_s.arg(first)).isEmpty(), 60000);
+        ActiveOrdersController *active = dashboard()->state().activeOrdersController();
+        const OrderPreview order = OrderPreview::fromJson(store().order(second));
+        VELNORA_AWAIT(active->printByHand(*dashboard()->state().printerController(), order));
+        QTRY_VERIFY_WITH_TIMEOUT(!requests(u"orders/%1/printed"_s.arg(second)).isEmpty(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiptsFor(firstCode), firstBefore + 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiptsFor(secondCode), secondBefore + 1, 60000);
+        // Later polls print neither again.
+        const int polls = int(requests(u"orders/events"_s).size());
+        QTRY_VERIFY_WITH_TIMEOUT(requests(u"orders/events"_s).size() >= polls + 2, 20000);
+        QCOMPARE(receiptsFor(firstCode), firstBefore + 1);
+        QCOMPARE(receiptsFor(secondCode), secondBefore + 1);
     }
 };
 

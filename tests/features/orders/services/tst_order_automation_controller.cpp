@@ -1,8 +1,12 @@
 #include "features/orders/services/order_automation_controller.h"
 
 #include "await_result.h"
+#include "core/async/fire_and_forget.h"
 #include "fake_orders_repository.h"
 #include "fake_print_service.h"
+#include "hold_points.h"
+#include "core/storage/serial_file_writer.h"
+#include "features/orders/presentation/active_orders_controller.h"
 #include "features/printing/presentation/printer_controller.h"
 #include "manual_clock.h"
 #include "recording_notification_service.h"
@@ -41,6 +45,12 @@ OrderPreview preparing(qint64 id, QString platformCode = u"getir"_s)
     return order(id, OrderPreviewStatus::preparing, false, std::move(platformCode));
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QList<qint64> range(qint64 from, qint64 to)
 {
     QList<qint64> ids;
@@ -57,17 +67,22 @@ struct Rig {
     FakeOrdersRepository repository;
     FakePrintService printService;
     std::unique_ptr<PrinterController> printer;
+    // The active orders page's controller, sharing its record of local changes with the automation.
+    std::unique_ptr<ActiveOrdersController> active;
     RecordingNotificationService *notifications = nullptr;
     std::unique_ptr<OrderAutomationController> controller;
     QList<QList<OrderPreview>> reported;
     QStringList statusTrail; // the status text at each notification
     int activations = 0;
+    int jobsBeforeHandPrint = 0;
+    bool handPrinted = false;
 
     Rig()
     {
         printService.printers = {printerNamed(u"ipp://mutfak"_s, u"Mutfak"_s, true, true)};
         printer = std::make_unique<PrinterController>(printService);
         VELNORA_AWAIT(printer->initialize());
+        active = std::make_unique<ActiveOrdersController>(repository);
         make();
     }
 
@@ -78,8 +93,13 @@ struct Rig {
         notifications = service.get();
         options.notificationService = std::move(service);
         options.clock = &clock;
+        options.activeOrders = active.get();
         controller = std::make_unique<OrderAutomationController>(
-            [this] { ++activations; }, [this](const QList<OrderPreview> &orders) { reported.append(orders); },
+            [this] { ++activations; },
+            [this](const QList<OrderPreview> &orders) {
+                reported.append(orders);
+                active->replaceOrders(orders);
+            },
             *printer, repository, std::move(options));
         QObject::connect(controller.get(), &OrderAutomationController::changed, controller.get(),
                          [this] { statusTrail.append(controller->statusMessage().value_or(u"-"_s)); });
@@ -115,7 +135,49 @@ struct Rig {
         return calls;
     }
     int jobs() const { return int(printService.jobs.size()); }
+    int jobsOf(qint64 orderId) const
+    {
+        const QString name = u"online-C"_s + QString::number(orderId) + u".pdf"_s;
+        return int(std::count_if(printService.jobs.begin(), printService.jobs.end(),
+                                 [&](const FakePrintService::Job &job) { return job.jobName == name; }));
+    }
 };
+
+// One entry point of the automation or one action of the staff, run to its end.
+QCoro::Task<void> act(Rig &rig, QString action)
+{
+    const auto shown = [&rig](qint64 id) {
+        for (const OrderPreview &item : rig.active->orders()) {
+            if (item.id == id)
+                return std::optional(item);
+        }
+        return std::optional<OrderPreview>();
+    };
+    if (action == u"checkNow") {
+        QCoro::Task<void> check = rig.controller->checkNow();
+        co_await std::move(check);
+    } else if (action == u"saveSettings") {
+        QCoro::Task<bool> save = rig.controller->saveSettings(rig.controller->settings().copyWith({.notificationVolume = 0.3}));
+        co_await std::move(save);
+    } else if (action == u"markOrderAccepted") {
+        rig.controller->markOrderAccepted(11);
+    } else if (action == u"a hand print") {
+        if (const std::optional<OrderPreview> order = shown(7)) {
+            rig.jobsBeforeHandPrint = rig.jobsOf(7);
+            QCoro::Task<bool> print = rig.active->printByHand(*rig.printer, *order);
+            rig.handPrinted = co_await std::move(print);
+        }
+    } else if (action == u"an accept from the page") {
+        // The page offers the acceptance only while it shows the order waiting.
+        if (const std::optional<OrderPreview> order = shown(11); order && order->status == OrderPreviewStatus::waiting) {
+            rig.controller->markOrderAccepted(11);
+            QCoro::Task<bool> accept = rig.active->updateStatus(*order);
+            co_await std::move(accept);
+        }
+    } else if (action == u"dispose") {
+        rig.controller->dispose();
+    }
+}
 
 } // namespace
 
@@ -559,6 +621,311 @@ private slots:
         QCOMPARE(rig.clock.pendingTimers(), 0);
         VELNORA_AWAIT(rig.controller->checkNow());
         QCOMPARE(rig.repository.calls.count(u"events 11 0"_s), 1);
+    }
+
+    // Stored choices and state that the defaults must never replace.
+    static OrderAutomationSettings storedChoices()
+    {
+        return OrderAutomationSettings().copyWith({.autoAcceptEnabled = true,
+                                                   .autoPrintEnabled = true,
+                                                   .lastSeenOrderId = 10,
+                                                   .locallyPrintedOrderIds = {{7}},
+                                                   .notificationVolume = 0.8,
+                                                   .notificationsEnabled = false});
+    }
+
+    void nothingBeforeInitializeTouchesTheSettings_data()
+    {
+        QTest::addColumn<bool>("refresh");
+        QTest::addColumn<bool>("dialogSave");
+        QTest::newRow("a refresh") << true << false;
+        QTest::newRow("a dialog save") << false << true;
+        QTest::newRow("a refresh and a dialog save") << true << true;
+    }
+    void nothingBeforeInitializeTouchesTheSettings()
+    {
+        QFETCH(bool, refresh);
+        QFETCH(bool, dialogSave);
+        Rig rig;
+        rig.store(storedChoices());
+        const QByteArray before = fileBytes(rig.file());
+        rig.repository.eventBatch = {40, {}};
+        if (refresh)
+            rig.check();
+        if (dialogSave) {
+            const OrderAutomationSettings shown = rig.controller->settings();
+            QCOMPARE(VELNORA_AWAIT(rig.controller->saveSettings(shown.copyWith({.notificationVolume = 0.3}))), false);
+            QCOMPARE(rig.controller->settings().notificationVolume(), 0.5); // nothing in force either
+            QVERIFY(!rig.controller->isSaving());
+        }
+        QCOMPARE(fileBytes(rig.file()), before);
+        QVERIFY(rig.repository.calls.isEmpty());
+        QVERIFY(rig.notifications->callsStartingWith(u"init"_s).isEmpty());
+
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        QCOMPARE(OrderAutomationSettingsStore::fileText(rig.stored()),
+                 OrderAutomationSettingsStore::fileText(storedChoices()));
+        QCOMPARE(rig.repository.calls.first(), u"events 10 0"_s);
+    }
+
+    void overlappingWritesLeaveTheNewestState_data()
+    {
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("two dialog saves") << false;
+        QTest::newRow("a dialog save beside a cursor write") << true;
+    }
+    void overlappingWritesLeaveTheNewestState()
+    {
+        QFETCH(bool, beside);
+        Rig rig;
+        rig.storeCursor(10);
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        // Writes race on workers only now and then: a few rounds show it.
+        for (int round = 1; round <= 30; ++round) {
+            rig.repository.eventBatch = {10 + round, {}};
+            const OrderAutomationSettings shown = rig.controller->settings();
+            std::optional<QCoro::Task<void>> check;
+            std::optional<QCoro::Task<bool>> first;
+            if (beside)
+                check.emplace(rig.controller->checkNow());
+            else
+                first.emplace(rig.controller->saveSettings(shown.copyWith({.notificationVolume = 0.25})));
+            auto second = rig.controller->saveSettings(shown.copyWith({.notificationVolume = round % 2 ? 0.6 : 0.7}));
+            if (first)
+                QVERIFY(VELNORA_AWAIT(std::move(*first)));
+            QVERIFY(VELNORA_AWAIT(std::move(second)));
+            if (check)
+                VELNORA_AWAIT(std::move(*check));
+            QCOMPARE(OrderAutomationSettingsStore::fileText(rig.stored()),
+                     OrderAutomationSettingsStore::fileText(rig.controller->settings()));
+        }
+    }
+
+    void signingOutDuringAnAutomaticPrintKeepsItsLedgerEntry()
+    {
+        Rig rig;
+        HoldPoints holds;
+        rig.printService.holds = &holds;
+        rig.storeCursor(10, {.autoAcceptEnabled = true, .autoPrintEnabled = true});
+        rig.repository.eventBatch = {10, {}};
+        rig.repository.activeOrders = {preparing(7)};
+        holds.arm(0);
+        fireAndForget(rig.controller->initialize());
+        QTRY_VERIFY(holds.isHolding()); // the job is with the printer
+        QCOMPARE(rig.jobs(), 1);
+        // As the dashboard signs out: the automation goes once its print has returned.
+        rig.controller->dispose();
+        QVERIFY(rig.controller->hasPrintInFlight());
+        auto retire = [](std::unique_ptr<OrderAutomationController> automation) -> QCoro::Task<void> {
+            co_await automation->finishPrintInFlight();
+        };
+        QCoro::Task<void> retiring = retire(std::move(rig.controller));
+        // The next sign-in's load waits for the entry's write, which waits for the print.
+        rig.make();
+        QCoro::Task<void> nextStart = rig.controller->initialize();
+        QVERIFY(!rig.controller->isLoaded());
+        holds.release();
+        VELNORA_AWAIT(std::move(retiring));
+        VELNORA_AWAIT(std::move(nextStart));
+        // The next sign-in found the entry and only repeated the printed call.
+        QCOMPARE(rig.jobs(), 1);
+        QCOMPARE(rig.repository.calls.count(u"printed 7"_s), 1);
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{});
+    }
+
+    void aPrintByHandDuringAnAutomaticRunIsNotPrintedAgain_data()
+    {
+        QTest::addColumn<QString>("holdAt");
+        QTest::newRow("during the printed call") << u"printed 7"_s;
+        QTest::newRow("during the ledger write") << u"write"_s;
+    }
+    void aPrintByHandDuringAnAutomaticRunIsNotPrintedAgain()
+    {
+        QFETCH(QString, holdAt);
+        Rig rig;
+        HoldPoints holds;
+        rig.storeCursor(10, {.autoAcceptEnabled = true, .autoPrintEnabled = true});
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        const std::shared_ptr<SerialFileWriter> writer = SerialFileWriter::forFile(rig.file());
+        writer->setBeforeWrite([&holds] { return holds.pass(u"write"_s); });
+        rig.repository.holds = &holds;
+        // A printer outage is over: two orders wait for their receipts.
+        rig.repository.activeOrders = {preparing(7), preparing(8)};
+        holds.armAt(holdAt);
+        auto check = rig.controller->checkNow();
+        QTRY_VERIFY(holds.isHolding());
+        QCOMPARE(rig.jobsOf(7), 1);
+        // The staff print 8 from the page in the gap.
+        QVERIFY(VELNORA_AWAIT(rig.active->printByHand(*rig.printer, preparing(8))));
+        holds.release();
+        VELNORA_AWAIT(std::move(check));
+        writer->setBeforeWrite({});
+        QCOMPARE(rig.jobsOf(8), 1);
+        QCOMPARE(rig.jobsOf(7), 1);
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{});
+        // A print by hand that failed does not count: the next run prints the order.
+        rig.printService.answers = {false};
+        QVERIFY(!VELNORA_AWAIT(rig.active->printByHand(*rig.printer, preparing(9))));
+        rig.repository.activeOrders = {preparing(9)};
+        rig.check();
+        QCOMPARE(rig.jobsOf(9), 2);
+    }
+
+    void aListReadBeforeAStaffActionDoesNotUndoIt_data()
+    {
+        QTest::addColumn<int>("action"); // 0 accept, 1 mark ready, 2 reject
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("accept") << 0 << u"11:preparing:false"_s;
+        QTest::newRow("mark ready") << 1 << QString();
+        QTest::newRow("reject") << 2 << QString();
+    }
+    void aListReadBeforeAStaffActionDoesNotUndoIt()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, shown);
+        Rig rig;
+        HoldPoints holds;
+        rig.repository.keepsState = true;
+        rig.repository.holds = &holds;
+        rig.storeCursor(10, {.autoAcceptEnabled = true});
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        const OrderPreview before = action == 0 ? order(11) : preparing(11);
+        rig.repository.activeOrders = {before};
+        rig.active->replaceOrders({before});
+        rig.repository.eventBatch = {11, {before}};
+
+        holds.armAt(u"active"_s);
+        auto check = rig.controller->checkNow();
+        QTRY_VERIFY(holds.isHolding()); // the list is read: 11 as before
+        if (action == 2) {
+            VELNORA_AWAIT(rig.active->reject(11, OrderRejection{}));
+        } else {
+            if (action == 0)
+                rig.controller->markOrderAccepted(11); // as the page does before it sends the acceptance
+            QVERIFY(VELNORA_AWAIT(rig.active->updateStatus(before)));
+        }
+        holds.release();
+        VELNORA_AWAIT(std::move(check));
+
+        QVERIFY(!rig.repository.calls.contains(u"status 11 1 1"_s));
+        QVERIFY(!rig.controller->isRinging(11));
+        QCOMPARE(rig.controller->statusMessage(), std::nullopt);
+        QCOMPARE(OrderAutomationController::changeSignature(rig.active->orders()), shown);
+        // The next check's fresh list applies as usual.
+        rig.repository.activeOrders = {preparing(12)};
+        rig.check();
+        QCOMPARE(OrderAutomationController::changeSignature(rig.active->orders()), u"12:preparing:false"_s);
+    }
+
+    void aFreshDevicesStartFailuresShowTheirText_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("cursor");
+        QTest::newRow("the bootstrap") << u"events"_s << u"Sipariş bildirim bağlantısı başlatılamadı."_s << qint64(0);
+        QTest::newRow("the first reconcile") << u"active"_s << u"Aktif siparişler başlangıçta eşitlenemedi."_s
+                                             << qint64(30);
+    }
+    void aFreshDevicesStartFailuresShowTheirText()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, text);
+        QFETCH(qint64, cursor);
+        Rig rig;
+        rig.repository.eventBatch = {30, {}};
+        rig.repository.fail(failing, u"Sunucu hatası"_s);
+        rig.initialize();
+        QCOMPARE(rig.controller->statusMessage(), text);
+        QCOMPARE(rig.stored().lastSeenOrderId(), cursor);
+        rig.repository.failures.clear();
+        rig.pass(5s); // the poll still started
+        QCOMPARE(rig.controller->statusMessage(), std::nullopt);
+    }
+
+    void aTickOrRefreshDuringACheckReturnsAtOnce()
+    {
+        Rig rig;
+        rig.storeCursor(10);
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        rig.repository.hold();
+        auto running = rig.controller->checkNow();
+        QVERIFY(rig.controller->isChecking());
+        auto refresh = rig.controller->checkNow();
+        QVERIFY(refresh.isReady()); // not queued behind the running check
+        rig.clock.advance(5s);       // a tick
+        rig.clock.advance(5s);
+        rig.repository.release();
+        VELNORA_AWAIT(std::move(running));
+        QCOMPARE(rig.repository.calls.count(u"events 10 0"_s), 2); // the start's and the running one
+    }
+
+    void overlappingCallsKeepTheInvariants_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        const QStringList held = {u"checkNow"_s, u"saveSettings"_s, u"a hand print"_s, u"an accept from the page"_s};
+        const QStringList run = {u"checkNow"_s,     u"saveSettings"_s,           u"markOrderAccepted"_s,
+                                 u"a hand print"_s, u"an accept from the page"_s, u"dispose"_s};
+        for (const QString &first : held) {
+            for (const QString &second : run)
+                QTest::addRow("%s, then %s", qPrintable(first), qPrintable(second)) << first << second;
+        }
+    }
+    void overlappingCallsKeepTheInvariants()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        // The first call is held at each of its awaits in turn until it passes none.
+        for (int point = 0;; ++point) {
+            Rig rig;
+            HoldPoints holds;
+            rig.repository.keepsState = true;
+            rig.repository.holds = &holds;
+            rig.printService.holds = &holds;
+            rig.storeCursor(10, {.autoAcceptEnabled = true, .autoPrintEnabled = true});
+            rig.repository.eventBatch = {10, {}};
+            rig.initialize();
+            const std::shared_ptr<SerialFileWriter> writer = SerialFileWriter::forFile(rig.file());
+            writer->setBeforeWrite([&holds] { return holds.pass(u"write"_s); });
+            rig.repository.activeOrders = {preparing(7), order(11)};
+            rig.repository.eventBatch = {11, {order(11)}};
+            rig.active->replaceOrders(rig.repository.activeOrders);
+
+            holds.arm(point);
+            QCoro::Task<void> held = act(rig, first);
+            QTRY_VERIFY(holds.isHolding() || held.isReady());
+            if (!holds.isHolding()) {
+                VELNORA_AWAIT(std::move(held));
+                QVERIFY(point > 0);
+                break;
+            }
+            const QString at = *holds.heldAt;
+            QCoro::Task<void> other = act(rig, second);
+            // It runs to its end, or to a write queued behind the held one.
+            QTRY_VERIFY(other.isReady() || writer->queuedOperations() > 0);
+            holds.release();
+            VELNORA_AWAIT(std::move(held));
+            VELNORA_AWAIT(std::move(other));
+            VELNORA_AWAIT(rig.controller->finishPrintInFlight());
+
+            const QByteArray where = (u"held at "_s + at).toUtf8();
+            QVERIFY2(OrderAutomationSettingsStore::fileText(rig.stored()) ==
+                         OrderAutomationSettingsStore::fileText(rig.controller->settings()),
+                     where.constData());
+            QVERIFY2(rig.jobsOf(11) <= 1, where.constData());
+            QVERIFY2(rig.jobsOf(7) <= (rig.handPrinted ? rig.jobsBeforeHandPrint + 1 : 1), where.constData());
+            const qsizetype staffAccept = rig.repository.calls.indexOf(u"status 11 1 0"_s);
+            if (staffAccept >= 0) {
+                QVERIFY2(rig.repository.calls.indexOf(u"status 11 1 1"_s, staffAccept) < 0, where.constData());
+                QVERIFY2(!rig.controller->isRinging(11), where.constData());
+            }
+            writer->setBeforeWrite({});
+        }
     }
 
     void marksOrdersSeen()
