@@ -31,11 +31,12 @@ done
 number=$1
 [[ "$number" =~ ^(0|[1-9][0-9]{0,8})$ ]] || die "BUILD_NUMBER must be a decimal number without leading zeros"
 
+# Standard output carries the manifest entry only.
 if [ -z "$build" ]; then
-    "$root/scripts/install-deps.sh"
+    "$root/scripts/install-deps.sh" >&2
     build="$root/build-release"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Optimized -DVELNORA_BUILD_NUMBER="$number" >/dev/null
-    cmake --build "$build" --parallel "$(nproc)" --target velnora
+    cmake --build "$build" --parallel "$(nproc)" --target velnora >&2
 fi
 [ -f "$build/CMakeCache.txt" ] && [ -f "$build/CPackConfig.cmake" ] || die "$build is not a configured build folder"
 
