@@ -11,7 +11,7 @@ packages=(
     libsecret-1-dev gnome-keyring libsecret-tools dbus dbus-x11
     gstreamer1.0-plugins-good pulseaudio pulseaudio-utils
     fonts-dejavu-core
-    poppler-utils unzip zip openssl
+    poppler-utils unzip zip openssl desktop-file-utils
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "src/desktop/windows_desktop.h"
 #include "core/widgets/brand_logo.h"
+#include "features/orders/services/windows_order_notification_service.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -43,6 +44,7 @@ int runApplication(QApplication &application)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     application.setApplicationName(QStringLiteral("VELNORA"));
     application.setApplicationDisplayName(QStringLiteral("VELNORA"));
+    application.setDesktopFileName(WindowsOrderNotificationService::applicationId); // the desktop entry's name
     application.setWindowIcon(QIcon(bundledPng(QStringLiteral(":/assets/branding/velnora_favicon_square.png"))));
     AppTheme::light().apply(application);
     // The plug-ins register once, before any window.

@@ -106,8 +106,9 @@ QCoro::Task<void> UpdateInstaller::launch(UpdateInfo release, QString packageFil
     writeOut(options_.logoSource, logoPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QStringList arguments{scriptPath};
-    arguments += scriptArguments(release, packageFile, QCoreApplication::applicationFilePath(), logoPath, signalPath,
-                                 pid, rollback);
+    const QString applicationPath =
+        options_.applicationPath.isEmpty() ? QCoreApplication::applicationFilePath() : options_.applicationPath;
+    arguments += scriptArguments(release, packageFile, applicationPath, logoPath, signalPath, pid, rollback);
 
     QProcess process;
     process.setProgram(options_.shell);

@@ -23,6 +23,8 @@ public:
         QString shell = QStringLiteral("/bin/sh");
         QString scriptSource = QStringLiteral(":/assets/updater/apply_update.sh");
         QString logoSource = QStringLiteral(":/assets/branding/velnora_logo_dark.png");
+        // The installed executable whose folder is updated; empty: the running one.
+        QString applicationPath;
         // Ends the process; the default exits at once without any shut-down.
         std::function<void(int)> endProcess;
     };
