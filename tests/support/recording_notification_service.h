@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "features/orders/services/order_notification_service.h"
 
 #include <QCoroTimer>
@@ -13,6 +14,7 @@ namespace velnora::test {
 // An order notification service that records every call as one line ("toast 12", "message
 // 2000005 <title> | <body>", "start 12 10000", "start 12", "stop 12", "stop all", "volume 0.5",
 // "preview", "init") and, while `failToasts` is set, fails its toasts after a real suspension.
+// Like the real service, it never resumes a call once it is destroyed.
 class RecordingNotificationService : public OrderNotificationService {
 public:
     QStringList calls;
@@ -24,7 +26,7 @@ public:
     {
         calls.append(QStringLiteral("init"));
         onActivated = std::move(activated);
-        co_await pause();
+        co_await lifetime_.guard(pause());
         if (failInitialize)
             throw std::runtime_error("no notification server");
     }
@@ -42,14 +44,14 @@ public:
     QCoro::Task<void> showOrder(OrderPreview order) override
     {
         calls.append(QStringLiteral("toast %1").arg(order.id));
-        co_await pause();
+        co_await lifetime_.guard(pause());
         if (failToasts)
             throw std::runtime_error("toast failed");
     }
     QCoro::Task<void> showMessage(QString title, QString body, qint64 id) override
     {
         calls.append(QStringLiteral("message %1 %2 | %3").arg(id).arg(title, body));
-        co_await pause();
+        co_await lifetime_.guard(pause());
         if (failToasts)
             throw std::runtime_error("toast failed");
     }
@@ -73,6 +75,8 @@ private:
         timer.start(0);
         co_await timer;
     }
+
+    Lifetime lifetime_; // last: it goes first
 };
 
 } // namespace velnora::test

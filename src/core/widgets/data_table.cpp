@@ -302,6 +302,9 @@ DataTable::DataTable(const PanelPalette &palette, QList<DataTableColumn> columns
 
 DataTable::~DataTable()
 {
+    // The view's own events while it is destroyed must not reach the filter, which calls into it.
+    view_->viewport()->removeEventFilter(this);
+    view_->removeEventFilter(this);
     // The delegate and the header read this object while the view goes.
     delete view_;
 }

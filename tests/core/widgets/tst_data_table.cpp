@@ -413,6 +413,29 @@ private slots:
         QCOMPARE(table.findChildren<QPushButton *>(QStringLiteral("open-1000")).size(), 1);
     }
 
+    // The view goes before the rest of the table: what reaches its filter on the way must not
+    // call into the half-destroyed view (the sanitizer build reports that call).
+    void goesWithAShownViewAndItsCellWidgets()
+    {
+        auto *table = new DataTable(PanelPalette(false), tableColumns());
+        table->setCellWidgetFactory(2, [](const DataTableRow &row, const PanelPalette &, QWidget *parent) {
+            auto *button = new QPushButton(QStringLiteral("Aç"), parent);
+            button->setObjectName(QStringLiteral("open-%1").arg(row.id.toInt()));
+            return button;
+        });
+        table->resize(900, 500);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        table->setRows(manyRows(50));
+        QTest::mouseMove(table->view()->viewport(), QPoint(100, 60));
+        QVERIFY(table->findChild<QPushButton *>(QStringLiteral("open-1")));
+        QSignalSpy activated(table, &DataTable::rowActivated);
+        QPointer<QWidget> viewport = table->view()->viewport();
+        delete table;
+        QVERIFY(viewport.isNull());
+        QCOMPARE(activated.size(), 0);
+    }
+
     void reportsClicksAndActivations()
     {
         DataTable table(PanelPalette(false), tableColumns());

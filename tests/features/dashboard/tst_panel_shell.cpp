@@ -660,7 +660,8 @@ private slots:
         auto *open = child(page, QStringLiteral("connectivityIncident-b"));
         auto *ended = child(page, QStringLiteral("connectivityIncident-a"));
         QVERIFY(open && ended);
-        QVERIFY(open->mapTo(&page, QPoint()).y() < ended->mapTo(&page, QPoint()).y()); // newest first
+        // Newest first, once the list has been laid out (it is from the event loop).
+        QTRY_VERIFY(open->mapTo(&page, QPoint()).y() < ended->mapTo(&page, QPoint()).y());
         QCOMPARE(child<QLabel>(*ended, QStringLiteral("connectivityIncidentTitle"))->text(),
                  QStringLiteral("Cihaz internete bağlı değildi"));
         QCOMPARE(child<QLabel>(*ended, QStringLiteral("connectivityIncidentDetail"))->text(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/update/update_controller.h"
 #include "core/update/update_exception.h"
 #include "core/update/update_history_service.h"
@@ -31,6 +32,7 @@ inline UpdateInfo packageRelease(const char *version, int build = 1)
 }
 
 // Answers checks with `next` and downloads in three steps of progress; logs what it is asked.
+// Like the real service, it never resumes a call once it is destroyed.
 class ScriptedUpdateService : public UpdateService {
 public:
     explicit ScriptedUpdateService(QStringList *log = nullptr)
@@ -50,8 +52,8 @@ public:
     {
         add(u"check for update"_s);
         const std::optional<UpdateInfo> answer = next;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
-        co_await checkGate.pass();
+        co_await lifetime_.guard(QCoro::sleepFor(std::chrono::milliseconds(2)));
+        co_await lifetime_.guard(checkGate.pass());
         co_return answer;
     }
     QCoro::Task<QString> download(UpdateInfo release, std::function<void(double)> progress) override
@@ -60,10 +62,10 @@ public:
         add(u"download "_s + release.version.toString());
         if (onDownload)
             onDownload();
-        co_await downloadGate.pass();
+        co_await lifetime_.guard(downloadGate.pass());
         const std::array<double, 3> steps{0.25, 0.5, 1.0};
         for (double value : steps) {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(stepMs));
+            co_await lifetime_.guard(QCoro::sleepFor(std::chrono::milliseconds(stepMs)));
             progress(value);
         }
         if (downloadFailure)
@@ -79,9 +81,11 @@ private:
             log_->append(call);
     }
     QStringList *log_;
+    Lifetime lifetime_; // last: it goes first
 };
 
 // Records hand-offs instead of ending the process; `failure` makes them fail as the script would.
+// Never resumes a hand-off once it is destroyed.
 class RecordingInstaller : public UpdateInstaller {
 public:
     QStringList launches; // "x.y.z package [rollback]"
@@ -93,8 +97,8 @@ public:
     QCoro::Task<void> launch(UpdateInfo release, QString packageFile, bool rollback) override
     {
         launches << release.version.toString() + u' ' + packageFile + (rollback ? u" rollback"_s : QString());
-        co_await launchGate.pass();
-        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        co_await lifetime_.guard(launchGate.pass());
+        co_await lifetime_.guard(QCoro::sleepFor(std::chrono::milliseconds(2)));
         if (failure)
             throw UpdateException(*failure);
     }
@@ -103,10 +107,13 @@ public:
         storeOpenings << release.version.toString();
         if (onOpenStore)
             onOpenStore();
-        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        co_await lifetime_.guard(QCoro::sleepFor(std::chrono::milliseconds(2)));
         if (failure)
             throw UpdateException(*failure);
     }
+
+private:
+    Lifetime lifetime_; // last: it goes first
 };
 
 class FixedVersionProvider : public AppVersionProvider {

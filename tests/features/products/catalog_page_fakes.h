@@ -9,6 +9,8 @@
 #include "features/products/presentation/variants_controller.h"
 
 #include <QCoroTimer>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -219,6 +221,31 @@ struct PageHost {
     }
     QWidget window;
 };
+
+// Destroys `page` while its editor is open, as a sign-out does: the editor was saved just before
+// (`saved`) or is dismissed just after. True once the editor is gone and its flow has gone on.
+inline bool destroyPageUnderItsEditor(PageHost &host, QWidget *page, const QString &saveName, bool saved)
+{
+    QPointer<ModalOverlay> overlay = ModalOverlay::topmost(&host.window);
+    if (!overlay)
+        return false;
+    if (saved) {
+        auto *save = overlay->card()->findChild<QPushButton *>(saveName);
+        if (!save)
+            return false;
+        QTest::mouseClick(save, Qt::LeftButton);
+        if (!overlay->isAnswered())
+            return false;
+    }
+    delete page;
+    if (!saved)
+        ModalOverlay::closeTopmost(&host.window);
+    // The answer reaches the flow from the event loop; the overlay goes after it.
+    if (!QTest::qWaitFor([&] { return overlay.isNull(); }))
+        return false;
+    QCoreApplication::processEvents();
+    return true;
+}
 
 // Presses `widget`, moves the pointer by `dy` in a few steps and lets go there.
 inline void dragBy(QWidget *widget, int dy, int steps = 6)

@@ -288,6 +288,35 @@ private slots:
         QVERIFY(f.host.shownMessage().isEmpty());
     }
 
+    void aPageGoneUnderItsEditorCallsNothing_data()
+    {
+        QTest::addColumn<bool>("variants");
+        QTest::addColumn<qint64>("editId"); // 0: a new row
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("new category, dismissed") << false << qint64(0) << false;
+        QTest::newRow("edited category, saved") << false << qint64(2) << true;
+        QTest::newRow("new variant, dismissed") << true << qint64(0) << false;
+        QTest::newRow("edited variant, dismissed") << true << qint64(10) << false;
+        QTest::newRow("edited variant, saved") << true << qint64(10) << true;
+    }
+    void aPageGoneUnderItsEditorCallsNothing()
+    {
+        QFETCH(bool, variants);
+        QFETCH(qint64, editId);
+        QFETCH(bool, saved);
+        Fixture f(variants ? CatalogManagementKind::variants : CatalogManagementKind::categories);
+        if (editId)
+            QTest::mouseClick(f.rowButton(editId, u"catalogEditButton"_s), Qt::LeftButton);
+        else
+            f.clickCreate();
+        QTRY_VERIFY(f.field<QLineEdit>(u"catalogTitleField"_s));
+        QVERIFY(destroyPageUnderItsEditor(f.host, f.page, u"saveCatalogButton"_s, saved));
+        f.page = nullptr;
+        QVERIFY(f.categoriesRepository.log.calls.isEmpty());
+        QVERIFY(f.variantsRepository.log.calls.isEmpty());
+        QVERIFY(f.host.shownMessage().isEmpty());
+    }
+
     void variantEditorChoosesAmongTheCategories()
     {
         Fixture f(CatalogManagementKind::variants);

@@ -356,6 +356,38 @@ private slots:
         QTRY_COMPARE(f.host.shownMessage(), u"Sıralama başarıyla güncellendi."_s);
     }
 
+    void aPageGoneUnderItsEditorCallsNothing_data()
+    {
+        QTest::addColumn<bool>("option"); // else an option category
+        QTest::addColumn<qint64>("editId"); // 0: a new one
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("new category, dismissed") << false << qint64(0) << false;
+        QTest::newRow("edited category, saved") << false << qint64(1) << true;
+        QTest::newRow("new option, dismissed") << true << qint64(0) << false;
+        QTest::newRow("edited option, dismissed") << true << qint64(12) << false;
+        QTest::newRow("edited option, saved") << true << qint64(12) << true;
+    }
+    void aPageGoneUnderItsEditorCallsNothing()
+    {
+        QFETCH(bool, option);
+        QFETCH(qint64, editId);
+        QFETCH(bool, saved);
+        Fixture f;
+        if (editId) {
+            DataTable *table = option ? f.page->optionsTable() : f.page->categoriesTable();
+            QTest::mouseClick(f.rowButton(table, editId, u"catalogEditButton"_s), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(f.button(option ? u"createOptionButton"_s : u"createOptionCategoryButton"_s),
+                              Qt::LeftButton);
+        }
+        QTRY_VERIFY(f.host.card());
+        QVERIFY(destroyPageUnderItsEditor(f.host, f.page,
+                                          option ? u"saveOptionButton"_s : u"saveOptionCategoryButton"_s, saved));
+        f.page = nullptr;
+        QVERIFY(f.repository.log.calls.isEmpty());
+        QVERIFY(f.host.shownMessage().isEmpty());
+    }
+
     void closingTheDialogsCallsNothing()
     {
         Fixture f;

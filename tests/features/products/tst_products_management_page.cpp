@@ -206,6 +206,27 @@ private slots:
                                               u"image none"_s});
     }
 
+    void aPageGoneUnderItsEditorSavesNothing_data()
+    {
+        QTest::addColumn<int>("productId"); // 0: a new product
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("new product, dismissed") << 0 << false;
+        QTest::newRow("edited product, dismissed") << 1 << false;
+        QTest::newRow("edited product, saved") << 1 << true;
+    }
+    void aPageGoneUnderItsEditorSavesNothing()
+    {
+        QFETCH(int, productId);
+        QFETCH(bool, saved);
+        Fixture f;
+        QVERIFY(f.openEditor(productId ? std::optional<qint64>(productId) : std::nullopt));
+        QVERIFY(destroyPageUnderItsEditor(f.host, f.page, u"saveProductButton"_s, saved));
+        f.page = nullptr;
+        f.table = nullptr;
+        QCOMPARE(f.changes(), QStringList());
+        QVERIFY(f.host.shownMessage().isEmpty());
+    }
+
     void asksForACategoryFirst()
     {
         Fixture f(tenProducts(), false);

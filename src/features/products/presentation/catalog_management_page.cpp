@@ -239,6 +239,7 @@ std::optional<QString> CatalogManagementPage::controllerError() const
 QCoro::Task<void> CatalogManagementPage::showEditor(std::optional<qint64> key)
 {
     QPointer<CatalogManagementPage> self(this);
+    const std::chrono::milliseconds closeDelay = editorCloseDelay_;
     const std::optional<Row> row = key ? rowByKey(*key) : std::nullopt;
     if (key && !row)
         co_return;
@@ -303,7 +304,9 @@ QCoro::Task<void> CatalogManagementPage::showEditor(std::optional<qint64> key)
         openCatalogDialog(this, card, u"closeCatalogEditorButton"_s, u"saveCatalogButton"_s, accept);
     titleField->setFocus(Qt::OtherFocusReason);
     co_await ModalOverlay::answer(overlay);
-    co_await QCoro::sleepFor(editorCloseDelay_);
+    if (!self)
+        co_return; // the page went while its editor was open
+    co_await QCoro::sleepFor(closeDelay);
     if (!self || !*result)
         co_return;
     const Result edited = **result;

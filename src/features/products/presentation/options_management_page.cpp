@@ -324,6 +324,7 @@ QString OptionsManagementPage::errorOr(const QString &fallback) const
 QCoro::Task<void> OptionsManagementPage::showCategoryEditor(std::optional<qint64> id)
 {
     QPointer<OptionsManagementPage> self(this);
+    const std::chrono::milliseconds closeDelay = editorCloseDelay_;
     std::optional<OptionCategoryItem> item;
     if (id) {
         item = controller_ ? findById(controller_->categories(), *id) : std::nullopt;
@@ -362,7 +363,9 @@ QCoro::Task<void> OptionsManagementPage::showCategoryEditor(std::optional<qint64
                                                        u"saveOptionCategoryButton"_s, accept);
     titleField->setFocus(Qt::OtherFocusReason);
     co_await ModalOverlay::answer(overlay);
-    co_await QCoro::sleepFor(editorCloseDelay_);
+    if (!self)
+        co_return; // the page went while its editor was open
+    co_await QCoro::sleepFor(closeDelay);
     if (!self || !*result || !controller_)
         co_return;
     const Result edited = **result;
@@ -379,6 +382,7 @@ QCoro::Task<void> OptionsManagementPage::showCategoryEditor(std::optional<qint64
 QCoro::Task<void> OptionsManagementPage::showOptionEditor(std::optional<qint64> id)
 {
     QPointer<OptionsManagementPage> self(this);
+    const std::chrono::milliseconds closeDelay = editorCloseDelay_;
     const QList<OptionCategoryItem> categories = controller_ ? controller_->categories() : QList<OptionCategoryItem>{};
     if (categories.isEmpty()) {
         showMessage(u"Önce bir seçenek kategorisi oluşturmalısınız."_s);
@@ -430,7 +434,9 @@ QCoro::Task<void> OptionsManagementPage::showOptionEditor(std::optional<qint64> 
         openCatalogDialog(this, card, u"closeOptionEditorButton"_s, u"saveOptionButton"_s, accept);
     titleField->setFocus(Qt::OtherFocusReason);
     co_await ModalOverlay::answer(overlay);
-    co_await QCoro::sleepFor(editorCloseDelay_);
+    if (!self)
+        co_return; // the page went while its editor was open
+    co_await QCoro::sleepFor(closeDelay);
     if (!self || !*result || !controller_)
         co_return;
     const Result edited = **result;

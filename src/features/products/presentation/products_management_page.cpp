@@ -633,6 +633,7 @@ QCoro::Task<void> ProductsManagementPage::toggleStatus(qint64 key)
 QCoro::Task<void> ProductsManagementPage::showEditor(std::optional<qint64> key)
 {
     QPointer<ProductsManagementPage> self(this);
+    const std::chrono::milliseconds closeDelay = editorCloseDelay_;
     std::optional<Row> row;
     if (key) {
         const Row *found = rowByKey(*key);
@@ -793,7 +794,9 @@ QCoro::Task<void> ProductsManagementPage::showEditor(std::optional<qint64> key)
     });
     nameField->setFocus(Qt::OtherFocusReason);
     co_await ModalOverlay::answer(overlay);
-    co_await QCoro::sleepFor(editorCloseDelay_);
+    if (!self)
+        co_return; // the page went while its editor was open
+    co_await QCoro::sleepFor(closeDelay);
     if (!self || !*result)
         co_return;
     const EditResult edited = **result;
