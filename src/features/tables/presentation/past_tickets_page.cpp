@@ -176,32 +176,6 @@ QString itemName(const TicketItem &item)
     return parts.join(u" · "_s);
 }
 
-QVariant sortValue(const PastTicketSummary &ticket, int column)
-{
-    switch (column) {
-    case PastTicketsPage::codeColumn:
-        return ticket.orderCode;
-    case PastTicketsPage::tableColumn:
-        return ticket.tableName;
-    case PastTicketsPage::openedColumn:
-        return ticket.openedAt;
-    case PastTicketsPage::closedColumn:
-        return ticket.closedAt;
-    case PastTicketsPage::totalColumn:
-        return ticket.total;
-    default:
-        return {};
-    }
-}
-
-// The order of a column's values: the time columns read their texts as times.
-int compareColumn(int column, const QVariant &left, const QVariant &right)
-{
-    if (column == PastTicketsPage::openedColumn || column == PastTicketsPage::closedColumn)
-        return compareTicketTimes(left, right);
-    return compareTableValues(left, right);
-}
-
 } // namespace
 
 PastTicketsPage::PastTicketsPage(const PanelPalette &palette, std::function<void()> onBack,
@@ -293,9 +267,8 @@ PastTicketsPage::PastTicketsPage(const PanelPalette &palette, std::function<void
         return rightAlignedTableCell(button, parent);
     });
     connect(table_, &DataTable::sortChanged, this, [this](int column, bool ascending) {
-        sortColumn_ = column;
+        sortColumn_ = column; // the table has sorted its rows already
         sortAscending_ = ascending;
-        rebuild();
     });
     cardLayout->addWidget(table_);
     body_->addWidget(card_);
@@ -321,13 +294,7 @@ QList<PastTicketSummary> PastTicketsPage::shownTickets() const
         if (query.isEmpty() || ticket.orderCode.toLower().contains(query) || ticket.tableName.toLower().contains(query))
             rows.append(ticket);
     }
-    const int column = sortColumn_;
-    const bool ascending = sortAscending_;
-    std::stable_sort(rows.begin(), rows.end(), [column, ascending](const PastTicketSummary &a, const PastTicketSummary &b) {
-        const int order = compareColumn(column, sortValue(a, column), sortValue(b, column));
-        return ascending ? order < 0 : order > 0;
-    });
-    return rows;
+    return rows; // the table sorts them
 }
 
 void PastTicketsPage::rebuild()
@@ -344,7 +311,6 @@ void PastTicketsPage::rebuild()
                           QVariant()};
         rows.append(row);
     }
-    table_->setSort(sortColumn_, sortAscending_);
     table_->setRows(std::move(rows));
 
     const bool held = !controller_->tickets().isEmpty();
