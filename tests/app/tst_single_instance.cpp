@@ -16,7 +16,6 @@
 #include <csignal>
 #include <memory>
 
-#include <sys/stat.h>
 #include <sys/types.h>
 
 using namespace velnora;
@@ -44,10 +43,14 @@ bool endsWithin(QProcess &process, int timeoutMs = processTimeoutMs)
     return process.state() == QProcess::NotRunning;
 }
 
-ino_t inodeOf(const QString &path)
+// The process named in the lock file, 0 when there is none.
+qint64 lockHolder()
 {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    QLockFile lock(SingleInstance::defaultLockFilePath());
+    return lock.getLockInfo(&pid, &host, &application) ? pid : 0;
 }
 
 void endPanel(QProcess &process)
@@ -129,11 +132,10 @@ private slots:
         QVERIFY(QFile::exists(SingleInstance::defaultLockFilePath()));
         QVERIFY(QFile::exists(socket));
 
-        const ino_t leftOver = inodeOf(socket);
         std::unique_ptr<QProcess> restarted = startPanel();
         QVERIFY(restarted);
-        // It took the lock over and listens on a socket of its own.
-        QTRY_VERIFY_WITH_TIMEOUT(inodeOf(socket) != leftOver && inodeOf(socket) != 0, processTimeoutMs);
+        // It took the dead one's lock over.
+        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), restarted->processId(), processTimeoutMs);
         QCOMPARE(restarted->state(), QProcess::Running);
         std::unique_ptr<QProcess> later;
         later = startPanel();

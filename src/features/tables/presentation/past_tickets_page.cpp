@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <QHash>
+
 #include <algorithm>
 #include <memory>
 
@@ -286,20 +288,28 @@ PastTicketsPage::~PastTicketsPage()
     controller_->dispose();
 }
 
+// The shown tickets in the table's order: the table alone sorts them.
 QList<PastTicketSummary> PastTicketsPage::shownTickets() const
 {
-    const QString query = search_->query();
-    QList<PastTicketSummary> rows;
-    for (const PastTicketSummary &ticket : controller_->tickets()) {
-        if (query.isEmpty() || ticket.orderCode.toLower().contains(query) || ticket.tableName.toLower().contains(query))
-            rows.append(ticket);
-    }
-    return rows; // the table sorts them
+    QHash<qint64, const PastTicketSummary *> byId;
+    for (const PastTicketSummary &ticket : shown_)
+        byId.insert(ticket.id, &ticket);
+    QList<PastTicketSummary> ordered;
+    ordered.reserve(shown_.size());
+    for (const DataTableRow &row : table_->rows())
+        if (const PastTicketSummary *ticket = byId.value(row.id.toLongLong()))
+            ordered.append(*ticket);
+    return ordered;
 }
 
 void PastTicketsPage::rebuild()
 {
-    shown_ = shownTickets();
+    const QString query = search_->query();
+    shown_.clear();
+    for (const PastTicketSummary &ticket : controller_->tickets()) {
+        if (query.isEmpty() || ticket.orderCode.toLower().contains(query) || ticket.tableName.toLower().contains(query))
+            shown_.append(ticket);
+    }
     QList<DataTableRow> rows;
     rows.reserve(shown_.size());
     for (const PastTicketSummary &ticket : std::as_const(shown_)) {
