@@ -1,9 +1,12 @@
 #include "app/velnora_application.h"
 
 #include "app/app_services.h"
+#include "app/single_instance.h"
 #include "app/velnora_bootstrap.h"
+#include "core/async/fire_and_forget.h"
 #include "core/config/app_config.h"
 #include "core/theme/app_theme.h"
+#include "desktop_notifications.h"
 #include "src/desktop/windows_desktop.h"
 #include "core/widgets/brand_logo.h"
 #include "features/orders/services/windows_order_notification_service.h"
@@ -14,6 +17,8 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QThreadPool>
+
+#include <cstdio>
 
 namespace velnora {
 
@@ -38,6 +43,31 @@ void trustBuildCertificateAuthority()
 
 int runApplication(QApplication &application)
 {
+    // One panel per user profile, decided before anything opens the database or the credential store.
+    QString lockFile;
+    QString socket;
+    try {
+        lockFile = SingleInstance::defaultLockFilePath();
+        socket = SingleInstance::defaultSocketPath();
+    } catch (const std::exception &error) {
+        // No private folder: the panel reports that itself when it opens the database.
+        std::fprintf(stderr, "VELNORA: %s\n", error.what());
+    }
+    SingleInstance instance(lockFile, socket);
+    switch (lockFile.isEmpty() ? SingleInstance::Start::first : instance.claim()) {
+    case SingleInstance::Start::first:
+        break;
+    case SingleInstance::Start::handedOver:
+        return 0;
+    case SingleInstance::Start::unanswered:
+        std::fprintf(stderr, "VELNORA is already running for this user and did not answer.\n");
+        return 1;
+    }
+    // A later start's wish brings the window to the front, as a toast click does.
+    QObject::connect(&instance, &SingleInstance::wishReceived, &application, [] {
+        fireAndForget(WindowsNotification(QString()).bringAppToForeground(), "bring the window to the front");
+    });
+
     // The TLS back end loads on a worker while the window is built; the first connection probe
     // would otherwise load it on this thread before the sign-in page can be shown.
     QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });

@@ -344,6 +344,8 @@ namespace {
 const QString selectCachePayload = u"SELECT payload FROM cache_entries WHERE scope = ? AND cache_key = ? LIMIT 1"_s;
 const QString replaceCacheEntry =
     u"INSERT OR REPLACE INTO cache_entries (scope, cache_key, payload, updated_at) VALUES (?, ?, ?, ?)"_s;
+const QString insertOperation = u"INSERT OR IGNORE INTO offline_queue (scope, operation_id, operation_type, payload, "
+                                u"created_at) VALUES (?, ?, ?, ?, ?)"_s;
 const QString selectActiveScope = u"SELECT meta_value FROM app_meta WHERE meta_key = ? LIMIT 1"_s;
 
 std::optional<qint64> scopeOf(const QList<DbRow> &rows)
@@ -380,6 +382,12 @@ std::optional<QByteArray> LocalDatabase::Transaction::cacheText(qint64 scope, co
 void LocalDatabase::Transaction::putCacheText(qint64 scope, const QString &cacheKey, const QByteArray &jsonText)
 {
     query(replaceCacheEntry, {scopeText(scope), cacheKey, QString::fromUtf8(jsonText), nowText()});
+}
+
+void LocalDatabase::Transaction::enqueueText(const QString &operationId, const QByteArray &payloadText, qint64 scope,
+                                             const QString &operationType)
+{
+    query(insertOperation, {scopeText(scope), operationId, operationType, QString::fromUtf8(payloadText), nowText()});
 }
 
 QCoro::Task<void> LocalDatabase::transaction(std::function<void(Transaction &)> work)
@@ -510,8 +518,7 @@ QCoro::Task<void> LocalDatabase::enqueueText(QString operationId, QByteArray pay
                                              QString operationType)
 {
     QVariantList parameters{scopeText(scope), operationId, operationType, QString::fromUtf8(payloadText), nowText()};
-    co_await query(u"INSERT OR IGNORE INTO offline_queue (scope, operation_id, operation_type, payload, "
-                                  u"created_at) VALUES (?, ?, ?, ?, ?)"_s, std::move(parameters));
+    co_await query(insertOperation, std::move(parameters));
 }
 
 QCoro::Task<void> LocalDatabase::updateOperationPayload(qint64 rowId, QJsonObject payload)

@@ -117,6 +117,9 @@ public:
         // The stored payload text of an entry, unchecked.
         std::optional<QByteArray> cacheText(qint64 scope, const QString &cacheKey);
         void putCacheText(qint64 scope, const QString &cacheKey, const QByteArray &jsonText);
+        // As LocalDatabase::enqueueText.
+        void enqueueText(const QString &operationId, const QByteArray &payloadText, qint64 scope,
+                         const QString &operationType);
 
     private:
         friend class LocalDatabase;

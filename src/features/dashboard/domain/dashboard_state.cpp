@@ -471,8 +471,11 @@ QCoro::Task<void> DashboardState::syncOfflineChanges()
     std::optional<ApiException> refused;
     try {
         int replayed = 0;
-        if (OfflineFirstTicketsRepository *tickets = features_.ticketsRepository)
+        QList<OfflineFirstTicketsRepository::RefusedClose> refusedCloses;
+        if (OfflineFirstTicketsRepository *tickets = features_.ticketsRepository) {
             replayed = co_await tickets->syncPending();
+            refusedCloses = tickets->refusedCloses();
+        }
         // Nothing below may touch a controller the dashboard has disposed meanwhile.
         if (!self || self->disposed_) {
             if (self)
@@ -493,6 +496,12 @@ QCoro::Task<void> DashboardState::syncOfflineChanges()
             rebuildKeyedPages();
             emit snackBarRequested(QString::number(replayed) + u" çevrimdışı işlem sunucuyla eşitlendi."_s, true,
                                    defaultSnackBarDurationMs);
+        }
+        // Each close the server refused on a ticket left open, after the count, in a bar of its own.
+        if (!disposed_) {
+            for (const OfflineFirstTicketsRepository::RefusedClose &close : refusedCloses)
+                emit snackBarRequested(close.tableName + u" kapatılamadı: "_s + close.message, false,
+                                       defaultSnackBarDurationMs);
         }
     } catch (const ApiException &error) {
         if (!error.allowsLocalData())

@@ -90,6 +90,8 @@ QCoro::Task<void> OfflineFirstTablesRepository::rewriteTicketState(qint64 tableI
     std::function<void(LocalDatabase::Transaction &)> work =
         [tableId, openOrderId, personCount, total, alongside = std::move(alongside),
          malformed](LocalDatabase::Transaction &statements) {
+            if (alongside && alongside->first)
+                alongside->first(statements);
             const std::optional<qint64> scope = statements.activeScope();
             if (!scope)
                 return;

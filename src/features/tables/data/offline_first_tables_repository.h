@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/lifetime.h"
+#include "core/storage/local_database.h"
 
 #include "features/tables/domain/restaurant_table.h"
 
@@ -9,11 +10,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace velnora {
 
-class LocalDatabase;
 class RemoteTablesRepository;
 
 // The table list of the rest of the panel: from the server, or on a connection failure from the
@@ -44,9 +45,12 @@ public:
     struct CacheText {
         QString key;
         QByteArray text;
+        // Statements of the same change, run first in the same transaction (none: nothing).
+        std::function<void(LocalDatabase::Transaction &)> first;
     };
     // The same, with `alongside` stored in the active scope in the same transaction (before the
-    // list is read, and kept when the list entry turns out malformed).
+    // list is read, and kept when the list entry turns out malformed); `alongside.first` runs
+    // before anything else of it, also without an active scope.
     virtual QCoro::Task<void> updateTicketState(qint64 tableId, std::optional<qint64> openOrderId,
                                                 qint64 personCount, double total, CacheText alongside);
 

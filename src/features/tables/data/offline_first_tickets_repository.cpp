@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -228,6 +229,53 @@ void applyResolution(TicketItem &line, const Resolution &resolution, std::option
     line.note = note;
 }
 
+// Marks of the replay in a queue row's payload.
+const auto sentKey = "sent"_L1;               // what went to the server (adds), or true (payments)
+const auto lineIdKey = "server_item_id"_L1;   // the server line of a sent add, once known
+const QString sentMarkKey = u"marks_sent"_s;  // a payment row whose replay marks it before sending
+
+using QueueWrite = std::function<void(LocalDatabase::Transaction &)>;
+
+// Runs `sql` when there is an active scope, its decimal text bound at position `scopeAt`.
+QueueWrite inScope(QString sql, QVariantList values, qsizetype scopeAt = 0)
+{
+    return [sql = std::move(sql), values = std::move(values), scopeAt](LocalDatabase::Transaction &statements) {
+        const std::optional<qint64> scope = statements.activeScope();
+        if (!scope)
+            return;
+        QVariantList bound = values;
+        bound.insert(scopeAt, QString::number(*scope));
+        statements.query(sql, bound);
+    };
+}
+
+// `assignments` are json_set's path and value pairs; one statement rewrites the first pending add
+// of the line in place, keeping its other members (a stored server line id too) and their order.
+QueueWrite updatePendingAdd(qint64 localLineId, const QString &assignments, QVariantList values)
+{
+    const qsizetype scopeAt = values.size();
+    values << localLineId;
+    return inScope(u"UPDATE offline_queue SET payload = json_set(payload, "_s + assignments + u") WHERE id = "_s
+                       + firstPendingAdd,
+                   std::move(values), scopeAt);
+}
+
+// An add not yet sent leaves the queue; one that was sent may have made its line on the server, so
+// it stays with quantity 0, which the replay turns into the deletion of that line.
+QueueWrite dropPendingAdd(qint64 localLineId)
+{
+    const QString unsent = u" AND json_type(payload, '$.sent') IS NULL AND json_type(payload, '$.server_item_id') IS NULL"_s;
+    const QueueWrite drop = inScope(u"DELETE FROM offline_queue WHERE id = "_s + firstPendingAdd + unsent,
+                                    parameters(localLineId), 0);
+    const QueueWrite zero = inScope(u"UPDATE offline_queue SET payload = json_set(payload, '$.quantity', 0) WHERE id = "_s
+                                        + firstPendingAdd + u" AND NOT ("_s + unsent.mid(5) + u')',
+                                    parameters(localLineId), 0);
+    return [drop, zero](LocalDatabase::Transaction &statements) {
+        drop(statements);
+        zero(statements);
+    };
+}
+
 } // namespace
 
 bool sameIds(const QList<qint64> &left, const QList<qint64> &right)
@@ -254,6 +302,7 @@ struct OfflineFirstTicketsRepository::ReplayOutcome {
     QueueRow row;      // the row as replayed
     QString sentFrom;  // the stored payload the replay acted on; the row is removed only while unchanged
     bool passOver = false; // the row left the queue meanwhile
+    std::optional<QString> refusedClose; // the server's message for a close refused on an open ticket
 };
 
 // The line a queued add asks for.
@@ -275,6 +324,8 @@ struct OfflineFirstTicketsRepository::AddRequest {
             request.quantity = requiredInteger(json, "quantity"_L1);
         return request;
     }
+
+    bool operator==(const AddRequest &) const = default;
 
     OrderedJson toJson() const
     {
@@ -330,15 +381,33 @@ QCoro::Task<std::optional<TicketSnapshot>> OfflineFirstTicketsRepository::online
 
 QCoro::Task<void> OfflineFirstTicketsRepository::save(TicketSnapshot snapshot)
 {
+    keepInMemory(snapshot);
+    co_await store(snapshot, {});
+}
+
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::saveLocal(LocalChange change)
+{
+    co_await store(change.snapshot, std::move(change.write));
+    keepInMemory(change.snapshot);
+    co_return change.snapshot;
+}
+
+void OfflineFirstTicketsRepository::keepInMemory(const TicketSnapshot &snapshot)
+{
     const qint64 tableId = snapshot.table.id;
     auto kept = std::find_if(snapshots_.begin(), snapshots_.end(), [&](const auto &entry) { return entry.first == tableId; });
     if (kept != snapshots_.end())
         kept->second = snapshot;
     else
         snapshots_.emplace_back(tableId, snapshot);
+}
 
-    // The snapshot's cache entry and the table list's ticket state, in one transaction.
-    OfflineFirstTablesRepository::CacheText entry{cacheKey(tableId), cacheText(snapshot)};
+// The queue statements, the snapshot's cache entry and the table list's ticket state, in one
+// transaction.
+QCoro::Task<void> OfflineFirstTicketsRepository::store(const TicketSnapshot &snapshot, QueueWrite write)
+{
+    const qint64 tableId = snapshot.table.id;
+    OfflineFirstTablesRepository::CacheText entry{cacheKey(tableId), cacheText(snapshot), std::move(write)};
     const std::optional<TicketOrder> &order = snapshot.order;
     co_await lifetime_.guard(tablesRepository_->updateTicketState(tableId, order ? std::optional<qint64>(order->id) : std::nullopt,
                                                   order ? order->personCount : 0, order ? order->total : 0,
@@ -401,6 +470,8 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::showTable(qint64 tabl
     co_return co_await requireSnapshot(tableId);
 }
 
+// A local (negative) id of a line or an order never goes to the server: such a call is local.
+
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::addItem(qint64 tableId, qint64 productId,
                                                                    std::optional<qint64> variantId,
                                                                    QList<qint64> optionIds, QString note,
@@ -408,80 +479,82 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::addItem(qint64 tableI
 {
     if (std::optional<TicketSnapshot> answer = co_await online(remote_->addItem(tableId, productId, variantId, optionIds, note, personCount, quantity)))
         co_return *answer;
-    TicketSnapshot local = co_await localAdd(tableId, productId, variantId, optionIds, note, personCount, quantity);
-    co_await save(local);
-    co_return local;
+    LocalChange local = co_await localAdd(tableId, productId, variantId, optionIds, note, personCount, quantity);
+    co_return co_await saveLocal(std::move(local));
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::customizeItem(qint64 lineId, std::optional<qint64> variantId,
                                                                          QList<qint64> optionIds, QString note)
 {
-    if (std::optional<TicketSnapshot> answer = co_await online(remote_->customizeItem(lineId, variantId, optionIds, note)))
-        co_return *answer;
-    TicketSnapshot local = co_await localCustomize(lineId, variantId, optionIds, note);
-    co_await save(local);
-    co_return local;
+    if (lineId >= 0) {
+        if (std::optional<TicketSnapshot> answer = co_await online(remote_->customizeItem(lineId, variantId, optionIds, note)))
+            co_return *answer;
+    }
+    co_return co_await saveLocal(localCustomize(lineId, variantId, optionIds, note));
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::updateQuantity(qint64 lineId, qint64 quantity)
 {
-    if (std::optional<TicketSnapshot> answer = co_await online(remote_->updateQuantity(lineId, quantity)))
-        co_return *answer;
-    TicketSnapshot local = co_await localQuantity(lineId, quantity);
-    co_await save(local);
-    co_return local;
+    if (lineId >= 0) {
+        if (std::optional<TicketSnapshot> answer = co_await online(remote_->updateQuantity(lineId, quantity)))
+            co_return *answer;
+    }
+    co_return co_await saveLocal(localQuantity(lineId, quantity));
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::deleteItem(qint64 lineId)
 {
-    if (std::optional<TicketSnapshot> answer = co_await online(remote_->deleteItem(lineId)))
-        co_return *answer;
-    TicketSnapshot local = co_await deleteLocalItem(snapshotWithItem(lineId), lineId);
-    co_await save(local);
-    co_return local;
+    if (lineId >= 0) {
+        if (std::optional<TicketSnapshot> answer = co_await online(remote_->deleteItem(lineId)))
+            co_return *answer;
+    }
+    co_return co_await saveLocal(deleteLocalItem(snapshotWithItem(lineId), lineId));
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::updateMeta(qint64 orderId, qint64 personCount,
                                                                       QString waiterName, QString note)
 {
-    if (std::optional<TicketSnapshot> answer = co_await online(remote_->updateMeta(orderId, personCount, waiterName, note)))
-        co_return *answer;
-    TicketSnapshot local = co_await localMeta(orderId, personCount, waiterName, note);
-    co_await save(local);
-    co_return local;
+    if (orderId >= 0) {
+        if (std::optional<TicketSnapshot> answer = co_await online(remote_->updateMeta(orderId, personCount, waiterName, note)))
+            co_return *answer;
+    }
+    co_return co_await saveLocal(localMeta(orderId, personCount, waiterName, note));
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payAmount(qint64 orderId, QString paymentType, double amount)
 {
-    if (std::optional<TicketSnapshot> answer = co_await online(remote_->payAmount(orderId, paymentType, amount)))
-        co_return *answer;
-    TicketSnapshot local = co_await payLocal(snapshotWithOrder(orderId), paymentType, amount);
-    co_await save(local);
-    co_return local;
+    if (orderId >= 0) {
+        if (std::optional<TicketSnapshot> answer = co_await online(remote_->payAmount(orderId, paymentType, amount)))
+            co_return *answer;
+    }
+    co_return co_await saveLocal(payLocal(snapshotWithOrder(orderId), paymentType, amount));
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payItems(qint64 orderId, QString paymentType, ItemUnits units)
 {
-    if (std::optional<TicketSnapshot> answer = co_await online(remote_->payItems(orderId, paymentType, units)))
-        co_return *answer;
-    TicketSnapshot local = co_await localPayItems(orderId, paymentType, units);
-    co_await save(local);
-    co_return local;
+    const bool localLine = std::any_of(units.begin(), units.end(), [](const auto &entry) { return entry.first < 0; });
+    if (orderId >= 0 && !localLine) {
+        if (std::optional<TicketSnapshot> answer = co_await online(remote_->payItems(orderId, paymentType, units)))
+            co_return *answer;
+    }
+    co_return co_await saveLocal(localPayItems(orderId, paymentType, units));
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::close(qint64 orderId)
 {
-    if (std::optional<TicketSnapshot> answer = co_await online(remote_->close(orderId)))
-        co_return *answer;
-    TicketSnapshot local = co_await localClose(orderId);
-    co_await save(local);
-    co_return local;
+    if (orderId >= 0) {
+        if (std::optional<TicketSnapshot> answer = co_await online(remote_->close(orderId)))
+            co_return *answer;
+    }
+    co_return co_await saveLocal(localClose(orderId));
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::transfer(qint64 orderId, qint64 targetTableId)
 {
-    if (std::optional<TicketSnapshot> answer = co_await online(remote_->transfer(orderId, targetTableId)))
-        co_return *answer;
+    if (orderId >= 0) {
+        if (std::optional<TicketSnapshot> answer = co_await online(remote_->transfer(orderId, targetTableId)))
+            co_return *answer;
+    }
     throw ApiException(u"Çakışmayı önlemek için masa taşıma işlemi internet bağlantısı gerektirir."_s, std::nullopt,
                        true);
 }
@@ -502,12 +575,11 @@ QCoro::Task<TableReport> OfflineFirstTicketsRepository::report(QString filter, s
     return remote_->report(std::move(filter), std::move(startDate), std::move(endDate));
 }
 
-// ---- local variants: each changes the queue as its last step ----
+// ---- local variants: each answers its snapshot and its queue statements ----
 
-QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localAdd(qint64 tableId, qint64 productId,
-                                                                    std::optional<qint64> variantId,
-                                                                    QList<qint64> optionIds, QString note,
-                                                                    qint64 personCount, qint64 quantity)
+QCoro::Task<OfflineFirstTicketsRepository::LocalChange>
+OfflineFirstTicketsRepository::localAdd(qint64 tableId, qint64 productId, std::optional<qint64> variantId,
+                                        QList<qint64> optionIds, QString note, qint64 personCount, qint64 quantity)
 {
     const TicketSnapshot snapshot = co_await requireSnapshot(tableId);
     const std::optional<Resolution> resolution = resolve(snapshot.catalog, productId, variantId, optionIds);
@@ -546,13 +618,13 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localAdd(qint64 table
     TicketSnapshotChanges changes;
     changes.order = order;
     changes.items = snapshot.items + QList<TicketItem>{line};
-    const TicketSnapshot result = recalculate(snapshot.copyWith(changes));
-    co_await enqueue(addType, std::move(payload));
-    co_return result;
+    co_return LocalChange{recalculate(snapshot.copyWith(changes)), enqueue(addType, std::move(payload))};
 }
 
-QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localCustomize(qint64 lineId, std::optional<qint64> variantId,
-                                                                          QList<qint64> optionIds, QString note)
+OfflineFirstTicketsRepository::LocalChange OfflineFirstTicketsRepository::localCustomize(qint64 lineId,
+                                                                                       std::optional<qint64> variantId,
+                                                                                       QList<qint64> optionIds,
+                                                                                       QString note)
 {
     const TicketSnapshot snapshot = snapshotWithItem(lineId);
     QList<TicketItem> items = snapshot.items;
@@ -564,9 +636,10 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localCustomize(qint64
 
     TicketSnapshotChanges changes;
     changes.items = items;
-    const TicketSnapshot result = recalculate(snapshot.copyWith(changes));
+    LocalChange change{recalculate(snapshot.copyWith(changes)), {}};
     if (lineId < 0) {
-        co_await updatePendingAddCustomization(lineId, variantId, optionIds, note);
+        change.write = updatePendingAdd(lineId, u"'$.variant_id', ?, '$.option_ids', json(?), '$.note', ?"_s,
+                                        parameters(optionalIdParameter(variantId), idArrayText(optionIds), note));
     } else {
         OrderedJson payload = OrderedJson::object();
         payload.insert(u"table_id"_s, QJsonValue(snapshot.table.id));
@@ -574,16 +647,16 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localCustomize(qint64
         payload.insert(u"variant_id"_s, optionalId(variantId));
         payload.insert(u"option_ids"_s, idArray(optionIds));
         payload.insert(u"note"_s, QJsonValue(note));
-        co_await enqueue(customizeType, std::move(payload));
+        change.write = enqueue(customizeType, std::move(payload));
     }
-    co_return result;
+    return change;
 }
 
-QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localQuantity(qint64 lineId, qint64 quantity)
+OfflineFirstTicketsRepository::LocalChange OfflineFirstTicketsRepository::localQuantity(qint64 lineId, qint64 quantity)
 {
     const TicketSnapshot snapshot = snapshotWithItem(lineId);
     if (quantity < 1)
-        co_return co_await deleteLocalItem(snapshot, lineId);
+        return deleteLocalItem(snapshot, lineId);
 
     QList<TicketItem> items = snapshot.items;
     for (TicketItem &item : items) {
@@ -594,22 +667,22 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localQuantity(qint64 
     }
     TicketSnapshotChanges changes;
     changes.items = items;
-    const TicketSnapshot result = recalculate(snapshot.copyWith(changes));
+    LocalChange change{recalculate(snapshot.copyWith(changes)), {}};
     if (lineId < 0) {
-        co_await updatePendingAdd(lineId, u"'$.quantity', ?"_s, parameters(quantity));
+        change.write = updatePendingAdd(lineId, u"'$.quantity', ?"_s, parameters(quantity));
     } else {
         OrderedJson payload = OrderedJson::object();
         payload.insert(u"table_id"_s, QJsonValue(snapshot.table.id));
         payload.insert(u"item_id"_s, QJsonValue(lineId));
         payload.insert(u"quantity"_s, QJsonValue(quantity));
-        co_await enqueue(quantityType, std::move(payload));
+        change.write = enqueue(quantityType, std::move(payload));
     }
-    co_return result;
+    return change;
 }
 
-QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::deleteLocalItem(TicketSnapshot snapshot, qint64 lineId)
+OfflineFirstTicketsRepository::LocalChange OfflineFirstTicketsRepository::deleteLocalItem(const TicketSnapshot &snapshot,
+                                                                                        qint64 lineId)
 {
-    const std::optional<qint64> scope = co_await lifetime_.guard(database_->activeScope());
     const qint64 tableId = snapshot.table.id;
 
     QList<TicketItem> remaining;
@@ -617,40 +690,44 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::deleteLocalItem(Ticke
         if (item.id != lineId)
             remaining.append(item);
     const bool ticketEnds = remaining.isEmpty();
-    TicketSnapshot result;
+    LocalChange change;
     if (ticketEnds) {
-        result = ended(snapshot);
+        change.snapshot = ended(snapshot);
     } else {
         TicketSnapshotChanges changes;
         changes.items = remaining;
-        result = recalculate(snapshot.copyWith(changes));
+        change.snapshot = recalculate(snapshot.copyWith(changes));
     }
 
+    QList<QueueWrite> writes;
     if (lineId >= 0) {
         OrderedJson payload = OrderedJson::object();
         payload.insert(u"table_id"_s, QJsonValue(tableId));
         payload.insert(u"item_id"_s, QJsonValue(lineId));
-        co_await enqueue(deleteType, std::move(payload));
-    } else if (scope) {
-        co_await dropPendingAdd(*scope, lineId);
+        writes << enqueue(deleteType, std::move(payload));
+    } else {
+        writes << dropPendingAdd(lineId);
     }
     if (ticketEnds) {
         if (snapshot.order && snapshot.order->id > 0) {
             OrderedJson payload = OrderedJson::object();
             payload.insert(u"table_id"_s, QJsonValue(tableId));
-            co_await enqueue(closeType, std::move(payload));
-        } else if (scope) {
-            co_await lifetime_.guard(database_->query(
-                u"DELETE FROM offline_queue WHERE scope = ? AND operation_type IN ('ticket_open', 'ticket_meta') "
-                u"AND (CASE WHEN json_valid(payload) THEN json_extract(payload, '$.table_id') END) = ?"_s,
-                parameters(QString::number(*scope), tableId)));
+            writes << enqueue(closeType, std::move(payload));
+        } else {
+            writes << inScope(u"DELETE FROM offline_queue WHERE scope = ? AND operation_type IN ('ticket_open', 'ticket_meta') "
+                              u"AND (CASE WHEN json_valid(payload) THEN json_extract(payload, '$.table_id') END) = ?"_s,
+                              parameters(tableId));
         }
     }
-    co_return result;
+    change.write = [writes](LocalDatabase::Transaction &statements) {
+        for (const QueueWrite &write : writes)
+            write(statements);
+    };
+    return change;
 }
 
-QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localMeta(qint64 orderId, qint64 personCount,
-                                                                     QString waiterName, QString note)
+OfflineFirstTicketsRepository::LocalChange OfflineFirstTicketsRepository::localMeta(qint64 orderId, qint64 personCount,
+                                                                                  QString waiterName, QString note)
 {
     const TicketSnapshot snapshot = snapshotWithOrder(orderId);
     TicketOrder order = *snapshot.order;
@@ -659,24 +736,22 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localMeta(qint64 orde
     order.note = note;
     TicketSnapshotChanges changes;
     changes.order = order;
-    const TicketSnapshot result = snapshot.copyWith(changes);
 
     OrderedJson payload = OrderedJson::object();
     payload.insert(u"table_id"_s, QJsonValue(snapshot.table.id));
     payload.insert(u"person_count"_s, QJsonValue(personCount));
     payload.insert(u"waiter_name"_s, QJsonValue(waiterName));
     payload.insert(u"note"_s, QJsonValue(note));
-    co_await enqueue(metaType, std::move(payload));
-    co_return result;
+    return LocalChange{snapshot.copyWith(changes), enqueue(metaType, std::move(payload))};
 }
 
-QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payLocal(TicketSnapshot snapshot, QString paymentType,
-                                                                    double amount)
+OfflineFirstTicketsRepository::LocalChange OfflineFirstTicketsRepository::payLocal(const TicketSnapshot &snapshot,
+                                                                                 QString paymentType, double amount)
 {
     const double remaining = snapshot.order ? snapshot.order->remaining : 0;
     const double taken = std::min(amount, remaining);
     if (!(taken > 0))
-        co_return snapshot;
+        return LocalChange{snapshot, {}};
 
     TicketPayment payment;
     payment.id = newLocalId();
@@ -689,16 +764,18 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payLocal(TicketSnapsh
     payload.insert(u"payment_type"_s, QJsonValue(paymentType));
     payload.insert(u"amount"_s, QJsonValue(taken));
     payload.insert(u"known_payment_ids"_s, idArray(serverIds(idsOf(snapshot.payments))));
+    // The replay marks the row "sent" before it sends it; rows without this key may have been
+    // sent unmarked.
+    payload.insert(sentMarkKey, QJsonValue(true));
 
     TicketSnapshotChanges changes;
     changes.payments = snapshot.payments + QList<TicketPayment>{payment};
-    const TicketSnapshot result = recalculate(snapshot.copyWith(changes));
-    co_await enqueue(payType, std::move(payload));
-    co_return result;
+    return LocalChange{recalculate(snapshot.copyWith(changes)), enqueue(payType, std::move(payload))};
 }
 
-QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localPayItems(qint64 orderId, QString paymentType,
-                                                                         ItemUnits units)
+OfflineFirstTicketsRepository::LocalChange OfflineFirstTicketsRepository::localPayItems(qint64 orderId,
+                                                                                      QString paymentType,
+                                                                                      ItemUnits units)
 {
     const TicketSnapshot snapshot = snapshotWithOrder(orderId);
     double amount = 0;
@@ -709,19 +786,17 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localPayItems(qint64 
             throw std::invalid_argument("a paid line is not on the ticket");
         amount += line->unitPrice * double(count);
     }
-    co_return co_await payLocal(snapshot, paymentType, amount);
+    return payLocal(snapshot, paymentType, amount);
 }
 
-QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::localClose(qint64 orderId)
+OfflineFirstTicketsRepository::LocalChange OfflineFirstTicketsRepository::localClose(qint64 orderId)
 {
     const TicketSnapshot snapshot = snapshotWithOrder(orderId);
     if (snapshot.order->remaining > 0.009)
         throw ApiException(u"Ödenmemiş adisyon çevrimdışıyken kapatılamaz."_s);
     OrderedJson payload = OrderedJson::object();
     payload.insert(u"table_id"_s, QJsonValue(snapshot.table.id));
-    const TicketSnapshot result = ended(snapshot);
-    co_await enqueue(closeType, std::move(payload));
-    co_return result;
+    return LocalChange{ended(snapshot), enqueue(closeType, std::move(payload))};
 }
 
 // ---- queue writes ----
@@ -745,49 +820,16 @@ QString OfflineFirstTicketsRepository::operationId()
     return QString::number(clock_()) + u'-' + QString::number(QRandomGenerator::system()->generate());
 }
 
-QCoro::Task<void> OfflineFirstTicketsRepository::enqueue(QString operationType, OrderedJson payload)
+// Without an active scope the change fails and nothing of it is stored.
+OfflineFirstTicketsRepository::QueueWrite OfflineFirstTicketsRepository::enqueue(QString operationType,
+                                                                                 OrderedJson payload)
 {
-    const std::optional<qint64> scope = co_await lifetime_.guard(database_->activeScope());
-    if (!scope)
-        throw ApiException(noScopeMessage);
-    co_await lifetime_.guard(database_->enqueueText(operationId(), payload.toJson(), *scope, operationType));
-}
-
-// `assignments` are json_set's path and value pairs; one statement rewrites the first pending add
-// of the line in place, keeping its other members and their order.
-QCoro::Task<void> OfflineFirstTicketsRepository::updatePendingAdd(qint64 localLineId, QString assignments,
-                                                                  QVariantList values)
-{
-    const std::optional<qint64> scope = co_await lifetime_.guard(database_->activeScope());
-    if (!scope)
-        co_return;
-    QVariantList parameters = values;
-    parameters << QString::number(*scope) << localLineId;
-    co_await lifetime_.guard(database_->query(u"UPDATE offline_queue SET payload = json_set(payload, "_s + assignments
-                                  + u") WHERE id = "_s + firstPendingAdd,
-                              std::move(parameters)));
-}
-
-QCoro::Task<void> OfflineFirstTicketsRepository::updatePendingAddCustomization(qint64 localLineId,
-                                                                               std::optional<qint64> variantId,
-                                                                               QList<qint64> optionIds, QString note)
-{
-    co_await updatePendingAdd(localLineId, u"'$.variant_id', ?, '$.option_ids', json(?), '$.note', ?"_s,
-                              parameters(optionalIdParameter(variantId), idArrayText(optionIds), note));
-}
-
-// An add not yet sent leaves the queue; one that was sent may have made its line on the server, so
-// it stays with quantity 0, which the replay turns into the deletion of that line. The deletion
-// runs first: a "sent" marker written between the two statements then meets the update.
-QCoro::Task<void> OfflineFirstTicketsRepository::dropPendingAdd(qint64 scope, qint64 localLineId)
-{
-    const QString scopeText = QString::number(scope);
-    co_await lifetime_.guard(database_->query(u"DELETE FROM offline_queue WHERE id = "_s + firstPendingAdd
-                                  + u" AND json_type(payload, '$.sent') IS NULL"_s,
-                              parameters(scopeText, localLineId)));
-    co_await lifetime_.guard(database_->query(u"UPDATE offline_queue SET payload = json_set(payload, '$.quantity', 0) WHERE id = "_s
-                                  + firstPendingAdd + u" AND json_type(payload, '$.sent') IS NOT NULL"_s,
-                              parameters(scopeText, localLineId)));
+    return [id = operationId(), text = payload.toJson(), operationType](LocalDatabase::Transaction &statements) {
+        const std::optional<qint64> scope = statements.activeScope();
+        if (!scope)
+            throw ApiException(noScopeMessage);
+        statements.enqueueText(id, text, *scope, operationType);
+    };
 }
 
 // ---- replay ----
@@ -814,6 +856,7 @@ QCoro::Task<int> OfflineFirstTicketsRepository::syncPending()
     // Set before the first wait, so that a second call never starts a second run.
     syncing_ = true;
     const FlagReset reset(syncing_);
+    refusedCloses_.clear();
 
     const std::optional<qint64> scope = co_await lifetime_.guard(database_->activeScope());
     if (!scope)
@@ -837,8 +880,11 @@ QCoro::Task<int> OfflineFirstTicketsRepository::syncPending()
                 const QList<DbRow> removed = co_await lifetime_.guard(database_->query(
                     u"DELETE FROM offline_queue WHERE id = ? AND payload = ? RETURNING id"_s,
                     parameters(row->id, outcome.sentFrom)));
-                if (!removed.isEmpty())
+                if (!removed.isEmpty()) {
                     ++count;
+                    if (outcome.refusedClose)
+                        refusedCloses_.append(RefusedClose{outcome.snapshot.table.name, *outcome.refusedClose});
+                }
             }
         } catch (const ApiException &error) {
             failure = error;
@@ -887,35 +933,21 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
         if (fetched.order)
             outcome.snapshot = co_await lifetime_.guard(remote_->updateMeta(fetched.order->id, personCount, waiterName, note));
     } else if (type == payType) {
-        const TicketSnapshot fetched = co_await lifetime_.guard(remote_->showTable(tableId));
-        outcome.snapshot = fetched;
-        if (fetched.order) {
-            const QList<qint64> knownList = integerList(payload, "known_payment_ids"_L1);
-            const QSet<qint64> known(knownList.begin(), knownList.end());
-            const double amount = requiredReal(payload, "amount"_L1);
-            const QString paymentType = requiredText(payload, "payment_type"_L1);
-            const bool alreadyPaid = std::any_of(fetched.payments.begin(), fetched.payments.end(), [&](const TicketPayment &p) {
-                return !known.contains(p.id) && p.paymentType == paymentType && std::abs(p.amount - amount) < 0.001;
-            });
-            if (!alreadyPaid)
-                outcome.snapshot = co_await lifetime_.guard(remote_->payAmount(fetched.order->id, paymentType, amount));
-        }
+        co_return co_await replayPayment(row);
     } else if (type == closeType) {
-        const TicketSnapshot fetched = co_await lifetime_.guard(remote_->showTable(tableId));
-        outcome.snapshot = fetched;
-        if (fetched.order)
-            outcome.snapshot = co_await lifetime_.guard(remote_->close(fetched.order->id));
+        co_return co_await replayClose(row);
     } else {
         throw ApiException(u"Bilinmeyen çevrimdışı işlem: "_s + type);
     }
     co_return outcome;
 }
 
-// A sent add carries "sent", what went to the server: its line is found by it when the answer was
-// lost, and brought to the payload's current values (or deleted for quantity 0) instead of a second
-// add being sent.
+// The server line of an add: found by the id stored in the row once known, else (only when the
+// add may have reached the server, marked "sent") by its content. A found line is first stored
+// by id, then brought to the payload's current values, or deleted for quantity 0.
 QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRepository::replayAdd(QueueRow row)
 {
+    std::optional<TicketSnapshot> fetched;
     for (;;) {
         const QJsonObject &payload = row.payload;
         const qint64 tableId = requiredInteger(payload, "table_id"_L1);
@@ -924,26 +956,28 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
         const AddRequest wanted = AddRequest::fromJson(payload);
         const qint64 personCount = requiredInteger(payload, "person_count"_L1);
         std::optional<AddRequest> sent;
-        if (payload.contains("sent"_L1))
-            sent = AddRequest::fromJson(requiredObject(payload, "sent"_L1));
+        if (payload.contains(sentKey))
+            sent = AddRequest::fromJson(requiredObject(payload, sentKey));
+        const std::optional<qint64> storedLine = optionalInteger(payload, lineIdKey);
 
         ReplayOutcome outcome;
         outcome.row = row;
         outcome.sentFrom = row.text;
-        const TicketSnapshot fetched = co_await lifetime_.guard(remote_->showTable(tableId));
-        outcome.snapshot = fetched;
-        if (wanted.match(fetched, known))
-            co_return outcome;
+        if (!fetched)
+            fetched = co_await lifetime_.guard(remote_->showTable(tableId));
+        outcome.snapshot = *fetched;
 
-        const std::optional<TicketItem> sentLine = sent ? sent->match(fetched, known) : std::nullopt;
-        if (wanted.quantity < 1) {
-            // Deleted offline after it was sent.
-            if (sentLine)
-                outcome.snapshot = co_await lifetime_.guard(remote_->deleteItem(sentLine->id));
-            co_return outcome;
-        }
-        if (sentLine) {
-            TicketItem line = *sentLine;
+        if (storedLine) {
+            auto onServer = std::find_if(fetched->items.begin(), fetched->items.end(),
+                                         [&](const TicketItem &item) { return item.id == *storedLine; });
+            // Gone from the ticket: removed on the server, like the line of a refused delete.
+            if (onServer == fetched->items.end())
+                co_return outcome;
+            if (wanted.quantity < 1) {
+                outcome.snapshot = co_await lifetime_.guard(remote_->deleteItem(*storedLine));
+                co_return outcome;
+            }
+            TicketItem line = *onServer;
             if (line.quantity != wanted.quantity) {
                 outcome.snapshot = co_await lifetime_.guard(remote_->updateQuantity(line.id, wanted.quantity));
                 auto again = std::find_if(outcome.snapshot.items.begin(), outcome.snapshot.items.end(),
@@ -958,6 +992,23 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
                     co_await lifetime_.guard(remote_->customizeItem(line.id, wanted.variantId, wanted.optionIds, wanted.note));
             co_return outcome;
         }
+
+        if (sent) {
+            std::optional<TicketItem> found = wanted.match(*fetched, known);
+            if (!found)
+                found = sent->match(*fetched, known);
+            if (found) {
+                const std::optional<QueueRow> stored = co_await storeLineId(row.id, found->id);
+                if (!stored) {
+                    outcome.passOver = true; // deleted offline meanwhile
+                    co_return outcome;
+                }
+                row = *stored;
+                continue; // acts on the stored id, with the ticket already fetched
+            }
+        }
+        if (wanted.quantity < 1)
+            co_return outcome; // deleted offline after it was sent, and no line was made
 
         // Mark what is sent, only while the row is still the one read.
         const QList<DbRow> marked = co_await lifetime_.guard(database_->query(
@@ -976,8 +1027,136 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
         outcome.sentFrom = marked.first().value(u"payload"_s).toString();
         outcome.snapshot = co_await lifetime_.guard(remote_->addItem(tableId, wanted.productId, wanted.variantId, wanted.optionIds,
                                                      wanted.note, personCount, wanted.quantity));
+
+        // The line the answer names: new on the ticket, and the one asked for when several are.
+        QSet<qint64> before = known;
+        for (const TicketItem &item : fetched->items)
+            before.insert(item.id);
+        std::optional<TicketItem> made = wanted.match(outcome.snapshot, before);
+        if (!made) {
+            QList<TicketItem> fresh;
+            for (const TicketItem &item : outcome.snapshot.items)
+                if (!before.contains(item.id))
+                    fresh.append(item);
+            if (fresh.size() == 1)
+                made = fresh.first();
+        }
+        if (made) {
+            const std::optional<QueueRow> stored = co_await storeLineId(row.id, made->id);
+            if (!stored) {
+                outcome.passOver = true;
+                co_return outcome;
+            }
+            // Removed only while nothing but the id changed since the mark: an offline edit made
+            // meanwhile keeps the row, and the next run brings the stored line to it.
+            QJsonObject unchanged = stored->payload;
+            unchanged.remove(lineIdKey);
+            if (unchanged == QJsonDocument::fromJson(outcome.sentFrom.toUtf8()).object())
+                outcome.sentFrom = stored->text;
+        }
         co_return outcome;
     }
+}
+
+// Stores the server line of an add once: guarded by the row's id and by no line id being stored
+// yet, not by the payload, which an offline edit may change meanwhile. Answers the row as stored
+// afterwards (none when it left the queue).
+QCoro::Task<std::optional<OfflineFirstTicketsRepository::QueueRow>>
+OfflineFirstTicketsRepository::storeLineId(qint64 rowId, qint64 lineId)
+{
+    co_await lifetime_.guard(database_->query(
+        u"UPDATE offline_queue SET payload = json_set(payload, '$.server_item_id', ?) "
+        u"WHERE id = ? AND json_type(payload, '$.server_item_id') IS NULL"_s,
+        parameters(lineId, rowId)));
+    co_return co_await readRow(rowId);
+}
+
+// A payment row carrying the mark key is marked "sent" before it is sent; the already-paid test
+// applies to a marked row and to a row queued without the key (it may have been sent unmarked).
+QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRepository::replayPayment(QueueRow row)
+{
+    std::optional<TicketSnapshot> fetched;
+    for (;;) {
+        const QJsonObject &payload = row.payload;
+        const qint64 tableId = requiredInteger(payload, "table_id"_L1);
+        ReplayOutcome outcome;
+        outcome.row = row;
+        outcome.sentFrom = row.text;
+        if (!fetched)
+            fetched = co_await lifetime_.guard(remote_->showTable(tableId));
+        outcome.snapshot = *fetched;
+        if (!fetched->order)
+            co_return outcome;
+
+        const QList<qint64> knownList = integerList(payload, "known_payment_ids"_L1);
+        const QSet<qint64> known(knownList.begin(), knownList.end());
+        const double amount = requiredReal(payload, "amount"_L1);
+        const QString paymentType = requiredText(payload, "payment_type"_L1);
+        const bool carriesMark = payload.contains(sentMarkKey);
+        const bool maySent = !carriesMark || payload.contains(sentKey);
+        const bool alreadyPaid =
+            maySent && std::any_of(fetched->payments.begin(), fetched->payments.end(), [&](const TicketPayment &p) {
+                return !known.contains(p.id) && p.paymentType == paymentType && std::abs(p.amount - amount) < 0.001;
+            });
+        if (alreadyPaid)
+            co_return outcome;
+        if (carriesMark && !payload.contains(sentKey)) {
+            const QList<DbRow> marked = co_await lifetime_.guard(database_->query(
+                u"UPDATE offline_queue SET payload = json_set(payload, '$.sent', json('true')) "
+                u"WHERE id = ? AND payload = ? RETURNING payload"_s,
+                parameters(row.id, row.text)));
+            if (marked.isEmpty()) {
+                const std::optional<QueueRow> fresh = co_await readRow(row.id);
+                if (!fresh) {
+                    outcome.passOver = true;
+                    co_return outcome;
+                }
+                row = *fresh;
+                continue;
+            }
+            outcome.sentFrom = marked.first().value(u"payload"_s).toString();
+        }
+        outcome.snapshot = co_await lifetime_.guard(remote_->payAmount(fetched->order->id, paymentType, amount));
+        co_return outcome;
+    }
+}
+
+// A close the server refuses (a 4xx other than 401, 408 and 429) is checked against the ticket:
+// without an open order it was applied before; with one, the row leaves the queue, the ticket
+// stays open with what is left and the refusal is reported. Every other failure passes on.
+QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRepository::replayClose(QueueRow row)
+{
+    const qint64 tableId = requiredInteger(row.payload, "table_id"_L1);
+    ReplayOutcome outcome;
+    outcome.row = row;
+    outcome.sentFrom = row.text;
+    const TicketSnapshot fetched = co_await lifetime_.guard(remote_->showTable(tableId));
+    outcome.snapshot = fetched;
+    if (!fetched.order)
+        co_return outcome;
+
+    std::optional<ApiException> refusal;
+    try {
+        outcome.snapshot = co_await lifetime_.guard(remote_->close(fetched.order->id));
+        co_return outcome;
+    } catch (const ApiException &error) {
+        const std::optional<int> status = error.statusCode;
+        if (error.isNetworkError || !status || *status < 400 || *status >= 500 || *status == 401 || *status == 408
+            || *status == 429)
+            throw;
+        refusal = error;
+    }
+    std::optional<TicketSnapshot> checked;
+    try {
+        checked = co_await lifetime_.guard(remote_->showTable(tableId));
+    } catch (const ApiException &) {
+    }
+    if (!checked)
+        throw *refusal;
+    outcome.snapshot = *checked;
+    if (checked->order)
+        outcome.refusedClose = refusal->message;
+    co_return outcome;
 }
 
 // A refused delete whose line is no longer on the ticket was applied before (a lost answer).

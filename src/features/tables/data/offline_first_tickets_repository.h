@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/lifetime.h"
+#include "core/storage/local_database.h"
 
 #include "features/tables/data/tickets_api_service.h"
 #include "features/tables/domain/table_report.h"
@@ -23,7 +24,6 @@
 namespace velnora {
 
 class ApiException;
-class LocalDatabase;
 class OfflineFirstTablesRepository;
 class OrderedJson;
 class RemoteTicketsRepository;
@@ -72,6 +72,13 @@ public:
     // Replays the queued ticket operations of the active scope; returns how many were replayed
     // and removed. Throws the ApiException of an operation the server refused.
     virtual QCoro::Task<int> syncPending();
+    // A close the server refused on a ticket that stays open, found by the last syncPending and
+    // cleared by the next: the table and the server's message.
+    struct RefusedClose {
+        QString tableName;
+        QString message;
+    };
+    const QList<RefusedClose> &refusedCloses() const { return refusedCloses_; }
     // Fetches each table's ticket, then the closed tickets and the last seven days' report.
     virtual QCoro::Task<void> prepareOfflineData(QList<qint64> tableIds);
 
@@ -84,39 +91,48 @@ private:
     struct QueueRow;
     struct ReplayOutcome;
     struct AddRequest;
+    // Queue statements of one local change, run in the transaction that saves its snapshot.
+    using QueueWrite = std::function<void(LocalDatabase::Transaction &)>;
+    // A local change: the snapshot it answers and what it writes to the queue.
+    struct LocalChange {
+        TicketSnapshot snapshot;
+        QueueWrite write;
+    };
 
     QCoro::Task<std::optional<TicketSnapshot>> online(QCoro::Task<TicketSnapshot> call);
     QCoro::Task<void> save(TicketSnapshot snapshot);
+    // Saves the snapshot and writes the queue in one transaction; memory follows the commit.
+    QCoro::Task<TicketSnapshot> saveLocal(LocalChange change);
+    QCoro::Task<void> store(const TicketSnapshot &snapshot, QueueWrite write);
+    void keepInMemory(const TicketSnapshot &snapshot);
     QByteArray cacheText(const TicketSnapshot &snapshot);
     QCoro::Task<TicketSnapshot> requireSnapshot(qint64 tableId);
     TicketSnapshot snapshotWithOrder(qint64 orderId) const;
     TicketSnapshot snapshotWithItem(qint64 lineId) const;
 
-    QCoro::Task<TicketSnapshot> localAdd(qint64 tableId, qint64 productId, std::optional<qint64> variantId,
-                                         QList<qint64> optionIds, QString note, qint64 personCount, qint64 quantity);
-    QCoro::Task<TicketSnapshot> localCustomize(qint64 lineId, std::optional<qint64> variantId,
-                                               QList<qint64> optionIds, QString note);
-    QCoro::Task<TicketSnapshot> localQuantity(qint64 lineId, qint64 quantity);
-    QCoro::Task<TicketSnapshot> deleteLocalItem(TicketSnapshot snapshot, qint64 lineId);
-    QCoro::Task<TicketSnapshot> localMeta(qint64 orderId, qint64 personCount, QString waiterName, QString note);
-    QCoro::Task<TicketSnapshot> payLocal(TicketSnapshot snapshot, QString paymentType, double amount);
-    QCoro::Task<TicketSnapshot> localPayItems(qint64 orderId, QString paymentType, ItemUnits units);
-    QCoro::Task<TicketSnapshot> localClose(qint64 orderId);
+    QCoro::Task<LocalChange> localAdd(qint64 tableId, qint64 productId, std::optional<qint64> variantId,
+                                      QList<qint64> optionIds, QString note, qint64 personCount, qint64 quantity);
+    LocalChange localCustomize(qint64 lineId, std::optional<qint64> variantId, QList<qint64> optionIds, QString note);
+    LocalChange localQuantity(qint64 lineId, qint64 quantity);
+    LocalChange deleteLocalItem(const TicketSnapshot &snapshot, qint64 lineId);
+    LocalChange localMeta(qint64 orderId, qint64 personCount, QString waiterName, QString note);
+    LocalChange payLocal(const TicketSnapshot &snapshot, QString paymentType, double amount);
+    LocalChange localPayItems(qint64 orderId, QString paymentType, ItemUnits units);
+    LocalChange localClose(qint64 orderId);
 
     // Queue writes; each change of a row is one SQL statement.
     QString operationId();
     qint64 newLocalId();
     QString nowText();
-    QCoro::Task<void> enqueue(QString operationType, OrderedJson payload);
-    QCoro::Task<void> updatePendingAdd(qint64 localLineId, QString assignments, QVariantList values);
-    QCoro::Task<void> updatePendingAddCustomization(qint64 localLineId, std::optional<qint64> variantId,
-                                                    QList<qint64> optionIds, QString note);
-    QCoro::Task<void> dropPendingAdd(qint64 scope, qint64 localLineId);
+    QueueWrite enqueue(QString operationType, OrderedJson payload);
 
     // Replay.
     QCoro::Task<std::optional<QueueRow>> readRow(qint64 rowId);
     QCoro::Task<ReplayOutcome> replay(QueueRow row, qint64 scope);
     QCoro::Task<ReplayOutcome> replayAdd(QueueRow row);
+    QCoro::Task<ReplayOutcome> replayPayment(QueueRow row);
+    QCoro::Task<ReplayOutcome> replayClose(QueueRow row);
+    QCoro::Task<std::optional<QueueRow>> storeLineId(qint64 rowId, qint64 lineId);
     QCoro::Task<TicketSnapshot> replayDelete(qint64 tableId, qint64 lineId);
     QCoro::Task<void> markKnownForLater(const QueueRow &row, qint64 scope, const TicketSnapshot &answered);
 
@@ -129,6 +145,7 @@ private:
     std::optional<TicketCatalog> savedCatalog_;
     QByteArray savedCatalogText_;
     bool syncing_ = false;
+    QList<RefusedClose> refusedCloses_;
     // Last, so that it ends first: no step resumes on a repository being destroyed.
     Lifetime lifetime_;
 };

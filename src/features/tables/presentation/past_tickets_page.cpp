@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <QHash>
+
 #include <algorithm>
 #include <memory>
 
@@ -176,32 +178,6 @@ QString itemName(const TicketItem &item)
     return parts.join(u" · "_s);
 }
 
-QVariant sortValue(const PastTicketSummary &ticket, int column)
-{
-    switch (column) {
-    case PastTicketsPage::codeColumn:
-        return ticket.orderCode;
-    case PastTicketsPage::tableColumn:
-        return ticket.tableName;
-    case PastTicketsPage::openedColumn:
-        return ticket.openedAt;
-    case PastTicketsPage::closedColumn:
-        return ticket.closedAt;
-    case PastTicketsPage::totalColumn:
-        return ticket.total;
-    default:
-        return {};
-    }
-}
-
-// The order of a column's values: the time columns read their texts as times.
-int compareColumn(int column, const QVariant &left, const QVariant &right)
-{
-    if (column == PastTicketsPage::openedColumn || column == PastTicketsPage::closedColumn)
-        return compareTicketTimes(left, right);
-    return compareTableValues(left, right);
-}
-
 } // namespace
 
 PastTicketsPage::PastTicketsPage(const PanelPalette &palette, std::function<void()> onBack,
@@ -293,9 +269,8 @@ PastTicketsPage::PastTicketsPage(const PanelPalette &palette, std::function<void
         return rightAlignedTableCell(button, parent);
     });
     connect(table_, &DataTable::sortChanged, this, [this](int column, bool ascending) {
-        sortColumn_ = column;
+        sortColumn_ = column; // the table has sorted its rows already
         sortAscending_ = ascending;
-        rebuild();
     });
     cardLayout->addWidget(table_);
     body_->addWidget(card_);
@@ -313,26 +288,28 @@ PastTicketsPage::~PastTicketsPage()
     controller_->dispose();
 }
 
+// The shown tickets in the table's order: the table alone sorts them.
 QList<PastTicketSummary> PastTicketsPage::shownTickets() const
 {
-    const QString query = search_->query();
-    QList<PastTicketSummary> rows;
-    for (const PastTicketSummary &ticket : controller_->tickets()) {
-        if (query.isEmpty() || ticket.orderCode.toLower().contains(query) || ticket.tableName.toLower().contains(query))
-            rows.append(ticket);
-    }
-    const int column = sortColumn_;
-    const bool ascending = sortAscending_;
-    std::stable_sort(rows.begin(), rows.end(), [column, ascending](const PastTicketSummary &a, const PastTicketSummary &b) {
-        const int order = compareColumn(column, sortValue(a, column), sortValue(b, column));
-        return ascending ? order < 0 : order > 0;
-    });
-    return rows;
+    QHash<qint64, const PastTicketSummary *> byId;
+    for (const PastTicketSummary &ticket : shown_)
+        byId.insert(ticket.id, &ticket);
+    QList<PastTicketSummary> ordered;
+    ordered.reserve(shown_.size());
+    for (const DataTableRow &row : table_->rows())
+        if (const PastTicketSummary *ticket = byId.value(row.id.toLongLong()))
+            ordered.append(*ticket);
+    return ordered;
 }
 
 void PastTicketsPage::rebuild()
 {
-    shown_ = shownTickets();
+    const QString query = search_->query();
+    shown_.clear();
+    for (const PastTicketSummary &ticket : controller_->tickets()) {
+        if (query.isEmpty() || ticket.orderCode.toLower().contains(query) || ticket.tableName.toLower().contains(query))
+            shown_.append(ticket);
+    }
     QList<DataTableRow> rows;
     rows.reserve(shown_.size());
     for (const PastTicketSummary &ticket : std::as_const(shown_)) {
@@ -344,7 +321,6 @@ void PastTicketsPage::rebuild()
                           QVariant()};
         rows.append(row);
     }
-    table_->setSort(sortColumn_, sortAscending_);
     table_->setRows(std::move(rows));
 
     const bool held = !controller_->tickets().isEmpty();

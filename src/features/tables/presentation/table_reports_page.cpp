@@ -1085,7 +1085,7 @@ void TableReportsPage::rebuildCards(const TableReport &report)
     if (report.refunds.platforms.isEmpty())
         refundsBody->addWidget(emptyLabel(u"Seçilen dönemde iade veya iptal yok."_s, refunds));
     for (const ReportRefundPlatform &platform : report.refunds.platforms)
-        refundsBody->addWidget(valueLine({u"%1 (%2)"_s.arg(platform.platformName).arg(platform.orderCount),
+        refundsBody->addWidget(valueLine({u"%1 (%2)"_s.arg(platform.platformName, QString::number(platform.orderCount)),
                                           formatOrderMoney(platform.total)},
                                          refunds));
     cardsLayout_->addWidget(refunds);

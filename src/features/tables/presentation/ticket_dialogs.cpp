@@ -238,15 +238,6 @@ void showOutcome(QWidget *host, bool ok, const QString &success, const TicketCon
     SnackBar::showMessage(host, ok ? success : (error.isEmpty() ? fallback : error), SnackBarMode::hideShown);
 }
 
-// The common report of an operation: the screen hears of it first, then the snack bar.
-void afterMutation(QWidget *host, bool ok, const QString &success, const TicketController &controller,
-                   const std::function<void()> &onChanged)
-{
-    if (onChanged)
-        onChanged();
-    showOutcome(host, ok, success, controller, u"İşlem tamamlanamadı."_s);
-}
-
 // Line editor -------------------------------------------------------------------------------
 
 QCoro::Task<void> editItem(QPointer<QWidget> host, PanelPalette palette, TicketController &controller,
@@ -372,7 +363,7 @@ QCoro::Task<void> editItem(QPointer<QWidget> host, PanelPalette palette, TicketC
     const bool ok = co_await controller.customize(item, noteText, options, variant);
     if (!host)
         co_return;
-    afterMutation(host, ok, u"Ürün seçenekleri güncellendi."_s, controller, onChanged);
+    afterTicketMutation(host, ok, u"Ürün seçenekleri güncellendi."_s, controller, onChanged);
 }
 
 // Payment -----------------------------------------------------------------------------------
@@ -636,7 +627,7 @@ QCoro::Task<void> editOrderMeta(QPointer<QWidget> host, PanelPalette palette, Ti
     const bool ok = co_await controller.updateMeta(noteText, *count, waiterText);
     if (!host)
         co_return;
-    afterMutation(host, ok, u"Adisyon bilgileri güncellendi."_s, controller, onChanged);
+    afterTicketMutation(host, ok, u"Adisyon bilgileri güncellendi."_s, controller, onChanged);
 }
 
 // Table move --------------------------------------------------------------------------------
@@ -846,6 +837,14 @@ QCoro::Task<void> runQrOrders(QPointer<QWidget> host, PanelPalette palette, Tick
 }
 
 } // namespace
+
+void afterTicketMutation(QWidget *host, bool ok, const QString &success, const TicketController &controller,
+                         const std::function<void()> &onChanged)
+{
+    if (onChanged)
+        onChanged();
+    showOutcome(host, ok, success, controller, u"İşlem tamamlanamadı."_s);
+}
 
 void showTicketItemEditor(QWidget *host, const PanelPalette &palette, TicketController &controller,
                           const TicketItem &item, std::function<void()> onChanged)

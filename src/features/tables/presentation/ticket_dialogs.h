@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QString;
 class QWidget;
 
 namespace velnora {
@@ -17,6 +18,11 @@ class TicketController;
 // The dialogs of the ticket screen. Each opens an in-window modal over `host` (the screen) and
 // runs its flow to the end on its own; a flow goes on after a wait only while `host` exists.
 // Outcomes are reported in a snack bar of the host that hides the one shown first.
+
+// The common report of an operation: `onChanged` first, then the snack bar with `success`, or
+// the controller's error text ("İşlem tamamlanamadı." when it has none or an empty one).
+void afterTicketMutation(QWidget *host, bool ok, const QString &success, const TicketController &controller,
+                         const std::function<void()> &onChanged);
 
 // "Ürün Düzenle": the variant, options and note of an unpaid line, saved through `customize`.
 // Nothing happens when the catalogue has no product of the line.

@@ -1413,13 +1413,13 @@ QCoro::Task<void> TicketPage::showQrOrders()
 
 void TicketPage::afterMutation(bool ok, const QString &successText)
 {
+    if (controller_) {
+        afterTicketMutation(this, ok, successText, *controller_, onChanged_);
+        return;
+    }
     if (onChanged_)
         onChanged_();
-    QString message = successText;
-    if (!ok)
-        message = controller_ ? controller_->errorMessage().value_or(u"İşlem tamamlanamadı."_s)
-                              : u"İşlem tamamlanamadı."_s;
-    SnackBar::showMessage(this, message, SnackBarMode::hideShown);
+    SnackBar::showMessage(this, ok ? successText : u"İşlem tamamlanamadı."_s, SnackBarMode::hideShown);
 }
 
 void TicketPage::returnToTablesWhenEmpty(bool ok)

@@ -3,6 +3,8 @@
 //       reads an e-mail and a password on stdin, signs in (the token stays in memory), replays
 //       the offline queue and prints "replayed <n> left <rows>"; exit 0, 3 when the server
 //       refused a row, 4 on another error.
+//       With VELNORA_KILL_AFTER_SAVE set it kills itself (SIGKILL) once the first replayed row's
+//       snapshot is saved, before the row leaves the queue.
 //   offline_replay_worker edit <base url> <database file> <table id> quantity <n> | delete
 //       reads a bearer token on stdin, opens the table (from the cache while the server is
 //       unreachable) and changes the quantity of, or deletes, its last line made offline.
@@ -28,12 +30,27 @@
 #include <QNetworkAccessManager>
 #include <QTextStream>
 
+#include <csignal>
+#include <memory>
 #include <cstdio>
 
 using namespace velnora;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The tables repository of a process killed right after a snapshot save.
+class KilledAfterSave : public OfflineFirstTablesRepository {
+public:
+    using OfflineFirstTablesRepository::OfflineFirstTablesRepository;
+    QCoro::Task<void> updateTicketState(qint64 tableId, std::optional<qint64> orderId, qint64 personCount,
+                                        double total, CacheText alongside) override
+    {
+        co_await OfflineFirstTablesRepository::updateTicketState(tableId, orderId, personCount, total,
+                                                                 std::move(alongside));
+        std::raise(SIGKILL);
+    }
+};
 
 int fail(const QString &message, int code)
 {
@@ -80,8 +97,11 @@ int run(const QStringList &args)
     TicketsApiService ticketsApi(client);
     RemoteTablesRepository tablesRemote(tablesApi, token);
     RemoteTicketsRepository ticketsRemote(ticketsApi, token);
-    OfflineFirstTablesRepository tables(tablesRemote, database);
-    OfflineFirstTicketsRepository tickets(database, ticketsRemote, tables);
+    std::unique_ptr<OfflineFirstTablesRepository> tables =
+        mode == u"sync" && qEnvironmentVariableIsSet("VELNORA_KILL_AFTER_SAVE")
+            ? std::make_unique<KilledAfterSave>(tablesRemote, database)
+            : std::make_unique<OfflineFirstTablesRepository>(tablesRemote, database);
+    OfflineFirstTicketsRepository tickets(database, ticketsRemote, *tables);
 
     try {
         valueOrThrow(test::awaitResult(database.initialize()));

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace velnora::test {
 
@@ -62,6 +63,10 @@ public:
     // Holds that call after applying it until the gate opens.
     QString holdCall;
     Gate hold;
+    // Holds that call before applying it until the gate opens; then throws `heldFailure` when set
+    // (a request that never reached the server), else applies it.
+    QString holdBefore;
+    std::optional<ApiException> heldFailure;
 
     QStringList calls;
     std::map<qint64, TicketSnapshot> tables;
@@ -89,7 +94,7 @@ public:
 
     QCoro::Task<TicketSnapshot> showTable(qint64 tableId) override
     {
-        begin(u"show %1"_s.arg(tableId), u"showTable"_s);
+        co_await begin(u"show %1"_s.arg(tableId), u"showTable"_s);
         auto apply = [&]() -> TicketSnapshot { return table(tableId); };
         TicketSnapshot result = apply();
         co_await finish(u"showTable"_s);
@@ -97,7 +102,7 @@ public:
     }
     QCoro::Task<TicketSnapshot> openOrder(qint64 tableId, qint64 personCount) override
     {
-        begin(u"open %1"_s.arg(tableId), u"openOrder"_s);
+        co_await begin(u"open %1"_s.arg(tableId), u"openOrder"_s);
         auto apply = [&]() -> TicketSnapshot {
             TicketSnapshot &t = table(tableId);
             if (!t.order)
@@ -112,7 +117,7 @@ public:
                                         QList<qint64> optionIds, QString note, qint64 personCount,
                                         qint64 quantity) override
     {
-        begin(u"add %1 %2 q%3"_s.arg(tableId).arg(productId).arg(quantity), u"addItem"_s);
+        co_await begin(u"add %1 %2 q%3"_s.arg(tableId).arg(productId).arg(quantity), u"addItem"_s);
         auto apply = [&]() -> TicketSnapshot {
             TicketSnapshot &t = table(tableId);
             if (!t.order)
@@ -135,7 +140,7 @@ public:
     QCoro::Task<TicketSnapshot> customizeItem(qint64 lineId, std::optional<qint64> variantId, QList<qint64> optionIds,
                                               QString note) override
     {
-        begin(u"customize %1"_s.arg(lineId), u"customizeItem"_s);
+        co_await begin(u"customize %1"_s.arg(lineId), u"customizeItem"_s);
         auto apply = [&]() -> TicketSnapshot {
             TicketItem &item = line(lineId);
             item.variantId = variantId;
@@ -149,7 +154,7 @@ public:
     }
     QCoro::Task<TicketSnapshot> updateQuantity(qint64 lineId, qint64 quantity) override
     {
-        begin(u"quantity %1 %2"_s.arg(lineId).arg(quantity), u"updateQuantity"_s);
+        co_await begin(u"quantity %1 %2"_s.arg(lineId).arg(quantity), u"updateQuantity"_s);
         auto apply = [&]() -> TicketSnapshot {
             line(lineId).quantity = quantity;
             return totals(owner(lineId));
@@ -160,7 +165,7 @@ public:
     }
     QCoro::Task<TicketSnapshot> deleteItem(qint64 lineId) override
     {
-        begin(u"delete %1"_s.arg(lineId), u"deleteItem"_s);
+        co_await begin(u"delete %1"_s.arg(lineId), u"deleteItem"_s);
         auto apply = [&]() -> TicketSnapshot {
             if (line(lineId).isPaid)
                 throw ApiException(u"Ödenmiş kalem silinemez."_s, 422);
@@ -175,7 +180,7 @@ public:
     QCoro::Task<TicketSnapshot> updateMeta(qint64 orderId, qint64 personCount, QString waiterName,
                                            QString note) override
     {
-        begin(u"meta %1"_s.arg(orderId), u"updateMeta"_s);
+        co_await begin(u"meta %1"_s.arg(orderId), u"updateMeta"_s);
         auto apply = [&]() -> TicketSnapshot {
             TicketSnapshot &t = ownerOfOrder(orderId);
             t.order->personCount = personCount;
@@ -189,7 +194,7 @@ public:
     }
     QCoro::Task<TicketSnapshot> payAmount(qint64 orderId, QString paymentType, double amount) override
     {
-        begin(u"pay %1 %2 %3"_s.arg(orderId).arg(paymentType).arg(amount), u"payAmount"_s);
+        co_await begin(u"pay %1 %2 %3"_s.arg(orderId).arg(paymentType).arg(amount), u"payAmount"_s);
         auto apply = [&]() -> TicketSnapshot {
             TicketSnapshot &t = ownerOfOrder(orderId);
             t.payments.append(TicketPayment{nextId++, paymentType, amount, u"2026-12-15T10:00:00Z"_s});
@@ -201,7 +206,7 @@ public:
     }
     QCoro::Task<TicketSnapshot> payItems(qint64 orderId, QString paymentType, ItemUnits) override
     {
-        begin(u"pay items %1 %2"_s.arg(orderId).arg(paymentType), u"payItems"_s);
+        co_await begin(u"pay items %1 %2"_s.arg(orderId).arg(paymentType), u"payItems"_s);
         auto apply = [&]() -> TicketSnapshot { return ownerOfOrder(orderId); };
         TicketSnapshot result = apply();
         co_await finish(u"payItems"_s);
@@ -209,7 +214,7 @@ public:
     }
     QCoro::Task<TicketSnapshot> close(qint64 orderId) override
     {
-        begin(u"close %1"_s.arg(orderId), u"close"_s);
+        co_await begin(u"close %1"_s.arg(orderId), u"close"_s);
         auto apply = [&]() -> TicketSnapshot {
             TicketSnapshot &t = ownerOfOrder(orderId);
             if (t.order->remaining > 0.009)
@@ -225,7 +230,7 @@ public:
     }
     QCoro::Task<TicketSnapshot> transfer(qint64 orderId, qint64 targetTableId) override
     {
-        begin(u"transfer %1 %2"_s.arg(orderId).arg(targetTableId), u"transfer"_s);
+        co_await begin(u"transfer %1 %2"_s.arg(orderId).arg(targetTableId), u"transfer"_s);
         auto apply = [&]() -> TicketSnapshot { return table(targetTableId); };
         TicketSnapshot result = apply();
         co_await finish(u"transfer"_s);
@@ -247,9 +252,15 @@ public:
     }
 
 private:
-    void begin(const QString &call, const QString &name)
+    QCoro::Task<void> begin(QString call, QString name)
     {
         calls << call;
+        if (holdBefore == name) {
+            holdBefore.clear();
+            co_await hold.pass();
+            if (std::optional<ApiException> failure = std::exchange(heldFailure, std::nullopt))
+                throw *failure;
+        }
         if (failAll)
             throw *failAll;
         if (before) {
@@ -338,9 +349,15 @@ public:
     QCoro::Task<void> updateTicketState(qint64 tableId, std::optional<qint64> orderId, qint64 personCount,
                                         double total, CacheText alongside) override
     {
-        const std::optional<qint64> scope = co_await database_->activeScope();
-        if (scope)
-            co_await database_->putCacheText(*scope, alongside.key, alongside.text);
+        // The queue statements and the entry in one transaction, as the real repository does.
+        // Named: g++ 12 destroys a temporary in a co_await expression twice.
+        std::function<void(LocalDatabase::Transaction &)> work = [alongside](LocalDatabase::Transaction &statements) {
+            if (alongside.first)
+                alongside.first(statements);
+            if (const std::optional<qint64> scope = statements.activeScope())
+                statements.putCacheText(*scope, alongside.key, alongside.text);
+        };
+        co_await database_->transaction(std::move(work));
         co_await updateTicketState(tableId, orderId, personCount, total);
     }
     QStringList states;

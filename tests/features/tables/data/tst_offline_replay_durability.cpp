@@ -27,6 +27,11 @@ struct Scenario {
     qint64 editedTable = 0;
     int sends = 1;       // requests to the kill point in all (an absolute change may go twice)
     Check check;
+    // Instead of the held answer: killed once the first replayed row's snapshot is saved.
+    bool killAfterSave = false;
+    // A second kill point in the next run (its path found on the server), then a second edit.
+    std::function<QString(Rig &)> secondPath;
+    QStringList secondBetween;
 };
 
 struct Finished {
@@ -36,9 +41,14 @@ struct Finished {
 };
 
 // Starts the worker; the caller lets the event loop run (the stand-in answers in this process).
-std::unique_ptr<QProcess> startWorker(const QStringList &args, const QByteArray &input)
+std::unique_ptr<QProcess> startWorker(const QStringList &args, const QByteArray &input, bool killAfterSave = false)
 {
     auto process = std::make_unique<QProcess>();
+    if (killAfterSave) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"VELNORA_KILL_AFTER_SAVE"_s, u"1"_s);
+        process->setProcessEnvironment(environment);
+    }
     process->setProgram(QStringLiteral(VELNORA_OFFLINE_REPLAY_WORKER));
     process->setArguments(args);
     process->start();
@@ -168,6 +178,34 @@ private slots:
             QCOMPARE(closed.last().order.payments.size(), 1);
         };
         QTest::newRow("close") << close;
+
+        // The line's quantity brought to the payload is itself interrupted, with edits between.
+        Scenario twice = addOnTable8({u"quantity"_s, u"3"_s}, [](Rig &rig) {
+            const TicketSnapshot server = rig.serverTicket(8);
+            QCOMPARE(count(server, 115), 1);
+            QCOMPARE(lineOf(server, 115)->quantity, 5);
+        });
+        twice.secondPath = [](Rig &rig) {
+            return u"table-items/"_s + QString::number(lineOf(rig.serverTicket(8), 115)->id) + u"/quantity"_s;
+        };
+        twice.secondBetween = {u"quantity"_s, u"5"_s};
+        QTest::newRow("add, its quantity change interrupted too") << twice;
+
+        // Killed between the snapshot save and the row's removal.
+        Scenario savedAdd = addOnTable8({}, [](Rig &rig) {
+            QCOMPARE(count(rig.serverTicket(8), 115), 1);
+        });
+        savedAdd.killAfterSave = true;
+        QTest::newRow("add, killed after the save") << savedAdd;
+        payment.killAfterSave = true;
+        QTest::newRow("payment, killed after the save") << payment;
+        close.killAfterSave = true;
+        close.check = [](Rig &rig) {
+            QVERIFY(!rig.serverTicket(4).order);
+            QCOMPARE(rig.requestsTo("POST", u"orders/802/payments"_s), 1);
+            QCOMPARE(rig.onServer().closed.last().order.payments.size(), 1);
+        };
+        QTest::newRow("payment and close, killed after the payment's save") << close;
     }
     void killedWhileTheAnswerIsHeld()
     {
@@ -183,26 +221,40 @@ private slots:
         rig.server.clearLog();
         const QStringList sync{u"sync"_s, rig.server.baseUrl(), rig.file()};
 
-        // Killed once the server has applied the request and holds its answer.
-        rig.server.holdAnswers(scenario.path);
-        std::unique_ptr<QProcess> first = startWorker(sync, signIn());
-        QVERIFY(first);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.server.heldCount(scenario.path), 1, 30000);
-        first->kill(); // SIGKILL
-        QCOMPARE(awaitWorker(*first).exitCode, -1);
-        rig.server.clearControls();
-
-        if (!scenario.between.isEmpty()) {
+        const auto killedWhileHeld = [&](const QString &path) {
+            // Killed once the server has applied the request and holds its answer.
+            rig.server.holdAnswers(path);
+            std::unique_ptr<QProcess> worker = startWorker(sync, signIn());
+            QVERIFY(worker);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.server.heldCount(path), 1, 30000);
+            worker->kill(); // SIGKILL
+            QCOMPARE(awaitWorker(*worker).exitCode, -1);
+            rig.server.clearControls();
+        };
+        const auto editBetween = [&](const QStringList &edit) {
             // The server gone (its state kept): the table from the cache, the line changed.
             rig.server.stop();
-            std::unique_ptr<QProcess> edit = startWorker(
-                QStringList{u"edit"_s, rig.server.baseUrl(), rig.file(), QString::number(scenario.editedTable)}
-                    + scenario.between,
+            std::unique_ptr<QProcess> worker = startWorker(
+                QStringList{u"edit"_s, rig.server.baseUrl(), rig.file(), QString::number(scenario.editedTable)} + edit,
                 token + '\n');
-            QVERIFY(edit);
-            const Finished edited = awaitWorker(*edit);
+            QVERIFY(worker);
+            const Finished edited = awaitWorker(*worker);
             QVERIFY2(edited.exitCode == 0, qPrintable(edited.err));
             QCOMPARE(rig.server.start(rig.port), rig.port);
+        };
+
+        if (scenario.killAfterSave) {
+            std::unique_ptr<QProcess> first = startWorker(sync, signIn(), true);
+            QVERIFY(first);
+            QCOMPARE(awaitWorker(*first).exitCode, -1);
+        } else {
+            killedWhileHeld(scenario.path);
+        }
+        if (!scenario.between.isEmpty())
+            editBetween(scenario.between);
+        if (scenario.secondPath) {
+            killedWhileHeld(scenario.secondPath(rig));
+            editBetween(scenario.secondBetween);
         }
 
         bool empty = false;

@@ -89,12 +89,61 @@ private slots:
             QVERIFY(rig.queue().at(0).payload.contains(u"sent"_s));
             QCOMPARE(rig.server.start(rig.port), rig.port);
         } else {
+            // Sent before (its row left behind), the line then made.
+            VELNORA_AWAIT(rig.database().query(
+                u"UPDATE offline_queue SET payload = json_set(payload, '$.sent', json_object('product_id', 104, "
+                u"'variant_id', 12, 'option_ids', json('[34,32]'), 'note', 'az pişmiş', 'quantity', 1))"_s,
+                {}));
             VELNORA_AWAIT(rig.services->ticketsRemote->addItem(8, 104, 12, {32, 34}, u"az pişmiş"_s, 2, 1));
         }
         QCOMPARE(rig.sync(), 1);
         QCOMPARE(rig.requestsTo("POST", u"tables/8/items"_s), 1);
         QCOMPARE(productsOf(rig.serverTicket(8)), QList<qint64>{104});
         QVERIFY(rig.queue().isEmpty());
+    }
+
+    // The queue row and the snapshot of one local change are stored together: a save that fails
+    // queues nothing.
+    void aFailedSaveQueuesNothing_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("add") << 0;
+        QTest::newRow("quantity") << 1;
+        QTest::newRow("customize") << 2;
+        QTest::newRow("delete") << 3;
+        QTest::newRow("payment") << 4;
+        QTest::newRow("order information") << 5;
+    }
+    void aFailedSaveQueuesNothing()
+    {
+        QFETCH(int, change);
+        Rig rig;
+        const TicketSnapshot loaded = goOffline(rig);
+        VELNORA_AWAIT(rig.database().query(
+            u"CREATE TEMP TRIGGER failing_save BEFORE INSERT ON cache_entries WHEN NEW.cache_key = 'ticket:2' "
+            u"BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s,
+            {}));
+        OfflineFirstTicketsRepository &tickets = rig.tickets();
+        const auto act = [&]() -> QCoro::Task<TicketSnapshot> {
+            switch (change) {
+            case 0:
+                return tickets.addItem(2, 115, std::nullopt, {}, QString(), 2);
+            case 1:
+                return tickets.updateQuantity(901, 4);
+            case 2:
+                return tickets.customizeItem(901, std::nullopt, {}, u"az"_s);
+            case 3:
+                return tickets.deleteItem(902);
+            case 4:
+                return tickets.payAmount(801, u"cash"_s, 20);
+            default:
+                return tickets.updateMeta(801, 5, u"Ali"_s, QString());
+            }
+        };
+        const auto outcome = awaitResult(act());
+        QVERIFY(outcome.error);
+        QVERIFY(rig.queue().isEmpty());
+        QCOMPARE(VELNORA_AWAIT(tickets.showTable(2)), loaded);
     }
 
     void anAppliedPaymentIsNotSentAgain_data()
@@ -112,6 +161,8 @@ private slots:
         goOffline(rig);
         VELNORA_AWAIT(rig.tickets().payAmount(801, u"cash"_s, 50));
         goOnline(rig);
+        // A row of an earlier version, which did not mark payments: it may have been sent.
+        VELNORA_AWAIT(rig.database().query(u"UPDATE offline_queue SET payload = json_remove(payload, '$.marks_sent')"_s, {}));
         rig.onServer().orders[2].payments.append({7001, u"cash"_s, onServer, u"31.07.2026 21:00"_s});
         QCOMPARE(rig.sync(), 1);
         QCOMPARE(rig.requestsTo("POST", u"orders/801/payments"_s), sent ? 1 : 0);

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <map>
+
 using namespace velnora;
 using namespace velnora::test;
 
@@ -33,6 +35,30 @@ void queueRaw(TicketsRig &rig, const QString &type, const QByteArray &payload)
 {
     static int next = 0;
     VELNORA_AWAIT(rig.database.enqueueText(u"raw-"_s + QString::number(++next), payload, TicketsRig::scope, type));
+}
+
+// Marks a queued add as sent with its own request, as a replay does before sending it.
+void markAddSent(TicketsRig &rig, qint64 rowId)
+{
+    VELNORA_AWAIT(rig.database.query(
+        u"UPDATE offline_queue SET payload = json_set(payload, '$.sent', json_object("
+        u"'product_id', json_extract(payload, '$.product_id'), 'variant_id', json_extract(payload, '$.variant_id'), "
+        u"'option_ids', json(json_extract(payload, '$.option_ids')), 'note', json_extract(payload, '$.note'), "
+        u"'quantity', json_extract(payload, '$.quantity'))) WHERE id = ?"_s,
+        {rowId}));
+}
+
+void rewritePayload(TicketsRig &rig, qint64 rowId, const QString &expression)
+{
+    VELNORA_AWAIT(rig.database.query(u"UPDATE offline_queue SET payload = "_s + expression + u" WHERE id = ?"_s, {rowId}));
+}
+
+int linesOf(const TicketSnapshot &snapshot, qint64 productId)
+{
+    int n = 0;
+    for (const TicketItem &item : snapshot.items)
+        n += item.productId == productId ? 1 : 0;
+    return n;
 }
 
 QList<qint64> productsOn(const TicketSnapshot &snapshot)
@@ -76,12 +102,14 @@ private slots:
         QCOMPARE(TicketSnapshot::fromJson(*cached).items.size(), 2);
     }
 
+    // Its request may have reached the server ("sent"), and the server holds an equal line.
     void anAppliedAddIsNotSentAgain()
     {
         TicketsRig rig;
         goOffline(rig);
         VELNORA_AWAIT(rig.repository->addItem(3, 1, std::nullopt, {21, 22}, u"x"_s, 2));
         goOnline(rig);
+        markAddSent(rig, rig.queue().at(0).id);
         // The server already holds it (options in another order), not among the known lines.
         VELNORA_AWAIT(rig.remote.addItem(3, 1, std::nullopt, {22, 21}, u"x"_s, 2, 1));
         rig.remote.calls.clear();
@@ -90,15 +118,23 @@ private slots:
         QCOMPARE(rig.remote.table(3).items.size(), 1);
     }
 
+    // A payment row that may have reached the server: marked "sent", or queued by an earlier
+    // version without the mark key.
     void anAppliedPaymentIsNotSentAgain_data()
     {
+        QTest::addColumn<QString>("row");
         QTest::addColumn<double>("onServer");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("50.0005 already there") << 50.0005 << false;
-        QTest::newRow("50.002 is another") << 50.002 << true;
+        const QString marked = u"json_set(payload, '$.sent', json('true'))"_s;
+        const QString earlier = u"json_remove(payload, '$.marks_sent')"_s;
+        QTest::newRow("marked, 50.0005 already there") << marked << 50.0005 << false;
+        QTest::newRow("marked, 50.002 is another") << marked << 50.002 << true;
+        QTest::newRow("earlier row, 50.0005 already there") << earlier << 50.0005 << false;
+        QTest::newRow("earlier row, 50.002 is another") << earlier << 50.002 << true;
     }
     void anAppliedPaymentIsNotSentAgain()
     {
+        QFETCH(QString, row);
         QFETCH(double, onServer);
         QFETCH(bool, sent);
         TicketsRig rig;
@@ -106,11 +142,43 @@ private slots:
         const TicketSnapshot loaded = goOffline(rig);
         VELNORA_AWAIT(rig.repository->payAmount(loaded.order->id, u"cash"_s, 50));
         goOnline(rig);
+        rewritePayload(rig, rig.queue().at(0).id, row);
         VELNORA_AWAIT(rig.remote.payAmount(loaded.order->id, u"cash"_s, onServer));
         rig.remote.calls.clear();
         QCOMPARE(sync(rig), 1);
         QCOMPARE(rig.remote.count(u"pay "_s), sent ? 1 : 0);
         QCOMPARE(rig.remote.table(3).payments.size(), sent ? 2 : 1);
+    }
+
+    // A row never sent is sent, though another device made an equal line or payment meanwhile.
+    void anUnsentRowIsSentBesideAnEqualOne_data()
+    {
+        QTest::addColumn<bool>("payment");
+        QTest::newRow("add") << false;
+        QTest::newRow("payment") << true;
+    }
+    void anUnsentRowIsSentBesideAnEqualOne()
+    {
+        QFETCH(bool, payment);
+        TicketsRig rig;
+        VELNORA_AWAIT(rig.remote.addItem(3, 2, std::nullopt, {}, QString(), 2, 4)); // line 100, 120
+        const TicketSnapshot loaded = goOffline(rig);
+        if (payment)
+            VELNORA_AWAIT(rig.repository->payAmount(loaded.order->id, u"cash"_s, 50));
+        else
+            VELNORA_AWAIT(rig.repository->addItem(3, 1, std::nullopt, {}, QString(), 2));
+        goOnline(rig);
+        if (payment)
+            VELNORA_AWAIT(rig.remote.payAmount(loaded.order->id, u"cash"_s, 50));
+        else
+            VELNORA_AWAIT(rig.remote.addItem(3, 1, std::nullopt, {}, QString(), 2, 1));
+        QCOMPARE(sync(rig), 1);
+        QVERIFY(rig.queue().isEmpty());
+        const TicketSnapshot server = rig.remote.table(3);
+        if (payment)
+            QCOMPARE(server.payments.size(), 2);
+        else
+            QCOMPARE(linesOf(server, 1), 2);
     }
 
     void twoEqualPaymentsBothArrive()
@@ -421,6 +489,293 @@ private slots:
         remote.refuseFirst = true;
         VELNORA_AWAIT(repository.prepareOfflineData({11, 13}));
         QCOMPARE(remote.calls, (QStringList{u"show 13"_s, u"history"_s, u"report last_7"_s}));
+    }
+
+    // The add's answer lost, its line changed offline, the change's answer lost, the line changed
+    // offline again: the server ends with the one line as last edited (or none).
+    void aSentAddInterruptedTwiceWithEditsBetween_data()
+    {
+        QTest::addColumn<QString>("lost");   // the bring-to-payload call whose answer is lost
+        QTest::addColumn<int>("firstEdit");  // 1 quantity 3, 2 note "a"
+        QTest::addColumn<int>("secondEdit"); // 1 quantity 5, 2 note "b", 3 delete
+        QTest::newRow("quantity 3 then 5") << u"updateQuantity"_s << 1 << 1;
+        QTest::newRow("note a then b") << u"customizeItem"_s << 2 << 2;
+        QTest::newRow("quantity 3 then deleted") << u"updateQuantity"_s << 1 << 3;
+    }
+    void aSentAddInterruptedTwiceWithEditsBetween()
+    {
+        QFETCH(QString, lost);
+        QFETCH(int, firstEdit);
+        QFETCH(int, secondEdit);
+        TicketsRig rig;
+        VELNORA_AWAIT(rig.remote.addItem(3, 2, std::nullopt, {}, QString(), 2, 1));
+        goOffline(rig);
+        const qint64 localId = VELNORA_AWAIT(rig.repository->addItem(3, 1, std::nullopt, {}, QString(), 2)).items.last().id;
+
+        goOnline(rig);
+        rig.remote.loseAnswerOf << u"addItem"_s;
+        QCOMPARE(sync(rig), 0);
+
+        rig.remote.failAll = networkFailure();
+        if (firstEdit == 1)
+            VELNORA_AWAIT(rig.repository->updateQuantity(localId, 3));
+        else
+            VELNORA_AWAIT(rig.repository->customizeItem(localId, std::nullopt, {}, u"a"_s));
+        goOnline(rig);
+        rig.remote.loseAnswerOf << lost;
+        QCOMPARE(sync(rig), 0);
+
+        rig.remote.failAll = networkFailure();
+        if (secondEdit == 1)
+            VELNORA_AWAIT(rig.repository->updateQuantity(localId, 5));
+        else if (secondEdit == 2)
+            VELNORA_AWAIT(rig.repository->customizeItem(localId, std::nullopt, {}, u"b"_s));
+        else
+            VELNORA_AWAIT(rig.repository->deleteItem(localId));
+        goOnline(rig);
+        QCOMPARE(sync(rig), 1);
+        QVERIFY(rig.queue().isEmpty());
+
+        const TicketSnapshot server = rig.remote.table(3);
+        QCOMPARE(rig.remote.count(u"add "_s), 0);
+        if (secondEdit == 3) {
+            QCOMPARE(linesOf(server, 1), 0);
+            QCOMPARE(rig.remote.count(u"delete "_s), 1);
+            return;
+        }
+        QCOMPARE(linesOf(server, 1), 1);
+        const TicketItem &line = server.items.last();
+        QCOMPARE(line.quantity, secondEdit == 1 ? 5 : 1);
+        QCOMPARE(line.note, secondEdit == 2 ? u"b"_s : QString());
+    }
+
+    // Lines and orders made offline keep to the local variants once the server is back.
+    void localIdsNeverReachTheServer_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QStringList>("queued");
+        QTest::newRow("quantity") << 0 << QStringList{u"ticket_add"_s};
+        QTest::newRow("customize") << 1 << QStringList{u"ticket_add"_s};
+        QTest::newRow("delete") << 2 << QStringList{};
+        QTest::newRow("payment of the local order") << 3 << QStringList{u"ticket_add"_s, u"ticket_pay_amount"_s};
+        QTest::newRow("lines paid") << 4 << QStringList{u"ticket_add"_s, u"ticket_pay_amount"_s};
+        QTest::newRow("order information") << 5 << QStringList{u"ticket_add"_s, u"ticket_meta"_s};
+        QTest::newRow("close") << 6 << QStringList{u"ticket_add"_s, u"ticket_pay_amount"_s, u"ticket_close"_s};
+    }
+    void localIdsNeverReachTheServer()
+    {
+        QFETCH(int, action);
+        QFETCH(QStringList, queued);
+        TicketsRig rig;
+        goOffline(rig, 4);
+        const TicketSnapshot added = VELNORA_AWAIT(rig.repository->addItem(4, 1, std::nullopt, {}, QString(), 2));
+        const qint64 line = added.items.last().id;
+        const qint64 order = added.order->id;
+        goOnline(rig);
+
+        OfflineFirstTicketsRepository &repository = *rig.repository;
+        if (action == 6)
+            VELNORA_AWAIT(repository.payAmount(order, u"cash"_s, 10));
+        const auto act = [&]() -> QCoro::Task<TicketSnapshot> {
+            switch (action) {
+            case 0:
+                return repository.updateQuantity(line, 3);
+            case 1:
+                return repository.customizeItem(line, 11, {}, u"n"_s);
+            case 2:
+                return repository.deleteItem(line);
+            case 3:
+                return repository.payAmount(order, u"cash"_s, 4);
+            case 4:
+                return repository.payItems(order, u"cash"_s, ItemUnits{{line, 1}});
+            case 5:
+                return repository.updateMeta(order, 3, u"Ayse"_s, QString());
+            default:
+                return repository.close(order);
+            }
+        };
+        const auto outcome = awaitResult(act());
+        QVERIFY(outcome.value);
+        QVERIFY(rig.remote.calls.isEmpty());
+        QCOMPARE(rig.queueTypes(), queued);
+        if (action == 0)
+            QCOMPARE(rig.payload(0).value(u"quantity"_s).toInteger(), 3);
+        if (action == 1)
+            QCOMPARE(rig.payload(0).value(u"variant_id"_s).toInteger(), 11);
+
+        QCOMPARE(sync(rig), queued.size());
+        QVERIFY(rig.queue().isEmpty());
+        // Once replayed, the local line is gone from the ticket.
+        const auto late = awaitResult(rig.repository->updateQuantity(line, 2));
+        QCOMPARE(late.errorAs<ApiException>()->message, u"Adisyon kalemi yerelde bulunamadı."_s);
+    }
+
+    // A close the server refuses is checked on the ticket; the rest keeps the row and stops.
+    void aRefusedCloseIsCheckedOnTheTicket_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("orderLeft");   // the server keeps the order open
+        QTest::addColumn<bool>("checkFails");  // the re-check fetch cannot reach the server
+        QTest::addColumn<int>("replayed");
+        QTest::addColumn<bool>("stopsWithError");
+        QTest::newRow("422, order left open") << 422 << true << false << 2 << false;
+        QTest::newRow("409, order closed meanwhile") << 409 << false << false << 2 << false;
+        QTest::newRow("422, check unreachable") << 422 << true << true << 1 << true;
+        QTest::newRow("401") << 401 << true << false << 1 << true;
+        QTest::newRow("408") << 408 << true << false << 1 << true;
+        QTest::newRow("429") << 429 << true << false << 1 << true;
+        QTest::newRow("503") << 503 << true << false << 1 << false;
+    }
+    void aRefusedCloseIsCheckedOnTheTicket()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, orderLeft);
+        QFETCH(bool, checkFails);
+        QFETCH(int, replayed);
+        QFETCH(bool, stopsWithError);
+        TicketsRig rig;
+        VELNORA_AWAIT(rig.remote.addItem(3, 1, std::nullopt, {}, QString(), 2, 1)); // order 500, 10
+        const TicketSnapshot loaded = goOffline(rig);
+        VELNORA_AWAIT(rig.repository->payAmount(loaded.order->id, u"cash"_s, 10));
+        VELNORA_AWAIT(rig.repository->close(loaded.order->id));
+        goOnline(rig);
+
+        bool closeSent = false;
+        rig.remote.before = [&](const QString &call) -> std::optional<ApiException> {
+            if (call.startsWith(u"close"_s)) {
+                closeSent = true;
+                if (!orderLeft) { // closed by another device meanwhile
+                    rig.remote.table(3).order.reset();
+                    rig.remote.table(3).items.clear();
+                    rig.remote.table(3).payments.clear();
+                }
+                return ApiException(u"Masada ödenmemiş tutar var."_s, status);
+            }
+            if (closeSent && checkFails && call.startsWith(u"show"_s))
+                return networkFailure();
+            return std::nullopt;
+        };
+        const auto outcome = awaitResult(rig.repository->syncPending());
+        if (stopsWithError) {
+            QVERIFY(outcome.errorAs<ApiException>());
+        } else {
+            QVERIFY(outcome.value);
+            QCOMPARE(*outcome.value, replayed);
+        }
+        QCOMPARE(rig.queue().size(), replayed == 2 ? 0 : 1);
+        if (replayed == 1)
+            QCOMPARE(rig.queue().at(0).attempts, 1);
+
+        const bool reported = status == 422 && orderLeft && !checkFails;
+        QCOMPARE(rig.repository->refusedCloses().size(), reported ? 1 : 0);
+        if (reported) {
+            QCOMPARE(rig.repository->refusedCloses().at(0).tableName, u"Masa 3"_s);
+            QCOMPARE(rig.repository->refusedCloses().at(0).message, u"Masada ödenmemiş tutar var."_s);
+            rig.remote.failAll = networkFailure();
+            // The table shows open with what is left, from the server.
+            QCOMPARE(VELNORA_AWAIT(rig.repository->showTable(3)), rig.remote.table(3));
+            QVERIFY(rig.tables.states.last().startsWith(u"3 500 "_s));
+        }
+        // The next run forgets the refusals of this one.
+        rig.remote.before = {};
+        rig.remote.failAll.reset();
+        awaitResult(rig.repository->syncPending());
+        QVERIFY(rig.repository->refusedCloses().isEmpty());
+    }
+
+    // A local edit and a replay overlapping: the first held at its first server call while the
+    // second runs to its end. The server ends with each operation once, the queue empty and the
+    // local ticket equal to the server's.
+    void anEditAndAReplayOverlap_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("first"); // "edit", "sync", or "other process"
+        const QStringList edits{u"add"_s, u"quantity"_s, u"customize"_s, u"delete"_s, u"payment"_s, u"close"_s};
+        for (const QString &edit : edits) {
+            for (const QString &first : {u"edit"_s, u"sync"_s})
+                QTest::newRow(qPrintable(edit + u", "_s + first + u" first"_s)) << edit << first;
+        }
+        QTest::newRow("two processes' replays") << QString() << u"other process"_s;
+    }
+    void anEditAndAReplayOverlap()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, first);
+        TicketsRig rig;
+        VELNORA_AWAIT(rig.remote.addItem(3, 1, std::nullopt, {}, QString(), 2, 1)); // order 500, line 100, 10
+        VELNORA_AWAIT(rig.remote.addItem(3, 2, std::nullopt, {}, QString(), 2, 1)); // line 101, 30
+        goOffline(rig);
+        // Queued before: a payment (all of it before a close), and for two processes an add too.
+        VELNORA_AWAIT(rig.repository->payAmount(500, u"cash"_s, edit == u"close" ? 40 : 5));
+        if (edit.isEmpty())
+            VELNORA_AWAIT(rig.repository->addItem(3, 1, 11, {}, QString(), 2));
+        goOnline(rig);
+
+        const std::map<QString, QString> calls{{u"add"_s, u"addItem"_s},       {u"quantity"_s, u"updateQuantity"_s},
+                                               {u"customize"_s, u"customizeItem"_s}, {u"delete"_s, u"deleteItem"_s},
+                                               {u"payment"_s, u"payAmount"_s}, {u"close"_s, u"close"_s}};
+        const auto runEdit = [&rig, edit]() -> QCoro::Task<TicketSnapshot> {
+            OfflineFirstTicketsRepository &repository = *rig.repository;
+            if (edit == u"add")
+                co_return co_await repository.addItem(3, 1, std::nullopt, {}, QString(), 2);
+            if (edit == u"quantity")
+                co_return co_await repository.updateQuantity(100, 4);
+            if (edit == u"customize")
+                co_return co_await repository.customizeItem(100, 11, {}, u"y"_s);
+            if (edit == u"delete")
+                co_return co_await repository.deleteItem(101);
+            if (edit == u"payment")
+                co_return co_await repository.payAmount(500, u"card"_s, 7);
+            co_return co_await repository.close(500);
+        };
+
+        OfflineFirstTicketsRepository other(rig.database, rig.remote, rig.tables);
+        OfflineFirstTicketsRepository *last = rig.repository.get();
+        rig.remote.hold.close();
+        if (first == u"edit") {
+            // The edit's request never reaches the server: it goes local after the replay.
+            rig.remote.holdBefore = calls.at(edit);
+            rig.remote.heldFailure = networkFailure();
+            auto held = runEdit();
+            QTRY_VERIFY(rig.remote.holdBefore.isEmpty());
+            QVERIFY(awaitResult(rig.repository->syncPending()).value);
+            rig.remote.hold.open();
+            QVERIFY(awaitResult(std::move(held)).value);
+        } else {
+            rig.remote.holdBefore = u"showTable"_s;
+            auto held = rig.repository->syncPending();
+            QTRY_VERIFY(rig.remote.holdBefore.isEmpty());
+            if (first == u"sync") {
+                rig.remote.failAll = networkFailure();
+                QVERIFY(awaitResult(runEdit()).value);
+                rig.remote.failAll.reset();
+            } else {
+                QVERIFY(awaitResult(other.syncPending()).value);
+                last = &other;
+            }
+            rig.remote.hold.open();
+            QVERIFY(awaitResult(std::move(held)).value);
+        }
+        QVERIFY(awaitResult(last->syncPending()).value);
+        QVERIFY(rig.queue().isEmpty());
+
+        const TicketSnapshot server = rig.remote.table(3);
+        if (edit == u"close") {
+            QVERIFY(!server.order);
+            QCOMPARE(rig.remote.count(u"pay "_s), 1);
+        } else {
+            QVERIFY(server.order);
+            QList<double> paid;
+            for (const TicketPayment &payment : server.payments)
+                paid << payment.amount;
+            QCOMPARE(paid, edit == u"payment" ? (QList<double>{5, 7}) : QList<double>{5});
+            QCOMPARE(linesOf(server, 1), edit == u"add" || edit.isEmpty() ? 2 : 1);
+            QCOMPARE(linesOf(server, 2), edit == u"delete" ? 0 : 1);
+            QCOMPARE(server.items.at(0).quantity, edit == u"quantity" ? 4 : 1);
+            QCOMPARE(server.items.at(0).variantId, edit == u"customize" ? std::optional<qint64>(11) : std::nullopt);
+        }
+        rig.remote.failAll = networkFailure();
+        QCOMPARE(VELNORA_AWAIT(last->showTable(3)), server);
     }
 
 private:

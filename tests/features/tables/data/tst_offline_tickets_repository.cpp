@@ -284,9 +284,9 @@ private slots:
         const auto rows = rig.queue();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0).payload,
-                 QByteArray(R"({"table_id":3,"payment_type":"multinet","amount":30,"known_payment_ids":[102]})"));
+                 QByteArray(R"({"table_id":3,"payment_type":"multinet","amount":30,"known_payment_ids":[102],"marks_sent":true})"));
         QCOMPARE(rows.at(1).payload,
-                 QByteArray(R"({"table_id":3,"payment_type":"cash","amount":5,"known_payment_ids":[102]})"));
+                 QByteArray(R"({"table_id":3,"payment_type":"cash","amount":5,"known_payment_ids":[102],"marks_sent":true})"));
 
         ItemUnits missing{{999, 1}};
         const auto refused = awaitResult(rig.repository->payItems(loaded.order->id, u"cash"_s, missing));

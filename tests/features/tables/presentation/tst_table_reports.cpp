@@ -60,7 +60,7 @@ TableReport fullReport(const QString &start = u"2026-07-25"_s, const QString &en
     report.lowProducts = {product(u"Sütlaç"_s, 2, 180), product(u"Soda"_s, 3, 75)};
     report.hourly = {{u"12:00-13:00"_s, 8, 1820}, {u"19:00-20:00"_s, 14, 3020.5}, {u"21:00-22:00"_s, 20, 4394}};
     report.payments.items = {{u"Nakit"_s, 5000, 54.1}, {u"Kredi Kartı"_s, 4234.5, 45.9}};
-    report.refunds = {2, 310, {{u"Trendyol Go"_s, 1, 160}, {u"Getir"_s, 1, 150}}};
+    report.refunds = {2, 310, {{u"Trendyol Go"_s, 1, 160}, {u"Getir %1"_s, 1, 150}}}; // a name holding "%1" stays whole
     report.productReport = {product(u"Adana Kebap"_s, 30, 9000, u"31.07.2026 22:10"_s),
                             product(u"Çay"_s, 80, 1200, u"31.07.2026 23:05"_s),
                             product(u"Bitki Çayı"_s, 12, 240),
@@ -520,7 +520,7 @@ private slots:
         QCOMPARE(linesOf(s.card(u"Ödeme Dağılımı"_s)).first(), u"Nakit = 5.000,00 TL · %54.1"_s);
         QCOMPARE(linesOf(s.card(u"İade ve İptaller"_s)),
                  (QStringList{u"Toplam kayıt = 2"_s, u"İade / iptal tutarı = 310,00 TL"_s,
-                              u"Trendyol Go (1) = 160,00 TL"_s, u"Getir (1) = 150,00 TL"_s}));
+                              u"Trendyol Go (1) = 160,00 TL"_s, u"Getir %1 (1) = 150,00 TL"_s}));
         QCOMPARE(linesOf(s.card(u"En Az Satan 5 Ürün"_s)),
                  (QStringList{u"Sütlaç = 2 adet · 180,00 TL"_s, u"Soda = 3 adet · 75,00 TL"_s}));
         // Strong lines are bold in the accent colour.
