@@ -26,23 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 rm -rf "$tls"
-mkdir -m 700 "$tls"
-(
-    cd "$tls"
-    umask 077
-    openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 1 \
-        -subj "/CN=VELNORA run authority" \
-        -addext "basicConstraints=critical,CA:TRUE,pathlen:0" \
-        -addext "keyUsage=critical,keyCertSign,cRLSign" \
-        -addext "nameConstraints=critical,permitted;IP:127.0.0.1/255.255.255.255,permitted;DNS:localhost" \
-        2>/dev/null
-    openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj "/CN=127.0.0.1" 2>/dev/null
-    printf '%s\n' "subjectAltName=IP:127.0.0.1,DNS:localhost" "basicConstraints=CA:FALSE" \
-        "keyUsage=digitalSignature,keyEncipherment" "extendedKeyUsage=serverAuth" >server.ext
-    openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt -days 1 \
-        -extfile server.ext 2>/dev/null
-    rm -f ca.key ca.srl server.csr server.ext
-)
+"$root/scripts/make-run-certificates.sh" "$tls"
 
 "$build/tools/standin_server/velnora_standin_server" --port "$port" \
     --tls-certificate "$tls/server.crt" --tls-key "$tls/server.key" &

@@ -33,7 +33,7 @@ ModalOverlay::Answer answerFrom(int code)
 struct AnswerAwaiter {
     QPointer<ModalOverlay> overlay;
     int code = -1;
-    QMetaObject::Connection connection;
+    QMetaObject::Connection connection{};
 
     bool await_ready()
     {

@@ -325,8 +325,8 @@ struct FakeFeatures {
     FakeTablesController *tablesController = nullptr;
     FakeOrderAutomation *automation = nullptr;
     bool holdTablesLoad = false;
-    QHash<QString, Gate *> gates; // the load gate of each plain and catalogue fake, by name
-    UpdateRig update;
+    QHash<QString, Gate *> gates{}; // the load gate of each plain and catalogue fake, by name
+    UpdateRig update{};
 
     template <typename Controller, typename Repository>
     DashboardFeatures::Factory<Controller> catalog(const QString &name)

@@ -122,7 +122,7 @@ struct Fixture {
     }
     ~Fixture()
     {
-        QTest::qWaitFor([this] { return !controller.isSaving() && controller.status() != CatalogLoadStatus::loading; });
+        QVERIFY(QTest::qWaitFor([this] { return !controller.isSaving() && controller.status() != CatalogLoadStatus::loading; }));
     }
     QPushButton *saveButton() const { return page->findChild<QPushButton *>(u"saveBulkPricesButton"_s); }
     BulkPriceField *field(const QString &key) const { return page->revealPriceField(key); }
@@ -139,7 +139,7 @@ struct Fixture {
     void save() const
     {
         QTest::mouseClick(saveButton(), Qt::LeftButton);
-        QTest::qWaitFor([this] { return !controller.isSaving() && controller.status() != CatalogLoadStatus::loading; });
+        QVERIFY(QTest::qWaitFor([this] { return !controller.isSaving() && controller.status() != CatalogLoadStatus::loading; }));
     }
     QList<qint64> shownIds() const
     {

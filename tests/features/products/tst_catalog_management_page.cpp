@@ -65,10 +65,10 @@ struct Fixture {
     // The flows still running end before the repositories go.
     ~Fixture()
     {
-        QTest::qWaitFor([this] {
+        QVERIFY(QTest::qWaitFor([this] {
             return !categories.isSaving() && !variants.isSaving() &&
                    categories.status() != CatalogLoadStatus::loading && variants.status() != CatalogLoadStatus::loading;
-        });
+        }));
     }
     DataTable *table() const { return page->findChild<DataTable *>(u"catalogDataTable"_s); }
     QString footer() const { return page->findChild<QLabel *>(u"catalogFooter"_s)->text(); }

@@ -58,7 +58,7 @@ struct Fixture {
     }
     ~Fixture()
     {
-        QTest::qWaitFor([this] { return !controller.isSaving() && controller.status() != CatalogLoadStatus::loading; });
+        QVERIFY(QTest::qWaitFor([this] { return !controller.isSaving() && controller.status() != CatalogLoadStatus::loading; }));
     }
     QPushButton *button(const QString &name) const { return page->findChild<QPushButton *>(name); }
     QString footer(const QString &name) const { return page->findChild<QLabel *>(name)->text(); }

@@ -41,13 +41,13 @@ public:
     static constexpr std::chrono::milliseconds tooltipDelay{450};
 
     struct Inputs {
-        AuthUser user;
+        AuthUser user{};
         bool isDark = false;
         bool isCollapsed = false;
         bool isInDrawer = false;
-        QString selectedSection;
-        std::optional<QString> selectedPage;
-        SidebarUpdateState update;
+        QString selectedSection{};
+        std::optional<QString> selectedPage{};
+        SidebarUpdateState update{};
     };
 
     struct Actions {

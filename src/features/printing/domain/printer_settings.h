@@ -100,16 +100,16 @@ private:
 
 // The named arguments of PrinterSettings::copyWith; list them in this order.
 struct PrinterSettingsChanges {
-    std::optional<QString> businessName;
+    std::optional<QString> businessName{};
     bool clearOnlinePrinter = false;
     bool clearTablePrinter = false;
-    std::optional<ReceiptFontSize> fontSize;
-    std::optional<ReceiptMarginSize> margin;
-    std::optional<int> onlineCopies;
-    std::optional<QString> onlinePrinterUrl;
-    std::optional<ReceiptPaperWidth> paperWidth;
-    std::optional<int> tableCopies;
-    std::optional<QString> tablePrinterUrl;
+    std::optional<ReceiptFontSize> fontSize{};
+    std::optional<ReceiptMarginSize> margin{};
+    std::optional<int> onlineCopies{};
+    std::optional<QString> onlinePrinterUrl{};
+    std::optional<ReceiptPaperWidth> paperWidth{};
+    std::optional<int> tableCopies{};
+    std::optional<QString> tablePrinterUrl{};
 };
 
 } // namespace velnora

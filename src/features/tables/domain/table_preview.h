@@ -12,12 +12,12 @@ struct RestaurantTable;
 // A table as the table pages hand it to the dashboard to open its ticket screen.
 struct TablePreview {
     qint64 id = 0;
-    QString name; // the display name (title case)
+    QString name{}; // the display name (title case)
     qint64 capacity = 0;
     qint64 personCount = 0;
     double total = 0; // the open ticket's total, unrounded
     bool occupied = false;
-    std::optional<qint64> openOrderId;
+    std::optional<qint64> openOrderId{};
 
     QString displayName() const { return name; }
     bool operator==(const TablePreview &) const = default;

@@ -47,13 +47,13 @@ struct TicketOrder {
 };
 
 struct TicketOrderChanges {
-    std::optional<QString> note;
-    std::optional<double> paidTotal;
-    std::optional<qint64> personCount;
-    std::optional<double> remaining;
-    std::optional<double> subtotal;
-    std::optional<double> total;
-    std::optional<QString> waiterName;
+    std::optional<QString> note{};
+    std::optional<double> paidTotal{};
+    std::optional<qint64> personCount{};
+    std::optional<double> remaining{};
+    std::optional<double> subtotal{};
+    std::optional<double> total{};
+    std::optional<QString> waiterName{};
 };
 
 struct TicketItemChanges;
@@ -81,14 +81,14 @@ struct TicketItem {
 };
 
 struct TicketItemChanges {
-    std::optional<QString> note;
-    std::optional<QList<qint64>> optionIds;
-    std::optional<QString> optionNames;
-    std::optional<double> optionTotal;
-    std::optional<qint64> quantity;
-    std::optional<double> unitPrice;
-    std::optional<qint64> variantId;
-    std::optional<QString> variantName;
+    std::optional<QString> note{};
+    std::optional<QList<qint64>> optionIds{};
+    std::optional<QString> optionNames{};
+    std::optional<double> optionTotal{};
+    std::optional<qint64> quantity{};
+    std::optional<double> unitPrice{};
+    std::optional<qint64> variantId{};
+    std::optional<QString> variantName{};
 };
 
 struct TicketPayment {
@@ -203,9 +203,9 @@ struct TicketSnapshot {
 
 struct TicketSnapshotChanges {
     bool clearOrder = false;            // wins over `order`
-    std::optional<QList<TicketItem>> items;
-    std::optional<TicketOrder> order;
-    std::optional<QList<TicketPayment>> payments;
+    std::optional<QList<TicketItem>> items{};
+    std::optional<TicketOrder> order{};
+    std::optional<QList<TicketPayment>> payments{};
 };
 
 // One closed ticket of the past tickets list; read only.
