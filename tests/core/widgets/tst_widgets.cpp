@@ -1,14 +1,18 @@
 #include "core/widgets/bottom_navigation_bar.h"
+#include "core/widgets/dialog_style.h"
 #include "core/widgets/drawer.h"
 #include "core/widgets/snack_bar.h"
 
+#include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
 
 using namespace velnora;
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 class TestWidgets : public QObject {
     Q_OBJECT
@@ -198,6 +202,62 @@ private slots:
         bar.setSelectedIndex(2);
         QVERIFY(bar.button(2)->isChecked());
         QVERIFY(!bar.button(0)->isChecked());
+    }
+
+    void dialogButtonsTakeTheColoursOfTheirRole_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("pageColours"); // the chip colour, the dimmed confirm and the danger role
+        QTest::addColumn<QColor>("expected");
+        const QColor yellow = QColor::fromRgb(0xffc107);
+        const QColor darkFill = QColor::fromRgb(0x111314);
+        const PanelPalette light(false);
+        const PanelPalette dark(true);
+        QTest::newRow("confirm light") << false << u"confirm"_s << false << true << false << darkFill;
+        QTest::newRow("confirm dark") << true << u"confirm"_s << false << true << false << QColor(Qt::white);
+        QTest::newRow("disabled confirm keeps its fill") << false << u"confirm"_s << false << false << false << darkFill;
+        QTest::newRow("disabled confirm dimmed") << false << u"confirm"_s << false << false << true << light.border();
+        QTest::newRow("disabled confirm dimmed, dark") << true << u"confirm"_s << false << false << true << dark.border();
+        QTest::newRow("decline") << false << u"decline"_s << false << true << false << light.surface();
+        QTest::newRow("danger") << false << u"danger"_s << false << true << true << QColor::fromRgb(0xe74c3c);
+        QTest::newRow("chip") << true << u"chip"_s << false << true << true << dark.surface();
+        QTest::newRow("checked chip as confirm, light") << false << u"chip"_s << true << true << false << darkFill;
+        QTest::newRow("checked chip as confirm, dark") << true << u"chip"_s << true << true << false
+                                                       << QColor(Qt::white);
+        QTest::newRow("checked chip in its colour") << true << u"chip"_s << true << true << true << yellow;
+    }
+    void dialogButtonsTakeTheColoursOfTheirRole()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, role);
+        QFETCH(bool, checked);
+        QFETCH(bool, enabled);
+        QFETCH(bool, pageColours);
+        QFETCH(QColor, expected);
+        DialogStyleOptions options;
+        if (pageColours) {
+            options.checkedChip = QColor::fromRgb(0xffc107);
+            options.dimmedDisabledConfirm = true;
+            options.dangerButton = true;
+        }
+        QFrame card;
+        card.setObjectName(u"testDialog"_s);
+        card.setStyleSheet(dialogStyleSheet(card.objectName(), PanelPalette(dark), options));
+        auto *column = new QVBoxLayout(&card);
+        QPushButton *button = dialogButton(u"testButton"_s, role.toLatin1().constData(), u"Tamam"_s, &card);
+        button->setFixedWidth(240);
+        button->setCheckable(true);
+        button->setChecked(checked);
+        button->setEnabled(enabled);
+        column->addWidget(button);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        // The card behind shows through a button without a fill. Beside the text, clear of the corners.
+        const QImage shot = card.grab(button->geometry()).toImage();
+        QCOMPARE(shot.pixelColor(24, shot.height() / 2), expected);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "core/network/network_image_loader.h"
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/dialog_style.h"
 #include "core/widgets/error_retry_view.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/modal_overlay.h"
@@ -78,25 +79,6 @@ private:
     NetworkImage *image_;
 };
 
-QString dialogStyle(const QString &name, const PanelPalette &palette)
-{
-    return u"QFrame#%1 { background: %2; border-radius: 18px; }"
-           u"QLabel { background: transparent; }"
-           u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-           u"QLineEdit { background: %2; color: %3; border: 1px solid %4; border-radius: 9px; padding: 0 12px;"
-           u" font-size: 14px; min-height: 44px; }"
-           u"QPushButton { font-size: 14px; font-weight: 600; border-radius: 10px; padding: 0 18px; min-height: 46px; }"
-           u"QPushButton[role=\"confirm\"] { background: %5; color: %6; border: none; }"
-           u"QPushButton[role=\"danger\"] { background: #e74c3c; color: white; border: none; }"
-           u"QPushButton[role=\"decline\"] { background: transparent; color: %3; border: 1px solid %4; }"
-           u"QPushButton[role=\"chip\"] { background: transparent; color: %3; border: 1px solid %4; border-radius: 17px;"
-           u" min-height: 34px; padding: 0 16px; }"
-           u"QPushButton[role=\"chip\"]:checked { background: %5; color: %6; border: 1px solid %5; }"_s
-        .arg(name, cssColor(palette.surface()), cssColor(palette.text()), cssColor(palette.border()),
-             cssColor(palette.isDark() ? QColor(Qt::white) : QColor::fromRgba(dark)),
-             cssColor(palette.isDark() ? QColor::fromRgba(dark) : QColor(Qt::white)));
-}
-
 // A dialog card of `width`, narrower on a host that has no room for it.
 QFrame *dialogCard(QWidget *context, const QString &name, int width, const PanelPalette &palette)
 {
@@ -104,28 +86,12 @@ QFrame *dialogCard(QWidget *context, const QString &name, int width, const Panel
     card->setObjectName(name);
     const QWidget *host = ModalOverlay::hostFor(context);
     card->setFixedWidth(host && host->width() > 0 ? std::min(width, host->width() - 32) : width);
-    card->setStyleSheet(dialogStyle(name, palette) + panelScrollBarStyleSheet(palette));
+    DialogStyleOptions style;
+    style.transparentScrollAreas = true;
+    style.dangerButton = true;
+    card->setStyleSheet(dialogStyleSheet(name, palette, style) + panelScrollBarStyleSheet(palette));
     applyDialogCardShadow(card);
     return card;
-}
-
-QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *result = new QLabel(text, parent);
-    result->setTextFormat(Qt::PlainText);
-    result->setWordWrap(true);
-    setLabelStyle(*result, font, color);
-    return result;
-}
-
-QPushButton *button(const QString &name, const char *role, const QString &text, QWidget *parent)
-{
-    auto *result = new QPushButton(text, parent);
-    result->setObjectName(name);
-    result->setProperty("role", QString::fromLatin1(role));
-    result->setCursor(Qt::PointingHandCursor);
-    result->setAutoDefault(false);
-    return result;
 }
 
 QLineEdit *field(const QString &name, const QString &text, QWidget *parent)
@@ -287,10 +253,10 @@ QWidget *IntegrationsPage::card(const IntegrationItem &item, bool wide)
     head->setSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    QLabel *title = label(item.restaurantName, panelFont(17, QFont::DemiBold), p.text(), card);
+    QLabel *title = wrappedLabel(item.restaurantName, panelFont(17, QFont::DemiBold), p.text(), card);
     title->setObjectName(u"integrationTitle-"_s + id(item));
     texts->addWidget(title);
-    QLabel *status = label(item.statusLine(), panelFont(13, QFont::Normal), p.mutedText(), card);
+    QLabel *status = wrappedLabel(item.statusLine(), panelFont(13, QFont::Normal), p.mutedText(), card);
     status->setObjectName(u"integrationStatus-"_s + id(item));
     texts->addWidget(status);
     head->addLayout(texts, 1);
@@ -316,10 +282,10 @@ QWidget *IntegrationsPage::card(const IntegrationItem &item, bool wide)
         auto *boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(12, 10, 12, 10);
         boxColumn->setSpacing(3);
-        QLabel *caption = label(items.at(i).first, panelFont(11.5, QFont::Normal), p.mutedText(), box);
+        QLabel *caption = wrappedLabel(items.at(i).first, panelFont(11.5, QFont::Normal), p.mutedText(), box);
         caption->setObjectName(u"integrationMetaCaption"_s);
         boxColumn->addWidget(caption);
-        QLabel *value = label(items.at(i).second, panelFont(13.5, QFont::DemiBold), p.text(), box);
+        QLabel *value = wrappedLabel(items.at(i).second, panelFont(13.5, QFont::DemiBold), p.text(), box);
         value->setObjectName(u"integrationMetaValue"_s);
         value->setMaximumHeight(value->fontMetrics().lineSpacing() * 2 + 2);
         boxColumn->addWidget(value);
@@ -361,8 +327,8 @@ QWidget *IntegrationsPage::card(const IntegrationItem &item, bool wide)
         });
         actions->addWidget(test);
     }
-    QLabel *lastCheck = label(u"Son kontrol: "_s + item.lastCheckText, panelFont(12.5, QFont::Normal), p.mutedText(),
-                              actionsBox);
+    QLabel *lastCheck = wrappedLabel(u"Son kontrol: "_s + item.lastCheckText, panelFont(12.5, QFont::Normal),
+                                     p.mutedText(), actionsBox);
     lastCheck->setObjectName(u"integrationLastCheck-"_s + id(item));
     lastCheck->setWordWrap(false);
     lastCheck->setMinimumHeight(42);
@@ -436,15 +402,16 @@ ModalOverlay *IntegrationsPage::openEditor(QWidget *context, const std::optional
     scroll->setWidget(body);
     outer->addWidget(scroll);
 
-    QLabel *title = label(creating ? u"Yeni Entegrasyon Oluştur"_s : u"Entegrasyon Düzenle"_s,
-                          panelFont(19, QFont::DemiBold), palette.text(), body);
+    QLabel *title = wrappedLabel(creating ? u"Yeni Entegrasyon Oluştur"_s : u"Entegrasyon Düzenle"_s,
+                                 panelFont(19, QFont::DemiBold), palette.text(), body);
     title->setObjectName(u"integrationEditorTitle"_s);
     column->addWidget(title);
     column->addSpacing(18);
 
     QList<QPushButton *> chips;
     if (creating) {
-        column->addWidget(label(u"Platform Seçimi"_s, panelFont(13.5, QFont::DemiBold), palette.text(), body));
+        column->addWidget(
+            wrappedLabel(u"Platform Seçimi"_s, panelFont(13.5, QFont::DemiBold), palette.text(), body));
         column->addSpacing(8);
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
@@ -452,7 +419,8 @@ ModalOverlay *IntegrationsPage::openEditor(QWidget *context, const std::optional
             if (each == IntegrationPlatform::masaQr)
                 continue;
             const IntegrationPlatformInfo &info = integrationPlatformInfo(each);
-            QPushButton *chip = button(u"integrationPlatform-"_s + info.valueName, "chip", info.displayName, body);
+            QPushButton *chip =
+                dialogButton(u"integrationPlatform-"_s + info.valueName, "chip", info.displayName, body);
             chip->setCheckable(true);
             chip->setProperty("platform", int(each));
             chips.append(chip);
@@ -463,14 +431,14 @@ ModalOverlay *IntegrationsPage::openEditor(QWidget *context, const std::optional
         column->addSpacing(18);
     }
 
-    QLabel *nameCaption = label({}, panelFont(13, QFont::DemiBold), palette.text(), body);
+    QLabel *nameCaption = wrappedLabel({}, panelFont(13, QFont::DemiBold), palette.text(), body);
     nameCaption->setObjectName(u"integrationRestaurantCaption"_s);
     column->addWidget(nameCaption);
     column->addSpacing(6);
     QLineEdit *name = field(u"integrationRestaurantField"_s, item ? item->restaurantName : QString(), body);
     column->addWidget(name);
     column->addSpacing(14);
-    QLabel *idCaption = label({}, panelFont(13, QFont::DemiBold), palette.text(), body);
+    QLabel *idCaption = wrappedLabel({}, panelFont(13, QFont::DemiBold), palette.text(), body);
     idCaption->setObjectName(u"integrationExternalIdCaption"_s);
     column->addWidget(idCaption);
     column->addSpacing(6);
@@ -487,7 +455,7 @@ ModalOverlay *IntegrationsPage::openEditor(QWidget *context, const std::optional
         auto *boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(0, 14, 0, 0);
         boxColumn->setSpacing(6);
-        boxColumn->addWidget(label(caption, panelFont(13, QFont::DemiBold), palette.text(), box));
+        boxColumn->addWidget(wrappedLabel(caption, panelFont(13, QFont::DemiBold), palette.text(), box));
         QLineEdit *edit = field(key, {}, box);
         edit->setEchoMode(QLineEdit::Password);
         if (!creating)
@@ -501,10 +469,10 @@ ModalOverlay *IntegrationsPage::openEditor(QWidget *context, const std::optional
     const Secret restaurantSecret = secret(u"integrationRestaurantSecretField"_s, u"Restaurant Secret"_s);
     column->addSpacing(22);
 
-    QPushButton *cancel = button(u"cancelIntegrationButton"_s, "decline", u"Vazgeç"_s, body);
+    QPushButton *cancel = dialogButton(u"cancelIntegrationButton"_s, "decline", u"Vazgeç"_s, body);
     column->addWidget(cancel);
     column->addSpacing(10);
-    QPushButton *save = button(u"saveIntegrationButton"_s, "confirm", u"Kaydet"_s, body);
+    QPushButton *save = dialogButton(u"saveIntegrationButton"_s, "confirm", u"Kaydet"_s, body);
     column->addWidget(save);
 
     auto showPlatform = [=] {
@@ -562,16 +530,17 @@ ModalOverlay *IntegrationsPage::openDeleteConfirmation(QWidget *context, const P
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(28, 26, 28, 24);
     column->setSpacing(0);
-    column->addWidget(label(u"Entegrasyonu silelim mi?"_s, panelFont(19, QFont::DemiBold), palette.text(), card));
+    column->addWidget(
+        wrappedLabel(u"Entegrasyonu silelim mi?"_s, panelFont(19, QFont::DemiBold), palette.text(), card));
     column->addSpacing(10);
-    column->addWidget(label(u"Bu entegrasyon kartı panelden kaldırılacak. Tekrar kullanmak isterseniz yeniden "
-                            u"ekleyebilirsiniz."_s,
-                            panelFont(13.5, QFont::Normal), palette.mutedText(), card));
+    column->addWidget(wrappedLabel(u"Bu entegrasyon kartı panelden kaldırılacak. Tekrar kullanmak isterseniz yeniden "
+                                   u"ekleyebilirsiniz."_s,
+                                   panelFont(13.5, QFont::Normal), palette.mutedText(), card));
     column->addSpacing(22);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    QPushButton *cancel = button(u"cancelDeleteIntegrationButton"_s, "decline", u"Vazgeç"_s, card);
-    QPushButton *confirm = button(u"confirmDeleteIntegrationButton"_s, "danger", u"Entegrasyonu Sil"_s, card);
+    QPushButton *cancel = dialogButton(u"cancelDeleteIntegrationButton"_s, "decline", u"Vazgeç"_s, card);
+    QPushButton *confirm = dialogButton(u"confirmDeleteIntegrationButton"_s, "danger", u"Entegrasyonu Sil"_s, card);
     confirm->setIcon(IconFont::materialIcon(deleteSymbol, Qt::white));
     row->addWidget(cancel, 1);
     row->addWidget(confirm, 1);
@@ -589,21 +558,22 @@ ModalOverlay *IntegrationsPage::openApproval(QWidget *context, const Integration
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(28, 26, 28, 24);
     column->setSpacing(0);
-    column->addWidget(label(u"Yemeksepeti Talebini Onayla"_s, panelFont(19, QFont::DemiBold), palette.text(), card));
+    column->addWidget(
+        wrappedLabel(u"Yemeksepeti Talebini Onayla"_s, panelFont(19, QFont::DemiBold), palette.text(), card));
     column->addSpacing(10);
-    column->addWidget(label(u"Yemeksepeti yazılım ekibinden gelen Chain Code bilgisini girin. Kaydın ardından bağlantı "
-                            u"gerçek servis üzerinden test edilecek."_s,
-                            panelFont(13.5, QFont::Normal), palette.mutedText(), card));
+    column->addWidget(wrappedLabel(u"Yemeksepeti yazılım ekibinden gelen Chain Code bilgisini girin. Kaydın ardından "
+                                   u"bağlantı gerçek servis üzerinden test edilecek."_s,
+                                   panelFont(13.5, QFont::Normal), palette.mutedText(), card));
     column->addSpacing(18);
-    column->addWidget(label(u"Chain Code"_s, panelFont(13, QFont::DemiBold), palette.text(), card));
+    column->addWidget(wrappedLabel(u"Chain Code"_s, panelFont(13, QFont::DemiBold), palette.text(), card));
     column->addSpacing(6);
     QLineEdit *code = field(u"yemeksepetiChainCodeField"_s, item.chainCode, card);
     column->addWidget(code);
     column->addSpacing(22);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    QPushButton *cancel = button(u"cancelApproveYemeksepetiButton"_s, "decline", u"Vazgeç"_s, card);
-    QPushButton *confirm = button(u"approveYemeksepetiButton"_s, "confirm", u"Kaydet ve Test Et"_s, card);
+    QPushButton *cancel = dialogButton(u"cancelApproveYemeksepetiButton"_s, "decline", u"Vazgeç"_s, card);
+    QPushButton *confirm = dialogButton(u"approveYemeksepetiButton"_s, "confirm", u"Kaydet ve Test Et"_s, card);
     row->addWidget(cancel, 1);
     row->addWidget(confirm, 1);
     column->addLayout(row);

@@ -5,6 +5,7 @@
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
 #include "core/widgets/data_table.h"
+#include "core/widgets/dialog_style.h"
 #include "core/widgets/error_retry_view.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/search_field.h"
@@ -38,7 +39,6 @@ constexpr char32_t qrSymbol = 0xf029;    // Font Awesome solid "qrcode"
 constexpr char32_t riderSymbol = 0xf21c; // Font Awesome solid "motorcycle"
 constexpr QRgb busyYellow = 0xFFFFC107;
 constexpr QRgb busyOrange = 0xFFF59F00;
-constexpr QRgb darkButton = 0xFF111314;
 constexpr int badgeSize = 34;
 constexpr int actionsWidth = 440;
 const QList<int> presetMinutes{10, 15, 20, 30};
@@ -83,35 +83,6 @@ protected:
 private:
     QString code_;
 };
-
-QString dialogStyle(const QString &name, const PanelPalette &palette)
-{
-    return u"QFrame#%1 { background: %2; border-radius: 18px; }"
-           u"QLabel { background: transparent; }"
-           u"QLineEdit { background: %2; color: %3; border: 1px solid %4; border-radius: 9px; padding: 0 12px;"
-           u" font-size: 14px; min-height: 44px; }"
-           u"QPushButton { font-size: 14px; font-weight: 600; border-radius: 10px; padding: 0 18px; min-height: 46px; }"
-           u"QPushButton[role=\"confirm\"] { background: %5; color: %6; border: none; }"
-           u"QPushButton[role=\"confirm\"]:disabled { background: %4; color: %7; }"
-           u"QPushButton[role=\"decline\"] { background: transparent; color: %3; border: 1px solid %4; }"
-           u"QPushButton[role=\"chip\"] { background: transparent; color: %3; border: 1px solid %4; border-radius: 17px;"
-           u" min-height: 34px; padding: 0 14px; }"
-           u"QPushButton[role=\"chip\"]:checked { background: %8; color: #111314; border: 1px solid %8; }"_s
-        .arg(name, cssColor(palette.surface()), cssColor(palette.text()), cssColor(palette.border()),
-             cssColor(palette.isDark() ? QColor(Qt::white) : QColor::fromRgba(darkButton)),
-             cssColor(palette.isDark() ? QColor::fromRgba(darkButton) : QColor(Qt::white)),
-             cssColor(palette.mutedText()), cssColor(QColor::fromRgba(busyYellow)));
-}
-
-QPushButton *dialogButton(const QString &name, const char *role, const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setProperty("role", QString::fromLatin1(role));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    return button;
-}
 
 // The filled "Yoğuna Al" button: dark on the light palette, light on the dark one.
 QString busyButtonStyle(const PanelPalette &palette)
@@ -399,10 +370,7 @@ QWidget *StoreManagementPage::mobileCard(const StorePlatform &store)
     head->addWidget(name, 1);
     column->addLayout(head);
 
-    auto *restaurant = new QLabel(store.restaurant, card);
-    restaurant->setTextFormat(Qt::PlainText);
-    restaurant->setWordWrap(true);
-    setLabelStyle(*restaurant, panelFont(12, QFont::Normal), p.mutedText());
+    QLabel *restaurant = wrappedLabel(store.restaurant, panelFont(12, QFont::Normal), p.mutedText(), card);
     restaurant->setMaximumHeight(restaurant->fontMetrics().lineSpacing() * 2 + 2);
     column->addWidget(restaurant);
 
@@ -482,7 +450,11 @@ ModalOverlay *StoreManagementPage::openBusyDialog(QWidget *context, const StoreP
     auto *card = new QFrame;
     card->setObjectName(u"busyStoreDialog"_s);
     card->setFixedWidth(440);
-    card->setStyleSheet(dialogStyle(card->objectName(), palette));
+    DialogStyleOptions style;
+    style.chipPadding = 14;
+    style.checkedChip = QColor::fromRgba(busyYellow);
+    style.dimmedDisabledConfirm = true;
+    card->setStyleSheet(dialogStyleSheet(card->objectName(), palette, style));
     applyDialogCardShadow(card);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(26, 24, 26, 22);
@@ -492,10 +464,8 @@ ModalOverlay *StoreManagementPage::openBusyDialog(QWidget *context, const StoreP
     setLabelStyle(*title, panelFont(18, QFont::DemiBold), palette.text());
     column->addWidget(title);
     column->addSpacing(8);
-    auto *text = new QLabel(store.restaurant + u" seçilen süre boyunca kapalı kalacak."_s, card);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    setLabelStyle(*text, panelFont(13.5, QFont::Normal), palette.mutedText());
+    QLabel *text = wrappedLabel(store.restaurant + u" seçilen süre boyunca kapalı kalacak."_s,
+                                panelFont(13.5, QFont::Normal), palette.mutedText(), card);
     column->addWidget(text);
     column->addSpacing(18);
 
