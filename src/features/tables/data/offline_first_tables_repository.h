@@ -46,7 +46,7 @@ public:
         QString key;
         QByteArray text;
         // Statements of the same change, run first in the same transaction (none: nothing).
-        std::function<void(LocalDatabase::Transaction &)> first;
+        std::function<void(LocalDatabase::Transaction &)> first{};
     };
     // The same, with `alongside` stored in the active scope in the same transaction (before the
     // list is read, and kept when the list entry turns out malformed); `alongside.first` runs
