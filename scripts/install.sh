@@ -120,7 +120,7 @@ else
 fi
 trap - EXIT
 
-# Exec: quoted as the Desktop Entry specification says when the path needs it (inside the
+# Exec: quoted by the desktop entry format's rules when the path needs it (inside the
 # quotes ", `, $ and \ take a backslash), then written as a string value (\ doubled); a literal
 # % is always doubled.
 exec_path="$folder/velnora"

@@ -1,13 +1,13 @@
 #include "core/storage/serial_file_writer.h"
 
 #include "core/async/fire_and_forget.h"
+#include "core/storage/private_file.h"
 
 #include <QCoroFuture>
 #include <QFile>
 #include <QFuture>
 #include <QHash>
 #include <QPromise>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
@@ -20,25 +20,6 @@ struct OperationResult {
     std::optional<QString> error;
     std::optional<QByteArray> bytes;
 };
-
-// The file system's error, or none when the file was replaced.
-std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    // Unbuffered: a short write (full disk, size limit) shows in write()'s count; a buffered
-    // flush would drop the error and commit the cut text.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit()) // flushes, syncs and renames over the old file in one step
-        return file.errorString();
-    return std::nullopt;
-}
 
 std::optional<QByteArray> readFile(const QString &path)
 {
@@ -148,7 +129,7 @@ QCoro::Task<void> SerialFileWriter::drain(std::shared_ptr<SerialFileWriter> self
             }
             const QString path = self->path_;
             const QByteArray bytes = operation->bytes.value_or(QByteArray());
-            QFuture<std::optional<QString>> written = QtConcurrent::run([path, bytes] { return replaceFile(path, bytes); });
+            QFuture<std::optional<QString>> written = QtConcurrent::run([path, bytes] { return replacePrivateFile(path, bytes); });
             result.error = co_await written;
         } else if (!operation->isWrite) {
             const QString path = self->path_;

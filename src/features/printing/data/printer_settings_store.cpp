@@ -1,6 +1,7 @@
 #include "features/printing/data/printer_settings_store.h"
 
 #include "core/platform/app_paths.h"
+#include "core/storage/private_file.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
@@ -38,18 +38,7 @@ PrinterSettings readSettings(const QString &path)
 std::optional<QString> writeSettings(const QString &path, const QByteArray &text)
 {
     AppPaths::ensurePrivateFolder(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(text) != text.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit()) // flushes, syncs and renames over the old file in one step
-        return file.errorString();
-    return std::nullopt;
+    return replacePrivateFile(path, text);
 }
 
 // One JSON value in compact form (strings escaped, UTF-8).
