@@ -1,9 +1,14 @@
 #include "app/velnora_application.h"
+#include "core/platform/process_end.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
-    return velnora::runApplication(application);
+    int status = 0;
+    {
+        QApplication application(argc, argv);
+        status = velnora::runApplication(application);
+    }
+    velnora::endProcess(status);
 }

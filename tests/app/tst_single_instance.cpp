@@ -5,6 +5,7 @@
 #include "core/storage/local_database.h"
 
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -155,5 +156,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSingleInstance)
+VELNORA_TEST_MAIN(TestSingleInstance)
 #include "tst_single_instance.moc"

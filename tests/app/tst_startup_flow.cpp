@@ -17,6 +17,7 @@
 #include "await_result.h"
 #include "screenshot.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -305,5 +306,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStartupFlow)
+VELNORA_TEST_MAIN(TestStartupFlow)
 #include "tst_startup_flow.moc"

@@ -1,2 +1,2 @@
 velnora_add_test(tst_notification_plugin tst_notification_plugin.cpp)
-velnora_add_test(tst_freedesktop_notifications tst_freedesktop_notifications.cpp PRIVATE_BUS)
+velnora_add_test(tst_freedesktop_notifications tst_freedesktop_notifications.cpp)

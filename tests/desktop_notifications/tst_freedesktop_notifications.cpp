@@ -8,6 +8,7 @@
 #include "fake_notification_daemon.h"
 #include "manual_clock.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QWidget>
 #include <QtTest>
@@ -227,5 +228,5 @@ private:
     bool minimizedAtActivation_ = true;
 };
 
-QTEST_MAIN(TestFreedesktopNotifications)
+VELNORA_TEST_MAIN(TestFreedesktopNotifications)
 #include "tst_freedesktop_notifications.moc"

@@ -5,6 +5,7 @@
 #include "windows_notification_method_channel.h"
 
 #include "await_result.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -305,5 +306,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNotificationPlugin)
+VELNORA_TEST_MAIN(TestNotificationPlugin)
 #include "tst_notification_plugin.moc"

@@ -1,6 +1,8 @@
 // The loopback TLS files of the run script: made by scripts/make-run-certificates.sh into a
 // temporary folder, checked with openssl and with the stand-in server executable serving them.
 
+#include "test_main.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -244,5 +246,5 @@ void TestRunCertificates::refusesAnExistingFolder()
     QCOMPARE(planted.readAll(), QByteArray("planted"));
 }
 
-QTEST_GUILESS_MAIN(TestRunCertificates)
+VELNORA_TEST_GUILESS_MAIN(TestRunCertificates)
 #include "tst_run_certificates.moc"

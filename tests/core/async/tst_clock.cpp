@@ -1,6 +1,7 @@
 #include "core/async/clock.h"
 
 #include "manual_clock.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -78,5 +79,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestClock)
+VELNORA_TEST_MAIN(TestClock)
 #include "tst_clock.moc"

@@ -1,4 +1,5 @@
 #include "core/async/fire_and_forget.h"
+#include "test_main.h"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -44,5 +45,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFireAndForget)
+VELNORA_TEST_GUILESS_MAIN(TestFireAndForget)
 #include "tst_fire_and_forget.moc"

@@ -1,5 +1,6 @@
 #include "core/async/lifetime.h"
 #include "core/storage/local_database.h"
+#include "test_main.h"
 
 #include <QCoroTimer>
 #include <QTemporaryDir>
@@ -122,5 +123,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(LifetimeTest)
+VELNORA_TEST_GUILESS_MAIN(LifetimeTest)
 #include "tst_lifetime.moc"

@@ -1,4 +1,5 @@
 #include "core/config/app_config.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -38,5 +39,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppConfig)
+VELNORA_TEST_GUILESS_MAIN(TestAppConfig)
 #include "tst_app_config.moc"

@@ -8,6 +8,7 @@
 #include "core/network/connection_availability.h"
 #include "core/storage/local_database.h"
 #include "standin_controls.h"
+#include "test_main.h"
 
 #include <QCoroTimer>
 #include <QJsonArray>
@@ -464,5 +465,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConnectivityDiagnosticsService)
+VELNORA_TEST_MAIN(TestConnectivityDiagnosticsService)
 #include "tst_connectivity_diagnostics_service.moc"

@@ -3,6 +3,7 @@
 
 #include "core/diagnostics/connectivity_diagnostics_store.h"
 #include "core/diagnostics/connectivity_incident.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -381,5 +382,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConnectivityIncident)
+VELNORA_TEST_MAIN(TestConnectivityIncident)
 #include "tst_connectivity_incident.moc"

@@ -1,4 +1,5 @@
 #include "core/json/lenient_json.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -80,5 +81,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLenientJson)
+VELNORA_TEST_GUILESS_MAIN(TestLenientJson)
 #include "tst_lenient_json.moc"

@@ -1,4 +1,5 @@
 #include "core/json/ordered_json.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,5 +72,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOrderedJson)
+VELNORA_TEST_GUILESS_MAIN(TestOrderedJson)
 #include "tst_ordered_json.moc"

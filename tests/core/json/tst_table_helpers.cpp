@@ -1,4 +1,5 @@
 #include "core/widgets/table_helpers.h"
+#include "test_main.h"
 
 #include <QDateTime>
 #include <QtTest>
@@ -45,5 +46,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTableHelpers)
+VELNORA_TEST_MAIN(TestTableHelpers)
 #include "tst_table_helpers.moc"

@@ -6,6 +6,7 @@
 #include "await_result.h"
 #include "scripted_http_responder.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>
@@ -535,5 +536,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestApiClient)
+VELNORA_TEST_MAIN(TestApiClient)
 #include "tst_api_client.moc"

@@ -7,6 +7,7 @@
 #include "core/network/connection_availability.h"
 #include "core/storage/local_database.h"
 #include "standin_controls.h"
+#include "test_main.h"
 
 #include <QCoroTimer>
 #include <QNetworkAccessManager>
@@ -438,5 +439,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestApiConnectionController)
+VELNORA_TEST_MAIN(TestApiConnectionController)
 #include "tst_api_connection_controller.moc"

@@ -3,6 +3,7 @@
 
 #include "await_result.h"
 #include "scripted_http_responder.h"
+#include "test_main.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -380,5 +381,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNetworkImageLoader)
+VELNORA_TEST_MAIN(TestNetworkImageLoader)
 #include "tst_network_image_loader.moc"

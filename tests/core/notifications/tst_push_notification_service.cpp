@@ -2,6 +2,7 @@
 
 #include "core/notifications/push_notification_service.h"
 #include "build_config.h"
+#include "test_main.h"
 
 #include <QJsonDocument>
 
@@ -72,5 +73,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPushNotificationService)
+VELNORA_TEST_GUILESS_MAIN(TestPushNotificationService)
 #include "tst_push_notification_service.moc"

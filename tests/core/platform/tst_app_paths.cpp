@@ -6,6 +6,7 @@
 
 #include "await_result.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QtTest>
@@ -73,5 +74,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppPaths)
+VELNORA_TEST_GUILESS_MAIN(TestAppPaths)
 #include "tst_app_paths.moc"

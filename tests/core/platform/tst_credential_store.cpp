@@ -5,6 +5,7 @@
 
 #include "await_result.h"
 #include "fake_credential_backend.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -127,5 +128,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCredentialStore)
+VELNORA_TEST_GUILESS_MAIN(TestCredentialStore)
 #include "tst_credential_store.moc"

@@ -1,4 +1,5 @@
 #include "core/platform/mci_command_layer.h"
+#include "test_main.h"
 
 #include <QFile>
 #include <QMediaDevices>
@@ -220,5 +221,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMultimediaCommandLayer)
+VELNORA_TEST_MAIN(TestMultimediaCommandLayer)
 #include "tst_multimedia_command_layer.moc"

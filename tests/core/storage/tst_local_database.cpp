@@ -3,6 +3,7 @@
 
 #include "await_result.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -289,5 +290,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalDatabase)
+VELNORA_TEST_GUILESS_MAIN(TestLocalDatabase)
 #include "tst_local_database.moc"

@@ -3,6 +3,7 @@
 
 #include "await_result.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QDirIterator>
 #include <QJsonDocument>
@@ -238,5 +239,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTokenStorage)
+VELNORA_TEST_GUILESS_MAIN(TestTokenStorage)
 #include "tst_token_storage.moc"

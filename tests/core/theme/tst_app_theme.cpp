@@ -1,6 +1,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/icon_font.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -119,5 +120,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppTheme)
+VELNORA_TEST_MAIN(TestAppTheme)
 #include "tst_app_theme.moc"

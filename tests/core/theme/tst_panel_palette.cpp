@@ -1,4 +1,5 @@
 #include "core/theme/panel_palette.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -32,5 +33,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPanelPalette)
+VELNORA_TEST_GUILESS_MAIN(TestPanelPalette)
 #include "tst_panel_palette.moc"

@@ -11,6 +11,7 @@
 #include "standin_update.h"
 #include "test_certificates.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -466,5 +467,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestInstallation)
+VELNORA_TEST_GUILESS_MAIN(TestInstallation)
 #include "tst_installation.moc"

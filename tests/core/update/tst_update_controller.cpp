@@ -4,6 +4,7 @@
 #include "core/update/update_service.h"
 
 #include "await_result.h"
+#include "test_main.h"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -226,5 +227,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUpdateController)
+VELNORA_TEST_GUILESS_MAIN(TestUpdateController)
 #include "tst_update_controller.moc"

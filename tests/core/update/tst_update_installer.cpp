@@ -3,6 +3,7 @@
 
 #include "await_result.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -225,5 +226,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUpdateInstaller)
+VELNORA_TEST_GUILESS_MAIN(TestUpdateInstaller)
 #include "tst_update_installer.moc"

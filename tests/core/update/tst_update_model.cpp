@@ -4,6 +4,7 @@
 #include "core/update/update_info.h"
 
 #include "await_result.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -247,5 +248,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUpdateModel)
+VELNORA_TEST_GUILESS_MAIN(TestUpdateModel)
 #include "tst_update_model.moc"

@@ -8,6 +8,7 @@
 #include "standin_update.h"
 #include "test_certificates.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -470,5 +471,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUpdateService)
+VELNORA_TEST_GUILESS_MAIN(TestUpdateService)
 #include "tst_update_service.moc"

@@ -1,6 +1,7 @@
 #include "core/update/update_installer.h"
 
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -261,5 +262,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUpdaterScript)
+VELNORA_TEST_GUILESS_MAIN(TestUpdaterScript)
 #include "tst_updater_script.moc"

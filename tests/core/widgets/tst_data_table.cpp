@@ -4,6 +4,7 @@
 #include "core/theme/panel_style.h"
 
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -487,5 +488,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDataTable)
+VELNORA_TEST_MAIN(TestDataTable)
 #include "tst_data_table.moc"

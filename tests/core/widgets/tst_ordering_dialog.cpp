@@ -4,6 +4,7 @@
 
 #include "await_result.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -225,5 +226,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOrderingDialog)
+VELNORA_TEST_MAIN(TestOrderingDialog)
 #include "tst_ordering_dialog.moc"

@@ -2,6 +2,7 @@
 #include "core/widgets/dialog_style.h"
 #include "core/widgets/drawer.h"
 #include "core/widgets/snack_bar.h"
+#include "test_main.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -261,5 +262,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWidgets)
+VELNORA_TEST_MAIN(TestWidgets)
 #include "tst_widgets.moc"

@@ -10,6 +10,7 @@
 #include "features/account/presentation/account_controller.h"
 #include "features/account/presentation/account_info_page.h"
 #include "features/account/presentation/change_password_page.h"
+#include "test_main.h"
 
 #include <QAction>
 #include <QLabel>
@@ -468,5 +469,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAccount)
+VELNORA_TEST_MAIN(TestAccount)
 #include "tst_account.moc"

@@ -3,6 +3,7 @@
 #include "core/platform/credential_store.h"
 #include "fake_credential_backend.h"
 #include "features/auth/presentation/auth_controller.h"
+#include "test_main.h"
 
 using namespace velnora;
 using namespace velnora::test;
@@ -187,5 +188,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAuthController)
+VELNORA_TEST_GUILESS_MAIN(TestAuthController)
 #include "tst_auth_controller.moc"

@@ -6,6 +6,7 @@
 #include "fake_credential_backend.h"
 #include "features/auth/data/password_verifier.h"
 #include "features/auth/domain/auth_session.h"
+#include "test_main.h"
 
 #include <QJsonDocument>
 
@@ -551,5 +552,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAuthRepository)
+VELNORA_TEST_GUILESS_MAIN(TestAuthRepository)
 #include "tst_auth_repository.moc"

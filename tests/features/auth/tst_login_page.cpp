@@ -6,6 +6,7 @@
 
 #include "await_result.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -304,5 +305,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLoginPage)
+VELNORA_TEST_MAIN(TestLoginPage)
 #include "tst_login_page.moc"

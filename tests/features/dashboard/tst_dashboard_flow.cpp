@@ -21,6 +21,7 @@
 #include "await_result.h"
 #include "screenshot.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -153,5 +154,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDashboardFlow)
+VELNORA_TEST_MAIN(TestDashboardFlow)
 #include "tst_dashboard_flow.moc"

@@ -16,6 +16,7 @@
 #include "dashboard_loads.h"
 #include "screenshot.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -282,5 +283,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDashboardPage)
+VELNORA_TEST_MAIN(TestDashboardPage)
 #include "tst_dashboard_page.moc"

@@ -3,6 +3,7 @@
 #include "await_result.h"
 #include "features/dashboard/domain/dashboard_state.h"
 #include "features/dashboard/presentation/dashboard_menu.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -583,5 +584,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDashboardState)
+VELNORA_TEST_MAIN(TestDashboardState)
 #include "tst_dashboard_state.moc"

@@ -22,6 +22,7 @@
 #include "screenshot.h"
 #include "test_certificates.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -351,5 +352,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDashboardUpdate)
+VELNORA_TEST_MAIN(TestDashboardUpdate)
 #include "tst_dashboard_update.moc"

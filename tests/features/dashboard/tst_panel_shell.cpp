@@ -16,6 +16,7 @@
 #include "features/dashboard/presentation/panel_sidebar.h"
 #include "standin_routes.h"
 #include "standin_server.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
@@ -680,5 +681,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPanelShell)
+VELNORA_TEST_MAIN(TestPanelShell)
 #include "tst_panel_shell.moc"

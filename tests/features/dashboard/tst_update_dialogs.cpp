@@ -6,6 +6,7 @@
 
 #include "await_result.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -286,5 +287,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUpdateDialogs)
+VELNORA_TEST_MAIN(TestUpdateDialogs)
 #include "tst_update_dialogs.moc"

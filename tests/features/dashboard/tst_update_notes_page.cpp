@@ -12,6 +12,7 @@
 #include "core/update/update_installer.h"
 #include "core/update/update_service.h"
 #include "features/dashboard/presentation/update_notes_page.h"
+#include "test_main.h"
 
 #include <QCoroTimer>
 #include <QJsonArray>
@@ -457,5 +458,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUpdateNotesPage)
+VELNORA_TEST_MAIN(TestUpdateNotesPage)
 #include "tst_update_notes_page.moc"

@@ -14,6 +14,7 @@
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/network_image.h"
 #include "core/widgets/snack_bar.h"
+#include "test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -979,5 +980,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestIntegrations)
+VELNORA_TEST_MAIN(TestIntegrations)
 #include "tst_integrations.moc"

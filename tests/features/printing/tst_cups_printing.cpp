@@ -8,6 +8,7 @@
 #include "pdf_tools.h"
 #include "sample_receipts.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -206,5 +207,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCupsPrinting)
+VELNORA_TEST_MAIN(TestCupsPrinting)
 #include "tst_cups_printing.moc"

@@ -5,6 +5,7 @@
 #include "fake_print_service.h"
 #include "pdf_tools.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -337,5 +338,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrinterController)
+VELNORA_TEST_MAIN(TestPrinterController)
 #include "tst_printer_controller.moc"

@@ -3,6 +3,7 @@
 #include "features/printing/data/printer_settings_store.h"
 #include "features/printing/domain/printer_settings.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -388,5 +389,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPrinterSettings)
+VELNORA_TEST_GUILESS_MAIN(TestPrinterSettings)
 #include "tst_printer_settings.moc"

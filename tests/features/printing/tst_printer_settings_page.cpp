@@ -8,6 +8,7 @@
 #include "fake_print_service.h"
 #include "screenshot.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -342,5 +343,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrinterSettingsPage)
+VELNORA_TEST_MAIN(TestPrinterSettingsPage)
 #include "tst_printer_settings_page.moc"

@@ -4,6 +4,7 @@
 #include "await_result.h"
 #include "pdf_tools.h"
 #include "sample_receipts.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -499,5 +500,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReceiptPdf)
+VELNORA_TEST_MAIN(TestReceiptPdf)
 #include "tst_receipt_pdf.moc"

@@ -1,4 +1,5 @@
 #include "features/printing/domain/receipt_sources.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -163,5 +164,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReceiptSources)
+VELNORA_TEST_MAIN(TestReceiptSources)
 #include "tst_receipt_sources.moc"

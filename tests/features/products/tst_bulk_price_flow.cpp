@@ -11,6 +11,7 @@
 #include "await_result.h"
 #include "dashboard_loads.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -167,5 +168,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBulkPriceFlow)
+VELNORA_TEST_MAIN(TestBulkPriceFlow)
 #include "tst_bulk_price_flow.moc"

@@ -9,6 +9,7 @@
 #include "await_result.h"
 #include "catalog_page_fakes.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QCoroTimer>
 #include <QHeaderView>
@@ -528,5 +529,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBulkPricePage)
+VELNORA_TEST_MAIN(TestBulkPricePage)
 #include "tst_bulk_price_page.moc"

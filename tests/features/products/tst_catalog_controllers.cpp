@@ -7,6 +7,7 @@
 #include "features/products/presentation/variants_controller.h"
 
 #include "await_result.h"
+#include "test_main.h"
 
 #include <QCoroTimer>
 #include <QSignalSpy>
@@ -469,5 +470,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCatalogControllers)
+VELNORA_TEST_MAIN(TestCatalogControllers)
 #include "tst_catalog_controllers.moc"

@@ -18,6 +18,7 @@
 #include "await_result.h"
 #include "scripted_http_responder.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -454,5 +455,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCatalogData)
+VELNORA_TEST_MAIN(TestCatalogData)
 #include "tst_catalog_data.moc"

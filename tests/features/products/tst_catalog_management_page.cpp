@@ -6,6 +6,7 @@
 #include "await_result.h"
 #include "catalog_page_fakes.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -566,5 +567,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCatalogManagementPage)
+VELNORA_TEST_MAIN(TestCatalogManagementPage)
 #include "tst_catalog_management_page.moc"

@@ -11,6 +11,7 @@
 
 #include "await_result.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -348,5 +349,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCatalogPagesFlow)
+VELNORA_TEST_MAIN(TestCatalogPagesFlow)
 #include "tst_catalog_pages_flow.moc"

@@ -10,6 +10,7 @@
 #include "features/products/data/remote_options_repository.h"
 #include "features/products/data/remote_products_repository.h"
 #include "standin_catalog.h"
+#include "test_main.h"
 
 #include <QBuffer>
 #include <QCoroNetworkReply>
@@ -221,5 +222,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCatalogStandin)
+VELNORA_TEST_MAIN(TestCatalogStandin)
 #include "tst_catalog_standin.moc"

@@ -6,6 +6,7 @@
 #include "await_result.h"
 #include "catalog_page_fakes.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -479,5 +480,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOptionsManagementPage)
+VELNORA_TEST_MAIN(TestOptionsManagementPage)
 #include "tst_options_management_page.moc"

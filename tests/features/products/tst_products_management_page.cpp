@@ -9,6 +9,7 @@
 #include "await_result.h"
 #include "products_page_fakes.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -517,5 +518,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProductsManagementPage)
+VELNORA_TEST_MAIN(TestProductsManagementPage)
 #include "tst_products_management_page.moc"

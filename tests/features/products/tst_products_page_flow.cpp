@@ -16,6 +16,7 @@
 #include "products_page_fakes.h"
 #include "scripted_http_responder.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -443,5 +444,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProductsPageFlow)
+VELNORA_TEST_MAIN(TestProductsPageFlow)
 #include "tst_products_page_flow.moc"

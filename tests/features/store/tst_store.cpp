@@ -22,6 +22,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/store/presentation/store_controller.h"
 #include "features/store/presentation/store_management_page.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -669,5 +670,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStore)
+VELNORA_TEST_MAIN(TestStore)
 #include "tst_store.moc"

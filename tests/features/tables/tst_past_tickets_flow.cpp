@@ -34,6 +34,7 @@
 #include "recording_cups.h"
 #include "screenshot.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -240,5 +241,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPastTicketsFlow)
+VELNORA_TEST_MAIN(TestPastTicketsFlow)
 #include "tst_past_tickets_flow.moc"

@@ -17,6 +17,7 @@
 #include "features/tables/data/tickets_api_service.h"
 #include "features/tables/presentation/table_reports_controller.h"
 #include "features/tables/presentation/table_reports_page.h"
+#include "test_main.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -237,5 +238,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTableReportsFlow)
+VELNORA_TEST_MAIN(TestTableReportsFlow)
 #include "tst_table_reports_flow.moc"

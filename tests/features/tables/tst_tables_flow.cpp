@@ -20,6 +20,7 @@
 #include "features/tables/presentation/table_management_page.h"
 #include "features/tables/presentation/tables_controller.h"
 #include "standin_tables.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -341,5 +342,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTablesFlow)
+VELNORA_TEST_MAIN(TestTablesFlow)
 #include "tst_tables_flow.moc"

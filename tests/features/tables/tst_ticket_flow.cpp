@@ -19,6 +19,7 @@
 #include "../printing/pdf_tools.h"
 #include "recording_cups.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -403,5 +404,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTicketFlow)
+VELNORA_TEST_MAIN(TestTicketFlow)
 #include "tst_ticket_flow.moc"

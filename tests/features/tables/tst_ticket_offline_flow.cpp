@@ -18,6 +18,7 @@
 #include "features/tables/presentation/ticket_controller.h"
 #include "features/tables/presentation/ticket_page.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -431,5 +432,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTicketOfflineFlow)
+VELNORA_TEST_MAIN(TestTicketOfflineFlow)
 #include "tst_ticket_offline_flow.moc"

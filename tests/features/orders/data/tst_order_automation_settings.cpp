@@ -1,6 +1,7 @@
 #include "await_result.h"
 #include "features/orders/data/order_automation_settings_store.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,5 +206,5 @@ private:
     std::unique_ptr<TestEnvironment> environment_;
 };
 
-QTEST_GUILESS_MAIN(TestOrderAutomationSettings)
+VELNORA_TEST_GUILESS_MAIN(TestOrderAutomationSettings)
 #include "tst_order_automation_settings.moc"

@@ -10,6 +10,7 @@
 #include "await_result.h"
 #include "scripted_http_responder.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QNetworkAccessManager>
 #include <QtTest>
@@ -304,5 +305,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOrdersRepository)
+VELNORA_TEST_MAIN(TestOrdersRepository)
 #include "tst_orders_repository.moc"

@@ -5,6 +5,7 @@
 #include "features/orders/data/remote_orders_repository.h"
 #include "standin_orders.h"
 #include "standin_tables.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 
@@ -243,5 +244,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOrdersStandin)
+VELNORA_TEST_MAIN(TestOrdersStandin)
 #include "tst_orders_standin.moc"

@@ -1,6 +1,7 @@
 #include "core/json/json_format_error.h"
 #include "features/orders/domain/order_money.h"
 #include "features/orders/domain/order_preview.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -340,5 +341,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOrderPreview)
+VELNORA_TEST_GUILESS_MAIN(TestOrderPreview)
 #include "tst_order_preview.moc"

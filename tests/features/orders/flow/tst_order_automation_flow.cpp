@@ -32,6 +32,7 @@
 #include "fake_notification_daemon.h"
 #include "screenshot.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -344,5 +345,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOrderAutomationFlow)
+VELNORA_TEST_MAIN(TestOrderAutomationFlow)
 #include "tst_order_automation_flow.moc"

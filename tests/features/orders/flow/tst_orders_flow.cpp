@@ -26,6 +26,7 @@
 
 #include "await_result.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -216,5 +217,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOrdersFlow)
+VELNORA_TEST_MAIN(TestOrdersFlow)
 #include "tst_orders_flow.moc"

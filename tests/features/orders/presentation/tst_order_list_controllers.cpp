@@ -6,6 +6,7 @@
 
 #include "await_result.h"
 #include "fake_orders_repository.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -321,5 +322,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOrderListControllers)
+VELNORA_TEST_MAIN(TestOrderListControllers)
 #include "tst_order_list_controllers.moc"

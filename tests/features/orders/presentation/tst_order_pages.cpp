@@ -14,6 +14,7 @@
 #include "await_result.h"
 #include "fake_orders_repository.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QJsonDocument>
 #include <QLabel>
@@ -552,5 +553,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOrderPages)
+VELNORA_TEST_MAIN(TestOrderPages)
 #include "tst_order_pages.moc"

@@ -6,6 +6,7 @@
 #include "await_result.h"
 #include "fake_orders_repository.h"
 #include "screenshot.h"
+#include "test_main.h"
 
 #include <QComboBox>
 #include <QJsonDocument>
@@ -279,5 +280,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOrderRejectionDialog)
+VELNORA_TEST_MAIN(TestOrderRejectionDialog)
 #include "tst_order_rejection_dialog.moc"

@@ -13,6 +13,7 @@
 #include "recording_notification_service.h"
 #include "screenshot.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -404,5 +405,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOrderSettingsDialog)
+VELNORA_TEST_MAIN(TestOrderSettingsDialog)
 #include "tst_order_settings_dialog.moc"

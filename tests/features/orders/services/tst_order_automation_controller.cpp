@@ -11,6 +11,7 @@
 #include "manual_clock.h"
 #include "recording_notification_service.h"
 #include "test_environment.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -943,5 +944,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOrderAutomationController)
+VELNORA_TEST_MAIN(TestOrderAutomationController)
 #include "tst_order_automation_controller.moc"

@@ -7,6 +7,7 @@
 #include "method_channel.h"
 #include "test_environment.h"
 #include "windows_notification_method_channel.h"
+#include "test_main.h"
 
 #include <QFile>
 #include <QtTest>
@@ -410,5 +411,5 @@ private:
     std::unique_ptr<FakeNativeSide> native_;
 };
 
-QTEST_MAIN(TestOrderNotificationService)
+VELNORA_TEST_MAIN(TestOrderNotificationService)
 #include "tst_order_notification_service.moc"

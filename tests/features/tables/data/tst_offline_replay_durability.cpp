@@ -3,6 +3,7 @@
 // operation ends applied once.
 
 #include "standin_tickets_rig.h"
+#include "test_main.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -271,5 +272,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOfflineReplayDurability)
+VELNORA_TEST_MAIN(TestOfflineReplayDurability)
 #include "tst_offline_replay_durability.moc"

@@ -2,6 +2,7 @@
 // database file.
 
 #include "standin_tickets_rig.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -406,5 +407,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOfflineReplayStandin)
+VELNORA_TEST_MAIN(TestOfflineReplayStandin)
 #include "tst_offline_replay_standin.moc"

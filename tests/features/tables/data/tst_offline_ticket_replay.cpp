@@ -2,6 +2,7 @@
 
 #include "core/json/json_format_error.h"
 #include "core/json/ordered_json.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -790,5 +791,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestOfflineTicketReplay)
+VELNORA_TEST_MAIN(TestOfflineTicketReplay)
 #include "tst_offline_ticket_replay.moc"

@@ -2,6 +2,7 @@
 
 #include "core/json/json_format_error.h"
 #include "core/json/ordered_json.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -399,5 +400,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOfflineTicketsRepository)
+VELNORA_TEST_MAIN(TestOfflineTicketsRepository)
 #include "tst_offline_tickets_repository.moc"

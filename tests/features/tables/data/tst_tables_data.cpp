@@ -8,6 +8,7 @@
 #include "features/tables/data/remote_tables_repository.h"
 #include "features/tables/data/tables_api_service.h"
 #include "features/tables/presentation/tables_controller.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -463,5 +464,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTablesData)
+VELNORA_TEST_MAIN(TestTablesData)
 #include "tst_tables_data.moc"

@@ -4,6 +4,7 @@
 #include "core/network/api_exception.h"
 #include "features/tables/data/remote_tickets_repository.h"
 #include "features/tables/data/tickets_api_service.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -198,5 +199,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTicketsApi)
+VELNORA_TEST_MAIN(TestTicketsApi)
 #include "tst_tickets_api.moc"

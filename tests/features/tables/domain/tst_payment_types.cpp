@@ -1,4 +1,5 @@
 #include "features/tables/domain/payment_types.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -42,5 +43,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PaymentTypesTest)
+VELNORA_TEST_GUILESS_MAIN(PaymentTypesTest)
 #include "tst_payment_types.moc"

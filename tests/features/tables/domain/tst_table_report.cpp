@@ -1,6 +1,7 @@
 #include "core/json/json_format_error.h"
 #include "core/json/ordered_json.h"
 #include "features/tables/domain/table_report.h"
+#include "test_main.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -154,5 +155,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTableReport)
+VELNORA_TEST_MAIN(TestTableReport)
 #include "tst_table_report.moc"

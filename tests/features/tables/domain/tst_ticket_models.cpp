@@ -1,5 +1,6 @@
 #include "core/json/json_format_error.h"
 #include "features/tables/domain/ticket_models.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -342,5 +343,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTicketModels)
+VELNORA_TEST_GUILESS_MAIN(TestTicketModels)
 #include "tst_ticket_models.moc"

@@ -13,6 +13,7 @@
 #include "features/tables/domain/ticket_times.h"
 #include "features/tables/presentation/past_tickets_controller.h"
 #include "features/tables/presentation/past_tickets_page.h"
+#include "test_main.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -574,5 +575,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPastTickets)
+VELNORA_TEST_MAIN(TestPastTickets)
 #include "tst_past_tickets.moc"

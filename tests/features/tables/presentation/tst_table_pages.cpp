@@ -13,6 +13,7 @@
 #include "features/tables/presentation/managed_tables_page.h"
 #include "features/tables/presentation/table_management_page.h"
 #include "features/tables/presentation/tables_controller.h"
+#include "test_main.h"
 
 #include <QBoxLayout>
 #include <QGraphicsEffect>
@@ -649,5 +650,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTablePages)
+VELNORA_TEST_MAIN(TestTablePages)
 #include "tst_table_pages.moc"

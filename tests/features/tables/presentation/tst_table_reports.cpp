@@ -11,6 +11,7 @@
 #include "features/tables/data/offline_first_tickets_repository.h"
 #include "features/tables/presentation/table_reports_controller.h"
 #include "features/tables/presentation/table_reports_page.h"
+#include "test_main.h"
 
 #include <QCalendarWidget>
 #include <QHeaderView>
@@ -787,5 +788,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTableReports)
+VELNORA_TEST_MAIN(TestTableReports)
 #include "tst_table_reports.moc"

@@ -2,6 +2,7 @@
 #include "await_result.h"
 
 #include "features/tables/presentation/ticket_controller.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -425,5 +426,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTicketController)
+VELNORA_TEST_MAIN(TestTicketController)
 #include "tst_ticket_controller.moc"

@@ -14,6 +14,7 @@
 #include "features/tables/presentation/ticket_dialog_logic.h"
 #include "features/tables/presentation/ticket_dialogs.h"
 #include "features/tables/presentation/ticket_payment_method_button.h"
+#include "test_main.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -727,5 +728,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTicketDialogs)
+VELNORA_TEST_MAIN(TestTicketDialogs)
 #include "tst_ticket_dialogs.moc"

@@ -13,6 +13,7 @@
 #include "features/printing/presentation/printer_controller.h"
 #include "features/tables/presentation/ticket_controller.h"
 #include "features/tables/presentation/ticket_page.h"
+#include "test_main.h"
 
 #include <QBuffer>
 #include <QBoxLayout>
@@ -744,5 +745,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTicketPage)
+VELNORA_TEST_MAIN(TestTicketPage)
 #include "tst_ticket_page.moc"

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Runs one test on a session bus of its own, with a Secret Service and a sound server of its own:
+# tests run side by side never share a stored credential, a notification daemon's name or a
+# sink. The printer server is the run's own, started once by with-test-services.sh.
+set -euo pipefail
+export VELNORA_TEST_SERVICES="keyring pulseaudio"
+exec "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/with-test-services.sh" "$@"
