@@ -10,9 +10,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELNORA_SANITIZE_BUILD_DIR:-$root/build-sanitize}"
 jobs="${VELNORA_SANITIZE_JOBS:-4}"
 
-# Check: -O0. The flags go through CMAKE_CXX_FLAGS so that the precompiled headers and every file
+# Check: -O0, with debug information so that a report names file and line. The flags go through CMAKE_CXX_FLAGS so that the precompiled headers and every file
 # that uses them are compiled alike.
-flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
+flags="-g -fsanitize=address,undefined -fno-omit-frame-pointer"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Check \
     -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
