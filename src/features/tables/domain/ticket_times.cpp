@@ -42,12 +42,21 @@ std::optional<qint64> ticketTimeKey(const QString &text)
     return std::nullopt;
 }
 
+namespace {
+
+std::optional<qint64> timeKeyOf(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return ticketTimeKey(value.toString());
+}
+
+} // namespace
+
 int compareTicketTimes(const QVariant &left, const QVariant &right)
 {
-    const bool leftText = left.isValid() && !left.isNull();
-    const bool rightText = right.isValid() && !right.isNull();
-    const std::optional<qint64> a = leftText ? ticketTimeKey(left.toString()) : std::nullopt;
-    const std::optional<qint64> b = rightText ? ticketTimeKey(right.toString()) : std::nullopt;
+    const std::optional<qint64> a = timeKeyOf(left);
+    const std::optional<qint64> b = timeKeyOf(right);
     if (a && b) {
         if (*a != *b)
             return *a < *b ? -1 : 1;
