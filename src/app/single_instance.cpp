@@ -55,21 +55,37 @@ SingleInstance::Start SingleInstance::claim()
             listen();
             return Start::first;
         }
-        QLocalSocket socket;
-        socket.connectToServer(socketPath_);
-        if (socket.waitForConnected(int(deadline.remainingTime()))) {
-            socket.write(wish);
-            socket.waitForBytesWritten(int(deadline.remainingTime()));
-            while (!socket.canReadLine() && !deadline.hasExpired()
-                   && socket.waitForReadyRead(int(deadline.remainingTime()))) {
-            }
-            return socket.canReadLine() && socket.readLine() == taken ? Start::handedOver : Start::unanswered;
+        // Only a lock held by a living process is another panel's.
+        if (lock_.error() != QLockFile::LockFailedError)
+            return Start::lockFailed;
+        switch (handOver(deadline)) {
+        case HandOver::taken:
+            return Start::handedOver;
+        case HandOver::unanswered:
+            return Start::unanswered;
+        case HandOver::gone:
+            break;
         }
-        // Not listening yet, or gone meanwhile (its lock is then taken over above).
+        // Not listening yet, or no more: its lock is free soon, or taken over above once it has died.
         if (deadline.hasExpired())
             return Start::unanswered;
         QThread::msleep(50);
     }
+}
+
+SingleInstance::HandOver SingleInstance::handOver(const QDeadlineTimer &deadline)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath_);
+    if (!socket.waitForConnected(int(deadline.remainingTime())))
+        return HandOver::gone;
+    socket.write(wish);
+    socket.waitForBytesWritten(int(deadline.remainingTime()));
+    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
+        socket.waitForReadyRead(int(deadline.remainingTime()));
+    if (socket.canReadLine())
+        return socket.readLine() == taken ? HandOver::taken : HandOver::unanswered;
+    return socket.state() == QLocalSocket::ConnectedState ? HandOver::unanswered : HandOver::gone;
 }
 
 bool SingleInstance::listen()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
@@ -20,8 +21,12 @@ public:
         first,      // this process holds the lock and listens
         handedOver, // the first one took the wish: end with 0
         unanswered, // another process holds the lock and did not answer in time
+        lockFailed, // the lock file could not be created (a folder not writable, a full disk)
     };
-    static constexpr std::chrono::milliseconds answerWait{3000};
+    // How long a later start keeps trying. It must exceed the exit drain of a first panel on its
+    // way out, which has closed its server but holds its lock until the drain ends: a start
+    // meanwhile keeps trying the lock and becomes the first once it is free.
+    static constexpr std::chrono::milliseconds answerWait{30000};
 
     // `socketPath` is a full path in a folder only the user can enter.
     SingleInstance(QString lockFilePath, QString socketPath, std::chrono::milliseconds wait = answerWait,
@@ -32,13 +37,19 @@ public:
     static QString defaultLockFilePath();
     static QString defaultSocketPath();
 
+    // Takes the lock, or hands the wish to the panel that holds it. A connection that drops
+    // before an answer (that panel closing) goes back to the lock until the wait is over.
     Start claim();
+
+    QString lockFilePath() const { return lock_.fileName(); }
 
 signals:
     // The first instance: a later start asked for the window.
     void wishReceived();
 
 private:
+    enum class HandOver { taken, unanswered, gone };
+    HandOver handOver(const QDeadlineTimer &deadline);
     bool listen();
     void answer(class QLocalSocket *socket);
 

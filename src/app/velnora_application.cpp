@@ -2,6 +2,7 @@
 
 #include "app/app_services.h"
 #include "app/single_instance.h"
+#include "app/start_failure_window.h"
 #include "app/velnora_bootstrap.h"
 #include "core/async/fire_and_forget.h"
 #include "core/config/app_config.h"
@@ -12,6 +13,7 @@
 #include "features/orders/services/windows_order_notification_service.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -41,6 +43,29 @@ void trustBuildCertificateAuthority()
 
 } // namespace
 
+std::optional<int> claimStart(QApplication &application, SingleInstance &instance)
+{
+    StartFailure failure;
+    switch (instance.claim()) {
+    case SingleInstance::Start::first:
+        return std::nullopt;
+    case SingleInstance::Start::handedOver:
+        return 0;
+    case SingleInstance::Start::unanswered:
+        std::fprintf(stderr, "VELNORA is already running for this user and did not answer.\n");
+        failure = StartFailure::firstNotAnswering(instance.lockFilePath());
+        break;
+    case SingleInstance::Start::lockFailed: {
+        const QString folder = QFileInfo(instance.lockFilePath()).absolutePath();
+        std::fprintf(stderr, "VELNORA could not create its lock file in %s.\n", qPrintable(folder));
+        failure = StartFailure::dataFolderNotWritable(folder);
+        break;
+    }
+    }
+    AppTheme::light().apply(application);
+    return showStartFailure(failure);
+}
+
 int runApplication(QApplication &application)
 {
     // One panel per user profile, decided before anything opens the database or the credential store.
@@ -54,14 +79,9 @@ int runApplication(QApplication &application)
         std::fprintf(stderr, "VELNORA: %s\n", error.what());
     }
     SingleInstance instance(lockFile, socket);
-    switch (lockFile.isEmpty() ? SingleInstance::Start::first : instance.claim()) {
-    case SingleInstance::Start::first:
-        break;
-    case SingleInstance::Start::handedOver:
-        return 0;
-    case SingleInstance::Start::unanswered:
-        std::fprintf(stderr, "VELNORA is already running for this user and did not answer.\n");
-        return 1;
+    if (!lockFile.isEmpty()) {
+        if (const std::optional<int> status = claimStart(application, instance))
+            return *status;
     }
     // A later start's wish brings the window to the front, as a toast click does.
     QObject::connect(&instance, &SingleInstance::wishReceived, &application, [] {
