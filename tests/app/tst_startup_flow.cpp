@@ -77,12 +77,17 @@ struct StartupFlow {
         // The standard file under the private APPDATA, as the panel finds it.
         database = std::make_unique<LocalDatabase>();
         window = std::make_unique<VelnoraBootstrap>([this] { return createApplication(settings()); });
-        QObject::connect(window.get(), &VelnoraBootstrap::phaseChanged, window.get(), [this](auto phase) {
-            if (phase != VelnoraBootstrap::Phase::ready)
-                return;
+        auto follow = [this] {
             screens.append(app()->screen());
             QObject::connect(app(), &VelnoraApp::screenChanged, app(),
                              [this](Screen screen) { screens.append(screen); });
+        };
+        // A composition whose awaits were all done already has ended inside the constructor.
+        if (window->phase() == VelnoraBootstrap::Phase::ready)
+            follow();
+        QObject::connect(window.get(), &VelnoraBootstrap::phaseChanged, window.get(), [follow](auto phase) {
+            if (phase == VelnoraBootstrap::Phase::ready)
+                follow();
         });
         window->resize(1300, 820);
         window->show();

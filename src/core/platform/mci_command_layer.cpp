@@ -13,6 +13,7 @@ struct MultimediaCommandLayer::Device {
     std::unique_ptr<QAudioOutput> output;
     std::unique_ptr<QMediaPlayer> player;
     bool needsSource = false;
+    bool played = false; // played at least once since the source was loaded at open
     bool repeat = false;
     // Whether the position moved since the last start, and how often an end came without that.
     bool advanced = false;
@@ -29,6 +30,7 @@ constexpr int kSilentEndRetries = 2;
 void startFromSource(MultimediaCommandLayer::Device &device)
 {
     device.needsSource = false;
+    device.played = true;
     device.advanced = false;
     device.lastError.clear();
     device.player->setSource(QUrl());
@@ -107,10 +109,17 @@ int MultimediaCommandLayer::sendString(const QString &command)
         // Repeats are played again at each end: the backend's own looping is not reliable.
         target->repeat = !match.captured(2).isEmpty();
         target->silentEnds = 0;
-        if (target->needsSource || target->player->playbackState() != QMediaPlayer::PlayingState)
+        // A source still loading is never replaced: tearing down a pipeline that is prerolling
+        // can block the UI thread in the backend. Neither is the one open loaded, never played.
+        const bool loading = target->player->mediaStatus() == QMediaPlayer::LoadingMedia;
+        const bool fresh = !target->played && !target->needsSource;
+        if (!loading && !fresh &&
+            (target->needsSource || target->player->playbackState() != QMediaPlayer::PlayingState)) {
             startFromSource(*target);
-        else
+        } else {
+            target->played = true;
             target->player->play();
+        }
         return ok;
     }
 
