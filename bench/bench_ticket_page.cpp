@@ -87,7 +87,10 @@ TicketSnapshot bigTicket()
 class NoPrinting : public PrintService {
 public:
     QCoro::Task<QList<InstalledPrinter>> listPrinters() override { co_return QList<InstalledPrinter>{}; }
-    QCoro::Task<bool> directPrint(QString, PrintLayoutCallback, QString, PageFormat) override { co_return false; }
+    QCoro::Task<bool> directPrint(QString, PrintLayoutCallback, QString, PageFormat, std::shared_ptr<PrintAbort>) override
+    {
+        co_return false;
+    }
 };
 
 class NoOrders : public OrdersRepository {

@@ -23,6 +23,7 @@ public:
         PageFormat requested;
         QByteArray bytes;
         QString layoutError;
+        bool aborted = false; // given up by its caller before it answered: it never comes out
     };
 
     QList<InstalledPrinter> printers;
@@ -31,8 +32,12 @@ public:
     std::optional<PageFormat> printerFormat; // handed to the callback; the requested format when none
     AfterLayoutFailure afterLayoutFailure = AfterLayoutFailure::fail;
     QList<Job> jobs;
-    // Set: every direct print passes these points ("print <job name>") before it answers.
+    int ended = 0; // direct prints that have answered or failed
+    // Set: every direct print passes these points ("print <job name>") before it answers. A print
+    // held there ends at its caller's abort, as a real submission does, unless `ignoresAborts`:
+    // then it answers only when released.
     HoldPoints *holds = nullptr;
+    bool ignoresAborts = false;
 
     QCoro::Task<QList<InstalledPrinter>> listPrinters() override
     {
@@ -44,7 +49,7 @@ public:
     }
 
     QCoro::Task<bool> directPrint(QString printerUrl, PrintLayoutCallback onLayout, QString jobName,
-                                  PageFormat format) override
+                                  PageFormat format, std::shared_ptr<PrintAbort> abort) override
     {
         co_await pause();
         Job job{printerUrl, jobName, format, {}, {}};
@@ -57,8 +62,23 @@ public:
             job.layoutError = printFailureText(std::current_exception());
         }
         jobs.append(job);
-        if (holds)
-            co_await holds->pass(u"print "_qs + jobName);
+        const qsizetype index = jobs.size() - 1;
+        if (holds) {
+            const QString point = u"print "_qs + jobName;
+            if (abort && !ignoresAborts) {
+                HoldPoints *held = holds;
+                abort->onRequest([held, point] {
+                    if (held->heldAt == point)
+                        held->release();
+                });
+            }
+            co_await holds->pass(point);
+        }
+        ++ended;
+        if (abort && abort->isRequested() && !ignoresAborts) {
+            jobs[index].aborted = true;
+            throw PrintServiceError(u"Yazdırma işi durduruldu."_qs);
+        }
         if (layoutFailed) {
             if (afterLayoutFailure == AfterLayoutFailure::fail)
                 throw PrintServiceError(job.layoutError);

@@ -18,7 +18,7 @@ public:
 
     QCoro::Task<QList<InstalledPrinter>> listPrinters() override { return cups_.listPrinters(); }
     QCoro::Task<bool> directPrint(QString printerUrl, PrintLayoutCallback onLayout, QString jobName,
-                                  PageFormat format) override
+                                  PageFormat format, std::shared_ptr<PrintAbort> abort) override
     {
         QList<QByteArray> *documents = &this->documents;
         PrintLayoutCallback recording = [onLayout, documents](PageFormat printerFormat) -> QCoro::Task<QByteArray> {
@@ -27,7 +27,7 @@ public:
             co_return bytes;
         };
         const bool accepted = co_await cups_.directPrint(std::move(printerUrl), std::move(recording),
-                                                         std::move(jobName), format);
+                                                         std::move(jobName), format, std::move(abort));
         co_return accepted;
     }
 

@@ -210,11 +210,14 @@ public:
     QCoro::Task<int> syncPending() override
     {
         log_.add(u"sync pending"_s);
+        reportedCloses_.clear();
         co_await syncGate.pass();
+        reportedCloses_ = closesRefused; // found before the run stopped, if it did
         if (refuseWith)
             throw *refuseWith;
         co_return replayed;
     }
+    QList<RefusedClose> refusedCloses() const override { return reportedCloses_; }
     QCoro::Task<void> prepareOfflineData(QList<qint64> ids) override
     {
         QStringList text;
@@ -226,10 +229,12 @@ public:
 
     int replayed = 0;
     std::optional<ApiException> refuseWith;
+    QList<RefusedClose> closesRefused;
     Gate syncGate;
 
 private:
     CallLog &log_;
+    QList<RefusedClose> reportedCloses_;
 };
 
 class FakeHost : public DashboardHost {

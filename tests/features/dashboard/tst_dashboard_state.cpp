@@ -254,6 +254,48 @@ private slots:
         QVERIFY(!f.state->isSyncingOffline());
     }
 
+    // A close the server refused on a ticket left open is shown after whatever else the run
+    // shows, also when a later row stopped the run: its row has left the queue.
+    void refusedClosesAreShownHoweverTheRunEnds_data()
+    {
+        QTest::addColumn<int>("replayed");
+        QTest::addColumn<int>("stopStatus"); // 0: the run ends normally; -2: refused without a status
+        QTest::addColumn<QStringList>("messages");
+        const QString refusedClose = u"Masa 3 kapatılamadı: Masada ödenmemiş tutar var."_s;
+        QTest::newRow("run ends") << 2 << 0
+                                  << QStringList{u"2 çevrimdışı işlem sunucuyla eşitlendi."_s, refusedClose};
+        QTest::newRow("a later row refused")
+            << 1 << 422 << QStringList{u"Senkronizasyon durdu: Ürün satışta değil."_s, refusedClose};
+        QTest::newRow("a later row refused without status")
+            << 1 << -2 << QStringList{u"Senkronizasyon durdu: Ürün satışta değil."_s, refusedClose};
+        QTest::newRow("a server failure after it") << 1 << 503 << QStringList{refusedClose};
+    }
+    void refusedClosesAreShownHoweverTheRunEnds()
+    {
+        QFETCH(int, replayed);
+        QFETCH(int, stopStatus);
+        QFETCH(QStringList, messages);
+        Fixture f;
+        f.features.tickets.replayed = replayed;
+        f.features.tickets.closesRefused = {{u"Masa 3"_s, u"Masada ödenmemiş tutar var."_s}};
+        if (stopStatus == -2)
+            f.features.tickets.refuseWith = ApiException(u"Ürün satışta değil."_s);
+        else if (stopStatus > 0)
+            f.features.tickets.refuseWith = ApiException(u"Ürün satışta değil."_s, stopStatus);
+        f.start();
+        QSignalSpy snacks(f.state.get(), &DashboardState::snackBarRequested);
+
+        f.host.setConnected(true);
+        QTRY_VERIFY(!f.state->isSyncingOffline());
+        Fixture::settle();
+
+        QStringList shown;
+        for (const QList<QVariant> &snack : snacks)
+            shown << snack.at(0).toString();
+        QCOMPARE(shown, messages);
+        QCOMPARE(snacks.last().at(1).toBool(), false); // beside the bar shown, not over it
+    }
+
     void onlyAChangeToConnectedSynchronisesAndOneRunAtATime()
     {
         Fixture f;

@@ -5,12 +5,17 @@
 #include "features/printing/services/cups_print_service.h"
 
 #include "await_result.h"
+#include "manual_clock.h"
 #include "pdf_tools.h"
 #include "sample_receipts.h"
 #include "test_environment.h"
 #include "test_main.h"
 
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
 #include <QtTest>
+
 
 using namespace velnora;
 using namespace velnora::test;
@@ -19,13 +24,14 @@ namespace {
 
 QString printerQueue() { return qEnvironmentVariable("VELNORA_TEST_PRINTER", QStringLiteral("VelnoraPDF")); }
 
-// The PDF files the virtual printer wrote whose names hold `code` (case-insensitive).
-QStringList outputsFor(const QString &code)
+// The PDF files the virtual printer wrote whose names hold `code` (case-insensitive), but for
+// those in `earlier` (the folder outlives a test run).
+QStringList outputsFor(const QString &code, const QStringList &earlier = {})
 {
     const QDir folder(qEnvironmentVariable("VELNORA_TEST_PDF_OUT"));
     QStringList found;
     for (const QString &name : folder.entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
-        if (name.contains(code, Qt::CaseInsensitive))
+        if (name.contains(code, Qt::CaseInsensitive) && !earlier.contains(folder.filePath(name)))
             found.append(folder.filePath(name));
     }
     return found;
@@ -81,6 +87,137 @@ TicketReceipt closedTicket()
     return receipt;
 }
 
+// A scheduler that stalls. Silent: it takes connections and requests and never answers. Holding:
+// it passes everything on to the test cupsd until a client has sent a document, and from then on
+// keeps the cupsd's answers to that client back.
+class StalledScheduler : public QObject {
+public:
+    StalledScheduler(const QString &path, std::optional<QString> upstream) : upstream_(std::move(upstream))
+    {
+        QLocalServer::removeServer(path);
+        QVERIFY2(server_.listen(path), qPrintable(server_.errorString()));
+        connect(&server_, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket *client = server_.nextPendingConnection())
+                take(client);
+        });
+    }
+
+    bool requestWaiting() const { return requestBytes_ > 0; }
+    bool answerHeld() const { return answerHeld_; }
+    int openClients() const { return openClients_; }
+
+private:
+    void take(QLocalSocket *client)
+    {
+        ++openClients_;
+        QLocalSocket *scheduler = nullptr;
+        if (upstream_) {
+            scheduler = new QLocalSocket(client);
+            scheduler->connectToServer(*upstream_);
+            QVERIFY(scheduler->waitForConnected(5000));
+        }
+        auto document = std::make_shared<bool>(false);
+        auto tail = std::make_shared<QByteArray>();
+        connect(client, &QLocalSocket::readyRead, this, [this, client, scheduler, document, tail] {
+            const QByteArray bytes = client->readAll();
+            requestBytes_ += bytes.size();
+            if ((*tail + bytes).contains("%PDF-"))
+                *document = true;
+            *tail = bytes.right(8);
+            if (scheduler)
+                scheduler->write(bytes);
+        });
+        if (scheduler) {
+            connect(scheduler, &QLocalSocket::readyRead, this, [this, client, scheduler, document] {
+                const QByteArray bytes = scheduler->readAll();
+                if (*document)
+                    answerHeld_ = true; // kept back: the client waits
+                else
+                    client->write(bytes);
+            });
+        }
+        connect(client, &QLocalSocket::disconnected, this, [this, client] {
+            --openClients_;
+            client->deleteLater();
+        });
+    }
+
+    QLocalServer server_;
+    std::optional<QString> upstream_;
+    qint64 requestBytes_ = 0;
+    bool answerHeld_ = false;
+    int openClients_ = 0;
+};
+
+QString adminTool(const QString &name)
+{
+    const QString found = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    return found.isEmpty() ? name : found;
+}
+
+bool runTool(const QString &name, const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess process;
+    process.start(adminTool(name), arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return false;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return true;
+}
+
+// A queue of the test's own on the test cupsd, stopped: it takes jobs and holds them.
+struct StoppedQueue {
+    const QString name = QStringLiteral("VelnoraHeld%1").arg(QCoreApplication::applicationPid());
+    bool ready = false;
+
+    StoppedQueue()
+    {
+        ready = runTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                                                    QStringLiteral("cups-pdf:/"), QStringLiteral("-P"),
+                                                    QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")})
+            && runTool(QStringLiteral("cupsdisable"), {name});
+    }
+    ~StoppedQueue() { runTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}); }
+
+    // The ids of its jobs in `which` ("not-completed" or "completed").
+    QStringList jobs(const QString &which) const
+    {
+        QByteArray listed;
+        if (!runTool(QStringLiteral("lpstat"), {QStringLiteral("-W"), which, QStringLiteral("-o"), name}, &listed))
+            return {QStringLiteral("lpstat failed")};
+        QStringList ids;
+        for (const QString &line : QString::fromUtf8(listed).split(u'\n', Qt::SkipEmptyParts))
+            ids << line.section(u' ', 0, 0);
+        return ids;
+    }
+};
+
+// CUPS on a given server, with a fixed printer list: a stalled scheduler lists nothing.
+class CupsOn : public PrintService {
+public:
+    CupsOn(const QString &server, const QString &queue) : cups_(server), queue_(queue) {}
+    QCoro::Task<QList<InstalledPrinter>> listPrinters() override
+    {
+        InstalledPrinter printer;
+        printer.url = queue_;
+        printer.name = queue_;
+        printer.isDefault = true;
+        printer.isAvailable = true;
+        co_return QList<InstalledPrinter>{printer};
+    }
+    QCoro::Task<bool> directPrint(QString printerUrl, PrintLayoutCallback onLayout, QString jobName, PageFormat format,
+                                  std::shared_ptr<PrintAbort> abort) override
+    {
+        return cups_.directPrint(std::move(printerUrl), std::move(onLayout), std::move(jobName), format,
+                                 std::move(abort));
+    }
+
+private:
+    CupsPrintService cups_;
+    QString queue_;
+};
+
 } // namespace
 
 class TestCupsPrinting : public QObject {
@@ -88,6 +225,9 @@ class TestCupsPrinting : public QObject {
 private slots:
     void init()
     {
+        // A silent scheduler of the test's own needs no cupsd.
+        if (QTest::currentDataTag() == QLatin1String("silent scheduler"))
+            return;
         if (qEnvironmentVariableIsEmpty("CUPS_SERVER"))
             QSKIP("CUPS_SERVER is not set: run the tests through scripts/with-test-services.sh, which starts a "
                   "private cupsd with a virtual PDF printer");
@@ -130,6 +270,8 @@ private slots:
     void printsFittedCopies()
     {
         TestEnvironment environment;
+        const QStringList earlierOnline = outputsFor(QStringLiteral("CUPSONL7"));
+        const QStringList earlierTable = outputsFor(QStringLiteral("CUPSTAB7"));
         CupsPrintService service;
         PrinterController controller(service);
         VELNORA_AWAIT(controller.initialize());
@@ -151,11 +293,14 @@ private slots:
         struct Expected {
             QString code;
             double widthMm;
+            QStringList earlier;
         };
-        for (const Expected &expected : {Expected{QStringLiteral("CUPSONL7"), 80}, Expected{QStringLiteral("CUPSTAB7"), 58}}) {
-            QTRY_VERIFY_WITH_TIMEOUT(outputsFor(expected.code).size() >= 2 && allReadable(outputsFor(expected.code)),
+        for (const Expected &expected : {Expected{QStringLiteral("CUPSONL7"), 80, earlierOnline},
+                                         Expected{QStringLiteral("CUPSTAB7"), 58, earlierTable}}) {
+            QTRY_VERIFY_WITH_TIMEOUT(outputsFor(expected.code, expected.earlier).size() >= 2
+                                         && allReadable(outputsFor(expected.code, expected.earlier)),
                                      60000);
-            const QStringList files = outputsFor(expected.code);
+            const QStringList files = outputsFor(expected.code, expected.earlier);
             QCOMPARE(files.size(), 2);
             for (const QString &file : files) {
                 const PdfFacts facts = inspectPdfFile(file);
@@ -186,7 +331,7 @@ private slots:
             co_return QByteArray();
         };
         const PageFormat requested{millimetresToPoints(80), millimetresToPoints(91), 0, 0, 0, 0};
-        auto printed = awaitResult(service.directPrint(printerQueue(), failing, QStringLiteral("fail-LAYOUT9.pdf"), requested));
+        auto printed = awaitResult(service.directPrint(printerQueue(), failing, QStringLiteral("fail-LAYOUT9.pdf"), requested, nullptr));
         QVERIFY(printed.error);
         QVERIFY(!printed.value);
         QCOMPARE(printFailureText(printed.error),
@@ -196,12 +341,59 @@ private slots:
         QVERIFY(std::abs(handed.height - requested.height) < 0.05);
     }
 
+    // A scheduler that stalls, before its first answer or holding the answer to the document: the
+    // print fails at its limit, the submission's connections are shut, and a job the scheduler
+    // took is cancelled, so it never comes out later.
+    void aStalledSchedulerIsGivenUpAtTheLimit_data()
+    {
+        QTest::addColumn<bool>("documentSent");
+        QTest::newRow("silent scheduler") << false;
+        QTest::newRow("answer to the document held") << true;
+    }
+    void aStalledSchedulerIsGivenUpAtTheLimit()
+    {
+        QFETCH(bool, documentSent);
+        TestEnvironment environment;
+        std::optional<StoppedQueue> queue;
+        if (documentSent) {
+            queue.emplace();
+            QVERIFY2(queue->ready, "the stopped queue could not be set up");
+        }
+        const QString path = QDir(environment.root()).filePath(QStringLiteral("stalled.sock"));
+        StalledScheduler scheduler(path, documentSent ? std::optional(qEnvironmentVariable("CUPS_SERVER")) : std::nullopt);
+        CupsOn service(path, queue ? queue->name : printerQueue());
+        ManualClock clock;
+        PrinterController controller(service, PrinterControllerOptions{&clock});
+        VELNORA_AWAIT(controller.initialize());
+
+        QCoro::Task<bool> printing = controller.printOnlineOrder(onlineOrder());
+        if (documentSent) {
+            QTRY_VERIFY_WITH_TIMEOUT(scheduler.answerHeld(), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(queue->jobs(QStringLiteral("not-completed")).size(), 1, 10000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(scheduler.requestWaiting(), 30000);
+        }
+        QVERIFY(!printing.isReady());
+        clock.advance(printSubmissionLimit);
+        QTRY_VERIFY(printing.isReady());
+        QCOMPARE(awaitResult(std::move(printing)).value, std::optional(false));
+        QCOMPARE(controller.lastError(), std::optional(QStringLiteral("Fiş yazdırılamadı: Yazıcı zamanında yanıt vermedi.")));
+        QVERIFY(!controller.printing());
+
+        QTRY_COMPARE_WITH_TIMEOUT(scheduler.openClients(), 0, 10000);
+        if (documentSent) {
+            // The stopped queue prints nothing: a job that left it was cancelled.
+            QTRY_VERIFY_WITH_TIMEOUT(queue->jobs(QStringLiteral("not-completed")).isEmpty(), 10000);
+            QCOMPARE(queue->jobs(QStringLiteral("completed")).size(), 1);
+        }
+    }
+
     void unknownQueueFails()
     {
         CupsPrintService service;
         PrintLayoutCallback never = [](PageFormat) -> QCoro::Task<QByteArray> { co_return QByteArray("%PDF-1.4"); };
         auto printed = awaitResult(service.directPrint(QStringLiteral("NoSuchQueue"), never, QStringLiteral("x.pdf"),
-                                                       PageFormat{200, 300, 0, 0, 0, 0}));
+                                                       PageFormat{200, 300, 0, 0, 0, 0}, nullptr));
         QVERIFY(printed.error);
         QVERIFY(printFailureText(printed.error).contains(QStringLiteral("NoSuchQueue")));
     }

@@ -3,6 +3,8 @@
 
 #include "await_result.h"
 #include "fake_print_service.h"
+#include "hold_points.h"
+#include "manual_clock.h"
 #include "pdf_tools.h"
 #include "test_environment.h"
 #include "test_main.h"
@@ -15,7 +17,10 @@ using namespace velnora::test;
 
 namespace {
 
+using namespace std::chrono_literals;
+
 const QString cancelledText = QStringLiteral("Yazdırma işlemi yazıcı tarafından iptal edildi.");
+const QString timedOutText = QStringLiteral("Fiş yazdırılamadı: Yazıcı zamanında yanıt vermedi.");
 
 OrderPreview sampleOrder(const QString &platformCode)
 {
@@ -46,10 +51,12 @@ PrinterSettings storedSettings(std::optional<QString> table, std::optional<QStri
 }
 
 // A controller over the fake service, initialised from `settings` written to the settings file.
+// Its print limit runs on a manual clock.
 struct Fixture {
     TestEnvironment environment;
     FakePrintService service;
-    PrinterController controller{service};
+    ManualClock clock;
+    PrinterController controller{service, PrinterControllerOptions{&clock}};
 
     explicit Fixture(const QList<InstalledPrinter> &printers,
                      const std::optional<PrinterSettings> &settings = std::nullopt)
@@ -192,6 +199,71 @@ private slots:
         QTRY_VERIFY(!fixture.controller.printing());
         QCOMPARE(fixture.service.jobs.size(), 1);
         QCOMPARE(fixture.service.jobs.first().jobName, QStringLiteral("online-T9K4.pdf"));
+    }
+
+    // A print that has not ended within its limit, all copies together, fails as any failed print
+    // does; the copy on its way is aborted, no later copy is sent, and a late answer changes
+    // nothing. The next print goes out as usual.
+    void aPrintPastItsLimitFails_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("heldCopy"); // the copies before it answer after `spent` each
+        QTest::addColumn<int>("spentMs");
+        QTest::addColumn<bool>("ignoresAborts");
+        QTest::newRow("one copy held") << 1 << 0 << 0 << false;
+        QTest::newRow("one copy, the service never answers") << 1 << 0 << 0 << true;
+        QTest::newRow("second of three copies held") << 3 << 1 << 9000 << false;
+        QTest::newRow("third of three, the service never answers") << 3 << 2 << 7000 << true;
+    }
+    void aPrintPastItsLimitFails()
+    {
+        QFETCH(int, copies);
+        QFETCH(int, heldCopy);
+        QFETCH(int, spentMs);
+        QFETCH(bool, ignoresAborts);
+        Fixture fixture(twoPrinters(), storedSettings(QStringLiteral("Mutfak"), std::nullopt, copies, 1));
+        HoldPoints holds;
+        fixture.service.holds = &holds;
+        fixture.service.ignoresAborts = ignoresAborts;
+        const std::chrono::milliseconds spent(spentMs);
+
+        holds.arm(0);
+        QCoro::Task<bool> printing = fixture.controller.printTableTest();
+        for (int copy = 0; copy < heldCopy; ++copy) {
+            QTRY_VERIFY(holds.isHolding());
+            fixture.clock.advance(spent);
+            holds.release(); // this copy answers; the next one holds at its point
+            holds.arm(0);
+        }
+        QTRY_VERIFY(holds.isHolding());
+        QCOMPARE(fixture.service.jobs.size(), heldCopy + 1);
+        fixture.clock.advance(printSubmissionLimit - spent * heldCopy - 1ms);
+        QCoreApplication::processEvents();
+        QVERIFY(!printing.isReady());
+        QSignalSpy changed(&fixture.controller, &PrinterController::changed);
+        fixture.clock.advance(1ms);
+        QTRY_VERIFY(printing.isReady()); // at the limit, not at the service's leisure
+        QCOMPARE(awaitResult(std::move(printing)).value, std::optional(false));
+        QCOMPARE(fixture.controller.lastError(), std::optional(timedOutText));
+        QVERIFY(!fixture.controller.printing());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(fixture.service.jobs.size(), heldCopy + 1); // no copy after the held one
+        QTRY_COMPARE(fixture.service.jobs.last().aborted, !ignoresAborts);
+        QCOMPARE(holds.isHolding(), ignoresAborts);
+
+        if (ignoresAborts) {
+            holds.release(); // it answers after all, long after it was given up
+            QTRY_COMPARE(fixture.service.ended, heldCopy + 1);
+        }
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(fixture.controller.lastError(), std::optional(timedOutText));
+
+        // Retried like any failed print.
+        QCOMPARE(VELNORA_AWAIT(fixture.controller.printTableTest()), true);
+        QCOMPARE(fixture.service.jobs.size(), heldCopy + 1 + copies);
+        QVERIFY(!fixture.service.jobs.last().aborted);
+        QVERIFY(!fixture.controller.lastError());
+        QCOMPARE(fixture.clock.pendingTimers(), 0); // an ended print leaves no limit running
     }
 
     // A printer page shorter than the fitted receipt: the callback fails with the driver text, and

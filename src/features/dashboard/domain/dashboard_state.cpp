@@ -469,12 +469,21 @@ QCoro::Task<void> DashboardState::syncOfflineChanges()
     QPointer<DashboardState> self(this);
 
     std::optional<ApiException> refused;
+    // Closes the server refused on tickets left open. Their rows have left the queue: they are
+    // shown however the run ends, since the next run forgets them.
+    QList<OfflineFirstTicketsRepository::RefusedClose> refusedCloses;
     try {
         int replayed = 0;
-        QList<OfflineFirstTicketsRepository::RefusedClose> refusedCloses;
         if (OfflineFirstTicketsRepository *tickets = features_.ticketsRepository) {
-            replayed = co_await tickets->syncPending();
+            std::exception_ptr stopped;
+            try {
+                replayed = co_await tickets->syncPending();
+            } catch (...) {
+                stopped = std::current_exception();
+            }
             refusedCloses = tickets->refusedCloses();
+            if (stopped)
+                std::rethrow_exception(stopped);
         }
         // Nothing below may touch a controller the dashboard has disposed meanwhile.
         if (!self || self->disposed_) {
@@ -497,23 +506,23 @@ QCoro::Task<void> DashboardState::syncOfflineChanges()
             emit snackBarRequested(QString::number(replayed) + u" çevrimdışı işlem sunucuyla eşitlendi."_s, true,
                                    defaultSnackBarDurationMs);
         }
-        // Each close the server refused on a ticket left open, after the count, in a bar of its own.
-        if (!disposed_) {
-            for (const OfflineFirstTicketsRepository::RefusedClose &close : refusedCloses)
-                emit snackBarRequested(close.tableName + u" kapatılamadı: "_s + close.message, false,
-                                       defaultSnackBarDurationMs);
-        }
     } catch (const ApiException &error) {
         if (!error.allowsLocalData())
             refused = error;
     } catch (...) {
-        // Any other failure ends the run without a message.
+        // Any other failure ends the run without a message of its own.
     }
     if (!self)
         co_return;
     isSyncingOffline_ = false;
-    if (refused && !disposed_)
+    if (disposed_)
+        co_return;
+    if (refused)
         emit snackBarRequested(u"Senkronizasyon durdu: "_s + refused->message, false, defaultSnackBarDurationMs);
+    // Each close the server refused, after the count or the stop message, in a bar of its own.
+    for (const OfflineFirstTicketsRepository::RefusedClose &close : refusedCloses)
+        emit snackBarRequested(close.tableName + u" kapatılamadı: "_s + close.message, false,
+                               defaultSnackBarDurationMs);
 }
 
 } // namespace velnora

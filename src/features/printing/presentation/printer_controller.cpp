@@ -1,9 +1,11 @@
 #include "features/printing/presentation/printer_controller.h"
 
+#include "core/async/fire_and_forget.h"
 #include "features/printing/domain/print_errors.h"
 #include "features/printing/domain/receipt_sources.h"
 #include "features/printing/services/receipt_pdf_builder.h"
 
+#include <QCoroSignal>
 #include <QPointer>
 
 #include <algorithm>
@@ -17,6 +19,68 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString onePageText = u"Fiş tek sayfaya hazırlanamadı."_s;
+const QString timedOutText = u"Yazıcı zamanında yanıt vermedi."_s;
+
+// The copy being sent and the print's time limit, shared by the print procedure, its timer and
+// the copy's direct print: the procedure goes on with whichever ends first.
+class SubmissionWatch : public QObject {
+    Q_OBJECT
+public:
+    bool expired = false;
+    int copy = -1;                      // the copy being sent
+    std::shared_ptr<PrintAbort> abort;  // its abort
+    bool answered = false;              // its direct print has ended...
+    bool accepted = false;              // ...with this answer
+    std::exception_ptr failure;         // ...or this failure
+
+    void startCopy(int index)
+    {
+        copy = index;
+        abort = std::make_shared<PrintAbort>();
+        answered = false;
+        accepted = false;
+        failure = nullptr;
+    }
+    // The limit has passed: a copy still on its way is given up.
+    void expire()
+    {
+        if (expired)
+            return;
+        expired = true; // first: a service that ends at once on the abort answers nobody
+        if (abort && !answered)
+            abort->request();
+        emit changed();
+    }
+    void answer(int index, bool printed, std::exception_ptr error)
+    {
+        if (expired || index != copy || answered)
+            return; // given up: a late answer changes nothing
+        answered = true;
+        accepted = printed;
+        failure = error;
+        emit changed();
+    }
+
+signals:
+    void changed();
+};
+
+// One copy's direct print, reporting its end to `watch`. It may outlive the print that gave it up:
+// it holds what it uses.
+QCoro::Task<void> sendCopy(PrintService &service, QString address, PrintLayoutCallback callback, QString jobName,
+                           PageFormat format, std::shared_ptr<SubmissionWatch> watch, int copy)
+{
+    bool accepted = false;
+    std::exception_ptr failure;
+    try {
+        std::shared_ptr<PrintAbort> abort = watch->abort;
+        accepted = co_await service.directPrint(std::move(address), std::move(callback), std::move(jobName), format,
+                                                std::move(abort));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    watch->answer(copy, accepted, failure);
+}
 
 // Prints one copy's document again on the printer's page format. A failure is kept in `failure`
 // too, so a copy whose layout failed never counts as printed, whatever the service answers.
@@ -41,8 +105,9 @@ QString currentDateText(const QDateTime &now) { return now.toString(u"dd.MM.yyyy
 
 } // namespace
 
-PrinterController::PrinterController(PrintService &printService, QObject *parent)
-    : ChangeNotifier(parent), printService_(printService)
+PrinterController::PrinterController(PrintService &printService, PrinterControllerOptions options, QObject *parent)
+    : ChangeNotifier(parent), printService_(printService), clock_(options.clock ? *options.clock : Clock::system()),
+      submissionLimit_(options.submissionLimit)
 {
 }
 
@@ -279,6 +344,14 @@ QCoro::Task<bool> PrinterController::print(BuildStep build, int copies, QString 
     }
     const QString address = printer->url;
 
+    // One limit for the whole print, every copy together.
+    auto watch = std::make_shared<SubmissionWatch>();
+    const std::unique_ptr<ClockTimer> limit =
+        clock_.startOneShot(submissionLimit_, [expiring = std::weak_ptr<SubmissionWatch>(watch)] {
+            if (const std::shared_ptr<SubmissionWatch> watched = expiring.lock())
+                watched->expire();
+        });
+
     bool allAccepted = true;
     std::optional<QString> failure;
     try {
@@ -289,16 +362,26 @@ QCoro::Task<bool> PrinterController::print(BuildStep build, int copies, QString 
             throw ReceiptStateError(onePageText);
         const int fittedLengthMm = int(std::floor(pointsToMillimetres(job.format.height) + 0.5));
         for (int copy = 0; copy < copies; ++copy) {
+            if (watch->expired)
+                throw PrintServiceError(timedOutText);
             auto layoutFailure = std::make_shared<std::optional<QString>>();
             PrintLayoutCallback callback = [build, settings, fittedLengthMm, layoutFailure](PageFormat printerFormat) {
                 return layoutForPrinter(build, settings, printerFormat, fittedLengthMm, layoutFailure);
             };
-            const bool accepted = co_await printService_.directPrint(address, std::move(callback), jobName, job.format);
+            watch->startCopy(copy);
+            fireAndForget(sendCopy(printService_, address, std::move(callback), jobName, job.format, watch, copy),
+                          "receipt copy");
+            while (!watch->answered && !watch->expired)
+                co_await qCoro(watch.get(), &SubmissionWatch::changed);
             if (!self)
                 co_return false;
+            if (!watch->answered)
+                throw PrintServiceError(timedOutText); // given up: aborted, its job cancelled
             if (*layoutFailure)
                 throw PrintServiceError(**layoutFailure); // a copy without its document is no print
-            if (!accepted)
+            if (watch->failure)
+                std::rethrow_exception(watch->failure);
+            if (!watch->accepted)
                 allAccepted = false;
         }
     } catch (...) {
@@ -348,3 +431,5 @@ QCoro::Task<bool> PrinterController::save(PrinterSettings settings)
 }
 
 } // namespace velnora
+
+#include "printer_controller.moc"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/clock.h"
 #include "core/change_notifier.h"
 #include "features/orders/domain/order_preview.h"
 #include "features/printing/data/printer_settings_store.h"
@@ -14,17 +15,29 @@
 #include <QDateTime>
 #include <QList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 namespace velnora {
+
+// The longest a print may take, all its copies together, from its first document on: past it the
+// submission is given up (aborted, its job cancelled) and the print fails. Work waiting for a print
+// in flight (a sign-out, the exit) therefore waits no longer.
+inline constexpr std::chrono::milliseconds printSubmissionLimit{15000};
+
+struct PrinterControllerOptions {
+    Clock *clock = nullptr; // not owned, outlives the controller; the system clock when none
+    std::chrono::milliseconds submissionLimit = printSubmissionLimit;
+};
 
 // The one place through which the panel prints: settings, printer list, printer choice, and the
 // single-flight print of receipts, one direct print per copy.
 class PrinterController : public ChangeNotifier {
     Q_OBJECT
 public:
-    explicit PrinterController(PrintService &printService, QObject *parent = nullptr);
+    explicit PrinterController(PrintService &printService, PrinterControllerOptions options = {},
+                               QObject *parent = nullptr);
 
     const PrinterSettings &settings() const { return settings_; }
     const QList<InstalledPrinter> &printers() const { return printers_; }
@@ -68,6 +81,8 @@ private:
     void notify();
 
     PrintService &printService_;
+    Clock &clock_;
+    const std::chrono::milliseconds submissionLimit_;
     PrinterSettingsStore store_;
     PrinterSettings settings_ = PrinterSettings::defaults();
     QList<InstalledPrinter> printers_;

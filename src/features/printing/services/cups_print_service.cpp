@@ -8,6 +8,8 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -20,10 +22,11 @@ namespace {
 #define VELNORA_CUPS_FUNCTIONS(F)                                                                        \
     F(cupsLastErrorString) F(cupsLastError) F(cupsSetServer) F(httpConnect2) F(cupsServer) F(ippPort)       \
     F(cupsEncryption) F(cupsGetOption) F(cupsFreeDestInfo) F(cupsFreeDests) F(httpClose)                    \
-    F(cupsFindDestSupported) F(ippGetCount) F(ippGetInteger) F(ippGetString) F(cupsGetNamedDest)            \
+    F(cupsFindDestSupported) F(ippGetCount) F(ippGetInteger) F(ippGetString)                                \
     F(cupsCopyDestInfo) F(cupsGetDestMediaBySize) F(cupsGetDestMediaDefault) F(cupsAddOption)               \
     F(cupsCreateDestJob) F(cupsFreeOptions) F(cupsCancelDestJob) F(cupsStartDestDocument)                   \
-    F(cupsWriteRequestData) F(cupsFinishDestDocument) F(cupsGetDests2) F(pwgMediaForPWG)
+    F(cupsWriteRequestData) F(cupsFinishDestDocument) F(cupsGetDests2) F(pwgMediaForPWG) F(httpSetTimeout)   \
+    F(cupsGetDest) F(cupsCopyDest)
 
 struct CupsApi {
 #define VELNORA_CUPS_POINTER(name) decltype(&::name) name = nullptr;
@@ -74,13 +77,44 @@ QString cupsErrorText()
 
 bool isIppError(ipp_status_t status) { return status > IPP_STATUS_OK_EVENTS_COMPLETE; }
 
-// Points the calling worker thread at the chosen server and opens a connection of its own.
-http_t *connectTo(const std::optional<QByteArray> &server)
+using SteadyClock = std::chrono::steady_clock;
+
+// How long the cancellation of a given-up job may take, on a connection of its own.
+constexpr std::chrono::milliseconds jobCancelLimit{5000};
+// How often libcups, while it waits on the scheduler, asks whether the print was given up.
+constexpr double givenUpPollSeconds = 0.25;
+constexpr int connectLimitMs = 30000;
+
+// When a connection's waits end: once its print is given up (the caller's abort, from any thread),
+// or at a deadline. libcups asks between its waits, on a read or write and while it connects.
+struct WaitBound {
+    std::atomic<bool> aborted{false};
+    int connectCancel = 0; // httpConnect2's flag; written through atomic_ref, read by libcups
+    std::optional<SteadyClock::time_point> deadline;
+
+    void abort()
+    {
+        std::atomic_ref<int>(connectCancel).store(1);
+        aborted = true;
+    }
+    bool givenUp() const { return aborted || (deadline && SteadyClock::now() >= *deadline); }
+};
+
+int keepWaiting(http_t *, void *bound) { return static_cast<const WaitBound *>(bound)->givenUp() ? 0 : 1; }
+
+// Points the calling worker thread at the chosen server and opens a connection of its own. With
+// a bound, every wait of the connection ends as soon as the bound says so.
+http_t *connectTo(const std::optional<QByteArray> &server, WaitBound *bound = nullptr, int connectMs = connectLimitMs)
 {
     if (!cupsApi().loaded)
         return nullptr;
     cupsApi().cupsSetServer(server ? server->constData() : nullptr);
-    return cupsApi().httpConnect2(cupsApi().cupsServer(), cupsApi().ippPort(), nullptr, AF_UNSPEC, cupsApi().cupsEncryption(), 1, 30000, nullptr);
+    http_t *http = cupsApi().httpConnect2(cupsApi().cupsServer(), cupsApi().ippPort(), nullptr, AF_UNSPEC,
+                                          cupsApi().cupsEncryption(), 1, connectMs,
+                                          bound ? &bound->connectCancel : nullptr);
+    if (http && bound)
+        cupsApi().httpSetTimeout(http, givenUpPollSeconds, keepWaiting, bound);
+    return http;
 }
 
 QString destinationAddress(const cups_dest_t &dest)
@@ -98,11 +132,20 @@ QString destOption(const cups_dest_t &dest, const char *name)
 
 // One destination with its connection and capabilities, shared by the steps of a direct print.
 struct CupsJobSession {
+    std::optional<QByteArray> server;
+    std::shared_ptr<WaitBound> bound; // its print's abort; outlives the connection
     http_t *http = nullptr;
     cups_dest_t *dest = nullptr;
     cups_dinfo_t *info = nullptr;
     QByteArray media;          // the media option, empty for the queue's default
     bool exactMedia = false;   // the job's own size was granted: no scaling
+
+    void closeConnection()
+    {
+        if (http)
+            cupsApi().httpClose(http);
+        http = nullptr;
+    }
 
     ~CupsJobSession()
     {
@@ -124,7 +167,22 @@ struct PrepareResult {
 struct SubmitResult {
     StepError error;
     bool accepted = false;
+    int jobId = 0;          // the job the scheduler created, if any
+    bool cancelled = false; // ...cancelled again because the print was given up
 };
+
+// Cancels the job of a print that was given up, on a connection of its own (the submission's may
+// be broken), within jobCancelLimit.
+void cancelJob(const CupsJobSession &session, int jobId)
+{
+    WaitBound bound;
+    bound.deadline = SteadyClock::now() + jobCancelLimit;
+    http_t *http = connectTo(session.server, &bound, int(jobCancelLimit.count()));
+    if (!http)
+        return;
+    cupsApi().cupsCancelDestJob(http, session.dest, jobId);
+    cupsApi().httpClose(http);
+}
 
 PageFormat formatOfSize(const cups_size_t &size)
 {
@@ -172,11 +230,14 @@ bool acceptsCustomSize(http_t *http, cups_dest_t *dest, cups_dinfo_t *info, int 
     return width >= minWidth && width <= maxWidth && length >= minLength && length <= maxLength;
 }
 
-PrepareResult prepareJob(const std::optional<QByteArray> &server, const QString &address, PageFormat format)
+PrepareResult prepareJob(const std::optional<QByteArray> &server, const QString &address, PageFormat format,
+                         std::shared_ptr<WaitBound> bound)
 {
     PrepareResult result;
     auto session = std::make_shared<CupsJobSession>();
-    session->http = connectTo(server);
+    session->server = server;
+    session->bound = std::move(bound);
+    session->http = connectTo(server, session->bound.get());
     if (!session->http) {
         result.error = {true, QStringLiteral("CUPS sunucusuna bağlanılamadı: ") + cupsErrorText()};
         return result;
@@ -184,7 +245,14 @@ PrepareResult prepareJob(const std::optional<QByteArray> &server, const QString 
     const qsizetype slash = address.indexOf(u'/');
     const QByteArray name = (slash < 0 ? address : address.left(slash)).toUtf8();
     const QByteArray instance = slash < 0 ? QByteArray() : address.mid(slash + 1).toUtf8();
-    session->dest = cupsApi().cupsGetNamedDest(session->http, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
+    // Looked up among this connection's destinations: a lookup by name goes on, when it fails, on
+    // a connection of libcups's own that nothing bounds.
+    cups_dest_t *listed = nullptr;
+    const int count = cupsApi().cupsGetDests2(session->http, &listed);
+    if (cups_dest_t *found = cupsApi().cupsGetDest(name.constData(), instance.isEmpty() ? nullptr : instance.constData(),
+                                                   count, listed))
+        cupsApi().cupsCopyDest(found, 0, &session->dest);
+    cupsApi().cupsFreeDests(count, listed);
     if (!session->dest) {
         result.error = {true, QStringLiteral("Yazıcı bulunamadı: ") + address};
         return result;
@@ -225,20 +293,21 @@ PrepareResult prepareJob(const std::optional<QByteArray> &server, const QString 
     return result;
 }
 
-SubmitResult submitJob(const std::shared_ptr<CupsJobSession> &session, const QByteArray &title, const QByteArray &pdf)
+SubmitResult sendJob(CupsJobSession &session, const QByteArray &title, const QByteArray &pdf)
 {
     SubmitResult result;
     cups_option_t *options = nullptr;
     int optionCount = 0;
-    if (!session->media.isEmpty())
-        optionCount = cupsApi().cupsAddOption("media", session->media.constData(), optionCount, &options);
-    if (session->exactMedia)
+    if (!session.media.isEmpty())
+        optionCount = cupsApi().cupsAddOption("media", session.media.constData(), optionCount, &options);
+    if (session.exactMedia)
         optionCount = cupsApi().cupsAddOption("print-scaling", "none", optionCount, &options);
 
     int jobId = 0;
-    const ipp_status_t created = cupsApi().cupsCreateDestJob(session->http, session->dest, session->info, &jobId,
+    const ipp_status_t created = cupsApi().cupsCreateDestJob(session.http, session.dest, session.info, &jobId,
                                                    title.constData(), optionCount, options);
     cupsApi().cupsFreeOptions(optionCount, options);
+    result.jobId = std::max(0, jobId);
     if (created == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS || created == IPP_STATUS_ERROR_NOT_POSSIBLE) {
         result.accepted = false; // the printer refused the job
         return result;
@@ -249,19 +318,19 @@ SubmitResult submitJob(const std::shared_ptr<CupsJobSession> &session, const QBy
     }
 
     auto fail = [&](const QString &text) {
-        cupsApi().cupsCancelDestJob(session->http, session->dest, jobId);
+        cupsApi().cupsCancelDestJob(session.http, session.dest, jobId);
         result.error = {true, text};
         return result;
     };
-    if (cupsApi().cupsStartDestDocument(session->http, session->dest, session->info, jobId, title.constData(), CUPS_FORMAT_PDF,
+    if (cupsApi().cupsStartDestDocument(session.http, session.dest, session.info, jobId, title.constData(), CUPS_FORMAT_PDF,
                               0, nullptr, 1)
         != HTTP_STATUS_CONTINUE)
         return fail(cupsErrorText());
-    if (cupsApi().cupsWriteRequestData(session->http, pdf.constData(), size_t(pdf.size())) != HTTP_STATUS_CONTINUE) {
-        cupsApi().cupsFinishDestDocument(session->http, session->dest, session->info);
+    if (cupsApi().cupsWriteRequestData(session.http, pdf.constData(), size_t(pdf.size())) != HTTP_STATUS_CONTINUE) {
+        cupsApi().cupsFinishDestDocument(session.http, session.dest, session.info);
         return fail(cupsErrorText());
     }
-    const ipp_status_t finished = cupsApi().cupsFinishDestDocument(session->http, session->dest, session->info);
+    const ipp_status_t finished = cupsApi().cupsFinishDestDocument(session.http, session.dest, session.info);
     if (finished == IPP_STATUS_ERROR_JOB_CANCELED || finished == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS) {
         result.accepted = false;
         return result;
@@ -269,6 +338,19 @@ SubmitResult submitJob(const std::shared_ptr<CupsJobSession> &session, const QBy
     if (isIppError(finished))
         return fail(cupsErrorText());
     result.accepted = true;
+    return result;
+}
+
+// Submits the job and closes the connection. A job of a print given up meanwhile is cancelled
+// on a fresh connection, whatever the submission ended with.
+SubmitResult submitJob(CupsJobSession &session, const QByteArray &title, const QByteArray &pdf)
+{
+    SubmitResult result = sendJob(session, title, pdf);
+    session.closeConnection();
+    if (session.bound->aborted && result.jobId > 0) {
+        cancelJob(session, result.jobId);
+        result.cancelled = true;
+    }
     return result;
 }
 
@@ -338,14 +420,20 @@ QCoro::Task<QList<InstalledPrinter>> CupsPrintService::listPrinters()
 }
 
 QCoro::Task<bool> CupsPrintService::directPrint(QString printerUrl, PrintLayoutCallback onLayout, QString jobName,
-                                                PageFormat format)
+                                                PageFormat format, std::shared_ptr<PrintAbort> abort)
 {
+    // Nothing below reads a member: a print given up may end after the service is gone.
     const std::optional<QByteArray> server = serverBytes(server_);
-    auto prepare = [server, printerUrl, format] { return prepareJob(server, printerUrl, format); };
+    auto bound = std::make_shared<WaitBound>();
+    if (abort)
+        abort->onRequest([bound] { bound->abort(); });
+    const QString givenUpText = QStringLiteral("Yazdırma işi durduruldu.");
+
+    auto prepare = [server, printerUrl, format, bound] { return prepareJob(server, printerUrl, format, bound); };
     QFuture<PrepareResult> preparing = QtConcurrent::run(std::move(prepare));
     PrepareResult prepared = co_await preparing;
     if (prepared.error.failed)
-        throw PrintServiceError(prepared.error.message);
+        throw PrintServiceError(bound->aborted ? givenUpText : prepared.error.message);
 
     QByteArray pdf;
     QString layoutFailure;
@@ -356,21 +444,30 @@ QCoro::Task<bool> CupsPrintService::directPrint(QString printerUrl, PrintLayoutC
         layoutFailed = true;
         layoutFailure = printFailureText(std::current_exception());
     }
-    if (layoutFailed) {
+    if (layoutFailed || bound->aborted) {
         auto close = [session = std::move(prepared.session)]() mutable { session.reset(); };
         QFuture<void> closing = QtConcurrent::run(std::move(close));
         co_await closing;
-        throw PrintServiceError(layoutFailure);
+        throw PrintServiceError(layoutFailed ? layoutFailure : givenUpText);
     }
 
     const QByteArray title = jobName.toUtf8();
-    auto submit = [session = std::move(prepared.session), title, pdf]() mutable {
-        SubmitResult result = submitJob(session, title, pdf);
-        session.reset();
-        return result;
-    };
+    std::shared_ptr<CupsJobSession> session = std::move(prepared.session);
+    auto submit = [session, title, pdf] { return submitJob(*session, title, pdf); };
     QFuture<SubmitResult> submitting = QtConcurrent::run(std::move(submit));
     SubmitResult submitted = co_await submitting;
+    if (bound->aborted) {
+        // Given up after the submission's own check: the job the scheduler holds must not come out.
+        if (submitted.jobId > 0 && !submitted.cancelled) {
+            auto cancel = [session, jobId = submitted.jobId] { cancelJob(*session, jobId); };
+            QFuture<void> cancelling = QtConcurrent::run(std::move(cancel));
+            co_await cancelling;
+        }
+        throw PrintServiceError(givenUpText);
+    }
+    auto release = [session = std::move(session)]() mutable { session.reset(); };
+    QFuture<void> releasing = QtConcurrent::run(std::move(release));
+    co_await releasing;
     if (submitted.error.failed)
         throw PrintServiceError(submitted.error.message);
     co_return submitted.accepted;

@@ -7,7 +7,8 @@
 namespace velnora {
 
 // The printing service over CUPS. A printer's address is its destination name ("queue" or
-// "queue/instance"). Every CUPS call runs on a worker thread, each on a connection of its own.
+// "queue/instance"). Every CUPS call runs on a worker thread, each on a connection of its own. An
+// aborted print ends its scheduler waits within a quarter second and has its job cancelled.
 class CupsPrintService : public PrintService {
 public:
     // `server`: a CUPS server (host[:port] or socket path) instead of libcups's own choice
@@ -16,7 +17,7 @@ public:
 
     QCoro::Task<QList<InstalledPrinter>> listPrinters() override;
     QCoro::Task<bool> directPrint(QString printerUrl, PrintLayoutCallback onLayout, QString jobName,
-                                  PageFormat format) override;
+                                  PageFormat format, std::shared_ptr<PrintAbort> abort) override;
 
 private:
     std::optional<QString> server_;

@@ -9,12 +9,45 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace velnora {
 
 // Asked by a direct print for the document laid out on the printer's page format; answers the PDF
 // bytes or throws.
 using PrintLayoutCallback = std::function<QCoro::Task<QByteArray>(PageFormat printerFormat)>;
+
+// How the caller of a direct print gives it up (past its time limit): the service stops the
+// submission where it stands, cancels a job it has created, and ends with a failure, so nothing
+// of it comes out afterwards. Used on the UI thread only.
+class PrintAbort {
+public:
+    bool isRequested() const { return requested_; }
+    // `stop` runs once: when the abort is requested, or at once when it already was.
+    void onRequest(std::function<void()> stop)
+    {
+        if (requested_)
+            stop();
+        else
+            stops_.push_back(std::move(stop));
+    }
+    void request()
+    {
+        if (requested_)
+            return;
+        requested_ = true;
+        std::vector<std::function<void()>> stops;
+        stops.swap(stops_);
+        for (const std::function<void()> &stop : stops)
+            stop();
+    }
+
+private:
+    bool requested_ = false;
+    std::vector<std::function<void()>> stops_;
+};
 
 // The computer's printers: list them and print a PDF directly (no dialog) to one of them.
 class PrintService {
@@ -27,9 +60,9 @@ public:
     // Prints one document on the printer with address `printerUrl`. The job asks for `format` as its
     // page; the printer's resulting page format goes to `onLayout`, whose PDF is submitted. True when
     // the printer accepted the job, false when it refused or cancelled it; throws PrintServiceError
-    // (with the callback's own text when the layout failed).
+    // (with the callback's own text when the layout failed). `abort` (may be null) gives it up.
     virtual QCoro::Task<bool> directPrint(QString printerUrl, PrintLayoutCallback onLayout, QString jobName,
-                                          PageFormat format) = 0;
+                                          PageFormat format, std::shared_ptr<PrintAbort> abort) = 0;
 };
 
 } // namespace velnora

@@ -72,13 +72,14 @@ public:
     // Replays the queued ticket operations of the active scope; returns how many were replayed
     // and removed. Throws the ApiException of an operation the server refused.
     virtual QCoro::Task<int> syncPending();
-    // A close the server refused on a ticket that stays open, found by the last syncPending and
-    // cleared by the next: the table and the server's message.
+    // A close the server refused on a ticket that stays open, found by the last syncPending (also
+    // one that then stopped at a later row) and cleared by the next: the table and the server's
+    // message.
     struct RefusedClose {
         QString tableName;
         QString message;
     };
-    const QList<RefusedClose> &refusedCloses() const { return refusedCloses_; }
+    virtual QList<RefusedClose> refusedCloses() const { return refusedCloses_; }
     // Fetches each table's ticket, then the closed tickets and the last seven days' report.
     virtual QCoro::Task<void> prepareOfflineData(QList<qint64> tableIds);
 

@@ -736,6 +736,48 @@ private slots:
         QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{});
     }
 
+    // A submission that never answers ends at the print limit: the next sign-in, whose start waits
+    // for the signed-out automation's print, loads and polls within one period, and prints the
+    // order once; the given-up job never comes out.
+    void aPrintThatNeverAnswersHoldsTheNextSignInOnlyToItsLimit()
+    {
+        Rig rig;
+        rig.controller.reset();
+        rig.printer = std::make_unique<PrinterController>(rig.printService, PrinterControllerOptions{&rig.clock});
+        VELNORA_AWAIT(rig.printer->initialize());
+        rig.make();
+        HoldPoints holds;
+        rig.printService.holds = &holds;
+        rig.storeCursor(10, {.autoAcceptEnabled = true, .autoPrintEnabled = true});
+        rig.repository.eventBatch = {10, {}};
+        rig.repository.activeOrders = {preparing(7)};
+        rig.repository.keepsState = true;
+        holds.arm(0);
+        fireAndForget(rig.controller->initialize());
+        QTRY_VERIFY(holds.isHolding()); // never released
+        rig.controller->dispose();
+        auto retire = [](std::unique_ptr<OrderAutomationController> automation) -> QCoro::Task<void> {
+            co_await automation->finishPrintInFlight();
+        };
+        QCoro::Task<void> retiring = retire(std::move(rig.controller));
+        rig.make();
+        QCoro::Task<void> nextStart = rig.controller->initialize();
+
+        rig.clock.advance(printSubmissionLimit);
+        QTRY_VERIFY(retiring.isReady());
+        QTRY_VERIFY(nextStart.isReady());
+        QVERIFY(rig.controller->isLoaded());
+        const qsizetype checks = rig.repository.calls.count(u"events 10 0"_s);
+        rig.pass(OrderAutomationController::pollInterval);
+        QTRY_VERIFY(rig.repository.calls.count(u"events 10 0"_s) > checks);
+
+        QCOMPARE(rig.jobsOf(7), 2);
+        QVERIFY(rig.printService.jobs.first().aborted);
+        QVERIFY(!rig.printService.jobs.last().aborted);
+        QCOMPARE(rig.repository.calls.count(u"printed 7"_s), 1);
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{});
+    }
+
     void aPrintByHandDuringAnAutomaticRunIsNotPrintedAgain_data()
     {
         QTest::addColumn<QString>("holdAt");

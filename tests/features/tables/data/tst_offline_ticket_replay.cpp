@@ -684,6 +684,34 @@ private slots:
         QVERIFY(rig.repository->refusedCloses().isEmpty());
     }
 
+    // A refused close has left the queue with its ticket open: it stays reported when a later row
+    // then stops the run.
+    void aRefusedCloseStaysReportedWhenALaterRowStops()
+    {
+        TicketsRig rig;
+        VELNORA_AWAIT(rig.remote.addItem(3, 1, std::nullopt, {}, QString(), 2, 1)); // order 500, 10
+        VELNORA_AWAIT(rig.repository->showTable(5));
+        const TicketSnapshot loaded = goOffline(rig);
+        VELNORA_AWAIT(rig.repository->payAmount(loaded.order->id, u"cash"_s, 10));
+        VELNORA_AWAIT(rig.repository->close(loaded.order->id));
+        VELNORA_AWAIT(rig.repository->addItem(5, 1, std::nullopt, {}, QString(), 2));
+        goOnline(rig);
+        rig.remote.before = [](const QString &call) -> std::optional<ApiException> {
+            if (call.startsWith(u"close"_s))
+                return ApiException(u"Masada ödenmemiş tutar var."_s, 422);
+            if (call.startsWith(u"add 5"_s))
+                return ApiException(u"Ürün satışta değil."_s, 422);
+            return std::nullopt;
+        };
+        const auto outcome = awaitResult(rig.repository->syncPending());
+        QVERIFY(outcome.errorAs<ApiException>());
+        QCOMPARE(outcome.errorAs<ApiException>()->message, u"Ürün satışta değil."_s);
+        QCOMPARE(rig.queueTypes(), QStringList{u"ticket_add"_s}); // the close's row is gone
+        QCOMPARE(rig.repository->refusedCloses().size(), 1);
+        QCOMPARE(rig.repository->refusedCloses().at(0).tableName, u"Masa 3"_s);
+        QCOMPARE(rig.repository->refusedCloses().at(0).message, u"Masada ödenmemiş tutar var."_s);
+    }
+
     // A local edit and a replay overlapping: the first held at its first server call while the
     // second runs to its end. The server ends with each operation once, the queue empty and the
     // local ticket equal to the server's.
