@@ -4,9 +4,10 @@
 #   scripts/release.sh [--build DIR] [--output DIR] BUILD_NUMBER
 #
 # Without --build it builds an optimised tree with BUILD_NUMBER in build-release; --build DIR
-# packages a tree that is already built, whose build number must be BUILD_NUMBER. The version is
-# the project's. The package (velnora-VERSION-BUILD.zip, from the install rules) goes to --output,
-# by default the build folder's "release" folder.
+# builds the executable of a configured tree, whose build number must be BUILD_NUMBER, and
+# packages it. Either tree must compile the panel with -O2 -DNDEBUG. The version is the project's.
+# The package (velnora-VERSION-BUILD.zip, from the install rules) goes to --output, by default the
+# build folder's "release" folder.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -37,8 +38,36 @@ if [ -z "$build" ]; then
     build="$root/build-release"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Optimized -DVELNORA_BUILD_NUMBER="$number" >/dev/null
     cmake --build "$build" --parallel "$(nproc)" --target velnora >&2
+else
+    # Built first: a tree configured anew since its last build would otherwise ship the
+    # executable of the earlier configuration.
+    [ -f "$build/CMakeCache.txt" ] && [ -f "$build/CPackConfig.cmake" ] || die "$build is not a configured build folder"
+    cmake --build "$build" --parallel "$(nproc)" --target velnora >&2
 fi
-[ -f "$build/CMakeCache.txt" ] && [ -f "$build/CPackConfig.cmake" ] || die "$build is not a configured build folder"
+
+# What users run is optimised and without assertions: every compilation of the executable and
+# of velnora_lib the build lists carries -O2 as its last optimisation level, and -DNDEBUG.
+[ -f "$build/compile_commands.json" ] || die "$build has no compile_commands.json that shows how the panel is compiled"
+unfit=$(awk '
+    /^[[:space:]]*"command":/ {
+        target = index($0, " -o CMakeFiles/velnora.dir/") ? "velnora" : index($0, " -o CMakeFiles/velnora_lib.dir/") ? "velnora_lib" : ""
+        if (target == "")
+            next
+        seen[target] = 1
+        level = ""; ndebug = 0; object = ""
+        for (i = 1; i <= NF; i++) {
+            if ($i ~ /^-O/) level = $i
+            else if ($i == "-DNDEBUG") ndebug = 1
+            else if ($i == "-UNDEBUG") ndebug = 0
+            else if ($i == "-o" && i < NF) object = $(i + 1)
+        }
+        if (level != "-O2" || !ndebug) { print object " is compiled without -O2 and -DNDEBUG"; found = 1; exit }
+    }
+    END {
+        if (!found && !seen["velnora"]) print "no compilation of the velnora executable is listed"
+        else if (!found && !seen["velnora_lib"]) print "no compilation of velnora_lib is listed"
+    }' "$build/compile_commands.json")
+[ -z "$unfit" ] || die "$build cannot make a release: $unfit (make it from an Optimized tree)"
 
 # The entry carries exactly what the executable carries, or the update would be offered again.
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }

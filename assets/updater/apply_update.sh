@@ -64,7 +64,7 @@ done || fail "Güncelleme paketi güvenli olmayan dosya yolları içeriyor."
 [ -d "$TARGET" ] && [ ! -L "$TARGET" ] || fail "Kurulum klasörü bulunamadı: $TARGET"
 TARGET=$(cd "$TARGET" && pwd -P) || fail "Kurulum klasörü okunamadı."
 case "$TARGET" in
-    /|/usr|/usr/*|/bin|/bin/*|/sbin|/sbin/*|/lib|/lib/*|/lib64|/lib64/*|/etc|/etc/*|/boot|/boot/*|/var/lib/*)
+    /|/usr|/usr/*|/bin|/bin/*|/sbin|/sbin/*|/lib|/lib/*|/lib64|/lib64/*|/etc|/etc/*|/boot|/boot/*|/var/lib|/var/lib/*)
         fail "Sistem genelindeki kurulumlar paket yöneticisiyle güncellenir." ;;
 esac
 [ -f "$TARGET/$MARKER" ] || fail "Hedef klasör bir VELNORA kurulumu değil."

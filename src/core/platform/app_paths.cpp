@@ -47,9 +47,14 @@ QString AppPaths::roamingFolder()
     return folder;
 }
 
+QString AppPaths::localFolderPath()
+{
+    return velnoraFolderPath("LOCALAPPDATA");
+}
+
 QString AppPaths::localFolder()
 {
-    const QString folder = velnoraFolderPath("LOCALAPPDATA");
+    const QString folder = localFolderPath();
     ensurePrivateFolder(folder);
     return folder;
 }

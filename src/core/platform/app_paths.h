@@ -16,6 +16,8 @@ public:
     static QString roamingFolderPath();
     // The "VELNORA" folder under LOCALAPPDATA (or the per-user data folder), created. Throws on failure.
     static QString localFolder();
+    // The same folder's path, nothing created. Throws when there is no per-user data folder.
+    static QString localFolderPath();
     // Creates `path` with its parents; folders made here are private. Throws on failure.
     static void ensurePrivateFolder(const QString &path);
 

@@ -49,8 +49,10 @@ QCoro::Task<void> UpdateController::check(bool silent)
     try {
         if (!currentVersion_) {
             const AppVersion running = co_await versionProvider_->current();
-            if (self && !disposed_)
+            if (self && !disposed_) {
                 currentVersion_ = running;
+                discardRunningPackage(running);
+            }
         }
         if (self && !disposed_)
             found = co_await service_->checkForUpdate(*currentVersion_);
@@ -79,6 +81,7 @@ QCoro::Task<void> UpdateController::installRelease(UpdateInfo release, bool roll
     status_ = UpdateStatus::downloading;
     errorMessage_.reset();
     progress_ = 0;
+    installing_ = release.version;
     notifyListeners();
 
     QPointer<UpdateController> self(this);
@@ -108,7 +111,10 @@ QCoro::Task<void> UpdateController::installRelease(UpdateInfo release, bool roll
     } catch (...) {
         failure = u"Güncelleme kurulumu başlatılamadı."_s;
     }
-    if (!self || disposed_ || !failure)
+    if (!self || disposed_)
+        co_return;
+    installing_.reset();
+    if (!failure)
         co_return; // success ends the process; only tests get here
     errorMessage_ = failure;
     status_ = UpdateStatus::error;
@@ -120,6 +126,15 @@ QCoro::Task<void> UpdateController::installAvailableUpdate()
     if (!availableUpdate_)
         co_return;
     co_await installRelease(*availableUpdate_);
+}
+
+// The running version's package has served: the updater unpacked it before it started this
+// version. An install of that same release in progress keeps it.
+void UpdateController::discardRunningPackage(const AppVersion &running)
+{
+    if (installing_ && installing_->compareTo(running) == 0)
+        return;
+    service_->discardPackage(running);
 }
 
 void UpdateController::dispose()

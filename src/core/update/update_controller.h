@@ -56,6 +56,10 @@ private:
     std::optional<UpdateInfo> availableUpdate_;
     std::optional<QString> errorMessage_;
     double progress_ = 0;
+    // The release an install is downloading or handing over; its package is kept.
+    std::optional<AppVersion> installing_;
+
+    void discardRunningPackage(const AppVersion &running);
 };
 
 } // namespace velnora

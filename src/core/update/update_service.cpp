@@ -40,6 +40,17 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+QString storageRootIn(const QString &velnoraFolder)
+{
+    return QDir(velnoraFolder).filePath(u"updates"_s);
+}
+
+// A release's folder under the storage root: "2.10.3-57".
+QString packageFolderName(const AppVersion &version)
+{
+    return version.toString() + u'-' + QString::number(version.build);
+}
+
 struct DigestOutcome {
     QString digest;
     std::exception_ptr error;
@@ -65,13 +76,24 @@ void UpdateService::dispose()
 
 QString UpdateService::storageRoot()
 {
-    return QDir(AppPaths::localFolder()).filePath(u"updates"_s);
+    return storageRootIn(AppPaths::localFolder());
 }
 
 QString UpdateService::packagePathFor(const UpdateInfo &release)
 {
-    const QString folder = release.version.toString() + u'-' + QString::number(release.version.build);
-    return QDir(QDir(storageRoot()).filePath(folder)).filePath(u"package.zip"_s);
+    return QDir(QDir(storageRoot()).filePath(packageFolderName(release.version))).filePath(u"package.zip"_s);
+}
+
+void UpdateService::discardPackage(const AppVersion &version)
+{
+    QString folder;
+    try {
+        folder = QDir(storageRootIn(AppPaths::localFolderPath())).filePath(packageFolderName(version));
+    } catch (const std::exception &) {
+        return;
+    }
+    QFile::remove(QDir(folder).filePath(u"package.zip"_s));
+    QDir().rmdir(folder);
 }
 
 QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate(AppVersion running)

@@ -38,6 +38,9 @@ public:
     // Returns the verified package file; throws UpdateException (or a transfer error).
     virtual QCoro::Task<QString> download(UpdateInfo release, std::function<void(double)> progress);
     virtual void dispose();
+    // Removes the stored package of `version` and its then empty folder; called once that version
+    // runs, when the updater has unpacked it. Creates nothing; other versions' files stay.
+    virtual void discardPackage(const AppVersion &version);
 
     // The folder packages are stored under ("VELNORA/updates" in the local data folder).
     static QString storageRoot();

@@ -9,5 +9,6 @@ velnora_add_test(tst_updater_script tst_updater_script.cpp)
 # The install and release scripts, run on this build tree's own executable.
 velnora_add_test(tst_installation tst_installation.cpp LIBS velnora_standin)
 target_compile_definitions(tst_installation PRIVATE
-    VELNORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELNORA_TREE_DIR="${PROJECT_BINARY_DIR}")
+    VELNORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELNORA_TREE_DIR="${PROJECT_BINARY_DIR}"
+    VELNORA_TREE_BUILD_TYPE="${CMAKE_BUILD_TYPE}")
 add_dependencies(tst_installation velnora)

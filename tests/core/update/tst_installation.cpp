@@ -15,8 +15,11 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -46,10 +49,13 @@ struct Run {
 };
 
 Run runProgram(const QString &program, const QStringList &arguments, int timeoutMs = 120000,
-               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+               const QString &workingDirectory = {})
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
     process.start(program, arguments);
     Run run;
     if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {
@@ -64,9 +70,15 @@ Run runProgram(const QString &program, const QStringList &arguments, int timeout
     return run;
 }
 
-Run installScript(const QStringList &arguments)
+Run installScript(const QStringList &arguments, const QString &workingDirectory = {})
 {
-    return runProgram(sourceDir + u"/scripts/install.sh"_qs, arguments);
+    return runProgram(sourceDir + u"/scripts/install.sh"_qs, arguments, 120000,
+                      QProcessEnvironment::systemEnvironment(), workingDirectory);
+}
+
+Run releaseScript(const QStringList &arguments)
+{
+    return runProgram(sourceDir + u"/scripts/release.sh"_qs, arguments);
 }
 
 QByteArray readFile(const QString &path)
@@ -80,6 +92,31 @@ QStringList entriesOf(const QString &folder)
     QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     entries.sort();
     return entries;
+}
+
+// Everything under `folder` (links not followed) with its size and modification time, the
+// folder's own time included: any file made, changed or removed in it shows.
+QStringList snapshotOf(const QString &folder)
+{
+    QStringList entries{u". "_qs + QString::number(QFileInfo(folder).lastModified().toMSecsSinceEpoch())};
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        entries << QDir(folder).relativeFilePath(info.filePath()) + u' ' + QString::number(info.size()) + u' '
+                       + QString::number(info.lastModified().toMSecsSinceEpoch());
+    }
+    entries.sort();
+    return entries;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
 }
 
 ino_t inodeOf(const QString &path)
@@ -131,6 +168,70 @@ QMap<QString, QString> desktopEntryKeys(const QString &path)
     return keys;
 }
 
+// A CMake tree of a moment with the panel's install and package rules; its "velnora" is a
+// script that prints the build number it was built with.
+struct FakeTree {
+    FakeTree()
+    {
+        writeFile(source + u"/CMakeLists.txt"_qs, R"(cmake_minimum_required(VERSION 3.25)
+project(velnora VERSION 3.4.5 LANGUAGES NONE)
+set(VELNORA_BUILD_NUMBER "1" CACHE STRING "")
+set(VELNORA_RELEASE_HOST "releases.example.test" CACHE STRING "")
+set(VELNORA_RELEASE_PATH "owner/releases" CACHE STRING "")
+file(CONFIGURE OUTPUT stamp CONTENT "#!/bin/sh
+echo build @VELNORA_BUILD_NUMBER@
+" @ONLY)
+add_custom_command(OUTPUT out/velnora COMMAND ${CMAKE_COMMAND} -E make_directory out
+    COMMAND ${CMAKE_COMMAND} -E copy stamp out/velnora DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/stamp)
+add_custom_target(velnora ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/out/velnora)
+install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/out/velnora DESTINATION .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME "velnora-${PROJECT_VERSION}-${VELNORA_BUILD_NUMBER}")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+include(CPack)
+)");
+    }
+    bool configure(int number)
+    {
+        const Run run = runProgram(u"cmake"_qs, {u"-S"_qs, source, u"-B"_qs, build, u"-G"_qs, u"Ninja"_qs,
+                                                 u"-DCMAKE_BUILD_TYPE=Optimized"_qs,
+                                                 u"-DVELNORA_BUILD_NUMBER=%1"_qs.arg(number)});
+        if (run.exitCode != 0)
+            qWarning("configuring the fake tree failed: %s", qPrintable(run.error));
+        return run.exitCode == 0;
+    }
+    bool buildIt()
+    {
+        const Run run = runProgram(u"cmake"_qs, {u"--build"_qs, build});
+        return run.exitCode == 0;
+    }
+    // The tree's compile_commands.json, with the executable's and the library's compilations
+    // under the given flags (none listed for empty flags).
+    void listCompilations(const QString &mainFlags, const QString &libraryFlags)
+    {
+        QJsonArray commands;
+        const auto add = [&](const QString &flags, const QString &object, const QString &file) {
+            if (flags.isEmpty())
+                return;
+            commands.append(QJsonObject{{u"directory"_qs, build},
+                                        {u"command"_qs, u"/usr/bin/c++ -DQT_NO_DEBUG -Isrc -fcoroutines %1 -Wall -o %2 -c %3"_qs
+                                                            .arg(flags, object, source + file)},
+                                        {u"file"_qs, source + file}});
+        };
+        // Only the panel's own compilations count.
+        add(u"-O0"_qs, u"CMakeFiles/velnora_standin.dir/tools/standin_server/standin_server.cpp.o"_qs,
+            u"/tools/standin_server/standin_server.cpp"_qs);
+        add(mainFlags, u"CMakeFiles/velnora.dir/src/main.cpp.o"_qs, u"/src/main.cpp"_qs);
+        add(libraryFlags, u"CMakeFiles/velnora_lib.dir/src/core/update/update_service.cpp.o"_qs,
+            u"/src/core/update/update_service.cpp"_qs);
+        writeFile(build + u"/compile_commands.json"_qs, QJsonDocument(commands).toJson(QJsonDocument::Indented));
+    }
+
+    QTemporaryDir dir;
+    QString source = dir.filePath(u"source"_qs);
+    QString build = dir.filePath(u"build"_qs);
+};
+
 // A private HOME (the panel's data in the XDG data folder, as users have it) with one
 // installation folder in it; whatever still runs from it is ended when the test ends.
 struct InstallFixture {
@@ -178,10 +279,12 @@ private slots:
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
         QVERIFY2(QFileInfo(treeDir + u"/velnora"_qs).isExecutable(), "the tree's velnora is not built");
+        // release.sh packages only a tree that compiles the panel as users get it.
+        if (QStringLiteral(VELNORA_TREE_BUILD_TYPE) != u"Optimized")
+            return;
 
-        const Run run = runProgram(sourceDir + u"/scripts/release.sh"_qs,
-                                   {u"--build"_qs, treeDir, u"--output"_qs, releaseFolder_.path(),
-                                    QStringLiteral(VELNORA_BUILD_NUMBER)});
+        const Run run = releaseScript({u"--build"_qs, treeDir, u"--output"_qs, releaseFolder_.path(),
+                                       QStringLiteral(VELNORA_BUILD_NUMBER)});
         QVERIFY2(run.exitCode == 0, qPrintable(run.error));
         QJsonParseError parseError;
         manifestEntry_ = QJsonDocument::fromJson(run.out, &parseError).object();
@@ -226,8 +329,8 @@ private slots:
         QVERIFY(!QFile::exists(f.folder + u".previous"_qs));
     }
 
-    // What an update would move aside or could not replace is refused before anything is
-    // written.
+    // What an update would move aside or could not replace, the panel's data and the desktop's
+    // folders are refused before anything is created anywhere.
     void refusesFolders_data()
     {
         QTest::addColumn<QString>("kind");
@@ -236,9 +339,19 @@ private slots:
         QTest::newRow("symbolic link") << "link" << "is a symbolic link";
         QTest::newRow("the empty home folder") << "home" << "choose a folder of its own";
         QTest::newRow("holds the data folder") << "data parent" << "choose a folder of its own";
+        QTest::newRow("the panel's data folder, not made yet") << "data" << "is the panel's data folder";
+        QTest::newRow("in the panel's data folder") << "in data" << "is in the panel's data folder";
+        QTest::newRow("in APPDATA's data folder") << "in roaming" << "is in the panel's data folder";
+        QTest::newRow("LOCALAPPDATA's data folder") << "local" << "is the panel's data folder";
+        QTest::newRow("removing from the panel's data folder") << "remove in data" << "is in the panel's data folder";
+        QTest::newRow("the applications folder, not made yet") << "applications" << "is the desktop's applications folder";
+        QTest::newRow("in the icons folder") << "icons" << "is in the desktop's icons folder";
+        QTest::newRow("a quoted tilde") << "tilde" << "starts with ~";
+        QTest::newRow("a % in the name") << "percent" << "holds a %";
         QTest::newRow("system folder through a link") << "system" << "is a system folder";
         QTest::newRow("a file") << "file" << "is not a folder";
         QTest::newRow("parent not writable") << "read-only parent" << "is not writable";
+        QTest::newRow("a build folder not configured, new parents") << "unconfigured" << "is not a configured build folder";
         QTest::newRow("removing an unmarked folder") << "remove unmarked" << "is not a VELNORA installation";
     }
     void refusesFolders()
@@ -247,11 +360,40 @@ private slots:
         QFETCH(QString, reason);
         InstallFixture f;
         const QString root = f.env.root();
+        const QString data = f.env.userDataFolder() + u"/VELNORA"_qs;
         QString folder = root + u"/target"_qs;
         QStringList arguments{u"--build"_qs, treeDir};
         QDir().mkpath(root + u"/empty"_qs);
-        QDir().mkpath(f.env.userDataFolder() + u"/VELNORA"_qs);
-        if (kind == u"unmarked" || kind == u"remove unmarked") {
+        if (kind != u"data")
+            QDir().mkpath(data);
+        if (kind == u"data") {
+            folder = data;
+        } else if (kind == u"in data" || kind == u"remove in data") {
+            folder = data + u"/Kurulum"_qs;
+            if (kind == u"remove in data") {
+                // An installation an earlier script made there.
+                writeFile(folder + u"/"_qs + marker, {});
+                arguments = QStringList{u"--remove"_qs};
+            }
+        } else if (kind == u"in roaming") {
+            f.env.setVariable("APPDATA", QFile::encodeName(root + u"/AppData/Roaming"_qs));
+            folder = root + u"/AppData/Roaming/VELNORA/Kurulum"_qs;
+        } else if (kind == u"local") {
+            f.env.setVariable("LOCALAPPDATA", QFile::encodeName(root + u"/AppData/Local"_qs));
+            folder = root + u"/AppData/Local/VELNORA"_qs;
+        } else if (kind == u"applications") {
+            folder = f.env.userDataFolder() + u"/applications"_qs;
+        } else if (kind == u"icons") {
+            folder = f.env.userDataFolder() + u"/icons/VELNORA"_qs;
+        } else if (kind == u"tilde") {
+            // Passed quoted: no shell expanded it, and it is relative to the working folder.
+            folder = u"~/velnora"_qs;
+        } else if (kind == u"percent") {
+            folder = root + u"/Uygulamalar %41"_qs;
+        } else if (kind == u"unconfigured") {
+            arguments = QStringList{u"--build"_qs, root + u"/empty"_qs};
+            folder = root + u"/yeni/klasor/velnora"_qs;
+        } else if (kind == u"unmarked" || kind == u"remove unmarked") {
             QDir().mkpath(folder);
             QFile note(folder + u"/notlar.txt"_qs);
             QVERIFY(note.open(QIODevice::WriteOnly));
@@ -279,24 +421,37 @@ private slots:
             QVERIFY(QFile::setPermissions(root + u"/empty"_qs, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
             folder = root + u"/empty/velnora"_qs;
         }
-        const QStringList before = entriesOf(folder);
-        const Run run = installScript(arguments << folder);
+        const QStringList before = snapshotOf(root);
+        const Run run = installScript(arguments << folder, root);
         QFile::setPermissions(root + u"/empty"_qs, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.error.contains(reason), qPrintable(run.error));
-        QCOMPARE(entriesOf(folder), before);
-        QVERIFY(!QFile::exists(folder + u".staging"_qs));
+        QCOMPARE(run.error.count(u'\n'), 1);
+        QCOMPARE(snapshotOf(root), before);
         QVERIFY(!QFile::exists(u"/usr/velnora-install-test"_qs));
-        QVERIFY(!QFile::exists(f.entry()));
-        QVERIFY(QFileInfo(f.env.userDataFolder() + u"/VELNORA"_qs).isDir());
     }
 
-    // Removal takes the folder, the updater's copies beside it, the entry and the icons, and
-    // leaves the panel's own data.
+    // Removal takes the folder, the updater's copies beside it, and the entry and the icons
+    // when the entry starts this installation; it leaves the panel's own data.
+    void removalKeepsThePanelsData_data()
+    {
+        QTest::addColumn<bool>("entryOfAnother");
+        QTest::newRow("the entry starts this installation") << false;
+        QTest::newRow("the entry starts another installation") << true;
+    }
     void removalKeepsThePanelsData()
     {
+        QFETCH(bool, entryOfAnother);
         InstallFixture f;
         QVERIFY(f.install());
+        QByteArray entry = readFile(f.entry());
+        if (entryOfAnother) {
+            // As an installation into another folder leaves it.
+            const QByteArray exec = "Exec=" + desktopEntryKeys(f.entry()).value(u"Exec"_qs).toUtf8() + '\n';
+            QVERIFY(entry.contains(exec));
+            entry.replace(exec, "Exec=" + QFile::encodeName(f.env.root()) + "/home/velnora/velnora\n");
+            writeFile(f.entry(), entry);
+        }
         const QString data = f.env.userDataFolder() + u"/VELNORA"_qs;
         QDir().mkpath(data);
         QFile settings(data + u"/settings.json"_qs);
@@ -310,16 +465,95 @@ private slots:
         QVERIFY2(run.exitCode == 0, qPrintable(run.error));
         for (const QString &suffix : {QString(), u".previous"_qs, u".failed"_qs, u".staging"_qs})
             QVERIFY2(!QFile::exists(f.folder + suffix), qPrintable(suffix));
-        QVERIFY(!QFile::exists(f.entry()));
+        QCOMPARE(readFile(f.entry()), entryOfAnother ? entry : QByteArray());
         for (const QString &icon : f.icons())
-            QVERIFY(!QFile::exists(icon));
+            QCOMPARE(QFile::exists(icon), entryOfAnother);
         QCOMPARE(readFile(data + u"/settings.json"_qs), QByteArray("{}"));
+    }
+
+    // A build folder is installed from without being written to, so a read-only one serves as
+    // well. Root writes through the permissions: what counts is that nothing in the tree
+    // changed, not that a write failed.
+    void installsFromATreeItCannotWriteTo()
+    {
+        InstallFixture f;
+        FakeTree tree;
+        QVERIFY(tree.configure(7));
+        QVERIFY(tree.buildIt());
+        QCOMPARE(runProgram(u"chmod"_qs, {u"-R"_qs, u"a-w"_qs, tree.build}).exitCode, 0);
+        const QStringList before = snapshotOf(tree.build);
+        const Run run = installScript({u"--build"_qs, tree.build, f.folder});
+        QCOMPARE(runProgram(u"chmod"_qs, {u"-R"_qs, u"u+w"_qs, tree.build}).exitCode, 0);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.error));
+        QCOMPARE(entriesOf(f.folder), (QStringList{marker, u"velnora"_qs}));
+        QCOMPARE(readFile(f.folder + u"/velnora"_qs), QByteArray("#!/bin/sh\necho build 7\n"));
+        QVERIFY(QFile::exists(f.entry()));
+        QCOMPARE(snapshotOf(tree.build), before);
+    }
+
+    // A configured tree is built before it is packaged: one configured anew with another build
+    // number since its last build ships what the new configuration builds.
+    void releaseBuildsTheTreeItPackages()
+    {
+        FakeTree tree;
+        QVERIFY(tree.configure(5));
+        QVERIFY(tree.buildIt());
+        QVERIFY(tree.configure(6));
+        tree.listCompilations(u"-O2 -DNDEBUG"_qs, u"-O2 -DNDEBUG"_qs);
+        QTemporaryDir output;
+        const Run run = releaseScript({u"--build"_qs, tree.build, u"--output"_qs, output.path(), u"6"_qs});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.error));
+        const QJsonObject entry = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(entry.value(u"version"_qs).toString(), u"3.4.5"_qs);
+        QCOMPARE(entry.value(u"build"_qs).toInt(), 6);
+        const Run unpacked = runProgram(u"unzip"_qs, {u"-p"_qs, output.path() + u"/velnora-3.4.5-6.zip"_qs, u"velnora"_qs});
+        QCOMPARE(unpacked.out, QByteArray("#!/bin/sh\necho build 6\n"));
+    }
+
+    // A tree whose build does not compile the panel as users get it makes no package; the
+    // reason is the last line.
+    void releaseRefusesAnUnoptimisedTree_data()
+    {
+        QTest::addColumn<QString>("mainFlags");
+        QTest::addColumn<QString>("libraryFlags");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the executable at -O0") << "-O0 -DNDEBUG" << "-O2 -DNDEBUG" << true
+                                               << "CMakeFiles/velnora.dir/src/main.cpp.o is compiled without -O2 and -DNDEBUG";
+        QTest::newRow("the library with assertions")
+            << "-O2 -DNDEBUG" << "-O2" << true
+            << "CMakeFiles/velnora_lib.dir/src/core/update/update_service.cpp.o is compiled without -O2 and -DNDEBUG";
+        QTest::newRow("a later level overrides -O2") << "-O2 -DNDEBUG -O0" << "-O2 -DNDEBUG" << true
+                                                     << "main.cpp.o is compiled without -O2 and -DNDEBUG";
+        QTest::newRow("no library compilation listed") << "-O2 -DNDEBUG" << "" << true
+                                                       << "no compilation of velnora_lib is listed";
+        QTest::newRow("no compile_commands.json") << "" << "" << false << "has no compile_commands.json";
+    }
+    void releaseRefusesAnUnoptimisedTree()
+    {
+        QFETCH(QString, mainFlags);
+        QFETCH(QString, libraryFlags);
+        QFETCH(bool, listed);
+        QFETCH(QString, reason);
+        FakeTree tree;
+        QVERIFY(tree.configure(5));
+        QVERIFY(tree.buildIt());
+        if (listed)
+            tree.listCompilations(mainFlags, libraryFlags);
+        QTemporaryDir output;
+        const Run run = releaseScript({u"--build"_qs, tree.build, u"--output"_qs, output.path(), u"5"_qs});
+        QCOMPARE(run.exitCode, 1);
+        const QString last = run.error.trimmed().split(u'\n').last();
+        QVERIFY2(last.startsWith(u"release.sh: "_qs) && last.contains(reason), qPrintable(run.error));
+        QCOMPARE(entriesOf(output.path()), QStringList());
     }
 
     // The zip the updater applies: the executable alone at its root, executable, and the entry
     // for the manifest with what the executable carries.
     void makesTheReleasePackage()
     {
+        if (package_.isEmpty())
+            QSKIP("the release package is made from an Optimized tree only");
         const Run listing = runProgram(u"unzip"_qs, {u"-Z"_qs, package_});
         QCOMPARE(listing.exitCode, 0);
         QStringList files;
@@ -347,9 +581,8 @@ private slots:
                                                              QByteArray(VELNORA_BUILD_NUMBER).toInt())),
                  0);
 
-        const Run otherNumber = runProgram(sourceDir + u"/scripts/release.sh"_qs,
-                                           {u"--build"_qs, treeDir, u"--output"_qs, releaseFolder_.path() + u"/x"_qs,
-                                            QString::number(QByteArray(VELNORA_BUILD_NUMBER).toInt() + 1)});
+        const Run otherNumber = releaseScript({u"--build"_qs, treeDir, u"--output"_qs, releaseFolder_.path() + u"/x"_qs,
+                                               QString::number(QByteArray(VELNORA_BUILD_NUMBER).toInt() + 1)});
         QCOMPARE(otherNumber.exitCode, 1);
         QVERIFY2(otherNumber.error.contains(u"was built with build number"_qs), qPrintable(otherNumber.error));
     }
@@ -365,6 +598,8 @@ private slots:
     void appliesTheReleaseToTheInstallation()
     {
         QFETCH(bool, newStarts);
+        if (package_.isEmpty())
+            QSKIP("the release package is made from an Optimized tree only");
         InstallFixture f;
         QVERIFY(f.install());
         const QString folder = QFileInfo(f.folder).canonicalFilePath();
@@ -431,6 +666,8 @@ private slots:
     // HTTPS and hands it to the real updater script, which accepts the installation.
     void updatesThroughTheUpdateService()
     {
+        if (package_.isEmpty())
+            QSKIP("the release package is made from an Optimized tree only");
         InstallFixture f;
         QVERIFY(f.install());
         const QString application = QFileInfo(f.folder).canonicalFilePath() + u"/velnora"_qs;

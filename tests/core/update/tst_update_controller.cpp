@@ -4,9 +4,13 @@
 #include "core/update/update_service.h"
 
 #include "await_result.h"
+#include "hold_points.h"
+#include "test_environment.h"
 #include "test_main.h"
 
 #include <QCoroTimer>
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <QtTest>
 
@@ -87,15 +91,20 @@ public:
 class FakeVersion : public AppVersionProvider {
 public:
     bool fail = false;
+    HoldPoints *holds = nullptr;
     QCoro::Task<AppVersion> current() override
     {
+        if (holds)
+            co_await holds->pass(u"version"_qs);
         if (fail)
             throw UpdateFormatError(u"Sürüm numarası geçersiz."_qs);
         co_return AppVersion::parse(u"1.0.0"_qs, 1);
     }
 };
 
+// The stores under a private HOME and LOCALAPPDATA: the service's own package handling runs.
 struct Rig {
+    TestEnvironment env;
     FakeService *service = new FakeService;
     FakeInstaller *installer = new FakeInstaller;
     FakeVersion *version = new FakeVersion;
@@ -224,6 +233,47 @@ private slots:
         VELNORA_AWAIT(std::move(install));
         QCOMPARE(rig.installer->launches, QStringList{u"1.1.0 /tmp/package.zip"_qs});
         QCOMPARE(rig.controller.status(), UpdateStatus::error);
+    }
+
+    // Once the running version is known, its package has served (the updater unpacked it before
+    // starting this version) and goes with its folder; other releases' packages stay, and so does
+    // the one an install of that same release is handing over.
+    void discardsThePackageOfTheRunningVersion_data()
+    {
+        QTest::addColumn<bool>("installingIt");
+        QTest::newRow("no install") << false;
+        QTest::newRow("an install of that release runs") << true;
+    }
+    void discardsThePackageOfTheRunningVersion()
+    {
+        QFETCH(bool, installingIt);
+        Rig rig;
+        const QString running = UpdateService::packagePathFor(release("1.0.0"));
+        const QString other = UpdateService::packagePathFor(release("1.1.0"));
+        for (const QString &path : {running, other}) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("zip");
+        }
+        HoldPoints holds;
+        rig.version->holds = &holds;
+        holds.armAt(u"version"_qs);
+        auto check = rig.controller.check();
+        QVERIFY(holds.isHolding());
+        std::optional<QCoro::Task<void>> install;
+        if (installingIt) {
+            install.emplace(rig.controller.installRelease(release("1.0.0"), true));
+            QCOMPARE(rig.controller.status(), UpdateStatus::downloading);
+        }
+        holds.release();
+        VELNORA_AWAIT(std::move(check));
+        QCOMPARE(rig.controller.currentVersion()->identity(), u"1.0.0+1"_qs);
+        QCOMPARE(QFile::exists(running), installingIt);
+        QCOMPARE(QFileInfo::exists(QFileInfo(running).absolutePath()), installingIt);
+        QVERIFY(QFile::exists(other));
+        if (install)
+            VELNORA_AWAIT(std::move(*install));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "test_main.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -269,6 +270,29 @@ private slots:
         QFile replaced(file);
         QVERIFY(replaced.open(QIODevice::ReadOnly));
         QCOMPARE(replaced.readAll(), feed_->package);
+    }
+
+    // Once its version runs a package goes with its folder; other releases' packages stay, and
+    // with none stored nothing is created.
+    void discardsThePackageOfAVersion()
+    {
+        TestEnvironment env;
+        UpdateService service(manifestUrl(), trusted());
+        const QString velnora = qEnvironmentVariable("LOCALAPPDATA") + u"/VELNORA"_qs;
+        service.discardPackage(AppVersion::parse(u"2.0.0"_qs, 5));
+        QVERIFY(!QFileInfo::exists(velnora));
+
+        const QString file = VELNORA_AWAIT(service.download(checkedRelease(service), {}));
+        const QString older = velnora + u"/updates/1.9.0-4/package.zip"_qs;
+        QVERIFY(QDir().mkpath(QFileInfo(older).absolutePath()));
+        QFile olderFile(older);
+        QVERIFY(olderFile.open(QIODevice::WriteOnly));
+        olderFile.close();
+        service.discardPackage(AppVersion::parse(u"2.0.0"_qs, 4));
+        QVERIFY(QFile::exists(file));
+        service.discardPackage(AppVersion::parse(u"2.0.0"_qs, 5));
+        QVERIFY(!QFileInfo::exists(QFileInfo(file).absolutePath()));
+        QVERIFY(QFile::exists(older));
     }
 
     void deletesAPackageThatFailsItsChecks_data()

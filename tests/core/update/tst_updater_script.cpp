@@ -180,6 +180,8 @@ private slots:
                                             << u"Sistem genelindeki kurulumlar paket yöneticisiyle güncellenir."_qs;
         QTest::newRow("system-wide through a link") << good << "linked system"
                                                     << u"Sistem genelindeki kurulumlar paket yöneticisiyle güncellenir."_qs;
+        QTest::newRow("the system's state folder itself") << good << "var lib"
+                                                          << u"Sistem genelindeki kurulumlar paket yöneticisiyle güncellenir."_qs;
     }
     void refusesBeforeTakingOver()
     {
@@ -193,6 +195,8 @@ private slots:
             f.digest = QString(64, u'a');
         if (change == u"system")
             targetFolder = u"/usr/lib"_qs;
+        if (change == u"var lib")
+            targetFolder = u"/var/lib"_qs;
         if (change == u"linked system") {
             QVERIFY(QFile::link(u"/usr"_qs, f.env.root() + u"/system"_qs));
             targetFolder = f.env.root() + u"/system/lib"_qs;

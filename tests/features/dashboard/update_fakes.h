@@ -73,6 +73,8 @@ public:
         co_return u"/tmp/velnora-package.zip"_s;
     }
     void dispose() override { add(u"dispose update controller"_s); }
+    // Stores nothing, so it leaves the disk alone.
+    void discardPackage(const AppVersion &) override {}
 
 private:
     void add(const QString &call)
