@@ -73,7 +73,7 @@ public:
     ~OrderAutomationController() override;
 
     // Loads and writes back the settings, prepares the notifications, runs the first check (or
-    // the bootstrap and a first reconcile) and starts the poll.
+    // the bootstrap and a first reconcile), waits for its reconcile and starts the poll.
     virtual QCoro::Task<void> initialize();
     // One check of the feed: reads the events after the cursor, announces the new waiting orders
     // and writes the cursor, then starts the reconcile of the active orders without awaiting it
@@ -150,9 +150,9 @@ private:
     QCoro::Task<void> bootstrapCursor();
     QCoro::Task<void> process(OrderPreview order);
     void startOrderAlarm(qint64 orderId);
-    // The reconcile as a task of its own, single-flight: the caller has checked that none runs.
-    // `check` is the number of the check that started it (0: none); `failureText` ends in the
-    // status when it fails.
+    // The reconcile as a task of its own, single-flight: returns at once while one runs. `check`
+    // is the number of the check that started it (0: none); `failureText` ends in the status
+    // when it fails.
     QCoro::Task<void> runReconcile(bool restoreAlarms, Switches switches, QString failureText, quint64 check);
     QCoro::Task<void> reconcileActiveOrders(bool restoreAlarms, Switches switches);
     // The check `check` has ended with everything it started.
