@@ -4,6 +4,7 @@
 
 #include "features/printing/services/cups_print_service.h"
 #include "features/printing/services/print_service.h"
+#include "hold_points.h"
 
 #include <QDir>
 #include <QStringList>
@@ -15,11 +16,15 @@ namespace velnora::test {
 class RecordingCups : public PrintService {
 public:
     QList<QByteArray> documents;
+    // Set: every direct print passes these points ("print <job name>") before it goes to CUPS.
+    HoldPoints *holds = nullptr;
 
     QCoro::Task<QList<InstalledPrinter>> listPrinters() override { return cups_.listPrinters(); }
     QCoro::Task<bool> directPrint(QString printerUrl, PrintLayoutCallback onLayout, QString jobName,
                                   PageFormat format, std::shared_ptr<PrintAbort> abort) override
     {
+        if (holds)
+            co_await holds->pass(u"print "_qs + jobName);
         QList<QByteArray> *documents = &this->documents;
         PrintLayoutCallback recording = [onLayout, documents](PageFormat printerFormat) -> QCoro::Task<QByteArray> {
             QByteArray bytes = co_await onLayout(printerFormat);

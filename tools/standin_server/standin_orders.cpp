@@ -338,11 +338,13 @@ bool StandinOrders::takeStatusFailure()
     return true;
 }
 
-bool StandinOrders::takePrintedFailure()
+bool StandinOrders::takePrintedFailure(qint64 orderId)
 {
-    if (failPrinted_ <= 0)
+    const auto it = failPrinted_.find(orderId);
+    if (it == failPrinted_.end())
         return false;
-    --failPrinted_;
+    if (--*it <= 0)
+        failPrinted_.erase(it);
     return true;
 }
 
@@ -460,7 +462,7 @@ void registerOrderRoutes(StandinServer &server)
         QJsonObject order;
         if (auto refused = ownOrder(request, order))
             return *refused;
-        if (store->takePrintedFailure())
+        if (store->takePrintedFailure(order.value(u"id"_s).toInteger()))
             return Reply::error(500, u"Yazdırma bilgisi şu an kaydedilemiyor (test)."_s);
         order.insert(u"is_printed"_s, true);
         store->replaceOrder(order);

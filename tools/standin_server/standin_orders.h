@@ -36,9 +36,17 @@ public:
     // What the feed answers as `latest_id`: the largest id of the business's orders, or the
     // raised value when that is larger.
     qint64 latestIdOf(int businessId) const;
-    // The next `times` status changes / printed reports answer 500.
+    // The next `times` status changes answer 500.
     void failStatusNext(int times) { failStatus_ = times; }
-    void failPrintedNext(int times) { failPrinted_ = times; }
+    // The next `times` printed reports of the order answer 500; other orders' reports leave the
+    // budget alone.
+    void failPrintedNext(qint64 orderId, int times)
+    {
+        if (times > 0)
+            failPrinted_.insert(orderId, times);
+        else
+            failPrinted_.remove(orderId);
+    }
 
     // The stored JSON of an order, or an empty object.
     QJsonObject order(qint64 id) const;
@@ -49,7 +57,7 @@ public:
     int businessOf(qint64 orderId) const;
     void replaceOrder(const QJsonObject &order);
     bool takeStatusFailure();
-    bool takePrintedFailure();
+    bool takePrintedFailure(qint64 orderId);
     qint64 nextId() { return ++lastId_; }
     // Why an order may not be rejected even though it is listed (none: its can_reject decides).
     QString rejectRefusal(qint64 orderId) const { return rejectRefusals_.value(orderId); }
@@ -63,7 +71,7 @@ private:
     QHash<int, qint64> raisedLatestIds_; // by business
     qint64 lastId_ = 0;
     int failStatus_ = 0;
-    int failPrinted_ = 0;
+    QHash<qint64, int> failPrinted_; // by order
 };
 
 // The order controls registered with the server (created by registerSampleApi).

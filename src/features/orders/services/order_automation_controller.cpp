@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/async/fire_and_forget.h"
+#include "core/network/api_exception.h"
 #include "features/orders/data/orders_repository.h"
 #include "features/orders/presentation/active_orders_controller.h"
 #include "features/orders/services/order_notification_service.h"
@@ -57,6 +58,16 @@ bool isBefore(const QDateTime &now, const QHash<qint64, QDateTime> &times, qint6
 QDateTime after(const QDateTime &time, std::chrono::milliseconds delay)
 {
     return time.addMSecs(delay.count());
+}
+
+// The server decided about the order itself (handled elsewhere, cancelled): a 4xx other than a
+// lost session, a time-out or a rate limit.
+bool isRefusal(const ApiException &error)
+{
+    if (error.isNetworkError || !error.statusCode)
+        return false;
+    const int status = *error.statusCode;
+    return status >= 400 && status < 500 && status != 401 && status != 408 && status != 429;
 }
 
 // Runs `callback` only while the controller stands and is not disposed.
@@ -180,17 +191,34 @@ QCoro::Task<void> OrderAutomationController::initialize()
         co_await bootstrapCursor();
         if (!self || disposed_)
             co_return;
-        try {
-            co_await reconcileActiveOrders(false);
-        } catch (...) {
-            if (self && !disposed_)
-                statusMessage_ = kFirstReconcileFailedText;
-        }
+        if (!reconciling_)
+            co_await runReconcile(false, currentSwitches(), kFirstReconcileFailedText, 0);
     }
+    if (!self || disposed_)
+        co_return;
+    // The first check's reconcile, or one a refresh started meanwhile, ends before the poll starts.
+    co_await untilQuiet();
     if (!self || disposed_)
         co_return;
     notify();
     startPoll();
+}
+
+QCoro::Task<void> OrderAutomationController::untilQuiet()
+{
+    while (!isQuiet())
+        co_await qCoro(this, &OrderAutomationController::becameQuiet);
+}
+
+void OrderAutomationController::emitIfQuiet()
+{
+    if (isQuiet())
+        emit becameQuiet();
+}
+
+void OrderAutomationController::settleCheck(quint64 check)
+{
+    settledCheck_ = std::max(settledCheck_, check);
 }
 
 void OrderAutomationController::startPoll()
@@ -228,10 +256,13 @@ QCoro::Task<void> OrderAutomationController::checkNow()
     if (checking_ || disposed_ || !loaded_)
         co_return;
     checking_ = true;
+    const quint64 number = ++checksBegun_;
+    const Switches switches = currentSwitches();
     statusMessage_.reset();
     notify();
 
     QPointer<OrderAutomationController> self(this);
+    bool reconcile = false;
     try {
         const qint64 cursor = settings_.lastSeenOrderId();
         if (cursor <= 0) {
@@ -262,8 +293,7 @@ QCoro::Task<void> OrderAutomationController::checkNow()
                 const OrderAutomationSettings next = settings_.copyWith({.lastSeenOrderId = newCursor});
                 co_await storeSettings(next);
             }
-            if (self && !disposed_)
-                co_await reconcileActiveOrders(true);
+            reconcile = self && !disposed_;
         }
     } catch (...) {
         if (self && !disposed_)
@@ -271,8 +301,37 @@ QCoro::Task<void> OrderAutomationController::checkNow()
     }
     if (!self)
         co_return;
+    // Accepting and printing run beside the next checks: a slow printer, server or disk never
+    // holds back the announcement of a later order. A reconcile still running keeps its place;
+    // a later check reconciles again.
+    if (!reconcile)
+        settleCheck(number);
+    else if (!reconciling_)
+        fireAndForget(runReconcile(true, switches, kCheckFailedText, number), "order reconcile");
     checking_ = false;
     notify();
+    emitIfQuiet();
+}
+
+QCoro::Task<void> OrderAutomationController::runReconcile(bool restoreAlarms, Switches switches,
+                                                          QString failureText, quint64 check)
+{
+    if (reconciling_)
+        co_return;
+    reconciling_ = true;
+    QPointer<OrderAutomationController> self(this);
+    try {
+        co_await reconcileActiveOrders(restoreAlarms, switches);
+    } catch (...) {
+        if (self && !disposed_)
+            statusMessage_ = failureText;
+    }
+    if (!self)
+        co_return;
+    reconciling_ = false;
+    settleCheck(check);
+    notify();
+    emitIfQuiet();
 }
 
 QCoro::Task<void> OrderAutomationController::process(OrderPreview order)
@@ -317,7 +376,7 @@ void OrderAutomationController::startOrderAlarm(qint64 orderId)
     notify();
 }
 
-QCoro::Task<void> OrderAutomationController::reconcileActiveOrders(bool restoreAlarms)
+QCoro::Task<void> OrderAutomationController::reconcileActiveOrders(bool restoreAlarms, Switches switches)
 {
     QPointer<OrderAutomationController> self(this);
     const qint64 request = changes_->takeRequestNumber();
@@ -355,26 +414,32 @@ QCoro::Task<void> OrderAutomationController::reconcileActiveOrders(bool restoreA
         }
     }
 
+    // Each switch is read again before every order: switched off, it stops at once. It acts only
+    // when it was on as the check began too, since the list may be older than switching it on.
     QHash<qint64, OrderStatusResult> results;
-    if (settings_.autoAcceptEnabled()) {
-        for (const OrderPreview &order : waiting) {
-            if (changedByStaffSince(order.id, request))
-                continue; // read before the staff's change: the next check's list decides
-            const std::optional<OrderStatusResult> result = co_await autoAccept(order);
-            if (!self || disposed_)
-                co_return;
-            if (result)
-                results.insert(order.id, *result);
-        }
+    QSet<qint64> refused;
+    for (const OrderPreview &order : waiting) {
+        if (!switches.accept || !settings_.autoAcceptEnabled())
+            break;
+        if (changedByStaffSince(order.id, request))
+            continue; // read before the staff's change: the next check's list decides
+        const AcceptOutcome outcome = co_await autoAccept(order);
+        if (!self || disposed_)
+            co_return;
+        if (outcome.result)
+            results.insert(order.id, *outcome.result);
+        if (outcome.refused)
+            refused.insert(order.id);
     }
-    if (settings_.autoPrintEnabled()) {
-        for (const OrderPreview &order : active) {
-            if (changedByStaffSince(order.id, request))
-                continue;
-            co_await autoPrint(order);
-            if (!self || disposed_)
-                co_return;
-        }
+    for (const OrderPreview &order : active) {
+        if (!switches.print || !settings_.autoPrintEnabled())
+            break;
+        // A refused acceptance: handled elsewhere or cancelled. The next list decides.
+        if (refused.contains(order.id) || changedByStaffSince(order.id, request))
+            continue;
+        co_await autoPrint(order);
+        if (!self || disposed_)
+            co_return;
     }
 
     QList<OrderPreview> reconciled;
@@ -462,28 +527,30 @@ QCoro::Task<void> OrderAutomationController::checkOperationalNotifications(QList
     }
 }
 
-QCoro::Task<std::optional<OrderStatusResult>> OrderAutomationController::autoAccept(OrderPreview order)
+QCoro::Task<OrderAutomationController::AcceptOutcome> OrderAutomationController::autoAccept(OrderPreview order)
 {
+    AcceptOutcome outcome;
     if (isBefore(clock_.now(), acceptRetryTimes_, order.id) || acceptingIds_.contains(order.id))
-        co_return std::nullopt;
+        co_return outcome;
     acceptingIds_.insert(order.id);
     QPointer<OrderAutomationController> self(this);
-    std::optional<OrderStatusResult> result;
     try {
-        result = co_await lifetime_.guard(ordersRepository_.updateStatus(order.id, kAcceptStatus, true));
+        outcome.result = co_await lifetime_.guard(ordersRepository_.updateStatus(order.id, kAcceptStatus, true));
+    } catch (const ApiException &error) {
+        outcome.refused = isRefusal(error);
     } catch (...) {
     }
     if (!self)
-        co_return std::nullopt;
+        co_return AcceptOutcome();
     acceptingIds_.remove(order.id);
-    if (result) {
+    if (outcome.result) {
         acceptRetryTimes_.remove(order.id);
         ownChangeNumbers_.insert(changes_->recordChange(order.id));
     } else {
         acceptRetryTimes_.insert(order.id, after(clock_.now(), retryDelay));
         statusMessage_ = acceptFailedText(order);
     }
-    co_return result;
+    co_return outcome;
 }
 
 QCoro::Task<void> OrderAutomationController::savePrintedLedger(QSet<qint64> ledger)

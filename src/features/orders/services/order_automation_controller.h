@@ -73,10 +73,12 @@ public:
     ~OrderAutomationController() override;
 
     // Loads and writes back the settings, prepares the notifications, runs the first check (or
-    // the bootstrap and a first reconcile) and starts the poll.
+    // the bootstrap and a first reconcile), waits for its reconcile and starts the poll.
     virtual QCoro::Task<void> initialize();
-    // One check of the feed; returns at once while one runs, before `initialize` has loaded the
-    // settings, or after dispose.
+    // One check of the feed: reads the events after the cursor, announces the new waiting orders
+    // and writes the cursor, then starts the reconcile of the active orders without awaiting it
+    // (none starts while one runs). Returns at once while a check runs, before `initialize` has
+    // loaded the settings, or after dispose.
     virtual QCoro::Task<void> checkNow();
     virtual void markOrdersSeen();
     // Stops the alarm of one order (the staff handle it on the active orders page).
@@ -103,7 +105,20 @@ public:
     bool isSaving() const { return saving_; }
     // `initialize` has loaded the settings: before, the defaults are shown and nothing is stored.
     bool isLoaded() const { return loaded_; }
+    // A check's feed read and announcements run (ticks meanwhile are dropped).
     bool isChecking() const { return checking_; }
+    // The reconcile of the active orders runs: alarms, reminders, returns, acceptance, printing.
+    bool isReconciling() const { return reconciling_; }
+    // Neither a check nor a reconcile runs.
+    bool isQuiet() const { return !checking_ && !reconciling_; }
+    // How many checks have begun. Taken after a change, it lets `isQuietAfter` tell when the
+    // automation has caught up with that change.
+    quint64 checksBegun() const { return checksBegun_; }
+    // Quiet, and a check begun after `checksBegun()` answered `begun` has ended together with the
+    // reconcile of the list it read.
+    bool isQuietAfter(quint64 begun) const { return isQuiet() && settledCheck_ > begun; }
+    // Completes once neither a check nor a reconcile runs.
+    QCoro::Task<void> untilQuiet();
     bool isDisposed() const { return disposed_; }
     bool isRinging(qint64 orderId) const { return ringingIds_.contains(orderId); }
 
@@ -116,18 +131,39 @@ public:
 
 signals:
     void automaticPrintSettled();
+    // The last running check or reconcile has ended (also after dispose).
+    void becameQuiet();
 
 private:
+    // The acceptance and printing switches as a check began: switched on later, they wait for the
+    // next check, whose list is read after the change; switched off, they stop at once.
+    struct Switches {
+        bool accept = false;
+        bool print = false;
+    };
+    Switches currentSwitches() const { return {settings_.autoAcceptEnabled(), settings_.autoPrintEnabled()}; }
+    struct AcceptOutcome {
+        std::optional<OrderStatusResult> result;
+        bool refused = false; // the server refused it (handled elsewhere or cancelled)
+    };
+
     QCoro::Task<void> bootstrapCursor();
     QCoro::Task<void> process(OrderPreview order);
     void startOrderAlarm(qint64 orderId);
-    QCoro::Task<void> reconcileActiveOrders(bool restoreAlarms);
+    // The reconcile as a task of its own, single-flight: returns at once while one runs. `check`
+    // is the number of the check that started it (0: none); `failureText` ends in the status
+    // when it fails.
+    QCoro::Task<void> runReconcile(bool restoreAlarms, Switches switches, QString failureText, quint64 check);
+    QCoro::Task<void> reconcileActiveOrders(bool restoreAlarms, Switches switches);
+    // The check `check` has ended with everything it started.
+    void settleCheck(quint64 check);
+    void emitIfQuiet();
     // The staff changed the order after the request `requestNumber` was sent, or are changing it.
     bool changedByStaffSince(qint64 orderId, qint64 requestNumber) const;
     // Printed by hand in this session, or shown printed on the active orders page.
     bool printedElsewhere(qint64 orderId) const;
     QCoro::Task<void> checkOperationalNotifications(QList<OrderPreview> orders);
-    QCoro::Task<std::optional<OrderStatusResult>> autoAccept(OrderPreview order);
+    QCoro::Task<AcceptOutcome> autoAccept(OrderPreview order);
     QCoro::Task<void> autoPrint(OrderPreview order);
     QCoro::Task<void> savePrintedLedger(QSet<qint64> ledger);
     QSet<qint64> printedLedger() const;
@@ -158,6 +194,9 @@ private:
     OrderAutomationSettings settings_;
     std::unique_ptr<ClockTimer> pollTimer_;
     bool checking_ = false;
+    bool reconciling_ = false;
+    quint64 checksBegun_ = 0;
+    quint64 settledCheck_ = 0; // the newest check whose reconcile (or the check itself) has ended
     bool saving_ = false;
     bool loaded_ = false;
     bool disposed_ = false;

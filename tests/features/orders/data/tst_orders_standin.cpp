@@ -89,7 +89,8 @@ private slots:
         QVERIFY(!idsOf(VELNORA_AWAIT(flow.orders.active())).contains(1001));
         QVERIFY(idsOf(VELNORA_AWAIT(flow.orders.history())).contains(1001));
 
-        flow.control().failPrintedNext(1);
+        flow.control().failPrintedNext(1002, 1);
+        VELNORA_AWAIT(flow.orders.markPrinted(1003)); // another order's report leaves the budget alone
         QVERIFY(apiError(flow.orders.markPrinted(1002)).startsWith(u"500 "_s));
         VELNORA_AWAIT(flow.orders.markPrinted(1002));
         QVERIFY(OrderPreview::fromJson(flow.control().order(1002)).isPrinted);

@@ -30,6 +30,8 @@
 
 #include "await_result.h"
 #include "fake_notification_daemon.h"
+#include "hold_points.h"
+#include "recording_cups.h"
 #include "screenshot.h"
 #include "test_environment.h"
 #include "test_main.h"
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<standin::StandinServer> server_;
     std::unique_ptr<LocalDatabase> database_;
     std::unique_ptr<FakeNotificationDaemon> daemon_;
+    std::unique_ptr<RecordingCups> printing_; // the test cupsd; outlives the app
     std::unique_ptr<VelnoraApp> app_;
     QNetworkAccessManager network_;
 
@@ -105,6 +108,23 @@ private:
         return QJsonDocument::fromJson(reply->readAll()).object().value(u"data"_s).toObject().value(u"id"_s).toInteger();
     }
     QString codeOf(qint64 id) { return store().order(id).value(u"code"_s).toString(); }
+    // A check begun after this call has ended with its reconcile, and nothing of the automation
+    // runs: the automation has caught up with what the test changed before.
+    bool automationCaughtUp()
+    {
+        const quint64 begun = automation()->checksBegun();
+        return QTest::qWaitFor([&] { return automation()->isQuietAfter(begun); }, 30000);
+    }
+    // Whether a new-order toast came after the first `from` toasts.
+    bool newOrderToastSince(qsizetype from) const
+    {
+        const QList<FakeNotificationDaemon::NotifyCall> calls = daemon_->notifyCalls();
+        for (qsizetype i = from; i < calls.size(); ++i) {
+            if (calls.at(i).summary == u"Yeni siparişiniz var!"_s)
+                return true;
+        }
+        return false;
+    }
 
 private slots:
     void initTestCase()
@@ -123,7 +143,9 @@ private slots:
         TokenStorage tokens;
         awaitResult(tokens.deleteToken());
 
+        printing_ = std::make_unique<RecordingCups>();
         CompositionSettings settings = standinComposition(*database_, server_->baseUrl());
+        settings.printService = printing_.get();
         settings.connectionTiming.attemptTimeout = std::chrono::milliseconds(8000);
         settings.connectionTiming.retryPause = std::chrono::milliseconds(10);
         settings.connectionTiming.period = std::chrono::milliseconds(300);
@@ -142,6 +164,7 @@ private slots:
             QTRY_COMPARE(app_->screen(), VelnoraApp::Screen::signIn);
         }
         app_.reset();
+        printing_.reset();
         daemon_.reset();
         ConnectionAvailability::instance().reset();
     }
@@ -233,6 +256,8 @@ private slots:
             done.insert(u"status"_s, 4);
             store().replaceOrder(done);
         }
+        // No check that read the list before stays to act on it once the switches are on.
+        QVERIFY(automationCaughtUp());
         dashboard()->state().handleNavigation(T::orders, T::activeOrders);
         QTRY_VERIFY(settingsButtonShown());
         QTest::mouseClick(settingsButton(), Qt::LeftButton, {}, settingsButton()->buttonRect().center());
@@ -243,7 +268,8 @@ private slots:
         QTest::mouseClick(card->findChild<QAbstractButton *>(u"autoPrintOrderSetting"_s), Qt::LeftButton);
         QTest::mouseClick(card->findChild<QPushButton *>(u"saveOrderSettingsButton"_s), Qt::LeftButton);
         QTRY_VERIFY(!ModalOverlay::topmost(dashboard()));
-        QCOMPARE(snackText(*dashboard()), u"Sipariş ayarları kaydedildi."_s);
+        // Shown by the dialog's caller once the overlay's answer reaches it, a loop turn later.
+        QTRY_COMPARE(snackText(*dashboard()), u"Sipariş ayarları kaydedildi."_s);
         const OrderAutomationSettings stored = storedSettings();
         QVERIFY(stored.autoAcceptEnabled() && stored.autoPrintEnabled());
         QCOMPARE(stored.lastSeenOrderId(), store().latestIdOf(business));
@@ -261,6 +287,7 @@ private slots:
     // A new order: toast and alarm, accepted as automatic, printed once, recorded as printed.
     void aNewOrderIsAnnouncedAcceptedAndPrintedOnce()
     {
+        QVERIFY(automationCaughtUp());
         dashboard()->state().handleNavigation(T::tables);
         app_->showMinimized();
         const qsizetype toastsBefore = daemon_->notifyCalls().size();
@@ -305,13 +332,15 @@ private slots:
     // The printed call failing twice: still one paper, the call repeated until recorded.
     void aFailingPrintedCallIsRepeatedWithoutASecondPrint()
     {
-        store().failPrintedNext(2);
-        const qint64 id = addOrder();
+        QVERIFY(automationCaughtUp());
+        // Added in place, so its failures are planned before any check can see it.
+        const qint64 id = store().addWaitingOrder(business);
+        store().failPrintedNext(id, 2);
         const QString code = codeOf(id);
         const int receiptsBefore = receiptsFor(code);
         QTRY_COMPARE_WITH_TIMEOUT(requests(u"orders/%1/printed"_s.arg(id)).size(), 1, 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(receiptsFor(code), receiptsBefore + 1, 60000);
         QVERIFY(storedSettings().locallyPrintedOrderIds().contains(id));
+        QTRY_COMPARE_WITH_TIMEOUT(receiptsFor(code), receiptsBefore + 1, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(requests(u"orders/%1/printed"_s.arg(id)).size(), 2, 60000);
         QVERIFY(storedSettings().locallyPrintedOrderIds().contains(id));
         QTRY_COMPARE_WITH_TIMEOUT(requests(u"orders/%1/printed"_s.arg(id)).size(), 3, 60000);
@@ -324,6 +353,7 @@ private slots:
     // its prints: one paper per order.
     void aPrintByHandDuringAnAutomaticRunLeavesOnePaperPerOrder()
     {
+        QVERIFY(automationCaughtUp());
         const qint64 first = addOrder();
         const qint64 second = addOrder();
         const QString firstCode = codeOf(first);
@@ -342,6 +372,51 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(requests(u"orders/events"_s).size() >= polls + 2, 20000);
         QCOMPARE(receiptsFor(firstCode), firstBefore + 1);
         QCOMPARE(receiptsFor(secondCode), secondBefore + 1);
+    }
+
+    // A print that hangs at the printer holds back neither the next order's toast nor the polls:
+    // the first check that reads the order announces it.
+    void aHeldPrintHoldsBackNoAnnouncement()
+    {
+        QVERIFY(automationCaughtUp());
+        HoldPoints holds;
+        printing_->holds = &holds;
+        holds.arm(0);
+        const qint64 first = store().addWaitingOrder(business);
+        const QString firstCode = codeOf(first);
+        const int firstBefore = receiptsFor(firstCode);
+        QTRY_VERIFY_WITH_TIMEOUT(holds.isHolding(), 30000);
+        QVERIFY(holds.heldAt->contains(firstCode));
+        // A check begun now reads the first order accepted: no toast of it can come after it.
+        const quint64 begun = automation()->checksBegun();
+        QTRY_VERIFY_WITH_TIMEOUT(automation()->checksBegun() > begun && !automation()->isChecking(), 20000);
+
+        const qsizetype toastsBefore = daemon_->notifyCalls().size();
+        const qint64 second = store().addWaitingOrder(business);
+        const QString secondCode = codeOf(second);
+        const int secondBefore = receiptsFor(secondCode);
+        const int pollsBefore = int(requests(u"orders/events"_s).size());
+        // The feed reads logged when its toast arrives: only the first read after the order came
+        // may have been needed.
+        std::optional<int> pollsAtToast;
+        const QMetaObject::Connection watch =
+            connect(daemon_.get(), &FakeNotificationDaemon::notified, this, [&] {
+                if (!pollsAtToast && newOrderToastSince(toastsBefore))
+                    pollsAtToast = int(requests(u"orders/events"_s).size());
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(pollsAtToast.has_value(), 20000);
+        disconnect(watch);
+        QCOMPARE(*pollsAtToast, pollsBefore + 1);
+        QVERIFY(holds.isHolding());
+        QVERIFY(requests(u"orders/%1/status"_s.arg(second)).isEmpty()); // announced before it is accepted
+
+        holds.release();
+        printing_->holds = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(!requests(u"orders/%1/printed"_s.arg(second)).isEmpty(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiptsFor(firstCode), firstBefore + 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiptsFor(secondCode), secondBefore + 1, 60000);
+        QCOMPARE(requests(u"orders/%1/printed"_s.arg(first)).size(), 1);
+        QCOMPARE(requests(u"orders/%1/status"_s.arg(second)).size(), 1);
     }
 };
 

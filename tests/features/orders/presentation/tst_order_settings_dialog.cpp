@@ -82,6 +82,7 @@ struct Rig {
         cursor += count;
         repository.eventBatch = batch;
         VELNORA_AWAIT(controller->checkNow());
+        VELNORA_AWAIT(controller->untilQuiet()); // the reconcile it started
     }
     qint64 cursor = 10;
 

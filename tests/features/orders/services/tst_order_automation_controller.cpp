@@ -5,6 +5,7 @@
 #include "fake_orders_repository.h"
 #include "fake_print_service.h"
 #include "hold_points.h"
+#include "core/network/api_exception.h"
 #include "core/storage/serial_file_writer.h"
 #include "features/orders/presentation/active_orders_controller.h"
 #include "features/printing/presentation/printer_controller.h"
@@ -119,12 +120,19 @@ struct Rig {
     OrderAutomationSettings stored() const { return QCoro::waitFor(OrderAutomationSettingsStore().load()); }
 
     void initialize() { VELNORA_AWAIT(controller->initialize()); }
-    void check() { VELNORA_AWAIT(controller->checkNow()); }
+    // One check, with the reconcile it started.
+    void check()
+    {
+        VELNORA_AWAIT(controller->checkNow());
+        settle();
+    }
+    // Waits until neither a check nor a reconcile runs.
+    void settle() { VELNORA_AWAIT(controller->untilQuiet()); }
     // Moves the clock on (at least one poll tick) and waits for the check it started.
     void pass(std::chrono::milliseconds step)
     {
         clock.advance(step);
-        QTRY_VERIFY(!controller->isChecking());
+        settle();
     }
     QStringList alarmCalls() const
     {
@@ -157,6 +165,11 @@ QCoro::Task<void> act(Rig &rig, QString action)
     if (action == u"checkNow") {
         QCoro::Task<void> check = rig.controller->checkNow();
         co_await std::move(check);
+    } else if (action == u"a check and its reconcile") {
+        QCoro::Task<void> check = rig.controller->checkNow();
+        co_await std::move(check);
+        QCoro::Task<void> quiet = rig.controller->untilQuiet();
+        co_await std::move(quiet);
     } else if (action == u"saveSettings") {
         QCoro::Task<bool> save = rig.controller->saveSettings(rig.controller->settings().copyWith({.notificationVolume = 0.3}));
         co_await std::move(save);
@@ -276,7 +289,7 @@ private slots:
         rig.clock.advance(1ms); // the 10-s end, then a tick
         QVERIFY(!rig.controller->isRinging(11));
         QVERIFY(!rig.controller->canSilenceAlarm());
-        QTRY_VERIFY(!rig.controller->isChecking());
+        rig.settle();
         QCOMPARE(rig.alarmCalls(), (QStringList{"toast 11", "start 11 10000", "start 11 10000"}));
         QCOMPARE(rig.repository.calls.count(u"status 11 1 1"_s), 1); // not before 30 s
 
@@ -699,6 +712,7 @@ private slots:
             QVERIFY(VELNORA_AWAIT(std::move(second)));
             if (check)
                 VELNORA_AWAIT(std::move(*check));
+            rig.settle();
             QCOMPARE(OrderAutomationSettingsStore::fileText(rig.stored()),
                      OrderAutomationSettingsStore::fileText(rig.controller->settings()));
         }
@@ -805,6 +819,7 @@ private slots:
         QVERIFY(VELNORA_AWAIT(rig.active->printByHand(*rig.printer, preparing(8))));
         holds.release();
         VELNORA_AWAIT(std::move(check));
+        rig.settle();
         writer->setBeforeWrite({});
         QCOMPARE(rig.jobsOf(8), 1);
         QCOMPARE(rig.jobsOf(7), 1);
@@ -853,6 +868,7 @@ private slots:
         }
         holds.release();
         VELNORA_AWAIT(std::move(check));
+        rig.settle();
 
         QVERIFY(!rig.repository.calls.contains(u"status 11 1 1"_s));
         QVERIFY(!rig.controller->isRinging(11));
@@ -904,14 +920,162 @@ private slots:
         rig.clock.advance(5s);
         rig.repository.release();
         VELNORA_AWAIT(std::move(running));
+        rig.settle();
         QCOMPARE(rig.repository.calls.count(u"events 10 0"_s), 2); // the start's and the running one
+    }
+
+    // Accepting and printing run beside the feed: whichever step of a reconcile is slow, the next
+    // order's toast and alarm come with the next tick.
+    void aSlowReconcileStepHoldsBackNoAnnouncement_data()
+    {
+        QTest::addColumn<QString>("holdAt");
+        QTest::newRow("the active read") << u"active"_s;
+        QTest::newRow("the returns watch") << u"returns"_s;
+        QTest::newRow("the acceptance") << u"status 11 1 1"_s;
+        QTest::newRow("the print") << u"print online-C11.pdf"_s;
+        QTest::newRow("the ledger write") << u"write 2"_s; // the first is the cursor's
+        QTest::newRow("the printed call") << u"printed 11"_s;
+    }
+    void aSlowReconcileStepHoldsBackNoAnnouncement()
+    {
+        QFETCH(QString, holdAt);
+        Rig rig;
+        HoldPoints holds;
+        rig.repository.keepsState = true;
+        rig.storeCursor(10, {.autoAcceptEnabled = true, .autoPrintEnabled = true});
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        rig.pass(25s); // the returns watch is due at the next tick
+        int writes = 0;
+        const std::shared_ptr<SerialFileWriter> writer = SerialFileWriter::forFile(rig.file());
+        writer->setBeforeWrite([&holds, &writes] { return holds.pass(u"write "_s + QString::number(++writes)); });
+        rig.repository.holds = &holds;
+        rig.printService.holds = &holds;
+
+        rig.repository.activeOrders = {order(11)};
+        rig.repository.eventBatch = {11, {order(11)}};
+        holds.armAt(holdAt);
+        rig.clock.advance(5s);
+        QTRY_VERIFY(holds.isHolding());
+        QCOMPARE(rig.alarmCalls(), (QStringList{"toast 11", "start 11 10000"}));
+
+        rig.repository.activeOrders.append(order(12));
+        rig.repository.eventBatch = {12, {order(12)}};
+        rig.clock.advance(OrderAutomationController::pollInterval);
+        QTRY_COMPARE(rig.alarmCalls(), (QStringList{"toast 11", "start 11 10000", "toast 12", "start 12 10000"}));
+        QCOMPARE(rig.controller->unseenOrderCount(), 2);
+        QVERIFY(holds.isHolding());
+
+        holds.release();
+        rig.settle();
+        writer->setBeforeWrite({});
+        rig.pass(5s); // the next reconcile takes the new order
+        QCOMPARE(rig.jobsOf(11), 1);
+        QCOMPARE(rig.jobsOf(12), 1);
+        QCOMPARE(rig.repository.calls.count(u"status 11 1 1"_s), 1);
+        QCOMPARE(rig.repository.calls.count(u"status 12 1 1"_s), 1);
+        QCOMPARE(rig.stored().lastSeenOrderId(), 12);
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{});
+    }
+
+    // A switch turned on while a check runs waits for the next check: the list in hand may be
+    // older than the change. Turned off, it stops at once.
+    void aSwitchChangedDuringACheck_data()
+    {
+        QTest::addColumn<bool>("acceptBefore");
+        QTest::addColumn<bool>("printBefore");
+        QTest::addColumn<bool>("acceptAfter");
+        QTest::addColumn<bool>("printAfter");
+        QTest::addColumn<int>("heldAccepts");
+        QTest::addColumn<int>("heldJobs");
+        QTest::addColumn<int>("nextJobs");
+        QTest::newRow("printing on") << true << false << true << true << 1 << 0 << 1;
+        QTest::newRow("acceptance and printing on") << false << false << true << true << 0 << 0 << 1;
+        QTest::newRow("printing off") << true << true << true << false << 1 << 0 << 0;
+        QTest::newRow("acceptance and printing off") << true << true << false << false << 0 << 0 << 0;
+    }
+    void aSwitchChangedDuringACheck()
+    {
+        QFETCH(bool, acceptBefore);
+        QFETCH(bool, printBefore);
+        QFETCH(bool, acceptAfter);
+        QFETCH(bool, printAfter);
+        QFETCH(int, heldAccepts);
+        QFETCH(int, heldJobs);
+        QFETCH(int, nextJobs);
+        Rig rig;
+        HoldPoints holds;
+        rig.repository.keepsState = true;
+        rig.repository.holds = &holds;
+        rig.storeCursor(10, {.autoAcceptEnabled = acceptBefore, .autoPrintEnabled = printBefore});
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        rig.repository.activeOrders = {order(11)};
+        rig.repository.eventBatch = {11, {order(11)}};
+
+        holds.armAt(u"active"_s);
+        QCoro::Task<void> check = rig.controller->checkNow();
+        QTRY_VERIFY(holds.isHolding()); // the list is fetched: 11 waits
+        const OrderAutomationSettings chosen =
+            rig.controller->settings().copyWith({.autoAcceptEnabled = acceptAfter, .autoPrintEnabled = printAfter});
+        QVERIFY(VELNORA_AWAIT(rig.controller->saveSettings(chosen)));
+        holds.release();
+        VELNORA_AWAIT(std::move(check));
+        rig.settle();
+        QCOMPARE(rig.repository.calls.count(u"status 11 1 1"_s), heldAccepts);
+        QCOMPARE(rig.jobsOf(11), heldJobs);
+        QCOMPARE(rig.stored().autoPrintEnabled(), printAfter);
+
+        rig.check(); // reads the list afresh
+        QCOMPARE(rig.repository.calls.count(u"status 11 1 1"_s), acceptAfter ? 1 : 0);
+        QCOMPARE(rig.jobsOf(11), nextJobs);
+    }
+
+    // A refused acceptance (the order was handled elsewhere or cancelled) prints nothing; a
+    // failure of the server or the network leaves the print to go on.
+    void aRefusedAcceptanceIsNotPrinted_data()
+    {
+        QTest::addColumn<int>("status"); // 0: no answer
+        QTest::addColumn<int>("heldJobs");
+        QTest::newRow("409 handled elsewhere") << 409 << 0;
+        QTest::newRow("404 gone") << 404 << 0;
+        QTest::newRow("500 server failure") << 500 << 1;
+        QTest::newRow("no answer") << 0 << 1;
+    }
+    void aRefusedAcceptanceIsNotPrinted()
+    {
+        QFETCH(int, status);
+        QFETCH(int, heldJobs);
+        Rig rig;
+        rig.repository.keepsState = true;
+        rig.storeCursor(10, {.autoAcceptEnabled = true, .autoPrintEnabled = true});
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        rig.repository.activeOrders = {order(11)};
+        rig.repository.eventBatch = {11, {order(11)}};
+        const ApiException failure = status ? ApiException(u"Sipariş bu duruma geçirilemez."_s, status)
+                                            : ApiException(u"Sunucuya ulaşılamadı."_s, std::nullopt, true);
+        rig.repository.failures.insert(u"status"_s, std::make_exception_ptr(failure));
+        rig.check();
+        QCOMPARE(rig.controller->statusMessage(), u"Sipariş #C11 otomatik kabul edilemedi; yeniden denenecek."_s);
+        QCOMPARE(rig.jobsOf(11), heldJobs);
+
+        // The next list decides: the order was accepted on another device.
+        rig.repository.failures.clear();
+        for (OrderPreview &listed : rig.repository.activeOrders)
+            listed.status = OrderPreviewStatus::preparing;
+        rig.check();
+        QCOMPARE(rig.jobsOf(11), 1);
+        QCOMPARE(rig.repository.calls.count(u"status 11 1 1"_s), 1);
     }
 
     void overlappingCallsKeepTheInvariants_data()
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        const QStringList held = {u"checkNow"_s, u"saveSettings"_s, u"a hand print"_s, u"an accept from the page"_s};
+        // A check is held at each await of its feed read and announcements, then of its reconcile.
+        const QStringList held = {u"a check and its reconcile"_s, u"saveSettings"_s, u"a hand print"_s,
+                                  u"an accept from the page"_s};
         const QStringList run = {u"checkNow"_s,     u"saveSettings"_s,           u"markOrderAccepted"_s,
                                  u"a hand print"_s, u"an accept from the page"_s, u"dispose"_s};
         for (const QString &first : held) {
@@ -954,6 +1118,7 @@ private slots:
             holds.release();
             VELNORA_AWAIT(std::move(held));
             VELNORA_AWAIT(std::move(other));
+            rig.settle(); // a reconcile the second call started
             VELNORA_AWAIT(rig.controller->finishPrintInFlight());
 
             const QByteArray where = (u"held at "_s + at).toUtf8();
@@ -961,6 +1126,7 @@ private slots:
                          OrderAutomationSettingsStore::fileText(rig.controller->settings()),
                      where.constData());
             QVERIFY2(rig.jobsOf(11) <= 1, where.constData());
+            QVERIFY2(rig.repository.calls.count(u"status 11 1 1"_s) <= 1, where.constData());
             QVERIFY2(rig.jobsOf(7) <= (rig.handPrinted ? rig.jobsBeforeHandPrint + 1 : 1), where.constData());
             const qsizetype staffAccept = rig.repository.calls.indexOf(u"status 11 1 0"_s);
             if (staffAccept >= 0) {
