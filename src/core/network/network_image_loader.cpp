@@ -21,6 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr qint64 kReadAhead = 256 * 1024;
+
 const char *reasonName(NetworkImageException::Reason reason)
 {
     switch (reason) {
@@ -92,6 +94,9 @@ private:
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         reply_ = loader_->network_->get(request);
         QNetworkReply *reply = reply_;
+        // The network thread reads no further ahead than this while the UI thread is busy, so
+        // an endless body is never taken far past the size limit.
+        reply->setReadBufferSize(kReadAhead);
         replyConnections_[0] = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             if (length.isValid() && length.toLongLong() > loader_->limits_.maxBytes)
