@@ -5,10 +5,9 @@
 
 int main(int argc, char *argv[])
 {
-    int status = 0;
-    {
-        QApplication application(argc, argv);
-        status = velnora::runApplication(application);
-    }
-    velnora::endProcess(status);
+    // Never destroyed: its destructor waits for the global thread pool without a limit, where a
+    // print submission that hangs would hold the end for ever. When runApplication returns, the
+    // work that must finish has finished or been cut at its limit.
+    QApplication application(argc, argv);
+    velnora::endProcess(velnora::runApplication(application));
 }

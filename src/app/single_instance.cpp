@@ -37,6 +37,14 @@ SingleInstance::~SingleInstance()
     server_.close();
 }
 
+void SingleInstance::stopListening()
+{
+    if (!server_.isListening())
+        return;
+    server_.close();
+    QLocalServer::removeServer(socketPath_);
+}
+
 QString SingleInstance::defaultLockFilePath()
 {
     return LocalDatabase::defaultFilePath() + QStringLiteral(".lock");

@@ -43,6 +43,10 @@ public:
 
     QString lockFilePath() const { return lock_.fileName(); }
 
+    // The run is over while the process still finishes its work: later starts no longer reach
+    // this one and wait for the lock, which stays held until the process ends.
+    void stopListening();
+
 signals:
     // The first instance: a later start asked for the window.
     void wishReceived();

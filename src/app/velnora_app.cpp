@@ -5,6 +5,7 @@
 #include "features/orders/services/order_automation_controller.h"
 #include "features/printing/presentation/printer_controller.h"
 #include "app/startup_view.h"
+#include "core/async/exit_work.h"
 #include "core/async/fire_and_forget.h"
 #include "core/diagnostics/connectivity_diagnostics_service.h"
 #include "core/notifications/push_notification_service.h"
@@ -58,6 +59,9 @@ VelnoraApp::~VelnoraApp()
     services_->pushService->dispose();
     services_->incidentService->dispose();
     services_->connectionMonitor->dispose();
+    // Work that must finish (a dashboard's print and its printed call, a ticket change being
+    // saved) still uses the repositories: they stay until it has ended.
+    ExitWork::instance().keepUntilDone(std::shared_ptr<AppServices>(std::move(services_)));
 }
 
 void VelnoraApp::handleAuthState()

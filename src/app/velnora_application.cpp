@@ -1,11 +1,13 @@
 #include "app/velnora_application.h"
 
 #include "app/app_services.h"
+#include "app/run_end.h"
 #include "app/single_instance.h"
 #include "app/start_failure_window.h"
 #include "app/velnora_bootstrap.h"
 #include "core/async/fire_and_forget.h"
 #include "core/config/app_config.h"
+#include "core/storage/local_database.h"
 #include "core/theme/app_theme.h"
 #include "desktop_notifications.h"
 #include "src/desktop/windows_desktop.h"
@@ -23,6 +25,9 @@
 #include <cstdio>
 
 namespace velnora {
+
+// A later start outwaits a first panel that finishes its work on the way out.
+static_assert(SingleInstance::answerWait > ExitWork::drainLimit);
 
 namespace {
 
@@ -104,7 +109,13 @@ int runApplication(QApplication &application)
     VelnoraBootstrap window([] { return createApplication(); });
     window.resize(1300, 820);
     window.show();
-    return application.exec();
+    const int status = application.exec();
+
+    // The run is over; the process only finishes its work now. A later start no longer hands its
+    // wish here: it waits for the lock, which this process holds until it ends.
+    QObject::disconnect(&instance, &SingleInstance::wishReceived, nullptr, nullptr);
+    instance.stopListening();
+    return finishRun(status, window, LocalDatabase::instance());
 }
 
 } // namespace velnora

@@ -8,7 +8,8 @@ namespace velnora {
 
 class SingleInstance;
 
-// Sets up the toolkit (locale, light theme) and shows the bootstrap window; returns the exit code.
+// Sets up the toolkit (locale, light theme) and shows the bootstrap window; once its loop has
+// ended, finishes the work that must finish (finishRun) and returns the exit code.
 int runApplication(QApplication &application);
 
 // Whether this start goes on: nothing when it is the profile's first panel; otherwise its exit

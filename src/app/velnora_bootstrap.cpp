@@ -113,9 +113,17 @@ VelnoraApp *VelnoraBootstrap::app() const
     return app_;
 }
 
+void VelnoraBootstrap::endRun()
+{
+    hide();
+    ended_ = true;
+    ++run_; // a composition still running ends unused
+    delete app_;
+}
+
 void VelnoraBootstrap::retry()
 {
-    if (phase_ == Phase::ready)
+    if (phase_ == Phase::ready || ended_)
         return;
     setPhase(Phase::composing);
     fireAndForget(compose(++run_), "the composition step");

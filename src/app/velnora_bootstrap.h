@@ -31,6 +31,9 @@ public:
 
     // Runs the whole composition again (the "Tekrar Dene" button).
     void retry();
+    // The end of the run: the window goes at once, a composition still running is dropped when
+    // it ends, and the root view is disposed (what must still finish is in the exit work).
+    void endRun();
 
 signals:
     void phaseChanged(velnora::VelnoraBootstrap::Phase phase);
@@ -42,6 +45,7 @@ private:
     Composer composer_;
     Phase phase_ = Phase::composing;
     int run_ = 0;
+    bool ended_ = false;
     QStackedLayout *stack_ = nullptr;
     QWidget *composingView_ = nullptr;
     QWidget *failureView_ = nullptr;

@@ -1,5 +1,6 @@
 #include "core/storage/local_database.h"
 
+#include "core/async/exit_work.h"
 #include "core/network/api_exception.h"
 #include "core/platform/app_paths.h"
 
@@ -206,29 +207,44 @@ LocalDatabase::LocalDatabase(QString filePath) : filePath_(std::move(filePath))
 
 namespace {
 
-// The result of a worker job, as a task that a lifetime can guard.
+// The result of a worker job, as a task that a lifetime can guard. The job is work that must
+// finish before the process ends until its result is back, whoever still waits for it.
 template <typename T>
-QCoro::Task<T> finished(QFuture<T> job)
+QCoro::Task<T> finished(QFuture<T> job, ExitWork::Token statement)
 {
-    co_return co_await job;
+    const T result = co_await job;
+    statement.release(); // here: a frame its caller abandons keeps its parameters
+    co_return result;
+}
+
+ExitWork::Token pendingStatement()
+{
+    return ExitWork::instance().hold(u"local database statements"_s);
 }
 
 } // namespace
 
 LocalDatabase::~LocalDatabase()
 {
+    close(-1);
+}
+
+bool LocalDatabase::close(int waitMs)
+{
+    closed_ = true;
+    if (!worker_.waitForDone(waitMs))
+        return false; // a statement still runs: the connection stays as it is
     if (opening_) {
-        opening_->waitForFinished();
         if (!db_)
             db_ = opening_->result().db;
         opening_.reset();
     }
-    worker_.waitForDone();
     if (db_) {
         sqlite3 *db = db_;
         db_ = nullptr;
         QtConcurrent::run(&worker_, [db] { sqlite3_close_v2(db); }).waitForFinished();
     }
+    return true;
 }
 
 QString LocalDatabase::defaultFilePath()
@@ -290,6 +306,8 @@ sqlite3 *LocalDatabase::openFile(const QString &requestedPath)
 
 QCoro::Task<sqlite3 *> LocalDatabase::database()
 {
+    if (closed_)
+        throw DatabaseException("the local database is closed", SQLITE_MISUSE);
     if (db_)
         co_return db_;
     if (!opening_) {
@@ -305,7 +323,8 @@ QCoro::Task<sqlite3 *> LocalDatabase::database()
         }));
     }
     const std::shared_ptr<QFuture<OpenOutcome>> pending = opening_;
-    const OpenOutcome outcome = co_await lifetime_.guard(finished(*pending));
+    ExitWork::Token opening = pendingStatement();
+    const OpenOutcome outcome = co_await lifetime_.guard(finished(*pending, std::move(opening)));
     if (db_)
         co_return db_; // another caller finished the same opening first
     if (opening_ == pending)
@@ -333,7 +352,8 @@ QCoro::Task<QList<DbRow>> LocalDatabase::query(QString sql, QVariantList paramet
         }
         return outcome;
     });
-    JobOutcome outcome = co_await lifetime_.guard(finished(std::move(job)));
+    ExitWork::Token statement = pendingStatement();
+    JobOutcome outcome = co_await lifetime_.guard(finished(std::move(job), std::move(statement)));
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return outcome.rows;
@@ -410,7 +430,8 @@ QCoro::Task<void> LocalDatabase::transaction(std::function<void(Transaction &)> 
         }
         return outcome;
     });
-    JobOutcome outcome = co_await lifetime_.guard(finished(std::move(job)));
+    ExitWork::Token statement = pendingStatement();
+    JobOutcome outcome = co_await lifetime_.guard(finished(std::move(job), std::move(statement)));
     if (outcome.error)
         std::rethrow_exception(outcome.error);
 }

@@ -78,6 +78,10 @@ public:
     // Opens the database; a failed opening is forgotten, so the next call tries afresh.
     QCoro::Task<void> initialize();
     bool isOpen() const { return db_ != nullptr; }
+    // At the end of the process: no statement is taken from now on; once the worker has run those
+    // it holds (waiting at most `waitMs`, -1: as long as they take) the connection is closed.
+    // False when statements were still running then: the connection is left as it is.
+    bool close(int waitMs);
 
     QCoro::Task<std::optional<QJsonObject>> readCache(qint64 scope, QString cacheKey);
     QCoro::Task<void> putCache(qint64 scope, QString cacheKey, QJsonObject payload);
@@ -147,6 +151,7 @@ private:
     QString filePath_;
     QThreadPool worker_;
     sqlite3 *db_ = nullptr;
+    bool closed_ = false;
     std::shared_ptr<QFuture<OpenOutcome>> opening_;
     Lifetime lifetime_; // last: ends first, so no job's completion resumes a caller afterwards
 };

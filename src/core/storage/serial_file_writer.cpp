@@ -1,10 +1,12 @@
 #include "core/storage/serial_file_writer.h"
 
+#include "core/async/exit_work.h"
 #include "core/async/fire_and_forget.h"
 #include "core/storage/private_file.h"
 
 #include <QCoroFuture>
 #include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 #include <QHash>
 #include <QPromise>
@@ -13,6 +15,8 @@
 #include <stdexcept>
 
 namespace velnora {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -115,6 +119,8 @@ void SerialFileWriter::kick()
 
 QCoro::Task<void> SerialFileWriter::drain(std::shared_ptr<SerialFileWriter> self)
 {
+    // The queued writes reach the disk before the process ends.
+    ExitWork::Token writing = ExitWork::instance().hold(u"writes of "_s + QFileInfo(self->path_).fileName());
     while (!self->queue_.empty() && !self->queue_.front()->reserved) {
         const std::shared_ptr<Operation> operation = self->queue_.front();
         self->queue_.pop_front();
@@ -141,6 +147,7 @@ QCoro::Task<void> SerialFileWriter::drain(std::shared_ptr<SerialFileWriter> self
         operation->promise.finish();
     }
     self->running_ = false;
+    writing.release();
 }
 
 SerialFileWriter::Reservation &SerialFileWriter::Reservation::operator=(Reservation &&other) noexcept

@@ -115,7 +115,7 @@ QCoro::Task<void> UpdateController::installRelease(UpdateInfo release, bool roll
         co_return;
     installing_.reset();
     if (!failure)
-        co_return; // success ends the process; only tests get here
+        co_return; // success: the run ends, the dashboard goes with it
     errorMessage_ = failure;
     status_ = UpdateStatus::error;
     notifyListeners();

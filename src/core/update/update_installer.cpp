@@ -16,7 +16,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 
-#include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -53,8 +53,9 @@ UpdateInstaller::UpdateInstaller() : UpdateInstaller(Options{}) {}
 
 UpdateInstaller::UpdateInstaller(Options options) : options_(std::move(options))
 {
+    leavesScriptRunning_ = !options_.endProcess;
     if (!options_.endProcess)
-        options_.endProcess = [](int code) { std::_Exit(code); };
+        options_.endProcess = [](int code) { QCoreApplication::exit(code); };
 }
 
 QString UpdateInstaller::updaterFolder()
@@ -110,7 +111,8 @@ QCoro::Task<void> UpdateInstaller::launch(UpdateInfo release, QString packageFil
         options_.applicationPath.isEmpty() ? QCoreApplication::applicationFilePath() : options_.applicationPath;
     arguments += scriptArguments(release, packageFile, applicationPath, logoPath, signalPath, pid, rollback);
 
-    QProcess process;
+    auto script = std::make_unique<QProcess>();
+    QProcess &process = *script;
     process.setProgram(options_.shell);
     process.setArguments(arguments);
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -134,8 +136,14 @@ QCoro::Task<void> UpdateInstaller::launch(UpdateInfo release, QString packageFil
         if (QFile::exists(signalPath)) {
             QFile::remove(signalPath);
             co_await sleepFor(options_.exitDelay);
+            if (leavesScriptRunning_) {
+                // Destroying the handle would kill the script: it stays with the application,
+                // which the panel never destroys.
+                process.disconnect();
+                script.release()->setParent(QCoreApplication::instance());
+            }
             options_.endProcess(0);
-            co_return; // only reached when a test replaces endProcess
+            co_return;
         }
         if (process.state() == QProcess::NotRunning)
             break;

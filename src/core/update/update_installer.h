@@ -11,8 +11,8 @@
 
 namespace velnora {
 
-// Hands a verified package over to the updater script and ends the panel once the script has
-// taken over. The script runs as `/bin/sh <script> -PackagePath … [-Rollback]` in a session of
+// Hands a verified package over to the updater script and ends the panel's run once the script
+// has taken over. The script runs as `/bin/sh <script> -PackagePath … [-Rollback]` in a session of
 // its own, from the private "VELNORA/updater" folder.
 class UpdateInstaller {
 public:
@@ -25,7 +25,9 @@ public:
         QString logoSource = QStringLiteral(":/assets/branding/velnora_logo_dark.png");
         // The installed executable whose folder is updated; empty: the running one.
         QString applicationPath;
-        // Ends the process; the default exits at once without any shut-down.
+        // Ends the run once the script has taken over. None: the application's loop is asked to
+        // end (main then lets the work in flight finish and ends the process) and the script is
+        // left running; one of a test's own gets the script ended with the hand-off.
         std::function<void(int)> endProcess;
     };
 
@@ -33,7 +35,8 @@ public:
     explicit UpdateInstaller(Options options);
     virtual ~UpdateInstaller() = default;
 
-    // Never returns normally in the panel: ends the process, or throws UpdateException.
+    // Hands over and ends the run (the panel's loop ends, its process after the work in flight),
+    // or throws UpdateException and leaves the panel running.
     virtual QCoro::Task<void> launch(UpdateInfo release, QString packageFile, bool rollback);
     // A store release cannot be installed from here.
     virtual QCoro::Task<void> openStore(UpdateInfo release);
@@ -46,6 +49,7 @@ public:
 
 private:
     Options options_;
+    bool leavesScriptRunning_ = false;
 };
 
 } // namespace velnora

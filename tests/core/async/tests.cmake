@@ -1,3 +1,4 @@
 velnora_add_test(tst_fire_and_forget tst_fire_and_forget.cpp)
 velnora_add_test(tst_clock tst_clock.cpp)
 velnora_add_test(tst_lifetime tst_lifetime.cpp)
+velnora_add_test(tst_exit_work tst_exit_work.cpp)

@@ -1,3 +1,4 @@
+#include "core/async/exit_work.h"
 #include "core/network/api_exception.h"
 #include "core/storage/local_database.h"
 
@@ -287,6 +288,39 @@ private slots:
         VELNORA_AWAIT(std::move(second));
         QCOMPARE(VELNORA_AWAIT(db.activeScope()), std::optional<qint64>(11));
         QCOMPARE(VELNORA_AWAIT(db.readCache(11, u"k"_qs)), QJsonObject({{"v", 1}}));
+    }
+
+    // Each statement holds the process's end until its result is back, also when its caller
+    // waits no more; the end closes the database once the worker has run what it was given.
+    void closesAtTheEndOnceItsStatementsHaveRun()
+    {
+        TestEnvironment env;
+        const QString file = LocalDatabase::defaultFilePath();
+        LocalDatabase db;
+        VELNORA_AWAIT(db.initialize());
+        const auto statements = [] {
+            return ExitWork::instance().pending().count(QStringLiteral("local database statements"));
+        };
+        QCOMPARE(statements(), 0);
+        auto queued = db.enqueue(u"op-1"_qs, QJsonObject{{"table_id", 4}}, 5, u"ticket_add"_qs);
+        auto scoped = db.setActiveScope(5);
+        QCOMPARE(statements(), 2);
+        QVERIFY(db.close(-1));
+        QVERIFY(!db.isOpen());
+        QVERIFY(!QFile::exists(file + u"-wal"_qs)); // closed: the log is folded into the file
+        QTRY_COMPARE(statements(), 0);
+        VELNORA_AWAIT(std::move(queued));
+        VELNORA_AWAIT(std::move(scoped));
+        // Nothing is taken after the close, and nothing opens the file again.
+        const auto late = awaitResult(db.activeScope());
+        QVERIFY(late.errorAs<DatabaseException>());
+        QVERIFY(!db.isOpen());
+
+        LocalDatabase reopened(file);
+        QCOMPARE(VELNORA_AWAIT(reopened.activeScope()), std::optional<qint64>(5));
+        const QList<OfflineOperation> operations = VELNORA_AWAIT(reopened.pendingOperations(5));
+        QCOMPARE(operations.size(), 1);
+        QCOMPARE(operations.first().payload.value(u"table_id"_qs).toInt(), 4);
     }
 };
 

@@ -39,7 +39,8 @@ void startLoad(FeatureController *controller, bool force, const char *what)
         fireAndForget(controller->load(force), what);
 }
 
-// Keeps the disposed order automation until its print in flight has written its ledger entry.
+// Keeps the disposed order automation until its print in flight has written its ledger entry
+// and made its printed call.
 QCoro::Task<void> retireAfterPrint(std::unique_ptr<OrderAutomationController> automation)
 {
     if (automation)
@@ -169,8 +170,9 @@ void DashboardState::dispose()
     disposeController(tablesController_);
 
     // The order automation prints through the printer controller and feeds the order lists:
-    // it stops before either goes. An automatic print already handed to the printer ends and
-    // writes its ledger entry first; the printer controller is disposed after it.
+    // it stops before either goes. An automatic print already handed to the printer ends, writes
+    // its ledger entry and makes its printed call first; the printer controller is disposed
+    // after it, and the process does not end before (the dashboard's host registers the step).
     disposeController(orderAutomationController_);
     std::unique_ptr<OrderAutomationController> printing;
     if (orderAutomationController_ && orderAutomationController_->hasPrintInFlight())

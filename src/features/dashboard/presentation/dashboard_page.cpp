@@ -1,5 +1,6 @@
 #include "features/dashboard/presentation/dashboard_page.h"
 
+#include "core/async/exit_work.h"
 #include "core/async/fire_and_forget.h"
 #include "core/diagnostics/connectivity_diagnostics_service.h"
 #include "core/network/api_connection_controller.h"
@@ -257,12 +258,17 @@ void DashboardPage::disposePrinterController(QCoro::Task<void> printInFlight)
         printerController_->dispose(); // it goes with the page, after the pages that show it
         return;
     }
-    // Owned by the step from now on: the dashboard may go before the print has returned.
-    auto retire = [](std::unique_ptr<PrinterController> printer, QCoro::Task<void> print) -> QCoro::Task<void> {
+    // Owned by the step from now on, with the service it prints through: the dashboard may go
+    // before the print has returned. The process does not end before the step has.
+    auto retire = [](std::unique_ptr<PrinterController> printer, std::unique_ptr<PrintService> ownService,
+                     QCoro::Task<void> print) -> QCoro::Task<void> {
         co_await std::move(print);
         printer->dispose();
+        printer.reset();
+        ownService.reset();
     };
-    fireAndForget(retire(std::move(printerController_), std::move(printInFlight)), "printer disposal");
+    ExitWork::instance().track(retire(std::move(printerController_), std::move(ownPrintService_), std::move(printInFlight)),
+                               u"automatic print, its ledger entry and printed call"_s);
 }
 
 void DashboardPage::createAccountController()

@@ -587,6 +587,7 @@ QCoro::Task<void> OrderAutomationController::autoPrint(OrderPreview order)
 
     QPointer<OrderAutomationController> self(this);
     std::exception_ptr failure;
+    bool handedToPrinter = false;
     if (!printedLedger().contains(id)) {
         // The newest knowledge of the panel, checked right before the job: a print by hand that
         // started meanwhile, or the page's list showing the order printed, leaves it alone.
@@ -596,6 +597,7 @@ QCoro::Task<void> OrderAutomationController::autoPrint(OrderPreview order)
         }
         ownChangeNumbers_.insert(changes_->recordChange(id));
         ++printsInFlight_;
+        handedToPrinter = true;
         const bool printed = co_await lifetime_.guard(printerController_.printIncomingOrder(order));
         if (!self)
             co_return;
@@ -617,22 +619,28 @@ QCoro::Task<void> OrderAutomationController::autoPrint(OrderPreview order)
         }
         if (!self)
             co_return;
-        settlePrint();
-        if (failure || disposed_) {
+        if (failure) {
             printingIds_.remove(id);
-            if (failure)
-                std::rethrow_exception(failure);
-            co_return;
+            settlePrint();
+            std::rethrow_exception(failure);
         }
     }
+    // Also once disposed: the server hears of a paper that came out.
     bool recorded = false;
     try {
         co_await lifetime_.guard(ordersRepository_.markPrinted(id));
         recorded = true;
     } catch (...) {
     }
-    if (!self || disposed_)
+    if (!self)
         co_return;
+    if (disposed_) {
+        // The entry stays in the ledger: the next start finds the order printed, or repeats the call.
+        printingIds_.remove(id);
+        if (handedToPrinter)
+            settlePrint();
+        co_return;
+    }
     if (recorded) {
         printRetryTimes_.remove(id);
         QSet<qint64> held = printedLedger();
@@ -650,6 +658,8 @@ QCoro::Task<void> OrderAutomationController::autoPrint(OrderPreview order)
         statusMessage_ = printedCallFailedText(order);
     }
     printingIds_.remove(id);
+    if (handedToPrinter)
+        settlePrint();
     if (failure)
         std::rethrow_exception(failure);
 }

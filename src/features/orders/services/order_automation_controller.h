@@ -91,11 +91,12 @@ public:
     // Plays the toast and the alarm with settings not yet saved. A failing toast reaches the caller.
     virtual QCoro::Task<void> sendTestNotification(OrderAutomationSettings settings);
     // Stops the poll and every alarm; later completions notify nobody. An automatic print already
-    // handed to the printer still ends and writes its ledger entry, and a load of the settings
-    // file started later waits for that write.
+    // handed to the printer still ends, writes its ledger entry and makes its printed call, and a
+    // load of the settings file started later waits for that write.
     virtual void dispose();
-    // Completes once no automatic print handed to the printer is running: it has returned and
-    // its ledger entry is written. The controller and its printer must stand until then.
+    // Completes once no automatic print handed to the printer is running: it has returned, its
+    // ledger entry is written and its printed call answered. The controller and its printer must
+    // stand until then.
     QCoro::Task<void> finishPrintInFlight();
     bool hasPrintInFlight() const { return printsInFlight_ > 0; }
 
@@ -188,7 +189,7 @@ private:
     QPointer<ActiveOrdersController> activeOrders_;
     std::shared_ptr<OrderChangeTracker> changes_;
     QSet<qint64> ownChangeNumbers_; // the change numbers this automation took
-    int printsInFlight_ = 0;        // automatic prints handed to the printer, ledger not yet written
+    int printsInFlight_ = 0;        // automatic prints handed to the printer, printed call not yet answered
     SerialFileWriter::Reservation retiringWrite_; // taken by dispose while a print runs
 
     OrderAutomationSettings settings_;

@@ -1,5 +1,6 @@
 #include "features/tables/data/offline_first_tickets_repository.h"
 
+#include "core/async/exit_work.h"
 #include "core/json/ordered_json.h"
 #include "core/json/strict_json.h"
 #include "core/network/api_exception.h"
@@ -56,6 +57,13 @@ public:
 private:
     bool *flag_;
 };
+
+// A change the staff made is saved, on the server or in the local queue, before the process
+// ends; a repository that is gone takes its steps with it.
+ExitWork::Token savingBeforeExit(const Lifetime &lifetime, const char *what)
+{
+    return ExitWork::instance().hold(QString::fromLatin1(what), lifetime.token());
+}
 
 // Statement parameters; built without an initializer list, which g++ 12 mishandles in a
 // co_await expression.
@@ -477,6 +485,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::addItem(qint64 tableI
                                                                    QList<qint64> optionIds, QString note,
                                                                    qint64 personCount, qint64 quantity)
 {
+    const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
     if (std::optional<TicketSnapshot> answer = co_await online(remote_->addItem(tableId, productId, variantId, optionIds, note, personCount, quantity)))
         co_return *answer;
     LocalChange local = co_await localAdd(tableId, productId, variantId, optionIds, note, personCount, quantity);
@@ -486,6 +495,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::addItem(qint64 tableI
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::customizeItem(qint64 lineId, std::optional<qint64> variantId,
                                                                          QList<qint64> optionIds, QString note)
 {
+    const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
     if (lineId >= 0) {
         if (std::optional<TicketSnapshot> answer = co_await online(remote_->customizeItem(lineId, variantId, optionIds, note)))
             co_return *answer;
@@ -495,6 +505,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::customizeItem(qint64 
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::updateQuantity(qint64 lineId, qint64 quantity)
 {
+    const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
     if (lineId >= 0) {
         if (std::optional<TicketSnapshot> answer = co_await online(remote_->updateQuantity(lineId, quantity)))
             co_return *answer;
@@ -504,6 +515,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::updateQuantity(qint64
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::deleteItem(qint64 lineId)
 {
+    const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
     if (lineId >= 0) {
         if (std::optional<TicketSnapshot> answer = co_await online(remote_->deleteItem(lineId)))
             co_return *answer;
@@ -514,6 +526,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::deleteItem(qint64 lin
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::updateMeta(qint64 orderId, qint64 personCount,
                                                                       QString waiterName, QString note)
 {
+    const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
     if (orderId >= 0) {
         if (std::optional<TicketSnapshot> answer = co_await online(remote_->updateMeta(orderId, personCount, waiterName, note)))
             co_return *answer;
@@ -523,6 +536,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::updateMeta(qint64 ord
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payAmount(qint64 orderId, QString paymentType, double amount)
 {
+    const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
     if (orderId >= 0) {
         if (std::optional<TicketSnapshot> answer = co_await online(remote_->payAmount(orderId, paymentType, amount)))
             co_return *answer;
@@ -532,6 +546,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payAmount(qint64 orde
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payItems(qint64 orderId, QString paymentType, ItemUnits units)
 {
+    const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
     const bool localLine = std::any_of(units.begin(), units.end(), [](const auto &entry) { return entry.first < 0; });
     if (orderId >= 0 && !localLine) {
         if (std::optional<TicketSnapshot> answer = co_await online(remote_->payItems(orderId, paymentType, units)))
@@ -542,6 +557,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payItems(qint64 order
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::close(qint64 orderId)
 {
+    const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
     if (orderId >= 0) {
         if (std::optional<TicketSnapshot> answer = co_await online(remote_->close(orderId)))
             co_return *answer;
@@ -551,6 +567,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::close(qint64 orderId)
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::transfer(qint64 orderId, qint64 targetTableId)
 {
+    const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
     if (orderId >= 0) {
         if (std::optional<TicketSnapshot> answer = co_await online(remote_->transfer(orderId, targetTableId)))
             co_return *answer;
@@ -853,6 +870,8 @@ QCoro::Task<int> OfflineFirstTicketsRepository::syncPending()
 {
     if (syncing_)
         co_return 0;
+    // A replayed operation leaves the queue before the process ends, so it is not sent twice.
+    const ExitWork::Token replaying = savingBeforeExit(lifetime_, "offline queue replay");
     // Set before the first wait, so that a second call never starts a second run.
     syncing_ = true;
     const FlagReset reset(syncing_);

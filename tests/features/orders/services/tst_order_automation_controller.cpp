@@ -744,9 +744,10 @@ private slots:
         holds.release();
         VELNORA_AWAIT(std::move(retiring));
         VELNORA_AWAIT(std::move(nextStart));
-        // The next sign-in found the entry and only repeated the printed call.
+        // The retiring automation made its printed call; the next sign-in found the entry and, its
+        // list still showing the order unprinted, only repeated the call.
         QCOMPARE(rig.jobs(), 1);
-        QCOMPARE(rig.repository.calls.count(u"printed 7"_s), 1);
+        QCOMPARE(rig.repository.calls.count(u"printed 7"_s), 2);
         QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{});
     }
 
