@@ -1,41 +1,140 @@
 #include "core/platform/mci_command_layer.h"
 
-#include <QAudioOutput>
+#include <QAudioSink>
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QRegularExpression>
+
+#include <mpg123.h>
+
+#include <memory>
 
 namespace velnora {
 
+namespace {
+
+// Stops a sink and lets it go from the event loop: Qt's PulseAudio sink runs pending events in
+// its destructor, which must never happen inside another object's destruction or a command.
+void retire(std::unique_ptr<QAudioSink> &sink)
+{
+    if (!sink)
+        return;
+    sink->stop();
+    QObject::disconnect(sink.get(), nullptr, nullptr, nullptr);
+    sink.release()->deleteLater();
+}
+
+} // namespace
+
 struct MultimediaCommandLayer::Device {
-    QUrl source;
-    std::unique_ptr<QAudioOutput> output;
-    std::unique_ptr<QMediaPlayer> player;
-    bool needsSource = false;
-    bool played = false; // played at least once since the source was loaded at open
+    ~Device() { retire(sink); }
+
+    QString alias;
+    QString path;
+    QAudioFormat format;
+    QByteArray samples;      // the whole sound, decoded at open (again after a failed decode)
+    bool decoded = false;
+    QBuffer reader;          // what the sink plays from
+    std::unique_ptr<QAudioSink> sink;
+    float volume = 1.0f;
     bool repeat = false;
-    // Whether the position moved since the last start, and how often an end came without that.
-    bool advanced = false;
-    int silentEnds = 0;
     QString lastError;
 };
 
 namespace {
 
-constexpr int kSilentEndRetries = 2;
+struct Decoded {
+    QAudioFormat format;
+    QByteArray samples;
+    QString error;
+};
 
-// Plays from a freshly loaded source. A GStreamer pipeline played again after its end, or after
-// a decoder or device error, may stay silent while reporting playback; a new one does not.
-void startFromSource(MultimediaCommandLayer::Device &device)
+// The MPEG audio file at `path` as 16-bit samples, at its own rate and channels.
+Decoded decodeMpegAudio(const QString &path)
 {
-    device.needsSource = false;
-    device.played = true;
-    device.advanced = false;
-    device.lastError.clear();
-    device.player->setSource(QUrl());
-    device.player->setSource(device.source);
-    device.player->play();
+    Decoded result;
+    int status = MPG123_OK;
+    std::unique_ptr<mpg123_handle, void (*)(mpg123_handle *)> handle(mpg123_new(nullptr, &status), [](mpg123_handle *h) {
+        mpg123_close(h);
+        mpg123_delete(h);
+    });
+    if (!handle) {
+        result.error = QString::fromUtf8(mpg123_plain_strerror(status));
+        return result;
+    }
+    mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_format_none(handle.get());
+    const long *rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i)
+        mpg123_format(handle.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    if (mpg123_open(handle.get(), QFile::encodeName(path).constData()) != MPG123_OK ||
+        mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK) {
+        result.error = QString::fromUtf8(mpg123_strerror(handle.get()));
+        return result;
+    }
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        size_t done = 0;
+        status = mpg123_read(handle.get(), reinterpret_cast<unsigned char *>(chunk.data()), size_t(chunk.size()), &done);
+        result.samples.append(chunk.constData(), qsizetype(done));
+        if (status == MPG123_DONE)
+            break;
+        if (status == MPG123_NEW_FORMAT) {
+            long newRate = 0;
+            int newChannels = 0;
+            mpg123_getformat(handle.get(), &newRate, &newChannels, &encoding);
+            if (newRate == rate && newChannels == channels)
+                continue;
+            status = MPG123_ERR; // one sound, one format
+        }
+        if (status != MPG123_OK) {
+            result.error = QString::fromUtf8(mpg123_strerror(handle.get()));
+            return result;
+        }
+    }
+    if (result.samples.isEmpty()) {
+        result.error = QStringLiteral("no audio in the file");
+        return result;
+    }
+    result.format.setSampleRate(int(rate));
+    result.format.setChannelCount(channels);
+    result.format.setSampleFormat(QAudioFormat::Int16);
+    return result;
+}
+
+// Decodes the device's file when it is not decoded yet; false (the error kept) when it fails.
+bool ensureDecoded(MultimediaCommandLayer::Device &device)
+{
+    if (device.decoded)
+        return true;
+    Decoded decoded = decodeMpegAudio(device.path);
+    if (!decoded.error.isEmpty()) {
+        device.lastError = decoded.error;
+        qWarning("alarm sound: %s", qPrintable(decoded.error));
+        return false;
+    }
+    device.reader.close();
+    device.samples = std::move(decoded.samples);
+    device.reader.setBuffer(&device.samples);
+    device.reader.open(QIODevice::ReadOnly);
+    if (device.format != decoded.format)
+        retire(device.sink); // made for the new format at the next play
+    device.format = decoded.format;
+    device.decoded = true;
+    return true;
+}
+
+bool isSounding(const MultimediaCommandLayer::Device &device)
+{
+    return device.sink && device.sink->state() == QAudio::ActiveState;
 }
 
 } // namespace
@@ -45,6 +144,7 @@ MultimediaCommandLayer::MultimediaCommandLayer(AudioOutputs audioOutputs, QObjec
 {
     if (!audioOutputs_)
         audioOutputs_ = [] { return QMediaDevices::audioOutputs(); };
+    mpg123_init(); // a no-op in current versions, needed by older ones
 }
 
 MultimediaCommandLayer::~MultimediaCommandLayer() = default;
@@ -78,7 +178,6 @@ int MultimediaCommandLayer::sendString(const QString &command)
         const auto it = devices_.find(match.captured(1));
         if (it == devices_.end())
             return aliasNotOpen;
-        it->second->player->stop();
         devices_.erase(it);
         return ok;
     }
@@ -90,7 +189,9 @@ int MultimediaCommandLayer::sendString(const QString &command)
         const int volume = match.captured(2).toInt();
         if (volume > 1000)
             return badArgument;
-        target->output->setVolume(static_cast<float>(volume) / 1000.0f);
+        target->volume = static_cast<float>(volume) / 1000.0f;
+        if (target->sink)
+            target->sink->setVolume(target->volume);
         return ok;
     }
 
@@ -98,7 +199,8 @@ int MultimediaCommandLayer::sendString(const QString &command)
         Device *target = device(match.captured(1));
         if (!target)
             return aliasNotOpen;
-        target->player->setPosition(0);
+        if (target->decoded)
+            target->reader.seek(0); // a sound playing goes on from its start
         return ok;
     }
 
@@ -106,20 +208,9 @@ int MultimediaCommandLayer::sendString(const QString &command)
         Device *target = device(match.captured(1));
         if (!target)
             return aliasNotOpen;
-        // Repeats are played again at each end: the backend's own looping is not reliable.
         target->repeat = !match.captured(2).isEmpty();
-        target->silentEnds = 0;
-        // A source still loading is never replaced: tearing down a pipeline that is prerolling
-        // can block the UI thread in the backend. Neither is the one open loaded, never played.
-        const bool loading = target->player->mediaStatus() == QMediaPlayer::LoadingMedia;
-        const bool fresh = !target->played && !target->needsSource;
-        if (!loading && !fresh &&
-            (target->needsSource || target->player->playbackState() != QMediaPlayer::PlayingState)) {
-            startFromSource(*target);
-        } else {
-            target->played = true;
-            target->player->play();
-        }
+        if (!isSounding(*target))
+            start(*target);
         return ok;
     }
 
@@ -128,11 +219,52 @@ int MultimediaCommandLayer::sendString(const QString &command)
         if (!target)
             return aliasNotOpen;
         target->repeat = false;
-        target->player->stop();
+        if (target->sink)
+            target->sink->stop();
         return ok;
     }
 
     return unknownCommand;
+}
+
+void MultimediaCommandLayer::start(Device &device)
+{
+    if (!ensureDecoded(device))
+        return; // decoded again at the next play
+    if (device.reader.atEnd())
+        device.reader.seek(0);
+    if (!device.sink) {
+        device.sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), device.format);
+        QAudioSink *sink = device.sink.get();
+        // Queued: a sound is never restarted from inside the sink's own notification. The device
+        // is looked up again: it may have been closed meanwhile.
+        connect(
+            sink, &QAudioSink::stateChanged, this,
+            [this, alias = device.alias, sink](QAudio::State state) {
+                Device *current = this->device(alias);
+                if (!current || current->sink.get() != sink || sink->state() != state)
+                    return;
+                if (state == QAudio::StoppedState && sink->error() != QAudio::NoError) {
+                    current->lastError = QStringLiteral("the audio output failed (%1)").arg(int(sink->error()));
+                    qWarning("alarm sound: %s", qPrintable(current->lastError));
+                    retire(current->sink); // a new one at the next play
+                    if (current->repeat)
+                        start(*current);
+                    return;
+                }
+                // The whole sound was handed to the output: a repeat plays it again at once.
+                if (state == QAudio::IdleState && current->repeat && current->reader.atEnd()) {
+                    current->reader.seek(0);
+                    sink->stop();
+                    sink->start(&current->reader);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    device.sink->setVolume(device.volume);
+    device.lastError.clear();
+    device.sink->stop();
+    device.sink->start(&device.reader);
 }
 
 int MultimediaCommandLayer::open(const QString &path, const QString &alias)
@@ -146,37 +278,9 @@ int MultimediaCommandLayer::open(const QString &path, const QString &alias)
         return noAudioOutput;
 
     auto created = std::make_unique<Device>();
-    created->source = QUrl::fromLocalFile(file.absoluteFilePath());
-    created->output = std::make_unique<QAudioOutput>();
-    created->player = std::make_unique<QMediaPlayer>();
-    created->player->setAudioOutput(created->output.get());
-    Device *raw = created.get();
-    connect(raw->player.get(), &QMediaPlayer::errorOccurred, this,
-            [raw](QMediaPlayer::Error error, const QString &text) {
-                if (error == QMediaPlayer::NoError)
-                    return;
-                raw->needsSource = true;
-                raw->lastError = text;
-                qWarning("alarm sound: %s", qPrintable(text));
-            });
-    connect(raw->player.get(), &QMediaPlayer::positionChanged, this, [raw](qint64 position) {
-        if (position > 0)
-            raw->advanced = true;
-    });
-    connect(raw->player.get(), &QMediaPlayer::mediaStatusChanged, this, [raw](QMediaPlayer::MediaStatus status) {
-        if (status != QMediaPlayer::EndOfMedia)
-            return;
-        // On a busy machine a pipeline may report its end at once without playing anything;
-        // such a silent end is played again, a few times at most.
-        if (!raw->advanced && raw->silentEnds < kSilentEndRetries) {
-            ++raw->silentEnds;
-            startFromSource(*raw);
-            return;
-        }
-        if (raw->repeat)
-            startFromSource(*raw);
-    });
-    raw->player->setSource(raw->source);
+    created->alias = alias;
+    created->path = file.absoluteFilePath();
+    ensureDecoded(*created); // a file that does not decode is tried again at each play
     devices_[alias] = std::move(created);
     return ok;
 }

@@ -10,8 +10,6 @@
 #include <map>
 #include <memory>
 
-class QAudioOutput;
-class QMediaPlayer;
 
 namespace velnora {
 
@@ -23,14 +21,16 @@ public:
     virtual int sendString(const QString &command) = 0;
 };
 
-// The command strings played through Qt Multimedia: one QMediaPlayer with a QAudioOutput per alias.
+// The command strings played through Qt Multimedia's audio output. Each alias's MPEG audio file is
+// decoded once at open (libmpg123) and played from memory through a QAudioSink: no media pipeline
+// is built or torn down while an alarm rings, so a play never waits on a decoder thread.
 //  open "path" type mpegvideo alias A   0 when the file is readable and an audio output is listed
 //  setaudio A volume to N               output volume N/1000 (0..1000)
 //  seek A to start                      position 0
 //  play A [repeat]                      plays once, or loops
-//  stop A / close A                     stops / releases the player
-// Any other text, or an alias that is not open, answers non-zero. A player error after a
-// successful open is mended at the next play by setting the source again.
+//  stop A / close A                     stops / releases the output
+// Any other text, or an alias that is not open, answers non-zero. A file that does not decode, or
+// an output that failed, is tried again at the next play (the error kept in lastError).
 class MultimediaCommandLayer : public QObject, public MciCommandInterface {
     Q_OBJECT
 public:
@@ -57,6 +57,7 @@ public:
 
 private:
     int open(const QString &path, const QString &alias);
+    void start(Device &device);
     Device *device(const QString &alias);
 
     AudioOutputs audioOutputs_;

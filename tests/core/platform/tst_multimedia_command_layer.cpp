@@ -1,9 +1,11 @@
 #include "core/platform/mci_command_layer.h"
 #include "test_main.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMediaDevices>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -183,6 +185,20 @@ private slots:
         start = monitor.firstLoud(from);
         QTRY_VERIFY_WITH_TIMEOUT(monitor.samples() > start + 4 * kRate, 15000);
         QVERIFY2(monitor.loudBetween(start + kRate * 22 / 10, start + 4 * kRate), monitor.profile(start).constData());
+
+        // The alarm rings from memory: no media pipeline runs for it, whose streaming threads could
+        // hold the UI thread inside the sound back end while a source is set. GStreamer names
+        // each of them after its element or pad ("mpegaudioparse4", "audioQueue:src").
+        static const QRegularExpression streaming(QStringLiteral(R"((:src|:sink)$|parse\d*$|^typefind)"));
+        QStringList pipelineThreads;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
+            if (streaming.match(name).hasMatch())
+                pipelineThreads.append(name);
+        }
+        QVERIFY2(pipelineThreads.isEmpty(), qPrintable(pipelineThreads.join(u", ")));
 
         // Stopped: silence.
         QCOMPARE(layer.sendString(QStringLiteral("stop a")), 0);
