@@ -9,6 +9,8 @@ namespace velnora {
 
 int finishRun(int status, VelnoraBootstrap &window, LocalDatabase &database, std::chrono::milliseconds limit)
 {
+    // What the root view's work in flight uses is kept from here on, while that work finishes.
+    ExitWork::instance().beginEnd();
     window.endRun();
     const QStringList cut = ExitWork::instance().drain(limit);
     if (!cut.isEmpty()) {

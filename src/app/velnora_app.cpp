@@ -59,8 +59,8 @@ VelnoraApp::~VelnoraApp()
     services_->pushService->dispose();
     services_->incidentService->dispose();
     services_->connectionMonitor->dispose();
-    // Work that must finish (a dashboard's print and its printed call, a ticket change being
-    // saved) still uses the repositories: they stay until it has ended.
+    // At the end of the run, work that must finish (a dashboard's print and its printed call, a
+    // ticket change being saved) still uses the repositories: they stay until the process ends.
     ExitWork::instance().keepUntilDone(std::shared_ptr<AppServices>(std::move(services_)));
 }
 

@@ -88,9 +88,8 @@ void ExitWork::track(QCoro::Task<void> task, QString what)
 
 void ExitWork::keepUntilDone(std::shared_ptr<void> object)
 {
-    if (isEmpty() && !ending_)
-        return; // let go here, at once
-    kept_.push_back(std::move(object));
+    if (ending_)
+        kept_.push_back(std::move(object));
 }
 
 bool ExitWork::isEmpty() const
@@ -115,13 +114,8 @@ void ExitWork::finish(const std::shared_ptr<Entry> &entry)
         return;
     entries_.erase(found);
     prune();
-    if (!isEmpty())
-        return;
-    if (!kept_.empty() && !ending_) {
-        // Not from inside the step that ended: what is kept may be what runs it.
-        QMetaObject::invokeMethod(this, &ExitWork::releaseKept, Qt::QueuedConnection);
-    }
-    emit drained();
+    if (isEmpty())
+        emit drained();
 }
 
 void ExitWork::prune()
@@ -130,19 +124,10 @@ void ExitWork::prune()
                    entries_.end());
 }
 
-void ExitWork::releaseKept()
-{
-    if (ending_ || !isEmpty())
-        return;
-    std::vector<std::shared_ptr<void>> released;
-    released.swap(kept_);
-    released.clear();
-}
-
 QStringList ExitWork::drain(std::chrono::milliseconds limit)
 {
     // The process ends after this: what is kept stays, so nothing is torn down beside work cut.
-    ending_ = true;
+    beginEnd();
     const QDeadlineTimer deadline(limit);
     prune();
     // Work that the last events of a round start (a statement after the write it waited for)

@@ -59,8 +59,10 @@ public:
     Token hold(QString what, std::shared_ptr<const bool> owner = {});
     // Runs `task` to its end as one piece of work; a failure is reported, not passed on.
     void track(QCoro::Task<void> task, QString what);
-    // Keeps `object` while work is left (what that work may still use), then lets it go; at once
-    // when none is. Never let go once the list has been drained: the process ends then.
+    // The run is ending: what its work still uses is kept from now on (keepUntilDone).
+    void beginEnd() { ending_ = true; }
+    // Once the end has begun, keeps `object` (what the work left may still use) until the process
+    // ends; before that, lets it go at once: a run that goes on, or a test, still owns what it uses.
     void keepUntilDone(std::shared_ptr<void> object);
 
     bool isEmpty() const;
@@ -76,7 +78,6 @@ signals:
 private:
     void finish(const std::shared_ptr<Entry> &entry);
     void prune();
-    void releaseKept();
 
     std::vector<std::shared_ptr<Entry>> entries_;
     std::vector<std::shared_ptr<void>> kept_;

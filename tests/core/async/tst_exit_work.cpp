@@ -134,32 +134,23 @@ private slots:
         QCOMPARE(work.drain(0ms), QStringList({u"print"_qs, u"write"_qs}));
     }
 
-    // What the work uses stays while work is left and goes after it; once drained it stays.
-    void keepsWhatTheWorkUsesUntilItIsDone()
+    // What the work uses is kept only once the end has begun, and then for good; before, a run
+    // that goes on still owns it, even with work left.
+    void keepsWhatTheWorkUsesOnceTheEndHasBegun()
     {
         ExitWork work;
-        bool first = false;
-        work.keepUntilDone(std::make_shared<Kept>(first));
-        QVERIFY(first); // nothing was left: let go at once
-
-        bool second = false;
         ExitWork::Token print = work.hold(u"print"_qs);
-        work.keepUntilDone(std::make_shared<Kept>(second));
-        QVERIFY(!second);
-        print.release();
-        QVERIFY(!second); // not from inside the step that ended
-        QTRY_VERIFY(second);
+        bool during = false;
+        work.keepUntilDone(std::make_shared<Kept>(during));
+        QVERIFY(during); // let go at once
 
-        bool third = false;
-        ExitWork::Token write = work.hold(u"write"_qs);
-        work.keepUntilDone(std::make_shared<Kept>(third));
-        QTimer::singleShot(0, &work, [&] { write.release(); });
+        work.beginEnd();
+        bool atTheEnd = false;
+        work.keepUntilDone(std::make_shared<Kept>(atTheEnd));
+        QTimer::singleShot(0, &work, [&] { print.release(); });
         QCOMPARE(work.drain(60s), QStringList());
         QCoreApplication::processEvents();
-        QVERIFY(!third); // the process ends now: nothing more is torn down
-        bool fourth = false;
-        work.keepUntilDone(std::make_shared<Kept>(fourth));
-        QVERIFY(!fourth);
+        QVERIFY(!atTheEnd); // the process ends now: nothing more is torn down
     }
 
     // A token that outlives its list releases nothing.
