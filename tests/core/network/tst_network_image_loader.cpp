@@ -6,6 +6,7 @@
 #include "test_main.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -60,6 +61,19 @@ std::optional<Reason> failureReason(const Outcome<QImage> &outcome)
 {
     const std::optional<NetworkImageException> error = outcome.errorAs<NetworkImageException>();
     return error ? std::optional<Reason>(error->reason) : std::nullopt;
+}
+
+// The most the kernel may buffer of one loopback connection: the receiving and the sending end's
+// largest socket buffers (receive buffers grow by themselves while a body comes fast).
+qint64 kernelSocketBuffers()
+{
+    qint64 total = 0;
+    for (const QString &file : {u"/proc/sys/net/ipv4/tcp_rmem"_qs, u"/proc/sys/net/ipv4/tcp_wmem"_qs}) {
+        QFile limits(file);
+        if (limits.open(QIODevice::ReadOnly))
+            total += limits.readAll().simplified().split(' ').value(2).toLongLong();
+    }
+    return total;
 }
 
 } // namespace
@@ -228,7 +242,9 @@ private slots:
         const qint64 cap = NetworkImageLoader::Limits().maxBytes;
         const QByteArray piece(64 * 1024, 'x');
         const ScriptedAnswer endless = ScriptedAnswer::endlessStream(piece, "image/png");
-        QTest::newRow("past the size limit") << endless << cap << 15000 << Reason::tooLarge << cap + margin;
+        // What the server wrote but the loader never took stays in the kernel's buffers.
+        QTest::newRow("past the size limit")
+            << endless << cap << 15000 << Reason::tooLarge << cap + kernelSocketBuffers() + margin;
         QTest::newRow("an over-long Content-Length")
             << endless.withHeader("Content-Length", "1073741824") << cap << 15000 << Reason::tooLarge << margin;
         // Small pieces come slowly enough that the deadline, not the size, ends the download.
