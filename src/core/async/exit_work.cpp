@@ -2,6 +2,7 @@
 
 #include "core/async/fire_and_forget.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -146,7 +147,12 @@ QStringList ExitWork::drain(std::chrono::milliseconds limit)
         });
         ownerCheck.start(ownerCheckInterval);
         limitTimer.start(std::chrono::milliseconds(deadline.remainingTime()));
-        loop.exec();
+        if (loop.exec() < 0) {
+            // QCoreApplication::exit() was called after the application's loop had returned:
+            // from then on every event loop returns at once, so the events are handled here.
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         prune();
     }
     return pending();

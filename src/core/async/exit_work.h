@@ -61,6 +61,8 @@ public:
     void track(QCoro::Task<void> task, QString what);
     // The run is ending: what its work still uses is kept from now on (keepUntilDone).
     void beginEnd() { ending_ = true; }
+    // Whether the end of the run has begun (beginEnd, or a drain).
+    bool endHasBegun() const { return ending_; }
     // Once the end has begun, keeps `object` (what the work left may still use) until the process
     // ends; before that, lets it go at once: a run that goes on, or a test, still owns what it uses.
     void keepUntilDone(std::shared_ptr<void> object);
@@ -69,6 +71,7 @@ public:
     // The pieces left, in the order they were registered.
     QStringList pending() const;
     // Runs the event loop until no work is left or `limit` has passed; returns what was left.
+    // A QCoreApplication::exit() meanwhile does not stop it.
     QStringList drain(std::chrono::milliseconds limit = drainLimit);
 
 signals:

@@ -33,6 +33,16 @@ struct Kept {
     bool &gone_;
 };
 
+// Once the application's loop has run again, event loops no longer return at once after an
+// exit() made outside it.
+struct LoopsRestored {
+    ~LoopsRestored()
+    {
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+};
+
 } // namespace
 
 class TestExitWork : public QObject {
@@ -138,19 +148,38 @@ private slots:
     // that goes on still owns it, even with work left.
     void keepsWhatTheWorkUsesOnceTheEndHasBegun()
     {
+        // Before the list: what it keeps writes here when the list goes.
+        bool during = false;
+        bool atTheEnd = false;
         ExitWork work;
         ExitWork::Token print = work.hold(u"print"_qs);
-        bool during = false;
         work.keepUntilDone(std::make_shared<Kept>(during));
         QVERIFY(during); // let go at once
+        QVERIFY(!work.endHasBegun());
 
         work.beginEnd();
-        bool atTheEnd = false;
+        QVERIFY(work.endHasBegun());
         work.keepUntilDone(std::make_shared<Kept>(atTheEnd));
         QTimer::singleShot(0, &work, [&] { print.release(); });
         QCOMPARE(work.drain(60s), QStringList());
         QCoreApplication::processEvents();
         QVERIFY(!atTheEnd); // the process ends now: nothing more is torn down
+    }
+
+    // An exit() of the application during the drain (an update hand-off that resumed late)
+    // makes every event loop return at once: the drain still handles the events, and the work
+    // left finishes.
+    void anExitDuringTheDrainStopsNoWork()
+    {
+        const LoopsRestored restored;
+        ExitWork work;
+        ExitWork::Token print = work.hold(u"print"_qs);
+        QTimer::singleShot(0, &work, [&] {
+            QCoreApplication::exit(0);
+            QTimer::singleShot(0, &work, [&] { print.release(); });
+        });
+        QCOMPARE(work.drain(10s), QStringList());
+        QVERIFY(!print);
     }
 
     // A token that outlives its list releases nothing.
