@@ -1,5 +1,6 @@
 #include "core/update/update_installer.h"
 
+#include "core/async/exit_work.h"
 #include "core/platform/app_paths.h"
 #include "core/update/update_exception.h"
 
@@ -53,9 +54,9 @@ UpdateInstaller::UpdateInstaller() : UpdateInstaller(Options{}) {}
 
 UpdateInstaller::UpdateInstaller(Options options) : options_(std::move(options))
 {
-    leavesScriptRunning_ = !options_.endProcess;
-    if (!options_.endProcess)
-        options_.endProcess = [](int code) { QCoreApplication::exit(code); };
+    leavesScriptRunning_ = !options_.endRun;
+    if (!options_.endRun)
+        options_.endRun = [](int code) { QCoreApplication::exit(code); };
 }
 
 QString UpdateInstaller::updaterFolder()
@@ -122,32 +123,42 @@ QCoro::Task<void> UpdateInstaller::launch(UpdateInfo release, QString packageFil
     QByteArray standardError;
     QObject::connect(&process, &QProcess::readyReadStandardError, &process,
                      [&] { standardError += process.readAllStandardError(); });
+    const auto leaveScript = [this, &process, &script] {
+        if (leavesScriptRunning_) {
+            // Destroying the handle would kill the script: it stays with the application,
+            // which the panel never destroys.
+            process.disconnect();
+            script.release()->setParent(QCoreApplication::instance());
+        }
+    };
+    // Every wait resumes only while this installer lives (it goes with the dashboard at the end
+    // of a run); a run that ends by another way meanwhile is not ended a second time.
     process.start();
-    if (!co_await qCoro(process).waitForStarted())
+    if (!co_await lifetime_.guard(qCoro(process).waitForStarted()))
         throw std::runtime_error("cannot start the updater: " + process.errorString().toStdString());
 
     const QDeadlineTimer deadline(options_.signalDeadline);
     while (true) {
+        if (ExitWork::instance().endHasBegun()) {
+            leaveScript();
+            co_return;
+        }
         if (deadline.hasExpired()) {
             process.kill();
-            co_await qCoro(process).waitForFinished(std::chrono::milliseconds(2000));
+            co_await lifetime_.guard(qCoro(process).waitForFinished(std::chrono::milliseconds(2000)));
             throw UpdateException(u"Güncelleme ekranı zamanında başlatılamadı. VELNORA açık bırakıldı."_s);
         }
         if (QFile::exists(signalPath)) {
             QFile::remove(signalPath);
-            co_await sleepFor(options_.exitDelay);
-            if (leavesScriptRunning_) {
-                // Destroying the handle would kill the script: it stays with the application,
-                // which the panel never destroys.
-                process.disconnect();
-                script.release()->setParent(QCoreApplication::instance());
-            }
-            options_.endProcess(0);
+            co_await lifetime_.guard(sleepFor(options_.exitDelay));
+            leaveScript();
+            if (!ExitWork::instance().endHasBegun())
+                options_.endRun(0);
             co_return;
         }
         if (process.state() == QProcess::NotRunning)
             break;
-        co_await qCoro(process).waitForFinished(options_.pollInterval);
+        co_await lifetime_.guard(qCoro(process).waitForFinished(options_.pollInterval));
         if (process.state() == QProcess::NotRunning)
             break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/update/update_info.h"
 
 #include <QCoroTask>
@@ -28,7 +29,7 @@ public:
         // Ends the run once the script has taken over. None: the application's loop is asked to
         // end (main then lets the work in flight finish and ends the process) and the script is
         // left running; one of a test's own gets the script ended with the hand-off.
-        std::function<void(int)> endProcess;
+        std::function<void(int)> endRun;
     };
 
     UpdateInstaller();
@@ -36,7 +37,9 @@ public:
     virtual ~UpdateInstaller() = default;
 
     // Hands over and ends the run (the panel's loop ends, its process after the work in flight),
-    // or throws UpdateException and leaves the panel running.
+    // or throws UpdateException and leaves the panel running. Once the run ends otherwise (the
+    // window closed, a signal) or the installer is gone, the hand-off stops where it waits and
+    // ends nothing; the script is left as a hand-off leaves it.
     virtual QCoro::Task<void> launch(UpdateInfo release, QString packageFile, bool rollback);
     // A store release cannot be installed from here.
     virtual QCoro::Task<void> openStore(UpdateInfo release);
@@ -50,6 +53,7 @@ public:
 private:
     Options options_;
     bool leavesScriptRunning_ = false;
+    Lifetime lifetime_;
 };
 
 } // namespace velnora

@@ -693,7 +693,7 @@ private slots:
         int ended = -1;
         UpdateInstaller::Options handOff;
         handOff.applicationPath = application;
-        handOff.endProcess = [&ended](int code) { ended = code; };
+        handOff.endRun = [&ended](int code) { ended = code; };
         UpdateInstaller installer(handOff);
         const auto outcome = awaitResult(installer.launch(*found, file, false));
         QVERIFY(!outcome.error);

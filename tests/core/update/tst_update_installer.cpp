@@ -1,3 +1,4 @@
+#include "core/async/fire_and_forget.h"
 #include "core/update/update_exception.h"
 #include "core/update/update_installer.h"
 
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
+
+#include <memory>
 
 using namespace velnora;
 using namespace velnora::test;
@@ -61,8 +64,8 @@ QString failureOf(const Outcome<Done> &outcome)
 class TestUpdateInstaller : public QObject {
     Q_OBJECT
 private:
-    // An installer running `script` (a shell text) in place of the updater.
-    UpdateInstaller installerRunning(const TestEnvironment &env, const QByteArray &script, int *ended)
+    // The options of an installer running `script` (a shell text) in place of the updater.
+    static UpdateInstaller::Options running(const TestEnvironment &env, const QByteArray &script, int *ended)
     {
         const QString source = env.root() + u"/fake_updater.sh"_qs;
         writeFile(source, script);
@@ -71,8 +74,12 @@ private:
         options.signalDeadline = 1500ms;
         options.pollInterval = 20ms;
         options.exitDelay = 50ms;
-        options.endProcess = [ended](int code) { *ended = code; };
-        return UpdateInstaller(options);
+        options.endRun = [ended](int code) { *ended = code; };
+        return options;
+    }
+    UpdateInstaller installerRunning(const TestEnvironment &env, const QByteArray &script, int *ended)
+    {
+        return UpdateInstaller(running(env, script, ended));
     }
 
 private slots:
@@ -137,6 +144,43 @@ private slots:
         int ended = -1;
         UpdateInstaller installer = installerRunning(env, script, &ended);
         QCOMPARE(failureOf(awaitResult(installer.launch(sampleRelease(), env.root() + u"/package.zip"_qs, false))), message);
+        QCOMPARE(ended, -1);
+    }
+
+    // The installer goes while its hand-off waits for the script (the dashboard goes with it at
+    // the end of a run): the hand-off never resumes, so nothing reads the gone installer and no
+    // run is ended when the script takes over.
+    void aHandOffWhoseInstallerIsGoneEndsNothing()
+    {
+        TestEnvironment env;
+        int ended = -1;
+        bool resumed = false;
+        const QString started = env.root() + u"/started"_qs;
+        const QString go = env.root() + u"/go"_qs;
+        const QString signalled = env.root() + u"/signalled"_qs;
+        const QByteArray script = "while [ $# -gt 0 ]; do [ \"$1\" = -ReadySignalPath ] && SIGNAL=$2; shift; done\n"
+                                  ": > '" + started.toUtf8() + "'\n"
+                                  "while [ ! -e '" + go.toUtf8() + "' ]; do sleep 0.02; done\n"
+                                  ": > \"$SIGNAL\"\n"
+                                  ": > '" + signalled.toUtf8() + "'\n"
+                                  "sleep 5\n";
+        auto installer = std::make_unique<UpdateInstaller>(running(env, script, &ended));
+        auto handOff = [](UpdateInstaller &from, QString package, bool &after) -> QCoro::Task<void> {
+            try {
+                co_await from.launch(sampleRelease(), package, false);
+            } catch (...) {
+            }
+            after = true;
+        };
+        fireAndForget(handOff(*installer, env.root() + u"/package.zip"_qs, resumed), "hand-off");
+        QTRY_VERIFY(QFile::exists(started));
+        installer.reset();
+        writeFile(go, {});
+        QTRY_VERIFY(QFile::exists(signalled));
+        // Many times what a hand-off takes to find the signal (20 ms) and end the run (50 ms).
+        QTest::qWait(1000);
+        QVERIFY(QFile::exists(signalPath())); // nobody took it
+        QVERIFY(!resumed);
         QCOMPARE(ended, -1);
     }
 
