@@ -50,7 +50,8 @@ VelnoraApp::VelnoraApp(std::unique_ptr<AppServices> services, QWidget *parent)
 VelnoraApp::~VelnoraApp()
 {
     // The pages go first (the dashboard stops the probe it started), then the controller,
-    // then the services the root view disposes; the database stays open for the process.
+    // then the services the root view disposes; the database is closed by the end of the run,
+    // once nothing uses it.
     disconnect(authController_, nullptr, this, nullptr);
     qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
     page_ = nullptr;
