@@ -107,6 +107,7 @@ int runApplication(QApplication &application)
     trustBuildCertificateAuthority();
 
     VelnoraBootstrap window([] { return createApplication(); });
+    endRunOnSignals(window);
     window.resize(1300, 820);
     window.show();
     const int status = application.exec();

@@ -1,6 +1,6 @@
-// The end of a panel's run: after its window closed, a sign-out and a close, or the update
-// hand-off, the process finishes what must finish (an automatic print with its ledger entry and
-// printed call, a ticket change being saved) within its limit, and ends. The test runs itself as
+// The end of a panel's run: after its window closed, a sign-out and a close, the update hand-off
+// or an end signal, the process finishes what must finish (an automatic print with its ledger
+// entry and printed call, a ticket change being saved) within its limit, and ends. The test runs itself as
 // the panel: the child composes the real panel over the stand-in this process serves, prints
 // through a service whose submission waits, on the global thread pool, for this process to let
 // it answer, and ends through finishRun as main does.
@@ -42,7 +42,10 @@
 #include <QtTest>
 
 #include <chrono>
+#include <csignal>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace velnora;
 using namespace velnora::test;
@@ -202,6 +205,18 @@ CompositionSettings childComposition(HeldPrintService &prints)
     return settings;
 }
 
+// The signal a quit of this name sends the panel; 0: none (the quit is a close or a sign-out).
+int endSignal(const QString &quit)
+{
+    if (quit == u"SIGTERM")
+        return SIGTERM;
+    if (quit == u"SIGINT")
+        return SIGINT;
+    if (quit == u"SIGHUP")
+        return SIGHUP;
+    return 0;
+}
+
 DashboardPage *dashboardOf(VelnoraBootstrap &window)
 {
     VelnoraApp *app = window.app();
@@ -307,6 +322,30 @@ private:
         return process.state() == QProcess::NotRunning;
     }
 
+    // Whether `child` has left the sign `name` and still runs.
+    static bool runsAfter(QProcess &child, const QString &name)
+    {
+        (void)QTest::qWaitFor([&] { return hasSign(name) || child.state() == QProcess::NotRunning; }, processTimeoutMs);
+        return hasSign(name) && child.state() == QProcess::Running;
+    }
+
+    // What an ended panel left in the profile's database file: the queued operations of its
+    // business, and whether the write-ahead log was left (the connection not closed).
+    struct LeftOnDisk {
+        QList<OfflineOperation> queued;
+        bool logLeft = true;
+    };
+    static LeftOnDisk leftOnDisk()
+    {
+        LeftOnDisk left;
+        const QString file = LocalDatabase::defaultFilePath();
+        left.logLeft = QFile::exists(file + u"-wal"_s);
+        LocalDatabase database(file);
+        if (const std::optional<qint64> scope = VELNORA_AWAIT(database.activeScope()))
+            left.queued = VELNORA_AWAIT(database.pendingOperations(*scope));
+        return left;
+    }
+
     // Everything the child has written so far.
     static QByteArray output(QProcess &process)
     {
@@ -325,6 +364,7 @@ private:
 
         HeldPrintService prints;
         VelnoraBootstrap window([settings = childComposition(prints)] { return createApplication(settings); });
+        endRunOnSignals(window);
         window.resize(1300, 820);
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(window.app() && window.app()->screen() == VelnoraApp::Screen::signIn, 20000);
@@ -339,6 +379,8 @@ private:
             QTimer::singleShot(0, &window, [&] {
                 if (quit == u"close") {
                     window.close();
+                } else if (const int signal = endSignal(quit)) {
+                    ::kill(::getpid(), signal);
                 } else if (quit == u"signOut") {
                     connect(&app, &VelnoraApp::screenChanged, &window, [&](VelnoraApp::Screen screen) {
                         if (screen == VelnoraApp::Screen::signIn)
@@ -366,9 +408,12 @@ private:
             QVERIFY(productId > 0);
             leaveSign(u"table open"_s, QByteArray::number(productId));
             // The server is gone now: the change is made locally, and the window closes at once.
-            onSign(&window, u"go"_s, [&window, &tickets, productId] {
+            onSign(&window, u"go"_s, [&window, &tickets, productId, quit] {
                 fireAndForget(tickets.addItem(tableId, productId, std::nullopt, {}, QString(), 2), "ticket change");
-                window.close();
+                if (const int signal = endSignal(quit))
+                    ::kill(::getpid(), signal);
+                else
+                    window.close();
             });
         }
 
@@ -395,6 +440,7 @@ private slots:
         QTest::newRow("signed out, then closed") << u"signOut"_s << false << 0; // no token for the call
         QTest::newRow("update hand-off") << u"handOff"_s << false << 1;
         QTest::newRow("window closed, printed call refused") << u"close"_s << true << 1;
+        QTest::newRow("SIGTERM") << u"SIGTERM"_s << false << 1;
     }
     void aQuitDuringAnAutomaticPrintLeavesOnePaper()
     {
@@ -464,37 +510,59 @@ private slots:
         QCOMPARE(run->papers(), 1);
     }
 
-    // A ticket change made locally just before the window closed is in the database file, whose
-    // connection was closed (no write-ahead log is left).
+    // An end signal while the end waits for a print: the process ends at once, and says what
+    // it cut.
+    void aSecondSignalDuringTheEndEndsAtOnce()
+    {
+        if (isChild())
+            QSKIP("the parent's case");
+        std::unique_ptr<Run> run = prepare(true);
+        QVERIFY(run);
+        std::unique_ptr<QProcess> child = run->start(u"print"_s, u"SIGTERM"_s);
+        QVERIFY(child);
+        QVERIFY2(runsAfter(*child, u"loop ended"_s), output(*child).constData());
+        child->terminate();
+        // Long before the print would answer (never: it is not released) or the limit would cut it.
+        QVERIFY2(endsWithin(*child, processTimeoutMs / 2), output(*child).constData());
+        const QByteArray ended = output(*child);
+        QVERIFY2(child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0, ended.constData());
+        QVERIFY2(ended.contains("VELNORA ended before this work was done: "), ended.constData());
+        QVERIFY2(ended.contains("automatic print, its ledger entry and printed call"), ended.constData());
+        QCOMPARE(run->papers(), 1);
+    }
+
+    // A ticket change made locally just before the window closed or an end signal came is in the
+    // database file, whose connection was closed (no write-ahead log is left).
+    void aTicketChangeJustBeforeQuittingIsOnDisk_data()
+    {
+        QTest::addColumn<QString>("quit");
+        QTest::newRow("window closed") << u"close"_s;
+        QTest::newRow("SIGTERM") << u"SIGTERM"_s;
+        QTest::newRow("SIGINT") << u"SIGINT"_s;
+        QTest::newRow("SIGHUP") << u"SIGHUP"_s;
+    }
     void aTicketChangeJustBeforeQuittingIsOnDisk()
     {
         if (isChild())
             QSKIP("the parent's case");
+        QFETCH(QString, quit);
         std::unique_ptr<Run> run = prepare(false);
         QVERIFY(run);
-        std::unique_ptr<QProcess> child = run->start(u"ticket"_s, u"close"_s);
+        std::unique_ptr<QProcess> child = run->start(u"ticket"_s, quit);
         QVERIFY(child);
-        QVERIFY2(QTest::qWaitFor([&] { return hasSign(u"table open"_s) || child->state() == QProcess::NotRunning; },
-                                 processTimeoutMs),
-                 output(*child).constData());
-        QVERIFY2(child->state() == QProcess::Running, output(*child).constData());
+        QVERIFY2(runsAfter(*child, u"table open"_s), output(*child).constData());
         const qint64 productId = readSign(u"table open"_s).toLongLong();
         standin::standinHealth(*run->server).setDown();
         leaveSign(u"go"_s);
         QVERIFY(endsWithin(*child));
-        QVERIFY2(child->exitCode() == 0, output(*child).constData());
+        QVERIFY2(child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0, output(*child).constData());
 
-        const QString file = LocalDatabase::defaultFilePath();
-        const bool logLeft = QFile::exists(file + u"-wal"_s);
-        LocalDatabase database(file);
-        const std::optional<qint64> scope = VELNORA_AWAIT(database.activeScope());
-        QVERIFY(scope);
-        const QList<OfflineOperation> queued = VELNORA_AWAIT(database.pendingOperations(*scope));
-        QCOMPARE(queued.size(), 1);
-        QCOMPARE(queued.first().operationType, u"ticket_add"_s);
-        QCOMPARE(queued.first().payload.value(u"table_id"_s).toInteger(), tableId);
-        QCOMPARE(queued.first().payload.value(u"product_id"_s).toInteger(), productId);
-        QVERIFY(!logLeft);
+        const LeftOnDisk left = leftOnDisk();
+        QCOMPARE(left.queued.size(), 1);
+        QCOMPARE(left.queued.first().operationType, u"ticket_add"_s);
+        QCOMPARE(left.queued.first().payload.value(u"table_id"_s).toInteger(), tableId);
+        QCOMPARE(left.queued.first().payload.value(u"product_id"_s).toInteger(), productId);
+        QVERIFY(!left.logLeft);
     }
 };
 
