@@ -22,6 +22,9 @@
 #include "features/orders/services/order_automation_controller.h"
 #include "features/printing/services/print_service.h"
 #include "features/tables/data/offline_first_tickets_repository.h"
+#include "features/tables/domain/table_preview.h"
+#include "features/tables/presentation/ticket_controller.h"
+#include "features/tables/presentation/ticket_page.h"
 #include "standin_controls.h"
 #include "standin_orders.h"
 #include "standin_routes.h"
@@ -33,6 +36,7 @@
 #include "test_environment.h"
 #include "test_main.h"
 
+#include <QAbstractButton>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -57,6 +61,8 @@ namespace {
 constexpr int business = 7;
 constexpr int processTimeoutMs = 60000;
 constexpr int tableId = 2;
+// A line of that table's ticket on the stand-in (three Ayran).
+constexpr qint64 tappedLine = 902;
 
 const char *childMarker = "VELNORA_TEST_EXIT_CHILD";
 
@@ -393,6 +399,46 @@ private:
             });
         } else if (mode == u"restart") {
             onSign(&window, u"quit"_s, [&] { window.close(); });
+        } else if (mode == u"tap") {
+            QTRY_VERIFY_WITH_TIMEOUT(dashboard.state().isConnected(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(dashboardLoadsEnded(dashboard) && !dashboard.state().isSyncingOffline(), 20000);
+            const QString card = u"restaurantTable-"_s + titleCase(u"İÇ-2"_s);
+            QWidget *table = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((table = dashboard.findChild<QWidget *>(card)), 20000);
+            QTest::mouseClick(table, Qt::LeftButton, {}, table->rect().center());
+            const auto ticketShown = [&dashboard] {
+                auto *page = qobject_cast<TicketPage *>(dashboard.currentPage());
+                return page && page->controller() && page->controller()->status() == TicketLoadStatus::loaded
+                       && !page->controller()->isBusy() ? page : nullptr;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(ticketShown(), 20000);
+            QWidget *line = ticketShown()->findChild<QWidget *>(u"ticketItem-%1"_s.arg(tappedLine));
+            QVERIFY(line);
+            QAbstractButton *plus = line->findChild<QAbstractButton *>(u"increaseQuantityButton"_s);
+            QVERIFY(plus);
+            // After the screen's own handler: a tap the controller took has its change running.
+            TicketController *controller = ticketShown()->controller();
+            connect(plus, &QAbstractButton::clicked, &window, [controller = QPointer<TicketController>(controller)] {
+                leaveSign(u"tapped"_s, controller && controller->isBusy() ? "taken" : "refused");
+            });
+            leaveSign(u"table open"_s);
+            // The server is gone now. The press, the release and the window's close arrive
+            // together at the window, as from the desktop a moment apart, and are handled in
+            // their order.
+            onSign(&window, u"go"_s, [&window, plus, quit] {
+                QWindow *handle = window.windowHandle();
+                const QPoint at = plus->mapTo(&window, plus->rect().center());
+                const QPoint global = window.mapToGlobal(at);
+                const auto button = [&](QEvent::Type type, Qt::MouseButtons held) {
+                    QCoreApplication::postEvent(handle, new QMouseEvent(type, at, global, Qt::LeftButton, held, Qt::NoModifier));
+                };
+                button(QEvent::MouseButtonPress, Qt::LeftButton);
+                if (quit == u"closeThenRelease")
+                    QCoreApplication::postEvent(handle, new QCloseEvent);
+                button(QEvent::MouseButtonRelease, Qt::NoButton);
+                if (quit != u"closeThenRelease")
+                    QCoreApplication::postEvent(handle, new QCloseEvent);
+            });
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(dashboard.state().isConnected(), 20000);
             QTRY_VERIFY_WITH_TIMEOUT(dashboardLoadsEnded(dashboard) && !dashboard.state().isSyncingOffline(), 20000);
@@ -562,6 +608,40 @@ private slots:
         QCOMPARE(left.queued.first().operationType, u"ticket_add"_s);
         QCOMPARE(left.queued.first().payload.value(u"table_id"_s).toInteger(), tableId);
         QCOMPARE(left.queued.first().payload.value(u"product_id"_s).toInteger(), productId);
+        QVERIFY(!left.logLeft);
+    }
+
+    // A tap on a line's "+" whose release comes with the window's close, the server gone: the
+    // tap is a click before the close is handled, and its change is in the file.
+    void aTapJustBeforeTheWindowClosesIsKept_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("released, then closed") << u"releaseThenClose"_s;
+        QTest::newRow("closed, then released") << u"closeThenRelease"_s;
+    }
+    void aTapJustBeforeTheWindowClosesIsKept()
+    {
+        if (isChild())
+            QSKIP("the parent's case");
+        QFETCH(QString, order);
+        std::unique_ptr<Run> run = prepare(false);
+        QVERIFY(run);
+        std::unique_ptr<QProcess> child = run->start(u"tap"_s, order);
+        QVERIFY(child);
+        QVERIFY2(runsAfter(*child, u"table open"_s), output(*child).constData());
+        standin::standinHealth(*run->server).setDown();
+        leaveSign(u"go"_s);
+        QVERIFY(endsWithin(*child));
+        const QByteArray ended = output(*child);
+        QVERIFY2(child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0, ended.constData());
+        QVERIFY2(!ended.contains("ended before this work was done"), ended.constData());
+        QCOMPARE(readSign(u"tapped"_s), QByteArray("taken"));
+
+        const LeftOnDisk left = leftOnDisk();
+        QCOMPARE(left.queued.size(), 1);
+        QCOMPARE(left.queued.first().operationType, u"ticket_quantity"_s);
+        QCOMPARE(left.queued.first().payload.value(u"item_id"_s).toInteger(), tappedLine);
+        QCOMPARE(left.queued.first().payload.value(u"quantity"_s).toInteger(), 4);
         QVERIFY(!left.logLeft);
     }
 };
