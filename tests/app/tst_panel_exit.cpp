@@ -1,9 +1,9 @@
 // The end of a panel's run: after its window closed, a sign-out and a close, the update hand-off
 // or an end signal, the process finishes what must finish (an automatic print with its ledger
-// entry and printed call, a ticket change being saved) within its limit, and ends. The test runs itself as
-// the panel: the child composes the real panel over the stand-in this process serves, prints
-// through a service whose submission waits, on the global thread pool, for this process to let
-// it answer, and ends through finishRun as main does.
+// entry and printed call, a ticket change being saved) within its limit, and ends. The test runs
+// itself as the panel: the child composes the real panel over the stand-in this process serves,
+// prints through a service whose submission waits, on the global thread pool, for this process
+// to let it answer, and ends through finishRun as main does.
 
 #include "app/app_services.h"
 #include "app/run_end.h"
@@ -556,8 +556,8 @@ private slots:
         QCOMPARE(run->papers(), 1);
     }
 
-    // An end signal while the end waits for a print: the process ends at once, and says what
-    // it cut.
+    // A second end signal while the end the first began waits for a print: the process ends at
+    // once, and says what it cut.
     void aSecondSignalDuringTheEndEndsAtOnce()
     {
         if (isChild())
@@ -611,8 +611,8 @@ private slots:
         QVERIFY(!left.logLeft);
     }
 
-    // A tap on a line's "+" whose release comes with the window's close, the server gone: the
-    // tap is a click before the close is handled, and its change is in the file.
+    // A tap on a line's "+" whose press and release come with the window's close, in either
+    // order, the server gone: the controller takes the tap, and its change is in the file.
     void aTapJustBeforeTheWindowClosesIsKept_data()
     {
         QTest::addColumn<QString>("order");
