@@ -152,6 +152,7 @@ QCoro::Task<std::unique_ptr<AppServices>> createApplication(CompositionSettings 
         settings.ticketsRepository ? settings.ticketsRepository : services->offlineTicketsRepository.get();
     // The dashboards' printing service.
     services->printService = settings.printService;
+    services->printLimit = settings.printLimit;
 
     // 9, continued: store and integrations, after orders.
     services->storeApi = std::make_unique<StoreApiService>(*services->apiClient);

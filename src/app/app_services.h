@@ -8,7 +8,9 @@
 #include <QCoroTask>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -68,6 +70,8 @@ struct CompositionSettings {
     OfflineFirstTicketsRepository *ticketsRepository = nullptr;
     // The printing service of the dashboards (not owned). None: the computer's own.
     PrintService *printService = nullptr;
+    // The limit of each print of the dashboards. None: `printSubmissionLimit`.
+    std::optional<std::chrono::milliseconds> printLimit;
 };
 
 // Every long-lived service, built once by the composition step and owned by the root view.
@@ -120,6 +124,8 @@ struct AppServices {
     OfflineFirstTicketsRepository *dashboardTickets = nullptr;
     // What the dashboards print through (not owned): the settings' service; none: their own.
     PrintService *printService = nullptr;
+    // The settings' limit of each print; none: the printer controller's own.
+    std::optional<std::chrono::milliseconds> printLimit;
 
     // Platform stores and integrations, after orders.
     std::unique_ptr<StoreApiService> storeApi;

@@ -144,6 +144,7 @@ QWidget *VelnoraApp::createPage(Screen screen)
         };
         features.ticketsRepository = services_->dashboardTickets;
         features.printService = services_->printService;
+        features.printLimit = services_->printLimit;
         // The ticket screen: the table QR orders over the one orders repository.
         features.ordersRepository = services_->ordersRepository.get();
         features.stores = [repository = services_->storeRepository.get()] {

@@ -19,8 +19,10 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velnora {
 
@@ -60,6 +62,8 @@ struct DashboardFeatures {
     OfflineFirstTicketsRepository *ticketsRepository = nullptr;
     // Not owned. None: the dashboard prints through the computer's own printing service.
     PrintService *printService = nullptr;
+    // The limit of each print. None: the printer controller's own.
+    std::optional<std::chrono::milliseconds> printLimit;
     // Not owned; images of remote addresses for the pages. None: images show their fallback text.
     NetworkImageLoader *imageLoader = nullptr;
     // Not owned; the table QR orders of the ticket screen. None: the ticket screen is left out.

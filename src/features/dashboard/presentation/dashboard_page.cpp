@@ -75,6 +75,7 @@ DashboardPage::DashboardPage(AuthController &authController, AuthUser user,
 {
     setObjectName(u"dashboardPage"_s);
     printService_ = features.printService;
+    printLimit_ = features.printLimit;
     if (!printService_) {
         ownPrintService_ = std::make_unique<CupsPrintService>();
         printService_ = ownPrintService_.get();
@@ -239,7 +240,10 @@ QCoro::Task<void> DashboardPage::refreshDiagnostics()
 
 void DashboardPage::createPrinterController()
 {
-    printerController_ = std::make_unique<PrinterController>(*printService_);
+    PrinterControllerOptions options;
+    if (printLimit_)
+        options.submissionLimit = *printLimit_;
+    printerController_ = std::make_unique<PrinterController>(*printService_, options);
 }
 
 QCoro::Task<void> DashboardPage::initializePrinter()

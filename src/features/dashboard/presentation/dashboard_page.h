@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QHBoxLayout;
 class QPushButton;
@@ -137,6 +138,7 @@ private:
     RemoteAccountRepository &accountRepository_;
     std::unique_ptr<PrintService> ownPrintService_;
     PrintService *printService_ = nullptr;
+    std::optional<std::chrono::milliseconds> printLimit_;
     std::unique_ptr<PrinterController> printerController_;
     std::unique_ptr<AccountController> accountController_;
     std::unique_ptr<DashboardState> state_;

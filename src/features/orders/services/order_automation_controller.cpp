@@ -185,19 +185,19 @@ QCoro::Task<void> OrderAutomationController::initialize()
     if (!self || disposed_)
         co_return;
 
+    // The first reconcile runs beside the poll, as every later one does: prints that hang at the
+    // printer hold back no announcement.
     if (settings_.lastSeenOrderId() > 0) {
         co_await checkNow();
     } else {
         co_await bootstrapCursor();
         if (!self || disposed_)
             co_return;
-        if (!reconciling_)
-            co_await runReconcile(false, currentSwitches(), kFirstReconcileFailedText, 0);
+        if (!reconciling_) {
+            fireAndForget(runReconcile(false, currentSwitches(), kFirstReconcileFailedText, 0),
+                          "first order reconcile");
+        }
     }
-    if (!self || disposed_)
-        co_return;
-    // The first check's reconcile, or one a refresh started meanwhile, ends before the poll starts.
-    co_await untilQuiet();
     if (!self || disposed_)
         co_return;
     notify();
@@ -359,7 +359,8 @@ void OrderAutomationController::startOrderAlarm(qint64 orderId)
 {
     if (ringingIds_.contains(orderId))
         return;
-    ringingIds_.insert(orderId);
+    // Numbered from the counter of the list requests: a list requested before now cannot show it.
+    ringingIds_.insert(orderId, changes_->takeRequestNumber());
     const bool once = settings_.autoAcceptEnabled();
     notifications_->startAlarm(orderId, once ? std::optional(autoAcceptAlarmLength) : std::nullopt);
     if (once) {
@@ -395,10 +396,14 @@ QCoro::Task<void> OrderAutomationController::reconcileActiveOrders(bool restoreA
             waitingIds.insert(order.id);
         }
     }
-    const QSet<qint64> ringing = ringingIds_;
+    // A refused acceptance holds while the lists show the order waiting.
+    refusedIds_.intersect(waitingIds);
+    // An alarm that began after the request is newer than the list: the next list decides.
+    const QHash<qint64, qint64> ringing = ringingIds_;
     bool stopped = false;
-    for (qint64 id : ringing) {
-        if (!waitingIds.contains(id) && !alarmEndTimers_.count(id)) {
+    for (auto it = ringing.cbegin(); it != ringing.cend(); ++it) {
+        const qint64 id = it.key();
+        if (it.value() < request && !waitingIds.contains(id) && !alarmEndTimers_.count(id)) {
             notifications_->stopAlarm(id);
             ringingIds_.remove(id);
             stopped = true;
@@ -417,7 +422,6 @@ QCoro::Task<void> OrderAutomationController::reconcileActiveOrders(bool restoreA
     // Each switch is read again before every order: switched off, it stops at once. It acts only
     // when it was on as the check began too, since the list may be older than switching it on.
     QHash<qint64, OrderStatusResult> results;
-    QSet<qint64> refused;
     for (const OrderPreview &order : waiting) {
         if (!switches.accept || !settings_.autoAcceptEnabled())
             break;
@@ -426,16 +430,18 @@ QCoro::Task<void> OrderAutomationController::reconcileActiveOrders(bool restoreA
         const AcceptOutcome outcome = co_await autoAccept(order);
         if (!self || disposed_)
             co_return;
-        if (outcome.result)
+        if (outcome.result) {
             results.insert(order.id, *outcome.result);
+            refusedIds_.remove(order.id);
+        }
         if (outcome.refused)
-            refused.insert(order.id);
+            refusedIds_.insert(order.id);
     }
     for (const OrderPreview &order : active) {
         if (!switches.print || !settings_.autoPrintEnabled())
             break;
-        // A refused acceptance: handled elsewhere or cancelled. The next list decides.
-        if (refused.contains(order.id) || changedByStaffSince(order.id, request))
+        // A refused acceptance: handled elsewhere or cancelled. A list without it waiting decides.
+        if (refusedIds_.contains(order.id) || changedByStaffSince(order.id, request))
             continue;
         co_await autoPrint(order);
         if (!self || disposed_)
@@ -726,7 +732,8 @@ void OrderAutomationController::markOrderAccepted(qint64 orderId)
 void OrderAutomationController::silenceAlarms()
 {
     notifications_->stopAlarm();
-    silencedIds_.unite(ringingIds_);
+    for (auto it = ringingIds_.cbegin(); it != ringingIds_.cend(); ++it)
+        silencedIds_.insert(it.key());
     ringingIds_.clear();
     clearAlarmEndTimers();
     notify();

@@ -72,8 +72,11 @@ public:
                               OrderAutomationOptions options = {}, QObject *parent = nullptr);
     ~OrderAutomationController() override;
 
-    // Loads and writes back the settings, prepares the notifications, runs the first check (or
-    // the bootstrap and a first reconcile), waits for its reconcile and starts the poll.
+    // Loads and writes back the settings, prepares the notifications, runs the first check's feed
+    // read and announcements (on a fresh device the bootstrap of the cursor) and starts the poll.
+    // The reconcile that follows (on a fresh device one without alarms) runs beside the poll in a
+    // flight of its own, as every later one does, and may still run when this completes:
+    // `untilQuiet` waits for it.
     virtual QCoro::Task<void> initialize();
     // One check of the feed: reads the events after the cursor, announces the new waiting orders
     // and writes the cursor, then starts the reconcile of the active orders without awaiting it
@@ -201,10 +204,11 @@ private:
     bool saving_ = false;
     bool loaded_ = false;
     bool disposed_ = false;
-    QSet<qint64> ringingIds_;
+    QHash<qint64, qint64> ringingIds_; // order id -> the number its alarm took from the change counter
     QSet<qint64> silencedIds_;
     std::map<qint64, std::unique_ptr<ClockTimer>> alarmEndTimers_;
     QSet<qint64> acceptingIds_;
+    QSet<qint64> refusedIds_; // automatic acceptance refused by the server, while the lists show them waiting
     QSet<qint64> printingIds_;
     QHash<qint64, QDateTime> acceptRetryTimes_;
     QHash<qint64, QDateTime> printRetryTimes_;

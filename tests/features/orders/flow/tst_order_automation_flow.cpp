@@ -54,6 +54,7 @@ namespace T = DashboardTitles;
 namespace {
 
 constexpr int business = 7;
+constexpr std::chrono::minutes printLimitOfTheseTests{3};
 
 // The PDF files the virtual printer wrote for an order code.
 int receiptsFor(const QString &code)
@@ -146,6 +147,8 @@ private slots:
         printing_ = std::make_unique<RecordingCups>();
         CompositionSettings settings = standinComposition(*database_, server_->baseUrl());
         settings.printService = printing_.get();
+        // Far past the longest hold of a print here: only its release ends it.
+        settings.printLimit = printLimitOfTheseTests;
         settings.connectionTiming.attemptTimeout = std::chrono::milliseconds(8000);
         settings.connectionTiming.retryPause = std::chrono::milliseconds(10);
         settings.connectionTiming.period = std::chrono::milliseconds(300);

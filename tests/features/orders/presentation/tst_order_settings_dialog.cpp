@@ -67,6 +67,7 @@ struct Rig {
                                                                  repository, std::move(options));
         repository.eventBatch = {10, {}};
         VELNORA_AWAIT(controller->initialize());
+        VELNORA_AWAIT(controller->untilQuiet()); // the first check's reconcile
         SnackBar::installHost(&host);
         ModalOverlay::installHost(&host);
         host.resize(width, 820);

@@ -119,7 +119,12 @@ struct Rig {
     }
     OrderAutomationSettings stored() const { return QCoro::waitFor(OrderAutomationSettingsStore().load()); }
 
-    void initialize() { VELNORA_AWAIT(controller->initialize()); }
+    // The start, with the first reconcile it started.
+    void initialize()
+    {
+        VELNORA_AWAIT(controller->initialize());
+        settle();
+    }
     // One check, with the reconcile it started.
     void check()
     {
@@ -744,6 +749,7 @@ private slots:
         holds.release();
         VELNORA_AWAIT(std::move(retiring));
         VELNORA_AWAIT(std::move(nextStart));
+        rig.settle(); // the reconcile of its first check
         // The retiring automation made its printed call; the next sign-in found the entry and, its
         // list still showing the order unprinted, only repeated the call.
         QCOMPARE(rig.jobs(), 1);
@@ -979,6 +985,91 @@ private slots:
         QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{});
     }
 
+    // The first reconcile runs beside the poll: while its prints hang at the printer, an order
+    // that comes right after the start is announced at the first tick, and each receipt comes
+    // out once when the printer answers.
+    void theFirstReconcilesPrintsHoldBackNoAnnouncement_data()
+    {
+        QTest::addColumn<qint64>("cursor");
+        QTest::newRow("a remembered session") << qint64(10);
+        QTest::newRow("a first sign-in") << qint64(0);
+    }
+    void theFirstReconcilesPrintsHoldBackNoAnnouncement()
+    {
+        QFETCH(qint64, cursor);
+        Rig rig;
+        rig.controller.reset();
+        // The print limit on the test's clock: only the release ends the held print.
+        rig.printer = std::make_unique<PrinterController>(rig.printService, PrinterControllerOptions{&rig.clock});
+        VELNORA_AWAIT(rig.printer->initialize());
+        rig.make();
+        HoldPoints holds;
+        rig.printService.holds = &holds;
+        rig.repository.keepsState = true;
+        rig.storeCursor(cursor, {.autoAcceptEnabled = true, .autoPrintEnabled = true});
+        rig.repository.eventBatch = {10, {}};
+        rig.repository.activeOrders = {preparing(7), preparing(8), preparing(9)};
+        holds.armAt(u"print online-C7.pdf"_s);
+        QCoro::Task<void> start = rig.controller->initialize();
+        QTRY_VERIFY(holds.isHolding());
+
+        rig.repository.eventBatch = {12, {order(12)}};
+        rig.repository.activeOrders.append(order(12));
+        rig.clock.advance(OrderAutomationController::pollInterval);
+        QTRY_VERIFY(rig.alarmCalls().contains(u"toast 12"_s));
+        QCOMPARE(rig.controller->unseenOrderCount(), 1);
+        QVERIFY(rig.controller->isRinging(12));
+        QVERIFY(start.isReady());
+        QVERIFY(holds.isHolding());
+
+        holds.release();
+        rig.settle();
+        for (const qint64 id : {7, 8, 9}) {
+            QCOMPARE(rig.jobsOf(id), 1);
+            QCOMPARE(rig.repository.calls.count(u"printed %1"_s.arg(id)), 1);
+        }
+        rig.pass(OrderAutomationController::pollInterval); // the next reconcile takes the new order
+        QCOMPARE(rig.jobsOf(12), 1);
+        for (const qint64 id : {7, 8, 9})
+            QCOMPARE(rig.jobsOf(id), 1);
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{});
+    }
+
+    // With acceptance off, a reconcile stops only the alarms that began before its list was
+    // requested: an order announced while the list was being read keeps ringing.
+    void aListRequestedBeforeAnAlarmBeganLeavesItRinging()
+    {
+        Rig rig;
+        HoldPoints holds;
+        rig.repository.keepsState = true;
+        rig.repository.holds = &holds;
+        rig.storeCursor(10);
+        rig.repository.eventBatch = {11, {order(11)}};
+        rig.repository.activeOrders = {order(11)};
+        rig.initialize();
+        QVERIFY(rig.controller->isRinging(11));
+
+        // 11 is accepted on another device; the next list is requested and held.
+        rig.repository.activeOrders = {preparing(11)};
+        holds.armAt(u"active"_s);
+        VELNORA_AWAIT(rig.controller->checkNow());
+        QTRY_VERIFY(holds.isHolding());
+        // A check meanwhile announces 12, which that list cannot show.
+        rig.repository.activeOrders.append(order(12));
+        rig.repository.eventBatch = {12, {order(12)}};
+        VELNORA_AWAIT(rig.controller->checkNow());
+        QVERIFY(rig.controller->isRinging(12));
+
+        holds.release();
+        rig.settle();
+        QVERIFY(rig.controller->isRinging(12));
+        QVERIFY(!rig.controller->isRinging(11));
+        QCOMPARE(rig.alarmCalls().mid(2), (QStringList{"toast 12", "start 12", "stop 11"}));
+        rig.check(); // a list that shows 12 waiting: it rings on, not started twice
+        QVERIFY(rig.controller->isRinging(12));
+        QCOMPARE(rig.alarmCalls().mid(2), (QStringList{"toast 12", "start 12", "stop 11"}));
+    }
+
     // A switch turned on while a check runs waits for the next check: the list in hand may be
     // older than the change. Turned off, it stops at once.
     void aSwitchChangedDuringACheck_data()
@@ -1032,8 +1123,9 @@ private slots:
         QCOMPARE(rig.jobsOf(11), nextJobs);
     }
 
-    // A refused acceptance (the order was handled elsewhere or cancelled) prints nothing; a
-    // failure of the server or the network leaves the print to go on.
+    // A refused acceptance (the order was handled elsewhere or cancelled) prints nothing while
+    // the lists show the order waiting; a failure of the server or the network, a lost session,
+    // a time-out or a rate limit leaves the print to go on.
     void aRefusedAcceptanceIsNotPrinted_data()
     {
         QTest::addColumn<int>("status"); // 0: no answer
@@ -1041,6 +1133,9 @@ private slots:
         QTest::newRow("409 handled elsewhere") << 409 << 0;
         QTest::newRow("404 gone") << 404 << 0;
         QTest::newRow("500 server failure") << 500 << 1;
+        QTest::newRow("401 session lost") << 401 << 1;
+        QTest::newRow("408 time-out") << 408 << 1;
+        QTest::newRow("429 rate limit") << 429 << 1;
         QTest::newRow("no answer") << 0 << 1;
     }
     void aRefusedAcceptanceIsNotPrinted()
@@ -1059,6 +1154,9 @@ private slots:
         rig.repository.failures.insert(u"status"_s, std::make_exception_ptr(failure));
         rig.check();
         QCOMPARE(rig.controller->statusMessage(), u"Sipariş #C11 otomatik kabul edilemedi; yeniden denenecek."_s);
+        QCOMPARE(rig.jobsOf(11), heldJobs);
+        // Within the retry delay, while the list still shows it waiting, the refusal holds.
+        rig.check();
         QCOMPARE(rig.jobsOf(11), heldJobs);
 
         // The next list decides: the order was accepted on another device.
