@@ -41,6 +41,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 #include <QThread>
 #include <QtConcurrent>
 #include <QtTest>
@@ -77,11 +78,12 @@ QString sign(const QString &name)
     return qEnvironmentVariable("VELNORA_TEST_EXIT_FOLDER") + u'/' + name;
 }
 
+// Whole or not at all: the other process may look for it at any moment.
 void leaveSign(const QString &name, const QByteArray &content = {})
 {
-    QFile file(sign(name));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(content);
+    QSaveFile file(sign(name));
+    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size())
+        file.commit();
 }
 
 bool hasSign(const QString &name)
