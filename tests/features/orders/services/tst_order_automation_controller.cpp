@@ -107,6 +107,15 @@ struct Rig {
                          [this] { statusTrail.append(controller->statusMessage().value_or(u"-"_s)); });
     }
 
+    // A new printer controller and automation whose print limit runs on the test's clock.
+    void limitPrintsOnTheTestClock()
+    {
+        controller.reset();
+        printer = std::make_unique<PrinterController>(printService, PrinterControllerOptions{&clock});
+        VELNORA_AWAIT(printer->initialize());
+        make();
+    }
+
     QString file() const { return OrderAutomationSettingsStore().file(); }
     void store(const OrderAutomationSettings &settings)
     {
@@ -763,10 +772,7 @@ private slots:
     void aPrintThatNeverAnswersHoldsTheNextSignInOnlyToItsLimit()
     {
         Rig rig;
-        rig.controller.reset();
-        rig.printer = std::make_unique<PrinterController>(rig.printService, PrinterControllerOptions{&rig.clock});
-        VELNORA_AWAIT(rig.printer->initialize());
-        rig.make();
+        rig.limitPrintsOnTheTestClock();
         HoldPoints holds;
         rig.printService.holds = &holds;
         rig.storeCursor(10, {.autoAcceptEnabled = true, .autoPrintEnabled = true});
@@ -998,11 +1004,7 @@ private slots:
     {
         QFETCH(qint64, cursor);
         Rig rig;
-        rig.controller.reset();
-        // The print limit on the test's clock: only the release ends the held print.
-        rig.printer = std::make_unique<PrinterController>(rig.printService, PrinterControllerOptions{&rig.clock});
-        VELNORA_AWAIT(rig.printer->initialize());
-        rig.make();
+        rig.limitPrintsOnTheTestClock(); // only the release ends the held print
         HoldPoints holds;
         rig.printService.holds = &holds;
         rig.repository.keepsState = true;
