@@ -86,7 +86,7 @@ inline QString adminTool(const QString &name)
     return found.isEmpty() ? name : found;
 }
 
-inline bool runTool(const QString &name, const QStringList &arguments, QByteArray *output = nullptr)
+inline bool runCupsTool(const QString &name, const QStringList &arguments, QByteArray *output = nullptr)
 {
     QProcess process;
     process.start(adminTool(name), arguments);
@@ -104,18 +104,18 @@ struct StoppedQueue {
 
     StoppedQueue()
     {
-        ready = runTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                                                    QStringLiteral("cups-pdf:/"), QStringLiteral("-P"),
-                                                    QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")})
-            && runTool(QStringLiteral("cupsdisable"), {name});
+        ready = runCupsTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                                                        QStringLiteral("cups-pdf:/"), QStringLiteral("-P"),
+                                                        QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")})
+            && runCupsTool(QStringLiteral("cupsdisable"), {name});
     }
-    ~StoppedQueue() { runTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}); }
+    ~StoppedQueue() { runCupsTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}); }
 
     // The ids of its jobs in `which` ("not-completed" or "completed").
     QStringList jobs(const QString &which) const
     {
         QByteArray listed;
-        if (!runTool(QStringLiteral("lpstat"), {QStringLiteral("-W"), which, QStringLiteral("-o"), name}, &listed))
+        if (!runCupsTool(QStringLiteral("lpstat"), {QStringLiteral("-W"), which, QStringLiteral("-o"), name}, &listed))
             return {QStringLiteral("lpstat failed")};
         QStringList ids;
         for (const QString &line : QString::fromUtf8(listed).split(u'\n', Qt::SkipEmptyParts))
