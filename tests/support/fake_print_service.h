@@ -38,10 +38,14 @@ public:
     // then it answers only when released.
     HoldPoints *holds = nullptr;
     bool ignoresAborts = false;
+    // Set: every listing passes this point ("list printers") before it answers.
+    HoldPoints *listHolds = nullptr;
 
     QCoro::Task<QList<InstalledPrinter>> listPrinters() override
     {
         co_await pause();
+        if (listHolds)
+            co_await listHolds->pass(u"list printers"_qs);
         if (listFailure)
             throw PrintServiceError(*listFailure);
         QList<InstalledPrinter> listed = printers; // g++ 12 moves from a member named in co_return

@@ -14,11 +14,17 @@
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_header.h"
 #include "features/dashboard/presentation/panel_sidebar.h"
+#include "features/orders/data/order_automation_settings_store.h"
+#include "features/orders/services/order_automation_controller.h"
+#include "features/printing/presentation/printer_controller.h"
 #include "features/printing/presentation/printer_settings_page.h"
+#include "features/printing/services/cups_print_service.h"
+#include "standin_orders.h"
 #include "standin_routes.h"
 #include "standin_server.h"
 
 #include "await_result.h"
+#include "print_schedulers.h"
 #include "screenshot.h"
 #include "test_environment.h"
 #include "test_main.h"
@@ -151,6 +157,73 @@ private slots:
         QTRY_COMPARE(app.screen(), VelnoraApp::Screen::signIn);
         QTRY_VERIFY(!monitor.isStarted());
         ConnectionAvailability::instance().reset();
+    }
+
+    // A print scheduler that takes the connection and never answers holds back no order: the
+    // feed is read within one poll period of the dashboard while the printer list still waits,
+    // a new order is announced, the list fails at its limit, and once the scheduler answers the
+    // printer page's refresh lists the printers.
+    void ordersAreHeardWhileThePrinterListHangs_data()
+    {
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("first sign-in") << false;
+        QTest::newRow("remembered session") << true;
+    }
+    void ordersAreHeardWhileThePrinterListHangs()
+    {
+        QFETCH(bool, remembered);
+        if (qEnvironmentVariableIsEmpty("CUPS_SERVER"))
+            QSKIP("needs the test cupsd (scripts/with-test-services.sh)");
+        constexpr int business = 7;
+        std::optional<StalledScheduler> scheduler;
+        std::optional<CupsPrintService> printing;
+        StandinPanelFixture panel;
+        panel.startServer();
+        const QString path = QDir(panel.env->root()).filePath(u"stalled.sock"_s);
+        scheduler.emplace(path, std::nullopt);
+        printing.emplace(path);
+        panel.printService = &*printing;
+        standin::StandinOrders &orders = standin::standinOrders(*panel.server);
+        const qint64 cursor = orders.latestIdOf(business);
+        QVERIFY(cursor > 0);
+        if (remembered) {
+            VELNORA_AWAIT(OrderAutomationSettingsStore().save(
+                OrderAutomationSettings().copyWith({.lastSeenOrderId = cursor})));
+        }
+        panel.signIn();
+        DashboardPage *dashboard = panel.dashboard();
+        QVERIFY(dashboard);
+        PrinterController *printer = dashboard->state().printerController();
+        OrderAutomationController *automation = dashboard->state().orderAutomationController();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.server->requestsTo(u"orders/events"_s).isEmpty(),
+                                 int(OrderAutomationController::pollInterval.count()));
+        QCOMPARE(panel.server->requestsTo(u"orders/events"_s).first().query,
+                 remembered ? u"after_id=%1&bootstrap=false"_s.arg(cursor) : u"after_id=0&bootstrap=true"_s);
+        QVERIFY(printer->loading());
+        QVERIFY(scheduler->requestWaiting());
+        QTRY_COMPARE(automation->settings().lastSeenOrderId(), cursor);
+
+        const qint64 id = orders.addWaitingOrder(business);
+        // Announced by the next check (a reconcile that reads it first may start its alarm sooner).
+        QTRY_COMPARE_WITH_TIMEOUT(automation->unseenOrderCount(), 1, int(3 * OrderAutomationController::pollInterval.count()));
+        QVERIFY(automation->isRinging(id));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!printer->loading(), int(printerListLimit.count()) + 10000);
+        QCOMPARE(printer->lastError(),
+                 std::optional(u"Bilgisayara bağlı yazıcılar alınamadı: Yazıcı zamanında yanıt vermedi."_s));
+        QVERIFY(printer->printers().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(scheduler->openClients(), 0, 10000); // nothing left waiting on it
+
+        // The scheduler answers again: opening the printer page lists the printers.
+        scheduler.reset();
+        scheduler.emplace(path, qEnvironmentVariable("CUPS_SERVER"));
+        dashboard->state().handleNavigation(T::printerSettings);
+        QTRY_VERIFY_WITH_TIMEOUT(!printer->printers().isEmpty() && !printer->refreshing(), 30000);
+        QVERIFY(!printer->lastError());
+        QCOMPARE(printer->effectiveOnlinePrinterUrl(),
+                 std::optional(qEnvironmentVariable("VELNORA_TEST_PRINTER", u"VelnoraPDF"_s)));
+        panel.reset();
     }
 };
 

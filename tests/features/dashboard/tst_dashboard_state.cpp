@@ -83,23 +83,25 @@ private slots:
         QVERIFY(f.state->history().isEmpty());
     }
 
-    void chainedStartsWaitForTheirFirstStep()
+    // The order automation starts beside the printer, whose list may take long; the periodic
+    // probe waits for the incident service.
+    void theAutomationStartsBesideThePrinterTheProbeAfterDiagnostics()
     {
         Fixture f;
         f.host.printerGate.close();
         f.host.diagnosticsGate.close();
         f.start();
-        QCOMPARE(f.log.count(u"initialize order automation"_s), 0);
+        QCOMPARE(f.log.count(u"initialize order automation"_s), 1);
         QCOMPARE(f.log.count(u"start probe"_s), 0);
         f.host.printerGate.open();
         f.host.diagnosticsGate.open();
         Fixture::settle();
-        QVERIFY(f.log.indexOf(u"initialize printer"_s) < f.log.indexOf(u"initialize order automation"_s));
+        QCOMPARE(f.log.count(u"initialize order automation"_s), 1);
         QVERIFY(f.log.indexOf(u"start diagnostics"_s) < f.log.indexOf(u"start probe"_s));
     }
 
-    // A failed printer start keeps the order automation off; a failed incident service start
-    // still lets the periodic probe begin, or the connection status would stay frozen.
+    // A failed printer start leaves the order automation running; a failed incident service
+    // start still lets the periodic probe begin, or the connection status would stay frozen.
     void failedFirstSteps()
     {
         Fixture f;
@@ -107,7 +109,7 @@ private slots:
         f.host.failDiagnostics = true;
         f.start();
         Fixture::settle();
-        QCOMPARE(f.log.count(u"initialize order automation"_s), 0);
+        QCOMPARE(f.log.count(u"initialize order automation"_s), 1);
         QCOMPARE(f.log.count(u"start probe"_s), 1);
         QVERIFY(f.log.indexOf(u"start diagnostics"_s) < f.log.indexOf(u"start probe"_s));
     }
@@ -122,7 +124,7 @@ private slots:
         f.host.printerGate.open();
         f.host.diagnosticsGate.open();
         Fixture::settle();
-        QCOMPARE(f.log.count(u"initialize order automation"_s), 0);
+        QCOMPARE(f.log.count(u"initialize order automation"_s), 1); // at the start, not again
         QCOMPARE(f.log.count(u"start probe"_s), 0); // the probe a disposed dashboard stopped stays stopped
     }
 

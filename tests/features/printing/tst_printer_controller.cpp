@@ -164,6 +164,59 @@ private slots:
         QVERIFY(fixture.service.jobs.isEmpty());
     }
 
+    // An order printed while the settings and the printer list are still loading waits for them:
+    // it goes out on the stored printer with the stored copies, fails as any print without a
+    // printer after a failed listing, and is dropped unsent when the controller is disposed.
+    void anIncomingOrderWaitsForTheFirstListing_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("listed") << "listed";
+        QTest::newRow("listing failed") << "failed";
+        QTest::newRow("disposed while listing") << "disposed";
+    }
+    void anIncomingOrderWaitsForTheFirstListing()
+    {
+        QFETCH(QString, ending);
+        TestEnvironment environment;
+        VELNORA_AWAIT(PrinterSettingsStore().save(storedSettings(std::nullopt, QStringLiteral("Mutfak"), 1, 2)));
+        FakePrintService service;
+        service.printers = twoPrinters();
+        if (ending == QLatin1String("failed"))
+            service.listFailure = QStringLiteral("Yazıcı zamanında yanıt vermedi.");
+        HoldPoints holds;
+        holds.armAt(QStringLiteral("list printers"));
+        service.listHolds = &holds;
+        PrinterController controller(service);
+        QCoro::Task<void> initializing = controller.initialize();
+        QTRY_VERIFY(holds.isHolding());
+
+        QCoro::Task<bool> printing = controller.printIncomingOrder(sampleOrder(QStringLiteral("getir")));
+        QVERIFY(!printing.isReady());
+        QVERIFY(!controller.printing());
+        if (ending == QLatin1String("disposed")) {
+            controller.dispose();
+            QTRY_VERIFY(printing.isReady()); // not held up by the listing
+            QCOMPARE(awaitResult(std::move(printing)).value, std::optional(false));
+            holds.release();
+            QTRY_VERIFY(initializing.isReady());
+            QVERIFY(service.jobs.isEmpty());
+            return;
+        }
+        holds.release();
+        QTRY_VERIFY(printing.isReady());
+        QVERIFY(initializing.isReady());
+        const bool listed = ending == QLatin1String("listed");
+        QCOMPARE(awaitResult(std::move(printing)).value, std::optional(listed));
+        if (listed) {
+            QVERIFY(!controller.lastError());
+            QCOMPARE(service.jobs.size(), 2);
+            QCOMPARE(service.jobs.first().url, QStringLiteral("Mutfak")); // the stored one, not the default
+        } else {
+            QCOMPARE(controller.lastError(), std::optional(QStringLiteral("Bilgisayarda kullanılabilir yazıcı bulunamadı.")));
+            QVERIFY(service.jobs.isEmpty());
+        }
+    }
+
     void sendsEveryCopyAndReportsACancel()
     {
         Fixture fixture(twoPrinters(), storedSettings(QStringLiteral("Mutfak"), std::nullopt, 3, 1));

@@ -81,7 +81,7 @@ void DashboardState::start()
         return;
     started_ = true;
 
-    // Printer first; it is initialised by the order services chain.
+    // Printer first; it is initialised beside the order automation.
     host_.createPrinterController();
 
     activeOrdersController_ = make<ActiveOrdersController>(features_.activeOrders);
@@ -188,11 +188,11 @@ void DashboardState::dispose()
 
 QCoro::Task<void> DashboardState::initializeOrderServices()
 {
-    QPointer<DashboardState> self(this);
-    co_await host_.initializePrinter();
-    if (!self || self->disposed_ || !orderAutomationController_)
-        co_return;
-    co_await orderAutomationController_->initialize();
+    // Announcing needs no printer: the automation starts beside the printer's settings and list,
+    // which may take up to the listing's limit; an automatic print meanwhile waits for them.
+    fireAndForget(host_.initializePrinter(), "printer start");
+    if (orderAutomationController_)
+        co_await orderAutomationController_->initialize();
 }
 
 QCoro::Task<void> DashboardState::initializeConnectivityDiagnostics()

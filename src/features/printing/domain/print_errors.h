@@ -34,6 +34,11 @@ private:
     std::string what_;
 };
 
+namespace print_texts {
+// The failure text of a printer step given up at its limit.
+inline const QString timedOutText = QStringLiteral("Yazıcı zamanında yanıt vermedi.");
+} // namespace print_texts
+
 // The text form of a failure as the printing texts show it.
 QString printFailureText(std::exception_ptr error);
 

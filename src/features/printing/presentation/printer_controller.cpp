@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString onePageText = u"Fiş tek sayfaya hazırlanamadı."_s;
-const QString timedOutText = u"Yazıcı zamanında yanıt vermedi."_s;
+using print_texts::timedOutText;
 
 // The copy being sent and the print's time limit, shared by the print procedure, its timer and
 // the copy's direct print: the procedure goes on with whichever ends first.
@@ -117,12 +117,17 @@ void PrinterController::notify()
         notifyListeners();
 }
 
-void PrinterController::dispose() { disposed_ = true; }
+void PrinterController::dispose()
+{
+    disposed_ = true;
+    emit initializeEnded(); // a print waiting for it gives up
+}
 
 QCoro::Task<void> PrinterController::initialize()
 {
     QPointer<PrinterController> self(this);
     loading_ = true;
+    initializing_ = true;
     notify();
     PrinterSettings loaded = co_await store_.load();
     if (!self)
@@ -132,7 +137,15 @@ QCoro::Task<void> PrinterController::initialize()
     if (!self)
         co_return;
     loading_ = false;
+    initializing_ = false;
     notify();
+    emit initializeEnded();
+}
+
+QCoro::Task<void> PrinterController::untilInitialized()
+{
+    while (initializing_ && !disposed_)
+        co_await qCoro(this, &PrinterController::initializeEnded);
 }
 
 QCoro::Task<void> PrinterController::refreshPrinters(bool initial)
@@ -204,6 +217,13 @@ ReceiptLine PrinterController::orderReceiptLine(const OrderPreviewItem &item)
 
 QCoro::Task<bool> PrinterController::printIncomingOrder(OrderPreview order)
 {
+    if (initializing_) {
+        // Printed with the stored settings on a listed printer: the listing's limit bounds the wait.
+        QPointer<PrinterController> self(this);
+        co_await untilInitialized();
+        if (!self || disposed_)
+            co_return false;
+    }
     if (order.platformCode == receipt_sources::tableQrPlatformCode) {
         TableReceiptData data = receipt_sources::tableReceiptFromOrder(order, settings_);
         const bool printed = co_await printTable(std::move(data));

@@ -47,13 +47,16 @@ public:
     bool printing() const { return printing_; }
     const std::optional<QString> &lastError() const { return lastError_; }
 
+    // Loads the settings and lists the printers. An incoming order's print started meanwhile
+    // waits for its end.
     QCoro::Task<void> initialize();
     QCoro::Task<void> refreshPrinters(bool initial = false);
 
     std::optional<QString> effectiveTablePrinterUrl() const;
     std::optional<QString> effectiveOnlinePrinterUrl() const;
 
-    // A "masa_qr" order as a table receipt, every other order as an online-order receipt.
+    // A "masa_qr" order as a table receipt, every other order as an online-order receipt. Before
+    // `initialize` has ended it waits for it; disposed meanwhile, it prints nothing (false).
     QCoro::Task<bool> printIncomingOrder(OrderPreview order);
     QCoro::Task<bool> printOnlineOrder(OrderPreview order);
     QCoro::Task<bool> printTableSnapshot(TicketSnapshot snapshot);
@@ -71,6 +74,10 @@ public:
     static TableReceiptData tableTestReceipt(const PrinterSettings &settings, const QDateTime &now);
     static OnlineReceiptData onlineTestReceipt(const PrinterSettings &settings, const QDateTime &now);
 
+signals:
+    // `initialize` has ended, or the controller was disposed.
+    void initializeEnded();
+
 private:
     using BuildStep = std::function<QCoro::Task<ReceiptPdfJob>(PrinterSettings, std::optional<PageFormat>)>;
 
@@ -78,6 +85,7 @@ private:
     QCoro::Task<bool> printOnline(OnlineReceiptData data);
     QCoro::Task<bool> print(BuildStep build, int copies, QString jobName, std::optional<QString> printerUrl);
     std::optional<QString> effectivePrinter(const std::optional<QString> &stored) const;
+    QCoro::Task<void> untilInitialized();
     void notify();
 
     PrintService &printService_;
@@ -87,6 +95,7 @@ private:
     PrinterSettings settings_ = PrinterSettings::defaults();
     QList<InstalledPrinter> printers_;
     bool loading_ = true;
+    bool initializing_ = false; // an `initialize` runs
     bool refreshing_ = false;
     bool saving_ = false;
     bool printing_ = false;

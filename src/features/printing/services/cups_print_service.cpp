@@ -78,6 +78,7 @@ QString cupsErrorText()
 bool isIppError(ipp_status_t status) { return status > IPP_STATUS_OK_EVENTS_COMPLETE; }
 
 using SteadyClock = std::chrono::steady_clock;
+using print_texts::timedOutText;
 
 // How long the cancellation of a given-up job may take, on a connection of its own.
 constexpr std::chrono::milliseconds jobCancelLimit{5000};
@@ -359,19 +360,29 @@ struct ListResult {
     QList<InstalledPrinter> printers;
 };
 
+// Lists the destinations, given up at printerListLimit: no wait of the connection or of its
+// requests goes on past it (a request libcups still sends then ends within its first wait, about
+// a second).
 ListResult listDestinations(const std::optional<QByteArray> &server)
 {
     ListResult result;
-    http_t *http = connectTo(server);
+    WaitBound bound;
+    bound.deadline = SteadyClock::now() + printerListLimit;
+    http_t *http = connectTo(server, &bound, int(printerListLimit.count()));
     if (!http) {
-        result.error = {true, QStringLiteral("CUPS sunucusuna bağlanılamadı: ") + cupsErrorText()};
+        result.error = {true, bound.givenUp() ? timedOutText
+                                              : QStringLiteral("CUPS sunucusuna bağlanılamadı: ") + cupsErrorText()};
         return result;
     }
     cups_dest_t *dests = nullptr;
     const int count = cupsApi().cupsGetDests2(http, &dests);
-    if (count == 0 && isIppError(cupsApi().cupsLastError())) {
+    if (bound.givenUp())
+        result.error = {true, timedOutText}; // whatever came before the deadline is incomplete
+    else if (count == 0 && isIppError(cupsApi().cupsLastError()))
         result.error = {true, cupsErrorText()};
-        cupsApi().httpClose(http);
+    cupsApi().httpClose(http);
+    if (result.error.failed) {
+        cupsApi().cupsFreeDests(count, dests);
         return result;
     }
     for (int i = 0; i < count; ++i) {
@@ -391,7 +402,6 @@ ListResult listDestinations(const std::optional<QByteArray> &server)
         result.printers.append(printer);
     }
     cupsApi().cupsFreeDests(count, dests);
-    cupsApi().httpClose(http);
     return result;
 }
 

@@ -2,13 +2,19 @@
 
 #include "features/printing/services/print_service.h"
 
+#include <chrono>
 #include <optional>
 
 namespace velnora {
 
+// How long a listing of the printers may run, its connection included, before it is given up and
+// fails with print_texts::timedOutText.
+inline constexpr std::chrono::milliseconds printerListLimit{10000};
+
 // The printing service over CUPS. A printer's address is its destination name ("queue" or
-// "queue/instance"). Every CUPS call runs on a worker thread, each on a connection of its own. An
-// aborted print ends its scheduler waits within a quarter second and has its job cancelled.
+// "queue/instance"). Every CUPS call runs on a worker thread, each on a connection of its own. A
+// listing is given up at printerListLimit; an aborted print ends its scheduler waits within a
+// quarter second and has its job cancelled.
 class CupsPrintService : public PrintService {
 public:
     // `server`: a CUPS server (host[:port] or socket path) instead of libcups's own choice
