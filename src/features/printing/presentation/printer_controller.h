@@ -22,13 +22,15 @@
 namespace velnora {
 
 // The longest a print may take, all its copies together, from its first document on: past it the
-// submission is given up (aborted, its job cancelled) and the print fails. Work waiting for a print
-// in flight (a sign-out, the exit) therefore waits no longer.
+// copy on its way is given up (aborted, its job cancelled) and the print ends once the abort has
+// (printAbortLimit at most). It fails, unless the job had come out before it could be cancelled:
+// then it is printed. Work waiting for a print in flight (a sign-out, the exit) waits no longer.
 inline constexpr std::chrono::milliseconds printSubmissionLimit{15000};
 
 struct PrinterControllerOptions {
     Clock *clock = nullptr; // not owned, outlives the controller; the system clock when none
     std::chrono::milliseconds submissionLimit = printSubmissionLimit;
+    std::chrono::milliseconds abortLimit = printAbortLimit;
 };
 
 // The one place through which the panel prints: settings, printer list, printer choice, and the
@@ -79,10 +81,12 @@ private:
     QCoro::Task<bool> print(BuildStep build, int copies, QString jobName, std::optional<QString> printerUrl);
     std::optional<QString> effectivePrinter(const std::optional<QString> &stored) const;
     void notify();
+    void endPrint();
 
     PrintService &printService_;
     Clock &clock_;
     const std::chrono::milliseconds submissionLimit_;
+    const std::chrono::milliseconds abortLimit_;
     PrinterSettingsStore store_;
     PrinterSettings settings_ = PrinterSettings::defaults();
     QList<InstalledPrinter> printers_;
