@@ -447,6 +447,14 @@ void PrinterController::endPrint()
 {
     printing_ = false;
     notify();
+    // Queued: whoever waits for the end resumes once this print's steps have returned.
+    QMetaObject::invokeMethod(this, &PrinterController::printEnded, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> PrinterController::finishPrint()
+{
+    while (printing_)
+        co_await qCoro(this, &PrinterController::printEnded);
 }
 
 QCoro::Task<bool> PrinterController::save(PrinterSettings settings)

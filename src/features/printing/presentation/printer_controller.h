@@ -65,13 +65,20 @@ public:
 
     QCoro::Task<bool> save(PrinterSettings settings);
 
-    // Late completions after disposal change nothing and notify nobody.
+    // Late completions after disposal change nothing and notify nobody. A print in flight still
+    // ends as it would have.
     void dispose();
+    // Ends once no print runs, after the print's own steps have returned.
+    QCoro::Task<void> finishPrint();
 
     static ReceiptLine orderReceiptLine(const OrderPreviewItem &item);
     // The fixed test samples, dated `now` (local time, "dd.MM.yyyy HH:mm").
     static TableReceiptData tableTestReceipt(const PrinterSettings &settings, const QDateTime &now);
     static OnlineReceiptData onlineTestReceipt(const PrinterSettings &settings, const QDateTime &now);
+
+signals:
+    // A print has ended (queued after its end).
+    void printEnded();
 
 private:
     using BuildStep = std::function<QCoro::Task<ReceiptPdfJob>(PrinterSettings, std::optional<PageFormat>)>;
