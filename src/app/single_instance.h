@@ -26,7 +26,7 @@ public:
     // How long a later start keeps trying. It must exceed the exit drain of a first panel on its
     // way out, which has closed its server but holds its lock until the drain ends: a start
     // meanwhile keeps trying the lock and becomes the first once it is free.
-    static constexpr std::chrono::milliseconds answerWait{30000};
+    static constexpr std::chrono::milliseconds answerWait{37000};
 
     // `socketPath` is a full path in a folder only the user can enter.
     SingleInstance(QString lockFilePath, QString socketPath, std::chrono::milliseconds wait = answerWait,

@@ -19,7 +19,9 @@
 #include "features/auth/presentation/auth_controller.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/orders/data/order_automation_settings_store.h"
+#include "features/orders/presentation/active_orders_controller.h"
 #include "features/orders/services/order_automation_controller.h"
+#include "features/printing/presentation/printer_controller.h"
 #include "features/printing/services/print_service.h"
 #include "features/tables/data/offline_first_tickets_repository.h"
 #include "features/tables/domain/table_preview.h"
@@ -64,6 +66,7 @@ constexpr int processTimeoutMs = 60000;
 constexpr int tableId = 2;
 // A line of that table's ticket on the stand-in (three Ayran).
 constexpr qint64 tappedLine = 902;
+constexpr qint64 handPrintedOrder = 1003; // a preparing order of the sample data, not printed
 
 const char *childMarker = "VELNORA_TEST_EXIT_CHILD";
 
@@ -363,6 +366,23 @@ private:
         return seen;
     }
 
+    // The child's run ends with its paper out and the print's answer waiting: the process goes on
+    // until the print is let answer, then ends well with nothing cut.
+    static void endsOnceThePrintAnswers(Run &run, QProcess &child)
+    {
+        QVERIFY2(QTest::qWaitFor([&] { return hasSign(u"loop ended"_s) || child.state() == QProcess::NotRunning; },
+                                 processTimeoutMs),
+                 output(child).constData());
+        // The run is over and its window gone; the process waits for the print it handed out.
+        QVERIFY2(child.state() == QProcess::Running, output(child).constData());
+        QCOMPARE(run.papers(), 1);
+        leaveSign(u"release"_s);
+        QVERIFY(endsWithin(child));
+        const QByteArray said = output(child);
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
+        QVERIFY2(!said.contains("ended before this work was done"), said.constData());
+    }
+
     // The child's part: the panel until its loop ends, then the end main makes.
     void runPanel()
     {
@@ -399,6 +419,20 @@ private:
                     fireAndForget(dashboard.state().updateController()->installRelease(handedRelease()), "update");
                 }
             });
+        } else if (mode == u"handPrint") {
+            PrinterController &printer = *dashboard.state().printerController();
+            ActiveOrdersController &active = *dashboard.state().activeOrdersController();
+            const auto listed = [&active]() -> std::optional<OrderPreview> {
+                for (const OrderPreview &order : active.orders()) {
+                    if (order.id == handPrintedOrder)
+                        return order;
+                }
+                return std::nullopt;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(printer.effectiveOnlinePrinterUrl() && listed(), 20000);
+            fireAndForget(active.printByHand(printer, *listed()), "print by hand");
+            QTRY_VERIFY_WITH_TIMEOUT(prints.isHeld(), 30000); // the paper is out, the answer waits
+            QTimer::singleShot(0, &window, [&window] { window.close(); });
         } else if (mode == u"restart") {
             onSign(&window, u"quit"_s, [&] { window.close(); });
         } else if (mode == u"tap") {
@@ -504,17 +538,9 @@ private slots:
 
         std::unique_ptr<QProcess> first = run->start(u"print"_s, quit);
         QVERIFY(first);
-        QVERIFY2(QTest::qWaitFor([&] { return hasSign(u"loop ended"_s) || first->state() == QProcess::NotRunning; },
-                                 processTimeoutMs),
-                 output(*first).constData());
-        // The run is over and its window gone; the process waits for the print it handed out.
-        QVERIFY2(first->state() == QProcess::Running, output(*first).constData());
-        QCOMPARE(run->papers(), 1);
-        leaveSign(u"release"_s);
-        QVERIFY(endsWithin(*first));
-        const QByteArray firstOutput = output(*first);
-        QVERIFY2(first->exitStatus() == QProcess::NormalExit && first->exitCode() == 0, firstOutput.constData());
-        QVERIFY2(!firstOutput.contains("ended before this work was done"), firstOutput.constData());
+        endsOnceThePrintAnswers(*run, *first);
+        if (QTest::currentTestFailed())
+            return;
 
         // One paper; its ledger entry is on disk and the server heard of it where it could.
         QCOMPARE(run->papers(), 1);
@@ -537,6 +563,26 @@ private slots:
         QCOMPARE(run->papers(), 1);
         QVERIFY(run->printedOnServer());
         QCOMPARE(run->printedCalls(), firstCalls + (firstCalls > 0 && !refused ? 0 : 1));
+    }
+
+    // A print by hand whose answer waits as the window closes: the process ends only after it
+    // has returned and its printed call was made, so a later start finds the order printed.
+    void aQuitDuringAPrintByHandRecordsThePrint()
+    {
+        if (isChild())
+            QSKIP("the parent's case");
+        std::unique_ptr<Run> run = prepare(false);
+        QVERIFY(run);
+        run->orderId = handPrintedOrder;
+        QVERIFY(!run->printedOnServer());
+        std::unique_ptr<QProcess> child = run->start(u"handPrint"_s);
+        QVERIFY(child);
+        endsOnceThePrintAnswers(*run, *child);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(run->papers(), 1);
+        QCOMPARE(run->printedCalls(), 1);
+        QVERIFY(run->printedOnServer());
     }
 
     // A submission that never answers: the run's end waits no longer than its limit, and the

@@ -1,7 +1,8 @@
 #pragma once
 
-// Print scheduler stand-ins for tests that print through CUPS: a scheduler that stalls, a stopped
-// queue on the test cupsd, and CUPS on a given server with a fixed printer list.
+// Print scheduler stand-ins for tests that print through CUPS: a scheduler that stalls, queues of
+// the test's own on the test cupsd (running or stopped), and CUPS on a given server with a fixed
+// printer list.
 
 #include "features/printing/services/cups_print_service.h"
 #include "features/printing/services/print_service.h"
@@ -13,17 +14,22 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velnora::test {
 
 // A scheduler that stalls. Silent: it takes connections and requests and never answers. Holding:
 // it passes everything on to the test cupsd until a client has sent a document, and from then on
-// keeps the cupsd's answers to that client back.
+// keeps the cupsd's answers to that client back. With `holdsCancels`, it also keeps every cancel
+// request back (on any connection, with what follows it there) until releaseCancels(), which
+// passes them on to the cupsd, also when their client has gone meanwhile.
 class StalledScheduler : public QObject {
 public:
-    StalledScheduler(const QString &path, std::optional<QString> upstream) : upstream_(std::move(upstream))
+    StalledScheduler(const QString &path, std::optional<QString> upstream, bool holdsCancels = false)
+        : upstream_(std::move(upstream)), holdsCancels_(holdsCancels)
     {
         QLocalServer::removeServer(path);
         QVERIFY2(server_.listen(path), qPrintable(server_.errorString()));
@@ -36,48 +42,102 @@ public:
     bool requestWaiting() const { return requestBytes_ > 0; }
     bool answerHeld() const { return answerHeld_; }
     int openClients() const { return openClients_; }
+    bool cancelHeld() const { return cancelsHeld_ > 0; }
+
+    void releaseCancels()
+    {
+        for (const std::shared_ptr<Link> &link : links_) {
+            if (!link->holding)
+                continue;
+            link->holding = false;
+            link->scheduler->write(link->held);
+            link->held.clear();
+        }
+        cancelsHeld_ = 0;
+    }
 
 private:
+    // One client's connection and, when passing on, its own connection to the cupsd.
+    struct Link {
+        QLocalSocket *scheduler = nullptr; // a child of this object: it outlives its client
+        bool document = false;             // the client has sent a document
+        QByteArray tail;                   // the last bytes it sent, for patterns across reads
+        bool holding = false;              // a cancel request of it is kept back...
+        QByteArray held;                   // ...with what followed it
+    };
+
+    // Where in `bytes` an IPP Cancel-Job request begins: right after an HTTP head, version 1.x
+    // or 2.x, operation 0x0008.
+    static qsizetype cancelRequestAt(const QByteArray &bytes)
+    {
+        for (qsizetype at = bytes.indexOf("\r\n\r\n"); at >= 0; at = bytes.indexOf("\r\n\r\n", at + 1)) {
+            const qsizetype ipp = at + 4;
+            if (ipp + 4 <= bytes.size() && (bytes[ipp] == 1 || bytes[ipp] == 2) && bytes[ipp + 2] == 0
+                && bytes[ipp + 3] == 8)
+                return ipp;
+        }
+        return -1;
+    }
+
     void take(QLocalSocket *client)
     {
         ++openClients_;
-        QLocalSocket *scheduler = nullptr;
+        auto link = std::make_shared<Link>();
+        links_.push_back(link);
         if (upstream_) {
-            scheduler = new QLocalSocket(client);
-            scheduler->connectToServer(*upstream_);
-            QVERIFY(scheduler->waitForConnected(5000));
+            link->scheduler = new QLocalSocket(this);
+            link->scheduler->connectToServer(*upstream_);
+            QVERIFY(link->scheduler->waitForConnected(5000));
         }
-        auto document = std::make_shared<bool>(false);
-        auto tail = std::make_shared<QByteArray>();
-        connect(client, &QLocalSocket::readyRead, this, [this, client, scheduler, document, tail] {
-            const QByteArray bytes = client->readAll();
+        connect(client, &QLocalSocket::readyRead, this, [this, client, link] {
+            QByteArray bytes = client->readAll();
             requestBytes_ += bytes.size();
-            if ((*tail + bytes).contains("%PDF-"))
-                *document = true;
-            *tail = bytes.right(8);
-            if (scheduler)
-                scheduler->write(bytes);
+            const QByteArray joined = link->tail + bytes;
+            if (joined.contains("%PDF-"))
+                link->document = true;
+            link->tail = bytes.right(8);
+            if (!link->scheduler)
+                return;
+            if (holdsCancels_ && !link->holding) {
+                const qsizetype cancel = cancelRequestAt(joined);
+                if (cancel >= 0) {
+                    const qsizetype from = std::max<qsizetype>(0, cancel - (joined.size() - bytes.size()));
+                    link->scheduler->write(bytes.left(from));
+                    bytes = bytes.mid(from);
+                    link->holding = true;
+                    ++cancelsHeld_;
+                }
+            }
+            if (link->holding)
+                link->held += bytes;
+            else
+                link->scheduler->write(bytes);
         });
-        if (scheduler) {
-            connect(scheduler, &QLocalSocket::readyRead, this, [this, client, scheduler, document] {
-                const QByteArray bytes = scheduler->readAll();
-                if (*document)
+        if (link->scheduler) {
+            connect(link->scheduler, &QLocalSocket::readyRead, client, [this, client, link] {
+                const QByteArray bytes = link->scheduler->readAll();
+                if (link->document)
                     answerHeld_ = true; // kept back: the client waits
                 else
                     client->write(bytes);
             });
         }
-        connect(client, &QLocalSocket::disconnected, this, [this, client] {
+        connect(client, &QLocalSocket::disconnected, this, [this, client, link] {
             --openClients_;
             client->deleteLater();
+            if (link->scheduler && !link->holding)
+                link->scheduler->disconnectFromServer();
         });
     }
 
     QLocalServer server_;
     std::optional<QString> upstream_;
+    const bool holdsCancels_;
+    std::vector<std::shared_ptr<Link>> links_;
     qint64 requestBytes_ = 0;
     bool answerHeld_ = false;
     int openClients_ = 0;
+    int cancelsHeld_ = 0;
 };
 
 inline QString adminTool(const QString &name)
@@ -86,7 +146,7 @@ inline QString adminTool(const QString &name)
     return found.isEmpty() ? name : found;
 }
 
-inline bool runCupsTool(const QString &name, const QStringList &arguments, QByteArray *output = nullptr)
+inline bool runAdminTool(const QString &name, const QStringList &arguments, QByteArray *output = nullptr)
 {
     QProcess process;
     process.start(adminTool(name), arguments);
@@ -97,31 +157,40 @@ inline bool runCupsTool(const QString &name, const QStringList &arguments, QByte
     return true;
 }
 
-// A queue of the test's own on the test cupsd, stopped: it takes jobs and holds them.
-struct StoppedQueue {
-    const QString name = QStringLiteral("VelnoraHeld%1").arg(QCoreApplication::applicationPid());
+// A queue of the test's own on the test cupsd, printing through the virtual PDF printer's backend;
+// stopped, it takes jobs and holds them.
+struct OwnQueue {
+    const QString name;
     bool ready = false;
 
-    StoppedQueue()
+    explicit OwnQueue(bool stopped = false)
+        : name(QStringLiteral("Velnora%1%2").arg(stopped ? QStringLiteral("Held") : QStringLiteral("Own"))
+                   .arg(QCoreApplication::applicationPid()))
     {
-        ready = runCupsTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                                                        QStringLiteral("cups-pdf:/"), QStringLiteral("-P"),
-                                                        QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")})
-            && runCupsTool(QStringLiteral("cupsdisable"), {name});
+        ready = runAdminTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                                                    QStringLiteral("cups-pdf:/"), QStringLiteral("-P"),
+                                                    QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")})
+            && (!stopped || runAdminTool(QStringLiteral("cupsdisable"), {name}));
     }
-    ~StoppedQueue() { runCupsTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}); }
+    ~OwnQueue() { runAdminTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}); }
+    OwnQueue(const OwnQueue &) = delete;
+    OwnQueue &operator=(const OwnQueue &) = delete;
 
-    // The ids of its jobs in `which` ("not-completed" or "completed").
+    // The ids of its jobs in `which` ("not-completed" or "completed", which holds the cancelled).
     QStringList jobs(const QString &which) const
     {
         QByteArray listed;
-        if (!runCupsTool(QStringLiteral("lpstat"), {QStringLiteral("-W"), which, QStringLiteral("-o"), name}, &listed))
+        if (!runAdminTool(QStringLiteral("lpstat"), {QStringLiteral("-W"), which, QStringLiteral("-o"), name}, &listed))
             return {QStringLiteral("lpstat failed")};
         QStringList ids;
         for (const QString &line : QString::fromUtf8(listed).split(u'\n', Qt::SkipEmptyParts))
             ids << line.section(u' ', 0, 0);
         return ids;
     }
+};
+
+struct StoppedQueue : OwnQueue {
+    StoppedQueue() : OwnQueue(true) {}
 };
 
 // CUPS on a given server, with a fixed printer list: a stalled scheduler lists nothing.

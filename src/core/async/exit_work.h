@@ -24,9 +24,10 @@ class ExitWork : public QObject {
     struct Entry;
 
 public:
-    // Longer than a print submission's own limit (15 s) with the ledger write and the printed
-    // call after it; well within the updater's wait for the panel to end (60 s).
-    static constexpr std::chrono::milliseconds drainLimit{25000};
+    // Longer than a print submission's own limit (15 s) and the end of its abort past it (7 s),
+    // with the ledger write and the printed call after them (10 s); well within the updater's
+    // wait for the panel to end (60 s).
+    static constexpr std::chrono::milliseconds drainLimit{32000};
 
     // One piece of work, registered until the token is released or destroyed.
     class Token {

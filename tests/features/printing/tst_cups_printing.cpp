@@ -1,5 +1,8 @@
-// Printing through a real cupsd with a virtual PDF printer (scripts/test-services.d/cups.sh).
+// Printing through a real cupsd with a virtual PDF printer (scripts/test-services.d/cups.sh). One
+// case runs this test as a second process, a panel that quits while its print is given up.
 
+#include "core/async/exit_work.h"
+#include "core/platform/process_end.h"
 #include "features/printing/domain/print_errors.h"
 #include "features/printing/presentation/printer_controller.h"
 #include "features/printing/services/cups_print_service.h"
@@ -12,8 +15,10 @@
 #include "test_environment.h"
 #include "test_main.h"
 
+#include <QProcess>
 #include <QtTest>
 
+#include <cstdio>
 
 using namespace velnora;
 using namespace velnora::test;
@@ -21,6 +26,10 @@ using namespace velnora::test;
 namespace {
 
 QString printerQueue() { return qEnvironmentVariable("VELNORA_TEST_PRINTER", QStringLiteral("VelnoraPDF")); }
+
+const char *childMarker = "VELNORA_TEST_PRINT_CHILD";
+
+bool isChild() { return qEnvironmentVariableIsSet(childMarker); }
 
 // The PDF files the virtual printer wrote whose names hold `code` (case-insensitive), but for
 // those in `earlier` (the folder outlives a test run).
@@ -253,6 +262,101 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(queue->jobs(QStringLiteral("not-completed")).isEmpty(), 10000);
             QCOMPARE(queue->jobs(QStringLiteral("completed")).size(), 1);
         }
+    }
+
+    // The scheduler completes the job but keeps its answer back until the limit has passed: the
+    // given-up job can no longer be cancelled, and the print counts as printed, so it is not
+    // printed again.
+    void aJobThatCameOutBeforeItsCancelCountsPrinted()
+    {
+        TestEnvironment environment;
+        OwnQueue queue;
+        QVERIFY2(queue.ready, "the queue could not be set up");
+        const QString path = QDir(environment.root()).filePath(QStringLiteral("stalled.sock"));
+        StalledScheduler scheduler(path, qEnvironmentVariable("CUPS_SERVER"));
+        CupsOn service(path, queue.name);
+        ManualClock clock;
+        PrinterController controller(service, PrinterControllerOptions{&clock});
+        VELNORA_AWAIT(controller.initialize());
+        const QStringList earlier = outputsFor(QStringLiteral("CUPSONL7"));
+
+        QCoro::Task<bool> printing = controller.printOnlineOrder(onlineOrder());
+        QTRY_VERIFY_WITH_TIMEOUT(scheduler.answerHeld(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(queue.jobs(QStringLiteral("completed")).size(), 1, 60000);
+        QVERIFY(!printing.isReady());
+        clock.advance(printSubmissionLimit);
+        QTRY_VERIFY_WITH_TIMEOUT(printing.isReady(), 10000);
+        QCOMPARE(awaitResult(std::move(printing)).value, std::optional(true));
+        QCOMPARE(controller.lastError(), std::nullopt);
+        QVERIFY(!controller.printing());
+        QVERIFY(queue.jobs(QStringLiteral("not-completed")).isEmpty());
+        QCOMPARE(outputsFor(QStringLiteral("CUPSONL7"), earlier).size(), 1);
+    }
+
+    // The child's part: a panel printing through the scheduler the parent runs, which lets the
+    // limit pass and ends its run at once, as a quit then does (the end's drain, then endProcess).
+    void runsAsThePrintingPanel()
+    {
+        if (!isChild())
+            QSKIP("runs as the panel of the case below");
+        const QString signs = qEnvironmentVariable("VELNORA_TEST_PRINT_SIGNS");
+        ManualClock clock;
+        CupsOn service(qEnvironmentVariable("VELNORA_TEST_PRINT_SERVER"), qEnvironmentVariable("VELNORA_TEST_PRINT_QUEUE"));
+        PrinterController controller(service, PrinterControllerOptions{&clock});
+        VELNORA_AWAIT(controller.initialize());
+        QCoro::Task<bool> printing = controller.printOnlineOrder(onlineOrder());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(signs + u"/limit"_qs), 60000);
+        clock.advance(printSubmissionLimit);
+        const QStringList cut = ExitWork::instance().drain();
+        if (!cut.isEmpty())
+            std::fprintf(stderr, "ended before this work was done: %s\n", qPrintable(cut.join(u"; "_qs)));
+        endProcess(0);
+    }
+
+    // A quit as the limit passes, while the scheduler keeps back the answer to the document and
+    // then the job's cancel: the process sends the cancel before it ends, and the job never
+    // comes out.
+    void aQuitPastTheLimitSendsTheCancelFirst()
+    {
+        if (isChild())
+            QSKIP("the parent's case");
+        TestEnvironment environment;
+        StoppedQueue queue;
+        QVERIFY2(queue.ready, "the stopped queue could not be set up");
+        const QString path = QDir(environment.root()).filePath(QStringLiteral("stalled.sock"));
+        StalledScheduler scheduler(path, qEnvironmentVariable("CUPS_SERVER"), true);
+
+        QProcess child;
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QString::fromLatin1(childMarker), u"1"_qs);
+        variables.insert(u"VELNORA_TEST_PRINT_SIGNS"_qs, environment.root());
+        variables.insert(u"VELNORA_TEST_PRINT_SERVER"_qs, path);
+        variables.insert(u"VELNORA_TEST_PRINT_QUEUE"_qs, queue.name);
+        child.setProcessEnvironment(variables);
+        child.start(QCoreApplication::applicationFilePath(), {u"runsAsThePrintingPanel"_qs});
+        QVERIFY(child.waitForStarted(10000));
+        const auto ended = [&child] { return child.state() == QProcess::NotRunning; };
+        const auto output = [&child] {
+            return QString::fromLocal8Bit(child.readAllStandardOutput() + child.readAllStandardError());
+        };
+
+        QTRY_VERIFY_WITH_TIMEOUT(scheduler.answerHeld() || ended(), 60000);
+        QVERIFY2(!ended(), qPrintable(output()));
+        QTRY_COMPARE_WITH_TIMEOUT(queue.jobs(QStringLiteral("not-completed")).size(), 1, 10000);
+        QFile limit(QDir(environment.root()).filePath(QStringLiteral("limit")));
+        QVERIFY(limit.open(QIODevice::WriteOnly));
+        limit.close();
+
+        QTRY_VERIFY_WITH_TIMEOUT(scheduler.cancelHeld() || ended(), 30000);
+        QCoreApplication::processEvents(); // what the child sent before it ended
+        QVERIFY2(scheduler.cancelHeld(), "the process ended before it sent the job's cancel");
+        scheduler.releaseCancels();
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), 60000);
+        const QString said = output();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(said));
+        QVERIFY2(!said.contains(u"ended before this work was done"_qs), qPrintable(said));
+        QTRY_VERIFY_WITH_TIMEOUT(queue.jobs(QStringLiteral("not-completed")).isEmpty(), 10000);
+        QCOMPARE(queue.jobs(QStringLiteral("completed")).size(), 1); // cancelled
     }
 
     void unknownQueueFails()

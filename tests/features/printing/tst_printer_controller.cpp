@@ -1,3 +1,4 @@
+#include "core/async/exit_work.h"
 #include "features/printing/data/printer_settings_store.h"
 #include "features/printing/presentation/printer_controller.h"
 
@@ -21,6 +22,7 @@ using namespace std::chrono_literals;
 
 const QString cancelledText = QStringLiteral("Yazdırma işlemi yazıcı tarafından iptal edildi.");
 const QString timedOutText = QStringLiteral("Fiş yazdırılamadı: Yazıcı zamanında yanıt vermedi.");
+const QString copyOnItsWay = QStringLiteral("receipt copy on its way to the printer");
 
 OrderPreview sampleOrder(const QString &platformCode)
 {
@@ -255,8 +257,9 @@ private slots:
     }
 
     // A print that has not ended within its limit, all copies together, fails as any failed print
-    // does; the copy on its way is aborted, no later copy is sent, and a late answer changes
-    // nothing. The next print goes out as usual.
+    // does; the copy on its way is aborted, no later copy is sent, and an answer after the abort's
+    // own limit changes nothing. Until its abort has ended, that copy is work the process
+    // finishes before it ends. The next print goes out as usual.
     void aPrintPastItsLimitFails_data()
     {
         QTest::addColumn<int>("copies");
@@ -295,6 +298,16 @@ private slots:
         QVERIFY(!printing.isReady());
         QSignalSpy changed(&fixture.controller, &PrinterController::changed);
         fixture.clock.advance(1ms);
+        if (ignoresAborts) {
+            // The print waits for the abort's end, up to the abort's own limit.
+            QCoreApplication::processEvents();
+            QVERIFY(!printing.isReady());
+            QVERIFY(fixture.controller.printing());
+            fixture.clock.advance(printAbortLimit - 1ms);
+            QCoreApplication::processEvents();
+            QVERIFY(!printing.isReady());
+            fixture.clock.advance(1ms);
+        }
         QTRY_VERIFY(printing.isReady()); // at the limit, not at the service's leisure
         QCOMPARE(awaitResult(std::move(printing)).value, std::optional(false));
         QCOMPARE(fixture.controller.lastError(), std::optional(timedOutText));
@@ -303,10 +316,12 @@ private slots:
         QCOMPARE(fixture.service.jobs.size(), heldCopy + 1); // no copy after the held one
         QTRY_COMPARE(fixture.service.jobs.last().aborted, !ignoresAborts);
         QCOMPARE(holds.isHolding(), ignoresAborts);
+        QTRY_COMPARE(ExitWork::instance().pending().count(copyOnItsWay), ignoresAborts ? 1 : 0);
 
         if (ignoresAborts) {
             holds.release(); // it answers after all, long after it was given up
             QTRY_COMPARE(fixture.service.ended, heldCopy + 1);
+            QCOMPARE(ExitWork::instance().pending().count(copyOnItsWay), 0);
         }
         QCOMPARE(changed.count(), 1);
         QCOMPARE(fixture.controller.lastError(), std::optional(timedOutText));
@@ -317,6 +332,49 @@ private slots:
         QVERIFY(!fixture.service.jobs.last().aborted);
         QVERIFY(!fixture.controller.lastError());
         QCOMPARE(fixture.clock.pendingTimers(), 0); // an ended print leaves no limit running
+    }
+
+    // Past its limit the copy on its way is aborted and its answer waited for: a job that had come
+    // out before it could be cancelled makes the print a print, and no copy follows it; a job
+    // cancelled fails it with the one text of a print given up.
+    void anAnswerPastTheLimitDecidesThePrint_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("heldCopy");
+        QTest::addColumn<bool>("cameOut");
+        QTest::newRow("the copy had come out") << 1 << 0 << true;
+        QTest::newRow("the second of three had come out") << 3 << 1 << true;
+        QTest::newRow("the copy was cancelled") << 1 << 0 << false;
+    }
+    void anAnswerPastTheLimitDecidesThePrint()
+    {
+        QFETCH(int, copies);
+        QFETCH(int, heldCopy);
+        QFETCH(bool, cameOut);
+        Fixture fixture(twoPrinters(), storedSettings(QStringLiteral("Mutfak"), std::nullopt, copies, 1));
+        HoldPoints holds;
+        fixture.service.holds = &holds;
+        fixture.service.ignoresAborts = true; // it answers when released, as the cancel's answer comes
+        fixture.service.answers = QList<bool>(heldCopy, true) << cameOut;
+
+        holds.arm(0);
+        QCoro::Task<bool> printing = fixture.controller.printTableTest();
+        for (int copy = 0; copy < heldCopy; ++copy) {
+            QTRY_VERIFY(holds.isHolding());
+            holds.release();
+            holds.arm(0);
+        }
+        QTRY_VERIFY(holds.isHolding());
+        fixture.clock.advance(printSubmissionLimit);
+        QCoreApplication::processEvents();
+        QVERIFY(!printing.isReady());
+        holds.release();
+        QTRY_VERIFY(printing.isReady());
+        QCOMPARE(awaitResult(std::move(printing)).value, std::optional(cameOut));
+        QCOMPARE(fixture.controller.lastError(), cameOut ? std::nullopt : std::optional(timedOutText));
+        QVERIFY(!fixture.controller.printing());
+        QCOMPARE(fixture.service.jobs.size(), heldCopy + 1);
+        QCOMPARE(fixture.clock.pendingTimers(), 0);
     }
 
     // A printer page shorter than the fitted receipt: the callback fails with the driver text, and

@@ -36,7 +36,8 @@ public:
     virtual QCoro::Task<void> initializePrinter() = 0;
     virtual QCoro::Task<void> refreshPrinters() = 0;
     // Disposes the printer controller once `printInFlight` (the order automation's print already
-    // handed to the printer, with its ledger entry) has ended; the controller stands until then.
+    // handed to the printer, with its ledger entry, and the controller's own print in flight) has
+    // ended; the controller stands until then.
     virtual void disposePrinterController(QCoro::Task<void> printInFlight) = 0;
 
     // Account controller (owned by the dashboard; loaded by its page, not at start).

@@ -5,6 +5,7 @@
 #include "core/network/api_exception.h"
 #include "core/update/update_installer.h"
 #include "core/update/update_service.h"
+#include "features/printing/presentation/printer_controller.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -40,11 +41,14 @@ void startLoad(FeatureController *controller, bool force, const char *what)
 }
 
 // Keeps the disposed order automation until its print in flight has written its ledger entry
-// and made its printed call.
-QCoro::Task<void> retireAfterPrint(std::unique_ptr<OrderAutomationController> automation)
+// and made its printed call, and ends once the printer's print in flight (also one by hand) has
+// returned.
+QCoro::Task<void> retireAfterPrint(std::unique_ptr<OrderAutomationController> automation, PrinterController *printer)
 {
     if (automation)
         co_await automation->finishPrintInFlight();
+    if (printer)
+        co_await printer->finishPrint();
 }
 
 std::unique_ptr<UpdateController> makeUpdateController(const DashboardFeatures &features)
@@ -171,13 +175,16 @@ void DashboardState::dispose()
 
     // The order automation prints through the printer controller and feeds the order lists:
     // it stops before either goes. An automatic print already handed to the printer ends, writes
-    // its ledger entry and makes its printed call first; the printer controller is disposed
-    // after it, and the process does not end before (the dashboard's host registers the step).
+    // its ledger entry and makes its printed call first, and any print in flight (one by hand
+    // too) returns; the printer controller is disposed after them, and the process does not end
+    // before (the dashboard's host registers the step).
     disposeController(orderAutomationController_);
     std::unique_ptr<OrderAutomationController> printing;
     if (orderAutomationController_ && orderAutomationController_->hasPrintInFlight())
         printing = std::move(orderAutomationController_);
-    host_.disposePrinterController(retireAfterPrint(std::move(printing)));
+    PrinterController *printer = host_.printerController();
+    host_.disposePrinterController(
+        retireAfterPrint(std::move(printing), printer && printer->printing() ? printer : nullptr));
 
     disposeController(activeOrdersController_);
     disposeController(pastOrdersController_);

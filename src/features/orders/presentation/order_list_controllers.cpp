@@ -3,6 +3,7 @@
 #include "features/orders/presentation/past_orders_controller.h"
 #include "features/orders/presentation/returns_controller.h"
 
+#include "core/async/exit_work.h"
 #include "core/network/api_exception.h"
 #include "features/printing/presentation/printer_controller.h"
 
@@ -25,16 +26,19 @@ void removeOrder(QList<OrderPreview> &orders, qint64 orderId)
 } // namespace
 
 // Tells the server that the receipt was printed, then reloads the list; a call that fails shows
-// the fixed text and reloads nothing.
+// the fixed text and reloads nothing. The call is work the process finishes before it ends.
 template <typename Controller>
 QCoro::Task<void> markPrintedThenReload(Controller *controller, qint64 orderId)
 {
     QPointer<Controller> self(controller);
     bool recorded = true;
-    try {
-        co_await controller->repository_.markPrinted(orderId);
-    } catch (...) {
-        recorded = false;
+    {
+        const ExitWork::Token calling = ExitWork::instance().hold(QStringLiteral("printed call"));
+        try {
+            co_await controller->repository_.markPrinted(orderId);
+        } catch (...) {
+            recorded = false;
+        }
     }
     if (!self || self->isDisposed())
         co_return;
@@ -47,10 +51,14 @@ QCoro::Task<void> markPrintedThenReload(Controller *controller, qint64 orderId)
 
 // Both order pages print through here: the order counts as printed by hand from before its job
 // reaches the printer, so an automatic print in between leaves it alone; a failed print forgets it.
+// The print and its printed call are work the process finishes before it ends, and the call is
+// made also once the list is disposed or gone: a paper that came out is never printed again.
 template <typename Controller>
 QCoro::Task<bool> printOrderByHand(Controller *controller, PrinterController &printer, OrderPreview order)
 {
+    const ExitWork::Token printing = ExitWork::instance().hold(QStringLiteral("print by hand and its printed call"));
     QPointer<Controller> self(controller);
+    OrdersRepository &repository = controller->repository_; // the composition's: outlives the list
     const std::shared_ptr<OrderChangeTracker> changes = controller->changes_;
     const qint64 id = order.id;
     changes->beginHandPrint(id);
@@ -59,8 +67,15 @@ QCoro::Task<bool> printOrderByHand(Controller *controller, PrinterController &pr
         changes->forgetHandPrint(id);
         co_return false;
     }
-    if (self && !self->isDisposed())
+    if (self && !self->isDisposed()) {
         co_await self->markPrinted(id);
+    } else {
+        try {
+            co_await repository.markPrinted(id);
+        } catch (...) {
+            // Nobody is left to show it.
+        }
+    }
     co_return true;
 }
 

@@ -1,5 +1,6 @@
 #include "features/printing/presentation/printer_controller.h"
 
+#include "core/async/exit_work.h"
 #include "core/async/fire_and_forget.h"
 #include "features/printing/domain/print_errors.h"
 #include "features/printing/domain/receipt_sources.h"
@@ -16,17 +17,26 @@ namespace velnora {
 
 using namespace Qt::StringLiterals;
 
+// A print in flight at the end of a run is waited for: its limit and its abort's, with the ledger
+// entry and the printed call after it.
+static_assert(printSubmissionLimit + printAbortLimit + std::chrono::seconds(10) <= ExitWork::drainLimit);
+
 namespace {
 
 const QString onePageText = u"Fiş tek sayfaya hazırlanamadı."_s;
 using print_texts::timedOutText;
 
-// The copy being sent and the print's time limit, shared by the print procedure, its timer and
-// the copy's direct print: the procedure goes on with whichever ends first.
-class SubmissionWatch : public QObject {
+// The copy being sent and the print's time limits, shared by the print procedure, its timers and
+// the copy's direct print. Past the print's limit the copy on its way is aborted, and its answer
+// is still taken until the abort has had its own limit: the procedure goes on with whichever of
+// the answer and that limit comes first.
+class SubmissionWatch : public QObject, public std::enable_shared_from_this<SubmissionWatch> {
     Q_OBJECT
 public:
-    bool expired = false;
+    SubmissionWatch(Clock &clock, std::chrono::milliseconds abortLimit) : clock_(clock), abortLimit_(abortLimit) {}
+
+    bool expired = false;               // the print's limit has passed
+    bool givenUp = false;               // ...and the copy's abort has not ended within its own
     int copy = -1;                      // the copy being sent
     std::shared_ptr<PrintAbort> abort;  // its abort
     bool answered = false;              // its direct print has ended...
@@ -41,35 +51,60 @@ public:
         accepted = false;
         failure = nullptr;
     }
-    // The limit has passed: a copy still on its way is given up.
+    // The limit has passed: a copy still on its way is aborted.
     void expire()
     {
         if (expired)
             return;
-        expired = true; // first: a service that ends at once on the abort answers nobody
-        if (abort && !answered)
-            abort->request();
+        expired = true;
+        if (abort && !answered) {
+            abortTimer_ = clock_.startOneShot(abortLimit_, [watching = weak_from_this()] {
+                if (const std::shared_ptr<SubmissionWatch> watched = watching.lock())
+                    watched->giveUp();
+            });
+            abort->request(); // a service may end at once
+        }
         emit changed();
     }
     void answer(int index, bool printed, std::exception_ptr error)
     {
-        if (expired || index != copy || answered)
-            return; // given up: a late answer changes nothing
+        if (givenUp || index != copy || answered)
+            return; // given up for good: a later answer changes nothing
         answered = true;
         accepted = printed;
         failure = error;
+        abortTimer_.reset();
         emit changed();
+    }
+    // The print has ended: no limit of it runs on.
+    void close()
+    {
+        givenUp = true;
+        abortTimer_.reset();
     }
 
 signals:
     void changed();
+
+private:
+    void giveUp()
+    {
+        givenUp = true;
+        emit changed();
+    }
+
+    Clock &clock_;
+    const std::chrono::milliseconds abortLimit_;
+    std::unique_ptr<ClockTimer> abortTimer_;
 };
 
 // One copy's direct print, reporting its end to `watch`. It may outlive the print that gave it up:
-// it holds what it uses.
+// it holds what it uses, and it is work the process finishes before it ends, so the cancel of a
+// given-up job reaches the printer.
 QCoro::Task<void> sendCopy(PrintService &service, QString address, PrintLayoutCallback callback, QString jobName,
                            PageFormat format, std::shared_ptr<SubmissionWatch> watch, int copy)
 {
+    const ExitWork::Token sending = ExitWork::instance().hold(u"receipt copy on its way to the printer"_s);
     bool accepted = false;
     std::exception_ptr failure;
     try {
@@ -107,7 +142,7 @@ QString currentDateText(const QDateTime &now) { return now.toString(u"dd.MM.yyyy
 
 PrinterController::PrinterController(PrintService &printService, PrinterControllerOptions options, QObject *parent)
     : ChangeNotifier(parent), printService_(printService), clock_(options.clock ? *options.clock : Clock::system()),
-      submissionLimit_(options.submissionLimit)
+      submissionLimit_(options.submissionLimit), abortLimit_(options.abortLimit)
 {
 }
 
@@ -358,14 +393,14 @@ QCoro::Task<bool> PrinterController::print(BuildStep build, int copies, QString 
     if (!printer) {
         lastError_ = printers_.isEmpty() ? u"Bilgisayarda kullanılabilir yazıcı bulunamadı."_s
                                          : u"Bu fiş türü için Yazıcı Ayarları sayfasından bir yazıcı seçin."_s;
-        printing_ = false;
-        notify();
+        endPrint();
         co_return false;
     }
     const QString address = printer->url;
 
-    // One limit for the whole print, every copy together.
-    auto watch = std::make_shared<SubmissionWatch>();
+    // One limit for the whole print, every copy together; past it, the copy on its way has the
+    // abort's limit to end.
+    auto watch = std::make_shared<SubmissionWatch>(clock_, abortLimit_);
     const std::unique_ptr<ClockTimer> limit =
         clock_.startOneShot(submissionLimit_, [expiring = std::weak_ptr<SubmissionWatch>(watch)] {
             if (const std::shared_ptr<SubmissionWatch> watched = expiring.lock())
@@ -391,14 +426,21 @@ QCoro::Task<bool> PrinterController::print(BuildStep build, int copies, QString 
             watch->startCopy(copy);
             fireAndForget(sendCopy(printService_, address, std::move(callback), jobName, job.format, watch, copy),
                           "receipt copy");
-            while (!watch->answered && !watch->expired)
+            while (!watch->answered && !watch->givenUp)
                 co_await qCoro(watch.get(), &SubmissionWatch::changed);
             if (!self)
                 co_return false;
             if (!watch->answered)
-                throw PrintServiceError(timedOutText); // given up: aborted, its job cancelled
+                throw PrintServiceError(timedOutText); // its abort did not end in time
             if (*layoutFailure)
                 throw PrintServiceError(**layoutFailure); // a copy without its document is no print
+            if (watch->expired) {
+                // Given up on its way: only a job that had come out (it could not be cancelled) is
+                // a print; no copy follows it.
+                if (watch->failure || !watch->accepted)
+                    throw PrintServiceError(timedOutText);
+                break;
+            }
             if (watch->failure)
                 std::rethrow_exception(watch->failure);
             if (!watch->accepted)
@@ -407,19 +449,32 @@ QCoro::Task<bool> PrinterController::print(BuildStep build, int copies, QString 
     } catch (...) {
         failure = u"Fiş yazdırılamadı: "_s + printFailureText(std::current_exception());
     }
+    watch->close();
     if (!self)
         co_return false;
     if (failure) {
         lastError_ = failure;
-        printing_ = false;
-        notify();
+        endPrint();
         co_return false;
     }
     if (!allAccepted)
         lastError_ = u"Yazdırma işlemi yazıcı tarafından iptal edildi."_s;
+    endPrint();
+    co_return allAccepted;
+}
+
+void PrinterController::endPrint()
+{
     printing_ = false;
     notify();
-    co_return allAccepted;
+    // Queued: whoever waits for the end resumes once this print's steps have returned.
+    QMetaObject::invokeMethod(this, &PrinterController::printEnded, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> PrinterController::finishPrint()
+{
+    while (printing_)
+        co_await qCoro(this, &PrinterController::printEnded);
 }
 
 QCoro::Task<bool> PrinterController::save(PrinterSettings settings)

@@ -22,13 +22,15 @@
 namespace velnora {
 
 // The longest a print may take, all its copies together, from its first document on: past it the
-// submission is given up (aborted, its job cancelled) and the print fails. Work waiting for a print
-// in flight (a sign-out, the exit) therefore waits no longer.
+// copy on its way is given up (aborted, its job cancelled) and the print ends once the abort has
+// (printAbortLimit at most). It fails, unless the job had come out before it could be cancelled:
+// then it is printed. Work waiting for a print in flight (a sign-out, the exit) waits no longer.
 inline constexpr std::chrono::milliseconds printSubmissionLimit{15000};
 
 struct PrinterControllerOptions {
     Clock *clock = nullptr; // not owned, outlives the controller; the system clock when none
     std::chrono::milliseconds submissionLimit = printSubmissionLimit;
+    std::chrono::milliseconds abortLimit = printAbortLimit;
 };
 
 // The one place through which the panel prints: settings, printer list, printer choice, and the
@@ -66,8 +68,11 @@ public:
 
     QCoro::Task<bool> save(PrinterSettings settings);
 
-    // Late completions after disposal change nothing and notify nobody.
+    // Late completions after disposal change nothing and notify nobody. A print in flight still
+    // ends as it would have.
     void dispose();
+    // Ends once no print runs, after the print's own steps have returned.
+    QCoro::Task<void> finishPrint();
 
     static ReceiptLine orderReceiptLine(const OrderPreviewItem &item);
     // The fixed test samples, dated `now` (local time, "dd.MM.yyyy HH:mm").
@@ -77,6 +82,8 @@ public:
 signals:
     // `initialize` has ended, or the controller was disposed.
     void initializeEnded();
+    // A print has ended (queued after its end).
+    void printEnded();
 
 private:
     using BuildStep = std::function<QCoro::Task<ReceiptPdfJob>(PrinterSettings, std::optional<PageFormat>)>;
@@ -87,10 +94,12 @@ private:
     std::optional<QString> effectivePrinter(const std::optional<QString> &stored) const;
     QCoro::Task<void> untilInitialized();
     void notify();
+    void endPrint();
 
     PrintService &printService_;
     Clock &clock_;
     const std::chrono::milliseconds submissionLimit_;
+    const std::chrono::milliseconds abortLimit_;
     PrinterSettingsStore store_;
     PrinterSettings settings_ = PrinterSettings::defaults();
     QList<InstalledPrinter> printers_;

@@ -26,7 +26,8 @@ namespace {
     F(cupsCopyDestInfo) F(cupsGetDestMediaBySize) F(cupsGetDestMediaDefault) F(cupsAddOption)               \
     F(cupsCreateDestJob) F(cupsFreeOptions) F(cupsCancelDestJob) F(cupsStartDestDocument)                   \
     F(cupsWriteRequestData) F(cupsFinishDestDocument) F(cupsGetDests2) F(pwgMediaForPWG) F(httpSetTimeout)   \
-    F(cupsGetDest) F(cupsCopyDest)
+    F(cupsGetDest) F(cupsCopyDest) F(ippNewRequest) F(ippAddString) F(ippAddInteger) F(cupsDoRequest)          \
+    F(ippFindAttribute) F(ippDelete) F(cupsUser)
 
 struct CupsApi {
 #define VELNORA_CUPS_POINTER(name) decltype(&::name) name = nullptr;
@@ -85,6 +86,9 @@ constexpr std::chrono::milliseconds jobCancelLimit{5000};
 // How often libcups, while it waits on the scheduler, asks whether the print was given up.
 constexpr double givenUpPollSeconds = 0.25;
 constexpr int connectLimitMs = 30000;
+// Once aborted, a print's remaining waits end within a poll each (a few of them, closing its
+// steps), then the cancel of its job takes up to jobCancelLimit.
+static_assert(jobCancelLimit + std::chrono::milliseconds(int(8 * givenUpPollSeconds * 1000)) <= printAbortLimit);
 
 // When a connection's waits end: once its print is given up (the caller's abort, from any thread),
 // or at a deadline. libcups asks between its waits, on a read or write and while it connects.
@@ -165,24 +169,56 @@ struct PrepareResult {
     PageFormat printerFormat;
 };
 
+// The scheduler's answer to the cancel of a given-up job.
+enum class JobCancel {
+    cancelled,  // also while it was printing: a part of it may be out, the whole receipt is not
+    completed,  // not possible: the job had already come out
+    ended,      // not possible: cancelled or aborted before
+    unanswered, // no answer within jobCancelLimit
+};
+
 struct SubmitResult {
     StepError error;
     bool accepted = false;
-    int jobId = 0;          // the job the scheduler created, if any
-    bool cancelled = false; // ...cancelled again because the print was given up
+    int jobId = 0;                  // the job the scheduler created, if any
+    std::optional<JobCancel> cancel; // ...cancelled again because the print was given up
 };
+
+// The state of a job that can no longer be cancelled, on the cancel's connection.
+JobCancel endedJobState(http_t *http, int jobId)
+{
+    ipp_t *request = cupsApi().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(jobId);
+    cupsApi().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    cupsApi().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                           cupsApi().cupsUser());
+    cupsApi().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+    ipp_t *response = cupsApi().cupsDoRequest(http, request, "/");
+    ipp_attribute_t *state = response ? cupsApi().ippFindAttribute(response, "job-state", IPP_TAG_ENUM) : nullptr;
+    JobCancel outcome = JobCancel::unanswered;
+    if (state)
+        outcome = cupsApi().ippGetInteger(state, 0) == IPP_JSTATE_COMPLETED ? JobCancel::completed : JobCancel::ended;
+    cupsApi().ippDelete(response);
+    return outcome;
+}
 
 // Cancels the job of a print that was given up, on a connection of its own (the submission's may
 // be broken), within jobCancelLimit.
-void cancelJob(const CupsJobSession &session, int jobId)
+JobCancel cancelJob(const CupsJobSession &session, int jobId)
 {
     WaitBound bound;
     bound.deadline = SteadyClock::now() + jobCancelLimit;
     http_t *http = connectTo(session.server, &bound, int(jobCancelLimit.count()));
     if (!http)
-        return;
-    cupsApi().cupsCancelDestJob(http, session.dest, jobId);
+        return JobCancel::unanswered;
+    const ipp_status_t status = cupsApi().cupsCancelDestJob(http, session.dest, jobId);
+    JobCancel outcome = JobCancel::unanswered;
+    if (status == IPP_STATUS_ERROR_NOT_POSSIBLE)
+        outcome = endedJobState(http, jobId);
+    else if (!isIppError(status))
+        outcome = JobCancel::cancelled;
     cupsApi().httpClose(http);
+    return outcome;
 }
 
 PageFormat formatOfSize(const cups_size_t &size)
@@ -319,7 +355,9 @@ SubmitResult sendJob(CupsJobSession &session, const QByteArray &title, const QBy
     }
 
     auto fail = [&](const QString &text) {
-        cupsApi().cupsCancelDestJob(session.http, session.dest, jobId);
+        // A given-up print's job is cancelled once, on a fresh connection, where the answer is read.
+        if (!session.bound->aborted)
+            cupsApi().cupsCancelDestJob(session.http, session.dest, jobId);
         result.error = {true, text};
         return result;
     };
@@ -348,10 +386,8 @@ SubmitResult submitJob(CupsJobSession &session, const QByteArray &title, const Q
 {
     SubmitResult result = sendJob(session, title, pdf);
     session.closeConnection();
-    if (session.bound->aborted && result.jobId > 0) {
-        cancelJob(session, result.jobId);
-        result.cancelled = true;
-    }
+    if (session.bound->aborted && result.jobId > 0)
+        result.cancel = cancelJob(session, result.jobId);
     return result;
 }
 
@@ -437,6 +473,7 @@ QCoro::Task<bool> CupsPrintService::directPrint(QString printerUrl, PrintLayoutC
     auto bound = std::make_shared<WaitBound>();
     if (abort)
         abort->onRequest([bound] { bound->abort(); });
+    // Only the caller sees it, which gave the print up and reports it in its own words.
     const QString givenUpText = QStringLiteral("Yazdırma işi durduruldu.");
 
     auto prepare = [server, printerUrl, format, bound] { return prepareJob(server, printerUrl, format, bound); };
@@ -468,11 +505,14 @@ QCoro::Task<bool> CupsPrintService::directPrint(QString printerUrl, PrintLayoutC
     SubmitResult submitted = co_await submitting;
     if (bound->aborted) {
         // Given up after the submission's own check: the job the scheduler holds must not come out.
-        if (submitted.jobId > 0 && !submitted.cancelled) {
-            auto cancel = [session, jobId = submitted.jobId] { cancelJob(*session, jobId); };
-            QFuture<void> cancelling = QtConcurrent::run(std::move(cancel));
-            co_await cancelling;
+        if (submitted.jobId > 0 && !submitted.cancel) {
+            auto cancel = [session, jobId = submitted.jobId] { return cancelJob(*session, jobId); };
+            QFuture<JobCancel> cancelling = QtConcurrent::run(std::move(cancel));
+            submitted.cancel = co_await cancelling;
         }
+        // A job that had come out before the cancel reached it is a print, never to be repeated.
+        if (submitted.cancel == JobCancel::completed)
+            co_return true;
         throw PrintServiceError(givenUpText);
     }
     auto release = [session = std::move(session)]() mutable { session.reset(); };
