@@ -2,9 +2,9 @@
 //   alarm: 200 rounds of one new waiting order each, from the stand-in writing the events answer
 //          to the Notify reaching the fake notification daemon and to the play command reaching
 //          the command layer (goal: p95 under 50 ms).
-//   poll:  one check with 200 active orders of four items each, unchanged and with one order
-//          changed, and the memory after 1,000 cycles against after 100 (goal: under 50 ms, no
-//          growth).
+//   poll:  one check and the reconcile it starts, with 200 active orders of four items each,
+//          unchanged and with one order changed, and the memory after 1,000 cycles against after
+//          100 (goal: under 50 ms, no growth).
 // Run on a session bus of its own:
 //   dbus-run-session -- env QT_QPA_PLATFORM=offscreen build/bench/bench_order_automation [alarm|poll]
 
@@ -183,13 +183,16 @@ struct Rig {
         controller = std::make_unique<OrderAutomationController>(
             [] {}, [this](const QList<OrderPreview> &) { ++reports; }, *printer, *orders, std::move(options));
         VELNORA_AWAIT(controller->initialize());
+        VELNORA_AWAIT(controller->untilQuiet()); // the first reconcile may run on beside the poll
     }
     ~Rig() { controller->dispose(); }
 
-    // One check; the stand-in's request log is dropped, so only the panel's memory is measured.
+    // One check with the reconcile it started beside it; the stand-in's request log is dropped,
+    // so only the panel's memory is measured.
     void check()
     {
         VELNORA_AWAIT(controller->checkNow());
+        VELNORA_AWAIT(controller->untilQuiet());
         server.clearLog();
     }
 
