@@ -2,7 +2,9 @@
 // repository's own edits on 40 prefetched tables, against the stand-in server executable on
 // loopback, over a real database file; and the share of that time spent in SQLite statements on
 // the database worker (what the replay awaits of LocalDatabase, less the thread hand-over).
-// Run: cmake --build build --target bench_offline_replay && build/bench/bench_offline_replay [TABLES]
+// Run: cmake --build build --target bench_offline_replay && build/bench/bench_offline_replay [TABLES | --small]
+
+#include "bench_arguments.h"
 
 #include "await_result.h"
 #include "fake_credential_backend.h"
@@ -33,7 +35,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
 #include <map>
 
@@ -42,7 +43,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int tableCount = 40; // a smaller run (for a profiler): bench_offline_replay TABLES
+int tableCount = 40; // a smaller run (for a profiler): bench_offline_replay TABLES; --small: 2
 
 // Statement time of every SQLite connection of the process (the database worker's).
 std::atomic<qint64> statementNanoseconds{0};
@@ -135,7 +136,7 @@ int run()
     await(auth.login(u"ayse.yilmaz@lezzetduragi.com.tr"_s, u"Lezzet-Ayse-2024"_s, false));
     const QString token = *await(auth.accessToken());
 
-    // 40 tables, each with an open order of three server lines, prefetched.
+    // The tables (40 in a full run), each with an open order of three server lines, prefetched.
     QList<RestaurantTable> list = await(tablesApi.list(token));
     for (qsizetype i = list.size(); i < tableCount; ++i)
         await(tablesApi.save(4, std::nullopt, u"BENCH %1"_s.arg(i + 1), token));
@@ -218,8 +219,11 @@ int run()
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    if (argc > 1)
-        tableCount = std::max(1, std::atoi(argv[1]));
+    const QStringList arguments = bench::positionalArguments();
+    if (bench::smallRun())
+        tableCount = 2;
+    else if (!arguments.isEmpty())
+        tableCount = std::max(1, arguments.first().toInt());
     try {
         return run();
     } catch (const ApiException &error) {

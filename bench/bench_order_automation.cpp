@@ -2,11 +2,13 @@
 //   alarm: 200 rounds of one new waiting order each, from the stand-in writing the events answer
 //          to the Notify reaching the fake notification daemon and to the play command reaching
 //          the command layer (goal: p95 under 50 ms).
-//   poll:  one check with 200 active orders of four items each, unchanged and with one order
-//          changed, and the memory after 1,000 cycles against after 100 (goal: under 50 ms, no
-//          growth).
+//   poll:  one check and the reconcile it starts, with 200 active orders of four items each,
+//          unchanged and with one order changed, and the memory after 1,000 cycles against after
+//          100 (goal: under 50 ms, no growth).
 // Run on a session bus of its own:
-//   dbus-run-session -- env QT_QPA_PLATFORM=offscreen build/bench/bench_order_automation [alarm|poll]
+//   dbus-run-session -- env QT_QPA_PLATFORM=offscreen build/bench/bench_order_automation [alarm|poll] [--small]
+
+#include "bench_arguments.h"
 
 #include "core/async/clock.h"
 #include "core/network/api_client.h"
@@ -50,10 +52,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int alarmRounds = 200;
-constexpr int activeOrderCount = 200;
-constexpr int pollCycles = 1000;
-constexpr int changedCycles = 200;
+int alarmRounds = 200;
+int activeOrderCount = 200;
+int pollCycles = 1000; // the memory is compared after a tenth of them and after all
+int changedCycles = 200;
 constexpr int business = 7;
 
 QElapsedTimer monotonic;
@@ -183,13 +185,16 @@ struct Rig {
         controller = std::make_unique<OrderAutomationController>(
             [] {}, [this](const QList<OrderPreview> &) { ++reports; }, *printer, *orders, std::move(options));
         VELNORA_AWAIT(controller->initialize());
+        VELNORA_AWAIT(controller->untilQuiet()); // the first reconcile may run on beside the poll
     }
     ~Rig() { controller->dispose(); }
 
-    // One check; the stand-in's request log is dropped, so only the panel's memory is measured.
+    // One check with the reconcile it started beside it; the stand-in's request log is dropped,
+    // so only the panel's memory is measured.
     void check()
     {
         VELNORA_AWAIT(controller->checkNow());
+        VELNORA_AWAIT(controller->untilQuiet());
         server.clearLog();
     }
 
@@ -233,7 +238,7 @@ void benchPoll()
 {
     Rig rig(OrderAutomationSettings().copyWith(
         {.alarmEnabled = false, .lastSeenOrderId = 1, .notificationsEnabled = false}));
-    // 200 orders in preparation, of four items each.
+    // The active orders, in preparation, of four items each.
     QList<qint64> ids;
     for (int index = 0; index < activeOrderCount; ++index) {
         const qint64 id = rig.store().addWaitingOrder(business);
@@ -251,21 +256,22 @@ void benchPoll()
         qFatal("check failed: %s", qPrintable(*rig.controller->statusMessage()));
 
     QList<qint64> unchanged;
-    qint64 rssAt100 = 0, heapAt100 = 0;
+    const int earlyCycle = std::max(1, pollCycles / 10);
+    qint64 rssEarly = 0, heapEarly = 0;
     const int reportsBefore = rig.reports;
     for (int cycle = 1; cycle <= pollCycles; ++cycle) {
         const qint64 start = monotonic.nsecsElapsed();
         rig.check();
         unchanged.append(monotonic.nsecsElapsed() - start);
-        if (cycle == 100) {
+        if (cycle == earlyCycle) {
             malloc_trim(0);
-            rssAt100 = residentKb();
-            heapAt100 = heapBytes();
+            rssEarly = residentKb();
+            heapEarly = heapBytes();
         }
     }
     malloc_trim(0);
-    const qint64 rssAt1000 = residentKb();
-    const qint64 heapAt1000 = heapBytes();
+    const qint64 rssLast = residentKb();
+    const qint64 heapLast = heapBytes();
     if (rig.reports != reportsBefore)
         qFatal("an unchanged list was reported");
 
@@ -281,12 +287,12 @@ void benchPoll()
         if (rig.reports != reports + 1)
             qFatal("a changed list was not reported");
     }
-    report("poll cycle, 200 active orders, unchanged", unchanged);
-    report("poll cycle, 200 active orders, one changed", changed);
-    std::printf("memory after 100 cycles: RSS %lld kB, heap %lld kB\n", qlonglong(rssAt100),
-                qlonglong(heapAt100 / 1024));
+    report(qPrintable(u"poll cycle, %1 active orders, unchanged"_s.arg(activeOrderCount)), unchanged);
+    report(qPrintable(u"poll cycle, %1 active orders, one changed"_s.arg(activeOrderCount)), changed);
+    std::printf("memory after %d cycles: RSS %lld kB, heap %lld kB\n", earlyCycle, qlonglong(rssEarly),
+                qlonglong(heapEarly / 1024));
     std::printf("memory after %d cycles: RSS %lld kB, heap %lld kB (heap %+lld kB)\n", pollCycles,
-                qlonglong(rssAt1000), qlonglong(heapAt1000 / 1024), qlonglong((heapAt1000 - heapAt100) / 1024));
+                qlonglong(rssLast), qlonglong(heapLast / 1024), qlonglong((heapLast - heapEarly) / 1024));
 }
 
 } // namespace
@@ -297,7 +303,13 @@ int main(int argc, char **argv)
     monotonic.start();
     WindowsDesktopNotifications::registerWith();
     ConnectionAvailability::instance().reset();
-    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (bench::smallRun()) {
+        alarmRounds = 5;
+        activeOrderCount = 10;
+        pollCycles = 20;
+        changedCycles = 5;
+    }
+    const QString mode = bench::positionalArguments().value(0);
     if (mode.isEmpty() || mode == u"alarm")
         benchAlarm();
     if (mode.isEmpty() || mode == u"poll")

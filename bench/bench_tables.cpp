@@ -1,5 +1,7 @@
 // Times of the tables overview with 200 tables and of the offline table list read.
-// Run: QT_QPA_PLATFORM=offscreen build/bench/bench_tables
+// Run: QT_QPA_PLATFORM=offscreen build/bench/bench_tables [--small]
+
+#include "bench_arguments.h"
 
 #include "core/network/api_client.h"
 #include "core/network/connection_availability.h"
@@ -26,8 +28,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int tableCount = 200;
-constexpr int rounds = 15;
+int tableCount = 200;
+int rounds = 15;
 
 QList<RestaurantTable> manyTables()
 {
@@ -76,6 +78,10 @@ void report(const char *what, QList<qint64> times)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (bench::smallRun()) {
+        tableCount = 12;
+        rounds = 1;
+    }
 
     ReadyRepository repository;
     TablesController controller(repository);
@@ -132,6 +138,6 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    report("offline list of 200 cached tables", reads);
+    report(qPrintable(u"offline list of %1 cached tables"_s.arg(tableCount)), reads);
     return 0;
 }

@@ -1,7 +1,9 @@
 // Opening a ticket of 200 lines from the local cache with the internet flag off: from the ticket
 // screen's construction to the first painted frame of the loaded screen (goal: under 50 ms).
 // Each round uses a new tickets repository, so the ticket is read from SQLite every time.
-// Run: QT_QPA_PLATFORM=offscreen build/bench/bench_ticket_page
+// Run: QT_QPA_PLATFORM=offscreen build/bench/bench_ticket_page [--small]
+
+#include "bench_arguments.h"
 
 #include "core/network/api_client.h"
 #include "core/network/connection_availability.h"
@@ -34,8 +36,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int lineCount = 200;
-constexpr int rounds = 15;
+int lineCount = 200;
+int rounds = 15;
 constexpr qint64 tableId = 12;
 constexpr qint64 scope = 7;
 
@@ -118,6 +120,10 @@ void report(const char *what, QList<qint64> times)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (bench::smallRun()) {
+        lineCount = 20;
+        rounds = 1;
+    }
 
     QTemporaryDir dir;
     LocalDatabase database(dir.path() + u"/velnora_offline.db"_s);
@@ -177,8 +183,7 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
-        report(width == 1300 ? "200-line ticket from the cache, 1300 wide: to first frame"
-                             : "200-line ticket from the cache, 650 wide: to first frame",
+        report(qPrintable(u"%1-line ticket from the cache, %2 wide: to first frame"_s.arg(lineCount).arg(width)),
                times);
     }
     ConnectionAvailability::instance().reset();

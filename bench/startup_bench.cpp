@@ -1,6 +1,8 @@
 // Start-up time to the first painted frame: the panel's sign-in page beside a bare Qt Widgets
 // window, both under the offscreen platform, alternating, 20 runs each (after one warm-up run).
-// Prints both medians and their ratio.
+// Prints both medians and their ratio. Run: velnora_startup_bench [RUNS | --small]
+#include "bench_arguments.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,7 +52,8 @@ double median(std::vector<double> values)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    const QStringList arguments = velnora::bench::positionalArguments();
+    const int runs = velnora::bench::smallRun() ? 1 : arguments.isEmpty() ? 20 : std::max(1, arguments.first().toInt());
     const QDir here(QCoreApplication::applicationDirPath());
     const QString panel = here.filePath(QStringLiteral("velnora_panel_probe"));
     const QString bare = here.filePath(QStringLiteral("velnora_bare_probe"));

@@ -9,7 +9,7 @@ packages=(
     libsqlite3-dev sqlite3
     libcups2-dev cups cups-client cups-bsd printer-driver-cups-pdf
     libsecret-1-dev gnome-keyring libsecret-tools dbus dbus-x11
-    libmpg123-dev gstreamer1.0-plugins-good pulseaudio pulseaudio-utils
+    libmpg123-dev pulseaudio pulseaudio-utils
     fonts-dejavu-core
     poppler-utils unzip zip openssl desktop-file-utils
 )

@@ -1,6 +1,8 @@
 // Times of the bulk price page over 1,000 products in 20 categories of 5 variants, at 1300×820:
 // construction to the end of the first paint, then sorts and scroll jumps to the end of the next
-// paint. Run from an optimised tree: QT_QPA_PLATFORM=offscreen build-bench/bench/products/bench_bulk_price_page
+// paint. Run from an optimised tree: QT_QPA_PLATFORM=offscreen build-bench/bench/products/bench_bulk_price_page [--small]
+
+#include "bench_arguments.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/data_table.h"
@@ -24,10 +26,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int productCount = 1000;
+int productCount = 1000;
 constexpr int categoryCount = 20;
 constexpr int variantsPerCategory = 5;
-constexpr int runs = 20;
+int runs = 20;
 
 BulkPricesSnapshot largeGrid()
 {
@@ -108,6 +110,10 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     AppTheme::light().apply(app); // loads the app's fonts
+    if (bench::smallRun()) {
+        productCount = 40;
+        runs = 1;
+    }
 
     MemoryRepository repository;
     BulkPricesController controller(repository);

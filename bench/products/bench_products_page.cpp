@@ -1,7 +1,9 @@
 // Times of the products page at 1300 by 820 over 1,000 products whose images live on the
 // in-process stand-in: construction to the end of the first paint, then a search typed at once,
 // the search cleared and a sort by price, each to the end of the next paint.
-// Run: QT_QPA_PLATFORM=offscreen build/bench/products/bench_products_page
+// Run: QT_QPA_PLATFORM=offscreen build/bench/products/bench_products_page [--small]
+
+#include "bench_arguments.h"
 
 #include "core/network/network_image_loader.h"
 #include "core/theme/app_fonts.h"
@@ -31,9 +33,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int productCount = 1000;
+int productCount = 1000; // every twentieth is found by the search
 constexpr int categoryCount = 20;
-constexpr int runs = 20;
+int runs = 20;
 
 class MemoryCategories : public CategoriesRepository {
 public:
@@ -135,6 +137,10 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     AppFonts::ensureLoaded();
+    if (bench::smallRun()) {
+        productCount = 40;
+        runs = 1;
+    }
 
     standin::StandinServer server;
     standin::registerSampleApi(server);
@@ -199,8 +205,10 @@ int main(int argc, char **argv)
         clock.restart();
         field->setText(u"kebap"_s);
         search << waitForPaint(watch, clock);
-        if (page->table()->rowCount() != productCount / 20)
+        if (page->table()->rowCount() != productCount / 20) {
             std::fprintf(stderr, "the search found %d rows\n", page->table()->rowCount());
+            return 1;
+        }
         settle(loader);
 
         watch.arm();

@@ -21,8 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 kReadAhead = 256 * 1024;
-
 const char *reasonName(NetworkImageException::Reason reason)
 {
     switch (reason) {
@@ -96,14 +94,14 @@ private:
         QNetworkReply *reply = reply_;
         // The network thread reads no further ahead than this while the UI thread is busy, so
         // an endless body is never taken far past the size limit.
-        reply->setReadBufferSize(kReadAhead);
+        reply->setReadBufferSize(readAhead);
         replyConnections_[0] = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             if (length.isValid() && length.toLongLong() > loader_->limits_.maxBytes)
                 fail(NetworkImageException::Reason::tooLarge, u"Content-Length %1"_s.arg(length.toLongLong()));
         });
         replyConnections_[1] = QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] {
-            body += reply->readAll();
+            take(reply);
             if (body.size() > loader_->limits_.maxBytes)
                 fail(NetworkImageException::Reason::tooLarge, u"more than %1 bytes"_s.arg(loader_->limits_.maxBytes));
         });
@@ -115,7 +113,7 @@ private:
     {
         if (done_ || reply != reply_)
             return;
-        body += reply->readAll();
+        take(reply);
         if (body.size() > loader_->limits_.maxBytes) {
             fail(NetworkImageException::Reason::tooLarge, u"more than %1 bytes"_s.arg(loader_->limits_.maxBytes));
             return;
@@ -148,6 +146,14 @@ private:
             return;
         }
         finish();
+    }
+
+    // Moves what the reply has read so far into the body.
+    void take(QNetworkReply *reply)
+    {
+        const QByteArray read = reply->readAll();
+        loader_->bytesReceived_ += read.size();
+        body += read;
     }
 
     void dropReply()

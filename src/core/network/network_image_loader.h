@@ -50,6 +50,8 @@ public:
         int decodeAllocationLimitMb = 128; // QImageReader's limit for one decoded image
         qint64 cacheBytes = 48LL * 1024 * 1024; // the downloaded bytes and the decoded images, each
     };
+    // The most the HTTP layer reads of a body ahead of the loader.
+    static constexpr qint64 readAhead = 256 * 1024;
 
     explicit NetworkImageLoader(QObject *parent = nullptr);
     explicit NetworkImageLoader(Limits limits, QObject *parent = nullptr);
@@ -71,6 +73,9 @@ public:
 
     const Limits &limits() const { return limits_; }
     int downloadsInFlight() const { return int(downloads_.size()); }
+    // The body bytes all downloads have taken so far, redirects' included. A download past the
+    // size limit ends having taken at most the limit and `readAhead` more.
+    qint64 bytesReceived() const { return bytesReceived_; }
 
 private:
     class Download;
@@ -84,6 +89,7 @@ private:
     QHash<QUrl, std::shared_ptr<Download>> downloads_;
     QCache<QUrl, QByteArray> bytes_;
     QCache<QString, QImage> images_;
+    qint64 bytesReceived_ = 0;
 };
 
 } // namespace velnora

@@ -8,6 +8,31 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace {
+
+// What a compile command leaves in force, as the compiler reads it: the last -O level, and
+// whether NDEBUG is defined (the last of -DNDEBUG and -UNDEBUG).
+struct Optimisation {
+    QString level;
+    bool ndebug = false;
+};
+
+Optimisation optimisationOf(const QString &command)
+{
+    Optimisation flags;
+    for (const QString &argument : command.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (argument.startsWith(QLatin1String("-O")))
+            flags.level = argument;
+        else if (argument == QLatin1String("-DNDEBUG"))
+            flags.ndebug = true;
+        else if (argument == QLatin1String("-UNDEBUG"))
+            flags.ndebug = false;
+    }
+    return flags;
+}
+
+} // namespace
+
 class TstBuildFlags : public QObject
 {
     Q_OBJECT
@@ -25,6 +50,27 @@ private slots:
 #endif
     }
 
+    void readsTheFlagsInForce_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<bool>("ndebug");
+        QTest::newRow("the build type's flags") << u"c++ -O2 -DNDEBUG -Wall -c a.cpp"_qs << u"-O2"_qs << true;
+        QTest::newRow("a later level wins") << u"c++ -O2 -DNDEBUG -O0 -c a.cpp"_qs << u"-O0"_qs << true;
+        QTest::newRow("an earlier level is overridden") << u"c++ -O0 -O2 -DNDEBUG -c a.cpp"_qs << u"-O2"_qs << true;
+        QTest::newRow("NDEBUG undefined again") << u"c++ -O2 -DNDEBUG -UNDEBUG -c a.cpp"_qs << u"-O2"_qs << false;
+    }
+    void readsTheFlagsInForce()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, level);
+        QFETCH(bool, ndebug);
+        const Optimisation flags = optimisationOf(command);
+        QCOMPARE(flags.level, level);
+        QCOMPARE(flags.ndebug, ndebug);
+    }
+
+    // Every compilation of the executable and of velnora_lib, as release.sh checks them.
     void thePanelIsCompiledWithTheBuildTypesFlags()
     {
         if (QByteArrayLiteral(VELNORA_TEST_BUILD_TYPE) != "Optimized")
@@ -32,15 +78,24 @@ private slots:
         QFile file(QStringLiteral(VELNORA_TEST_COMPILE_COMMANDS));
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
         const QJsonArray commands = QJsonDocument::fromJson(file.readAll()).array();
-        QString mainCommand;
+        bool mainSeen = false;
+        int libraryCommands = 0;
         for (const QJsonValue &entry : commands) {
-            if (entry.toObject().value(QStringLiteral("file")).toString().endsWith(QStringLiteral("/src/main.cpp")))
-                mainCommand = entry.toObject().value(QStringLiteral("command")).toString();
+            const QJsonObject compilation = entry.toObject();
+            const QString command = compilation.value(QStringLiteral("command")).toString();
+            const bool library = command.contains(QLatin1String(" -o CMakeFiles/velnora_lib.dir/"));
+            if (!library && !command.contains(QLatin1String(" -o CMakeFiles/velnora.dir/")))
+                continue;
+            if (compilation.value(QStringLiteral("file")).toString().endsWith(QLatin1String("/src/main.cpp")))
+                mainSeen = true;
+            if (library)
+                ++libraryCommands;
+            const Optimisation flags = optimisationOf(command);
+            QVERIFY2(flags.level == QLatin1String("-O2"), qPrintable(command));
+            QVERIFY2(flags.ndebug, qPrintable(command));
         }
-        QVERIFY2(!mainCommand.isEmpty(), "no compile command for src/main.cpp");
-        const QStringList arguments = mainCommand.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        QVERIFY2(arguments.contains(QStringLiteral("-O2")), qPrintable(mainCommand));
-        QVERIFY2(arguments.contains(QStringLiteral("-DNDEBUG")), qPrintable(mainCommand));
+        QVERIFY2(mainSeen, "no compile command for src/main.cpp");
+        QVERIFY2(libraryCommands > 0, "no compile command of velnora_lib");
     }
 };
 

@@ -6,7 +6,6 @@
 #include "test_main.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -61,19 +60,6 @@ std::optional<Reason> failureReason(const Outcome<QImage> &outcome)
 {
     const std::optional<NetworkImageException> error = outcome.errorAs<NetworkImageException>();
     return error ? std::optional<Reason>(error->reason) : std::nullopt;
-}
-
-// The most the kernel may buffer of one loopback connection: the receiving and the sending end's
-// largest socket buffers (receive buffers grow by themselves while a body comes fast).
-qint64 kernelSocketBuffers()
-{
-    qint64 total = 0;
-    for (const QString &file : {u"/proc/sys/net/ipv4/tcp_rmem"_qs, u"/proc/sys/net/ipv4/tcp_wmem"_qs}) {
-        QFile limits(file);
-        if (limits.open(QIODevice::ReadOnly))
-            total += limits.readAll().simplified().split(' ').value(2).toLongLong();
-    }
-    return total;
 }
 
 } // namespace
@@ -237,19 +223,22 @@ private slots:
         QTest::addColumn<qint64>("maxBytes");
         QTest::addColumn<int>("deadlineMs");
         QTest::addColumn<Reason>("reason");
-        QTest::addColumn<qint64>("bound"); // the most the server may send in all; -1: no bound
+        QTest::addColumn<qint64>("sentBound");     // the most the server may send in all; -1: no bound
+        QTest::addColumn<qint64>("receivedBound"); // the most the loader may take; -1: no bound
 
         const qint64 cap = NetworkImageLoader::Limits().maxBytes;
         const QByteArray piece(64 * 1024, 'x');
         const ScriptedAnswer endless = ScriptedAnswer::endlessStream(piece, "image/png");
-        // What the server wrote but the loader never took stays in the kernel's buffers.
-        QTest::newRow("past the size limit")
-            << endless << cap << 15000 << Reason::tooLarge << cap + kernelSocketBuffers() + margin;
-        QTest::newRow("an over-long Content-Length")
-            << endless.withHeader("Content-Length", "1073741824") << cap << 15000 << Reason::tooLarge << margin;
+        // What the server wrote but the loader never took fills the kernel's socket buffers, whose
+        // size is the host's: the loader's own count is bounded.
+        QTest::newRow("past the size limit") << endless << cap << 15000 << Reason::tooLarge << qint64(-1)
+                                             << cap + NetworkImageLoader::readAhead;
+        QTest::newRow("an over-long Content-Length") << endless.withHeader("Content-Length", "1073741824") << cap
+                                                     << 15000 << Reason::tooLarge << margin << qint64(0);
         // Small pieces come slowly enough that the deadline, not the size, ends the download.
         QTest::newRow("at the deadline") << ScriptedAnswer::endlessStream(piece.left(64), "image/png")
-                                         << qint64(512) * 1024 * 1024 << 300 << Reason::timeout << qint64(-1);
+                                         << qint64(512) * 1024 * 1024 << 300 << Reason::timeout << qint64(-1)
+                                         << qint64(-1);
     }
     void closesTheConnectionOfADownloadGivenUpOn()
     {
@@ -257,7 +246,8 @@ private slots:
         QFETCH(qint64, maxBytes);
         QFETCH(int, deadlineMs);
         QFETCH(Reason, reason);
-        QFETCH(qint64, bound);
+        QFETCH(qint64, sentBound);
+        QFETCH(qint64, receivedBound);
         ScriptedHttpResponder server;
         answer.endlessLimit = 8 * margin; // a stream nobody stops ends there, and the test fails
         server.enqueue(answer);
@@ -277,8 +267,11 @@ private slots:
                  qPrintable(u"the server stopped by itself after %1 bytes"_qs.arg(sent)));
         QVERIFY2(sent - sentAtFailure <= margin,
                  qPrintable(u"%1 bytes sent after the failure"_qs.arg(sent - sentAtFailure)));
-        if (bound >= 0)
-            QVERIFY2(sent <= bound, qPrintable(u"%1 bytes sent"_qs.arg(sent)));
+        if (sentBound >= 0)
+            QVERIFY2(sent <= sentBound, qPrintable(u"%1 bytes sent"_qs.arg(sent)));
+        if (receivedBound >= 0)
+            QVERIFY2(loader.bytesReceived() <= receivedBound,
+                     qPrintable(u"%1 bytes taken by the loader"_qs.arg(loader.bytesReceived())));
         QCOMPARE(loader.downloadsInFlight(), 0);
     }
 
