@@ -29,6 +29,8 @@
 #include "test_environment.h"
 #include "test_main.h"
 
+#include <QScopeGuard>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace velnora;
@@ -159,10 +161,11 @@ private slots:
         ConnectionAvailability::instance().reset();
     }
 
-    // A print scheduler that takes the connection and never answers holds back no order: the
-    // feed is read within one poll period of the dashboard while the printer list still waits,
-    // a new order is announced, the list fails at its limit, and once the scheduler answers the
-    // printer page's refresh lists the printers.
+    // A print scheduler that takes the connection and never answers holds back no order, also with
+    // one worker in the global pool (a one-core machine): the feed is read within one poll period
+    // of the dashboard while the printer list still waits, a new order is announced, the list
+    // fails at its limit, and once the scheduler answers the printer page's refresh lists the
+    // printers.
     void ordersAreHeardWhileThePrinterListHangs_data()
     {
         QTest::addColumn<bool>("remembered");
@@ -177,6 +180,9 @@ private slots:
         constexpr int business = 7;
         std::optional<StalledScheduler> scheduler;
         std::optional<CupsPrintService> printing;
+        QThreadPool &pool = *QThreadPool::globalInstance();
+        const auto restorePool = qScopeGuard([&pool, workers = pool.maxThreadCount()] { pool.setMaxThreadCount(workers); });
+        pool.setMaxThreadCount(1);
         StandinPanelFixture panel;
         panel.startServer();
         const QString path = QDir(panel.env->root()).filePath(u"stalled.sock"_s);
@@ -201,7 +207,7 @@ private slots:
         QCOMPARE(panel.server->requestsTo(u"orders/events"_s).first().query,
                  remembered ? u"after_id=%1&bootstrap=false"_s.arg(cursor) : u"after_id=0&bootstrap=true"_s);
         QVERIFY(printer->loading());
-        QVERIFY(scheduler->requestWaiting());
+        QTRY_VERIFY(scheduler->requestWaiting());
         QTRY_COMPARE(automation->settings().lastSeenOrderId(), cursor);
 
         const qint64 id = orders.addWaitingOrder(business);

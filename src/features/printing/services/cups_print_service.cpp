@@ -3,6 +3,7 @@
 #include "features/printing/domain/print_errors.h"
 
 #include <QCoroFuture>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <cups/cups.h>
@@ -448,6 +449,19 @@ std::optional<QByteArray> serverBytes(const std::optional<QString> &server)
     return server->toUtf8();
 }
 
+// The workers of every scheduler call. A hung scheduler holds a worker until its bound ends; on
+// the global pool (one worker on a one-core machine) that would hold back the file reads and
+// writes the order automation waits for.
+QThreadPool *schedulerWorkers()
+{
+    static QThreadPool *const pool = [] {
+        auto *created = new QThreadPool; // lives for the process, as the global pool does
+        created->setMaxThreadCount(8);
+        return created;
+    }();
+    return pool;
+}
+
 } // namespace
 
 CupsPrintService::CupsPrintService(std::optional<QString> server) : server_(std::move(server)) {}
@@ -458,7 +472,7 @@ QCoro::Task<QList<InstalledPrinter>> CupsPrintService::listPrinters()
     // Callables and futures are named locals: g++ 12 mishandles temporaries with captures inside a
     // co_await expression.
     auto list = [server] { return listDestinations(server); };
-    QFuture<ListResult> listing = QtConcurrent::run(std::move(list));
+    QFuture<ListResult> listing = QtConcurrent::run(schedulerWorkers(), std::move(list));
     ListResult result = co_await listing;
     if (result.error.failed)
         throw PrintServiceError(result.error.message);
@@ -477,7 +491,7 @@ QCoro::Task<bool> CupsPrintService::directPrint(QString printerUrl, PrintLayoutC
     const QString givenUpText = QStringLiteral("Yazdırma işi durduruldu.");
 
     auto prepare = [server, printerUrl, format, bound] { return prepareJob(server, printerUrl, format, bound); };
-    QFuture<PrepareResult> preparing = QtConcurrent::run(std::move(prepare));
+    QFuture<PrepareResult> preparing = QtConcurrent::run(schedulerWorkers(), std::move(prepare));
     PrepareResult prepared = co_await preparing;
     if (prepared.error.failed)
         throw PrintServiceError(bound->aborted ? givenUpText : prepared.error.message);
@@ -493,7 +507,7 @@ QCoro::Task<bool> CupsPrintService::directPrint(QString printerUrl, PrintLayoutC
     }
     if (layoutFailed || bound->aborted) {
         auto close = [session = std::move(prepared.session)]() mutable { session.reset(); };
-        QFuture<void> closing = QtConcurrent::run(std::move(close));
+        QFuture<void> closing = QtConcurrent::run(schedulerWorkers(), std::move(close));
         co_await closing;
         throw PrintServiceError(layoutFailed ? layoutFailure : givenUpText);
     }
@@ -501,13 +515,13 @@ QCoro::Task<bool> CupsPrintService::directPrint(QString printerUrl, PrintLayoutC
     const QByteArray title = jobName.toUtf8();
     std::shared_ptr<CupsJobSession> session = std::move(prepared.session);
     auto submit = [session, title, pdf] { return submitJob(*session, title, pdf); };
-    QFuture<SubmitResult> submitting = QtConcurrent::run(std::move(submit));
+    QFuture<SubmitResult> submitting = QtConcurrent::run(schedulerWorkers(), std::move(submit));
     SubmitResult submitted = co_await submitting;
     if (bound->aborted) {
         // Given up after the submission's own check: the job the scheduler holds must not come out.
         if (submitted.jobId > 0 && !submitted.cancel) {
             auto cancel = [session, jobId = submitted.jobId] { return cancelJob(*session, jobId); };
-            QFuture<JobCancel> cancelling = QtConcurrent::run(std::move(cancel));
+            QFuture<JobCancel> cancelling = QtConcurrent::run(schedulerWorkers(), std::move(cancel));
             submitted.cancel = co_await cancelling;
         }
         // A job that had come out before the cancel reached it is a print, never to be repeated.
@@ -516,7 +530,7 @@ QCoro::Task<bool> CupsPrintService::directPrint(QString printerUrl, PrintLayoutC
         throw PrintServiceError(givenUpText);
     }
     auto release = [session = std::move(session)]() mutable { session.reset(); };
-    QFuture<void> releasing = QtConcurrent::run(std::move(release));
+    QFuture<void> releasing = QtConcurrent::run(schedulerWorkers(), std::move(release));
     co_await releasing;
     if (submitted.error.failed)
         throw PrintServiceError(submitted.error.message);

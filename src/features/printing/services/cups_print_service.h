@@ -12,10 +12,10 @@ namespace velnora {
 inline constexpr std::chrono::milliseconds printerListLimit{10000};
 
 // The printing service over CUPS. A printer's address is its destination name ("queue" or
-// "queue/instance"). Every CUPS call runs on a worker thread, each on a connection of its own. A
-// listing is given up at printerListLimit; an aborted print ends its scheduler waits within a
-// quarter second and has its job cancelled; a job the scheduler had completed by then can no
-// longer be, and the print counts as printed.
+// "queue/instance"). Every CUPS call runs on a worker of a pool kept for them (never the global
+// pool), each on a connection of its own. A listing is given up at printerListLimit; an aborted
+// print ends its scheduler waits within a quarter second and has its job cancelled; a job the
+// scheduler had completed by then can no longer be, and the print counts as printed.
 class CupsPrintService : public PrintService {
 public:
     // `server`: a CUPS server (host[:port] or socket path) instead of libcups's own choice
