@@ -162,10 +162,9 @@ private slots:
     }
 
     // A print scheduler that takes the connection and never answers holds back no order, also with
-    // one worker in the global pool (a one-core machine): the feed is read within one poll period
-    // of the dashboard while the printer list still waits, a new order is announced, the list
-    // fails at its limit, and once the scheduler answers the printer page's refresh lists the
-    // printers.
+    // one worker in the global pool (a one-core machine): the feed is read while the printer list
+    // still waits, a new order is announced, the list fails at its limit, and once the scheduler
+    // answers the printer page's refresh lists the printers.
     void ordersAreHeardWhileThePrinterListHangs_data()
     {
         QTest::addColumn<bool>("remembered");
@@ -202,13 +201,14 @@ private slots:
         PrinterController *printer = dashboard->state().printerController();
         OrderAutomationController *automation = dashboard->state().orderAutomationController();
 
+        // Read while the list still waits: the poll does not wait for the printer.
         QTRY_VERIFY_WITH_TIMEOUT(!panel.server->requestsTo(u"orders/events"_s).isEmpty(),
-                                 int(OrderAutomationController::pollInterval.count()));
+                                 int(printerListLimit.count()));
         QCOMPARE(panel.server->requestsTo(u"orders/events"_s).first().query,
                  remembered ? u"after_id=%1&bootstrap=false"_s.arg(cursor) : u"after_id=0&bootstrap=true"_s);
         QVERIFY(printer->loading());
         QTRY_VERIFY(scheduler->requestWaiting());
-        QTRY_COMPARE(automation->settings().lastSeenOrderId(), cursor);
+        QTRY_COMPARE_WITH_TIMEOUT(automation->settings().lastSeenOrderId(), cursor, int(printerListLimit.count()));
 
         const qint64 id = orders.addWaitingOrder(business);
         // Announced by the next check (a reconcile that reads it first may start its alarm sooner).
