@@ -5,7 +5,10 @@
 #include <QImage>
 #include <QLayout>
 #include <QPixmap>
+#include <QScreen>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 namespace velnora::test {
 
@@ -26,16 +29,37 @@ QString saveScreenshot(QWidget &widget, int width, const QString &name)
         QApplication::processEvents();
     }
 
+    return saveImage(widget.grab().toImage(), name);
+}
+
+QString saveImage(const QImage &image, const QString &name)
+{
     QString folder = qEnvironmentVariable("VELNORA_TEST_OUTPUT");
     if (folder.isEmpty())
         folder = QDir::currentPath();
-    if (!QDir().mkpath(folder))
+    if (image.isNull() || !QDir().mkpath(folder))
         return {};
     const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    const QPixmap shot = widget.grab();
-    if (shot.isNull() || !shot.save(path, "PNG"))
+    if (!image.save(path, "PNG"))
         return {};
     return path;
+}
+
+QImage grabAsShown(QWidget &window)
+{
+    QWidget *top = window.window();
+    if (!top->isVisible())
+        top->show();
+    if (!QTest::qWaitForWindowExposed(top))
+        return {};
+    // Deliver the posted update requests (and the paints they cause) before reading the store.
+    for (int round = 0; round < 3; ++round)
+        QApplication::processEvents();
+    QWindow *handle = top->windowHandle();
+    QScreen *screen = handle ? handle->screen() : QGuiApplication::primaryScreen();
+    if (!handle || !screen)
+        return {};
+    return screen->grabWindow(handle->winId()).toImage();
 }
 
 } // namespace velnora::test
