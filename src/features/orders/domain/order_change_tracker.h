@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/orders/domain/order_preview.h"
+#include "features/orders/domain/printed_orders_ledger.h"
 
 #include <QHash>
 #include <QList>
@@ -12,7 +13,8 @@ namespace velnora {
 // and the order lists: every local change to an order (accept, ready, reject, print) takes a
 // number, and so does every request of the active orders when it is sent. A list whose request
 // number is lower than an order's newest change was read before that change and must not undo
-// it. Also the orders printed by hand, from the moment their print starts.
+// it. Also the orders printed by hand, from the moment their print starts, and the owner of the
+// ledger their prints enter.
 class OrderChangeTracker {
 public:
     // The number of an active orders request about to be sent.
@@ -36,10 +38,17 @@ public:
     void forgetHandPrint(qint64 orderId);
     bool isPrintedByHand(qint64 orderId) const { return handPrinted_.value(orderId, 0) > 0; }
 
+    // The owner of the printed ledger (the order automation), set when it is made; a later one
+    // takes its place. Prints by hand enter the ledger through it.
+    void setPrintedLedger(PrintedLedgerHandle ledger) { ledger_ = std::move(ledger); }
+    // None when no owner stands.
+    PrintedLedgerHandle printedLedger() const { return ledger_; }
+
 private:
     qint64 counter_ = 0;
     QHash<qint64, qint64> lastChanges_;
     QHash<qint64, int> handPrinted_; // prints by hand started and not failed, per order
+    PrintedLedgerHandle ledger_;
 };
 
 } // namespace velnora

@@ -22,6 +22,8 @@ template <typename Controller>
 QCoro::Task<void> markPrintedThenReload(Controller *controller, qint64 orderId);
 template <typename Controller>
 QCoro::Task<bool> printOrderByHand(Controller *controller, PrinterController &printer, OrderPreview order);
+template <typename Controller>
+QCoro::Task<void> showPrintedCall(Controller *controller, bool recorded);
 
 // The active orders list with its actions: accept, mark ready, record a print and reject. The
 // order automation replaces the list between loads.
@@ -59,7 +61,9 @@ public:
     // Tells the server the receipt was printed, then reloads; never throws.
     QCoro::Task<void> markPrinted(qint64 orderId);
     // The print from the page: the receipt, then `markPrinted`. The order counts as printed by
-    // hand from before its job reaches the printer; true when the printer took every copy.
+    // hand from before its job reaches the printer, and a paper that came out stays in the order
+    // automation's printed ledger until its printed call succeeds; true when the printer took
+    // every copy.
     QCoro::Task<bool> printByHand(PrinterController &printer, OrderPreview order);
     // Sends the rejection and drops the order; throws the failure (busy: busyText).
     QCoro::Task<void> reject(qint64 orderId, OrderRejection rejection);
@@ -70,6 +74,8 @@ private:
     friend QCoro::Task<void> markPrintedThenReload(Controller *controller, qint64 orderId);
     template <typename Controller>
     friend QCoro::Task<bool> printOrderByHand(Controller *controller, PrinterController &printer, OrderPreview order);
+    template <typename Controller>
+    friend QCoro::Task<void> showPrintedCall(Controller *controller, bool recorded);
 
     void setErrorMessage(std::optional<QString> text)
     {

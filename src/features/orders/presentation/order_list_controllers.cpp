@@ -23,36 +23,51 @@ void removeOrder(QList<OrderPreview> &orders, qint64 orderId)
     orders.removeIf([orderId](const OrderPreview &order) { return order.id == orderId; });
 }
 
+// Tells the server that the receipt was printed; true when it recorded it. The call is work the
+// process finishes before it ends.
+QCoro::Task<bool> callPrinted(OrdersRepository &repository, qint64 orderId)
+{
+    const ExitWork::Token calling = ExitWork::instance().hold(QStringLiteral("printed call"));
+    try {
+        co_await repository.markPrinted(orderId);
+    } catch (...) {
+        co_return false;
+    }
+    co_return true;
+}
+
 } // namespace
 
-// Tells the server that the receipt was printed, then reloads the list; a call that fails shows
-// the fixed text and reloads nothing. The call is work the process finishes before it ends.
+// After the printed call: a call that failed shows the fixed text and reloads nothing; one
+// that succeeded reloads the list, which brings the printed flag.
+template <typename Controller>
+QCoro::Task<void> showPrintedCall(Controller *controller, bool recorded)
+{
+    if (controller->isDisposed())
+        co_return;
+    if (!recorded) {
+        controller->setErrorMessage(ActiveOrdersController::printedFailedText);
+        co_return;
+    }
+    co_await controller->load();
+}
+
+// Tells the server that the receipt was printed, then reloads the list.
 template <typename Controller>
 QCoro::Task<void> markPrintedThenReload(Controller *controller, qint64 orderId)
 {
     QPointer<Controller> self(controller);
-    bool recorded = true;
-    {
-        const ExitWork::Token calling = ExitWork::instance().hold(QStringLiteral("printed call"));
-        try {
-            co_await controller->repository_.markPrinted(orderId);
-        } catch (...) {
-            recorded = false;
-        }
-    }
-    if (!self || self->isDisposed())
-        co_return;
-    if (!recorded) {
-        self->setErrorMessage(ActiveOrdersController::printedFailedText);
-        co_return;
-    }
-    co_await self->load();
+    const bool recorded = co_await callPrinted(controller->repository_, orderId);
+    if (self)
+        co_await showPrintedCall(self.data(), recorded);
 }
 
 // Both order pages print through here: the order counts as printed by hand from before its job
 // reaches the printer, so an automatic print in between leaves it alone; a failed print forgets it.
-// The print and its printed call are work the process finishes before it ends, and the call is
-// made also once the list is disposed or gone: a paper that came out is never printed again.
+// A paper that came out enters the printed ledger before its printed call and leaves it once the
+// call succeeds, so a later start that finds the call unanswered repeats only the call. The print,
+// its entry and its call are work the process finishes before it ends, and the call is made also
+// once the list is disposed or gone: a paper that came out is never printed again.
 template <typename Controller>
 QCoro::Task<bool> printOrderByHand(Controller *controller, PrinterController &printer, OrderPreview order)
 {
@@ -62,20 +77,30 @@ QCoro::Task<bool> printOrderByHand(Controller *controller, PrinterController &pr
     const std::shared_ptr<OrderChangeTracker> changes = controller->changes_;
     const qint64 id = order.id;
     changes->beginHandPrint(id);
+    // The ledger's owner stands until this print has ended in it.
+    PrintedLedgerHandle ledger = changes->printedLedger();
+    if (ledger && !ledger.get()->beginHandPrint(id))
+        ledger = {};
     const bool printed = co_await printer.printIncomingOrder(std::move(order));
     if (!printed) {
         changes->forgetHandPrint(id);
+        if (ledger)
+            ledger.get()->abandonHandPrint(id);
         co_return false;
     }
-    if (self && !self->isDisposed()) {
-        co_await self->markPrinted(id);
-    } else {
-        try {
-            co_await repository.markPrinted(id);
-        } catch (...) {
-            // Nobody is left to show it.
-        }
+    if (ledger)
+        co_await ledger.get()->enterHandPrint(id);
+    bool recorded = false;
+    try {
+        co_await repository.markPrinted(id);
+        recorded = true;
+    } catch (...) {
+        // The entry stays: the ledger's owner repeats the call.
     }
+    if (ledger)
+        co_await ledger.get()->settleHandPrint(id, recorded);
+    if (self)
+        co_await showPrintedCall(self.data(), recorded);
     co_return true;
 }
 

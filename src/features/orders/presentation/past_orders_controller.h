@@ -34,6 +34,8 @@ private:
     friend QCoro::Task<void> markPrintedThenReload(Controller *controller, qint64 orderId);
     template <typename Controller>
     friend QCoro::Task<bool> printOrderByHand(Controller *controller, PrinterController &printer, OrderPreview order);
+    template <typename Controller>
+    friend QCoro::Task<void> showPrintedCall(Controller *controller, bool recorded);
 
     OrdersRepository &repository_;
     std::shared_ptr<OrderChangeTracker> changes_;

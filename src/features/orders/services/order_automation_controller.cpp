@@ -93,6 +93,7 @@ OrderAutomationController::OrderAutomationController(
 {
     if (!notifications_)
         notifications_ = createOrderNotificationService();
+    changes_->setPrintedLedger(PrintedLedgerHandle(this, this));
 }
 
 OrderAutomationController::~OrderAutomationController()
@@ -162,6 +163,13 @@ QCoro::Task<void> OrderAutomationController::initialize()
     if (!self || disposed_)
         co_return;
     settings_ = enforceSettings(loaded);
+    if (!unloadedEntries_.isEmpty()) {
+        // Papers printed by hand while the file was being read: written back with the rest.
+        QSet<qint64> held = printedLedger();
+        held.unite(unloadedEntries_);
+        unloadedEntries_.clear();
+        settings_ = settings_.copyWith({.locallyPrintedOrderIds = ledgerIds(held)});
+    }
     loaded_ = true;
     try {
         co_await lifetime_.guard(store_.save(settings_));
@@ -559,13 +567,18 @@ QCoro::Task<OrderAutomationController::AcceptOutcome> OrderAutomationController:
     co_return outcome;
 }
 
-QCoro::Task<void> OrderAutomationController::savePrintedLedger(QSet<qint64> ledger)
+QList<qint64> OrderAutomationController::ledgerIds(const QSet<qint64> &ledger)
 {
     QList<qint64> ids(ledger.begin(), ledger.end());
     std::sort(ids.begin(), ids.end());
     if (ids.size() > printedLedgerLimit)
         ids = ids.mid(ids.size() - printedLedgerLimit);
-    const OrderAutomationSettings next = settings_.copyWith({.locallyPrintedOrderIds = ids});
+    return ids;
+}
+
+QCoro::Task<void> OrderAutomationController::savePrintedLedger(QSet<qint64> ledger)
+{
+    const OrderAutomationSettings next = settings_.copyWith({.locallyPrintedOrderIds = ledgerIds(ledger)});
     co_await storeSettings(next);
 }
 
@@ -580,6 +593,8 @@ QCoro::Task<void> OrderAutomationController::autoPrint(OrderPreview order)
     const qint64 id = order.id;
     if (isBefore(clock_.now(), printRetryTimes_, id))
         co_return;
+    if (handPrints_.contains(id))
+        co_return; // a print by hand runs: it writes its entry and makes the call
     if (order.isPrinted) {
         QSet<qint64> held = printedLedger();
         printRetryTimes_.remove(id);
@@ -675,13 +690,81 @@ void OrderAutomationController::settlePrint()
     if (--printsInFlight_ > 0)
         return;
     retiringWrite_.drop(); // nothing to write: the print failed
-    emit automaticPrintSettled();
+    emit printSettled();
 }
 
 QCoro::Task<void> OrderAutomationController::finishPrintInFlight()
 {
     while (printsInFlight_ > 0)
-        co_await qCoro(this, &OrderAutomationController::automaticPrintSettled);
+        co_await qCoro(this, &OrderAutomationController::printSettled);
+}
+
+// --- prints by hand -------------------------------------------------------------------------
+
+bool OrderAutomationController::beginHandPrint(qint64 orderId)
+{
+    if (disposed_)
+        return false;
+    ++handPrints_[orderId];
+    ++printsInFlight_;
+    return true;
+}
+
+void OrderAutomationController::abandonHandPrint(qint64 orderId)
+{
+    endHandPrint(orderId);
+}
+
+QCoro::Task<void> OrderAutomationController::enterHandPrint(qint64 orderId)
+{
+    // Written also when the controller was disposed meanwhile: a paper that came out must never
+    // come out twice.
+    if (!loaded_) {
+        unloadedEntries_.insert(orderId); // the load puts it in the ledger it writes back
+        co_return;
+    }
+    QSet<qint64> held = printedLedger();
+    held.insert(orderId);
+    try {
+        co_await savePrintedLedger(held);
+    } catch (...) {
+        // The entry is in force in memory; the printed call goes on.
+    }
+}
+
+QCoro::Task<void> OrderAutomationController::settleHandPrint(qint64 orderId, bool recorded)
+{
+    QPointer<OrderAutomationController> self(this);
+    // Once disposed the entry stays, as for the automation's own prints: the next start finds
+    // the order printed, or repeats the call.
+    if (!disposed_) {
+        if (!recorded) {
+            printRetryTimes_.insert(orderId, after(clock_.now(), retryDelay));
+        } else if (!loaded_) {
+            printRetryTimes_.remove(orderId);
+            unloadedEntries_.remove(orderId);
+        } else {
+            printRetryTimes_.remove(orderId);
+            QSet<qint64> held = printedLedger();
+            if (held.remove(orderId)) {
+                try {
+                    co_await savePrintedLedger(held);
+                } catch (...) {
+                    // The next check finds the order printed and removes the entry then.
+                }
+            }
+        }
+    }
+    if (self)
+        endHandPrint(orderId);
+}
+
+void OrderAutomationController::endHandPrint(qint64 orderId)
+{
+    auto it = handPrints_.find(orderId);
+    if (it != handPrints_.end() && --*it <= 0)
+        handPrints_.erase(it);
+    settlePrint();
 }
 
 bool OrderAutomationController::changedByStaffSince(qint64 orderId, qint64 requestNumber) const

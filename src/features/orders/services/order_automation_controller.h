@@ -8,6 +8,7 @@
 #include "features/orders/domain/order_change_tracker.h"
 #include "features/orders/domain/order_preview.h"
 #include "features/orders/domain/order_status_result.h"
+#include "features/orders/domain/printed_orders_ledger.h"
 #include "features/orders/services/order_notification_service.h"
 
 #include <QCoroTask>
@@ -52,9 +53,10 @@ struct OrderAutomationOptions {
 // The background order listener of the signed-in panel: polls the order-event feed from a stored
 // cursor, announces new waiting orders (count, toast, alarm), keeps the alarms, automatic
 // acceptance and printing, reminders and the returns watch in step with the active orders, and
-// hands the active list to the dashboard whenever it changed. Everything runs on the UI loop;
-// failures end in `statusMessage`.
-class OrderAutomationController : public ChangeNotifier {
+// hands the active list to the dashboard whenever it changed. It owns the printed ledger, which
+// the prints by hand of the order pages enter too (through the record of local changes it shares
+// with the active orders). Everything runs on the UI loop; failures end in `statusMessage`.
+class OrderAutomationController : public ChangeNotifier, public PrintedOrdersLedger {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds pollInterval{5000};
@@ -93,15 +95,24 @@ public:
     virtual QCoro::Task<bool> saveSettings(OrderAutomationSettings settings);
     // Plays the toast and the alarm with settings not yet saved. A failing toast reaches the caller.
     virtual QCoro::Task<void> sendTestNotification(OrderAutomationSettings settings);
-    // Stops the poll and every alarm; later completions notify nobody. An automatic print already
-    // handed to the printer still ends, writes its ledger entry and makes its printed call, and a
-    // load of the settings file started later waits for that write.
+    // Stops the poll and every alarm; later completions notify nobody. A print already handed to
+    // the printer (automatic or by hand) still ends, writes its ledger entry and its printed call
+    // is answered, and a load of the settings file started later waits for that write.
     virtual void dispose();
-    // Completes once no automatic print handed to the printer is running: it has returned, its
-    // ledger entry is written and its printed call answered. The controller and its printer must
-    // stand until then.
+    // Completes once no print handed to the printer (automatic or by hand) is running: it has
+    // returned, its ledger entry is written and its printed call answered. The controller and its
+    // printer must stand until then.
     QCoro::Task<void> finishPrintInFlight();
     bool hasPrintInFlight() const { return printsInFlight_ > 0; }
+
+    // The prints by hand of the order pages. While one runs, the automation leaves its order
+    // alone; an entry it leaves is handled as the automation's own: the next check repeats only
+    // the printed call (not before the retry delay), whatever the automatic printing switch said
+    // when it printed.
+    bool beginHandPrint(qint64 orderId) override;
+    void abandonHandPrint(qint64 orderId) override;
+    QCoro::Task<void> enterHandPrint(qint64 orderId) override;
+    QCoro::Task<void> settleHandPrint(qint64 orderId, bool recorded) override;
 
     const OrderAutomationSettings &settings() const { return settings_; }
     int unseenOrderCount() const { return unseenOrderCount_; }
@@ -134,7 +145,8 @@ public:
     static OrderPreview testOrder();
 
 signals:
-    void automaticPrintSettled();
+    // A print handed to the printer (automatic or by hand) has ended.
+    void printSettled();
     // The last running check or reconcile has ended (also after dispose).
     void becameQuiet();
 
@@ -171,12 +183,16 @@ private:
     QCoro::Task<void> autoPrint(OrderPreview order);
     QCoro::Task<void> savePrintedLedger(QSet<qint64> ledger);
     QSet<qint64> printedLedger() const;
+    // The ledger as stored: ascending, at most the 200 largest ids.
+    static QList<qint64> ledgerIds(const QSet<qint64> &ledger);
+    // A print by hand has ended in the ledger.
+    void endHandPrint(qint64 orderId);
     // Forgets the preparing times and reminders of orders no longer in preparation.
     void forgetAllBut(const QSet<qint64> &preparingIds);
     // Puts `settings` in force, then writes them.
     QCoro::Task<void> storeSettings(OrderAutomationSettings settings);
     void clearAlarmEndTimers();
-    // An automatic print handed to the printer has ended and written its ledger entry (or failed).
+    // A print handed to the printer has ended and written its ledger entry (or failed).
     void settlePrint();
     // Made outside a coroutine: g++ 12 loses the captures of a lambda made in one.
     void startPoll();
@@ -192,7 +208,9 @@ private:
     QPointer<ActiveOrdersController> activeOrders_;
     std::shared_ptr<OrderChangeTracker> changes_;
     QSet<qint64> ownChangeNumbers_; // the change numbers this automation took
-    int printsInFlight_ = 0;        // automatic prints handed to the printer, printed call not yet answered
+    int printsInFlight_ = 0;        // prints handed to the printer, printed call not yet answered
+    QHash<qint64, int> handPrints_; // prints by hand running, per order
+    QSet<qint64> unloadedEntries_;  // entries of prints by hand made before the settings were loaded
     SerialFileWriter::Reservation retiringWrite_; // taken by dispose while a print runs
 
     OrderAutomationSettings settings_;

@@ -7,7 +7,9 @@
 #include "hold_points.h"
 #include "core/network/api_exception.h"
 #include "core/storage/serial_file_writer.h"
+#include "core/async/exit_work.h"
 #include "features/orders/presentation/active_orders_controller.h"
+#include "features/orders/presentation/past_orders_controller.h"
 #include "features/printing/presentation/printer_controller.h"
 #include "manual_clock.h"
 #include "recording_notification_service.h"
@@ -69,8 +71,9 @@ struct Rig {
     FakeOrdersRepository repository;
     FakePrintService printService;
     std::unique_ptr<PrinterController> printer;
-    // The active orders page's controller, sharing its record of local changes with the automation.
+    // The order pages' controllers, sharing their record of local changes with the automation.
     std::unique_ptr<ActiveOrdersController> active;
+    std::unique_ptr<PastOrdersController> past;
     RecordingNotificationService *notifications = nullptr;
     std::unique_ptr<OrderAutomationController> controller;
     QList<QList<OrderPreview>> reported;
@@ -84,8 +87,33 @@ struct Rig {
         printService.printers = {printerNamed(u"ipp://mutfak"_s, u"Mutfak"_s, true, true)};
         printer = std::make_unique<PrinterController>(printService);
         VELNORA_AWAIT(printer->initialize());
-        active = std::make_unique<ActiveOrdersController>(repository);
+        makeLists();
         make();
+    }
+
+    void makeLists()
+    {
+        past.reset();
+        active = std::make_unique<ActiveOrdersController>(repository);
+        past = std::make_unique<PastOrdersController>(repository, active->orderChanges());
+    }
+
+    // The panel closed and started again on the same settings file: new lists, a new automation.
+    void startAgain()
+    {
+        if (controller)
+            controller->dispose();
+        controller.reset();
+        makeLists();
+        make();
+    }
+
+    // "Fiş Yazdır" on the active or the past orders page.
+    QCoro::Task<bool> printByHand(const QString &page, const OrderPreview &order)
+    {
+        if (page == u"past")
+            return past->printByHand(*printer, order);
+        return active->printByHand(*printer, order);
     }
 
     void make()
@@ -828,9 +856,12 @@ private slots:
         auto check = rig.controller->checkNow();
         QTRY_VERIFY(holds.isHolding());
         QCOMPARE(rig.jobsOf(7), 1);
-        // The staff print 8 from the page in the gap.
-        QVERIFY(VELNORA_AWAIT(rig.active->printByHand(*rig.printer, preparing(8))));
+        // The staff print 8 from the page in the gap; its ledger entry may queue behind the held write.
+        QCoro::Task<bool> byHand = rig.active->printByHand(*rig.printer, preparing(8));
+        QTRY_VERIFY(byHand.isReady() || writer->queuedOperations() > 0);
+        QCOMPARE(rig.jobsOf(8), 1);
         holds.release();
+        QVERIFY(VELNORA_AWAIT(std::move(byHand)));
         VELNORA_AWAIT(std::move(check));
         rig.settle();
         writer->setBeforeWrite({});
@@ -843,6 +874,213 @@ private slots:
         rig.repository.activeOrders = {preparing(9)};
         rig.check();
         QCOMPARE(rig.jobsOf(9), 2);
+    }
+
+    // "Fiş Yazdır" on an accepted order whose printed call fails, then the panel closed and
+    // started again with automatic printing on: the paper is in the printed ledger, so the new
+    // start repeats only the call, from either order page, whatever the switch said when printed.
+    void aPrintByHandWhoseCallFailedIsNotPrintedAgainAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("printingOn"); // automatic printing as the receipt was printed
+        QTest::newRow("active page, automatic printing off") << u"active"_s << false;
+        QTest::newRow("past page, automatic printing off") << u"past"_s << false;
+        QTest::newRow("active page, automatic printing on") << u"active"_s << true;
+    }
+    void aPrintByHandWhoseCallFailedIsNotPrintedAgainAtTheNextStart()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, printingOn);
+        Rig rig;
+        rig.storeCursor(10, {.autoAcceptEnabled = true, .autoPrintEnabled = printingOn});
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        // Accepted, on the active list and (once ready) the past one; no check has run since.
+        const OrderPreview accepted = order(7, page == u"past" ? OrderPreviewStatus::ready : OrderPreviewStatus::preparing);
+        rig.repository.activeOrders = {accepted};
+        rig.repository.historyOrders = {accepted};
+        rig.repository.fail(u"printed"_s, u"Sunucu hatası"_s); // answered 500
+        QVERIFY(VELNORA_AWAIT(rig.printByHand(page, accepted)));
+        QCOMPARE(rig.jobsOf(7), 1);
+        QCOMPARE(rig.repository.calls.count(u"printed 7"_s), 1);
+        const std::optional<QString> shown =
+            page == u"past" ? rig.past->errorMessage() : rig.active->errorMessage();
+        QCOMPARE(shown, std::optional(u"Fiş yazdırıldı bilgisi sunucuya kaydedilemedi."_s));
+        const QList<qint64> entered = rig.stored().locallyPrintedOrderIds();
+
+        rig.controller->dispose();
+        rig.controller.reset();
+        rig.store(rig.stored().copyWith({.autoAcceptEnabled = true, .autoPrintEnabled = true}));
+        rig.repository.failures.clear();
+        rig.startAgain();
+        rig.initialize();
+        QCOMPARE(rig.jobsOf(7), 1);
+        QCOMPARE(rig.repository.calls.count(u"printed 7"_s), 2);
+        QCOMPARE(entered, QList<qint64>{7});
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{});
+        QCOMPARE(rig.controller->settings().locallyPrintedOrderIds(), QList<qint64>{});
+    }
+
+    // How a print by hand ends in the ledger, and what the automation's next checks make of it.
+    void aPrintByHandEndsInTheLedger_data()
+    {
+        QTest::addColumn<bool>("shownPrinted"); // "Tekrar Fiş Yazdır"
+        QTest::addColumn<bool>("paper");
+        QTest::addColumn<bool>("callFails");
+        QTest::addColumn<QList<qint64>>("entry");   // after the print by hand
+        QTest::addColumn<int>("callsAtOnce");       // printed calls after a check right after it
+        QTest::addColumn<int>("jobs");              // papers in the end
+        QTest::addColumn<int>("calls");             // printed calls in the end
+        QTest::newRow("a first print, call recorded") << false << true << false << QList<qint64>{} << 1 << 1 << 1;
+        QTest::newRow("a first print, call refused") << false << true << true << QList<qint64>{7} << 1 << 1 << 2;
+        QTest::newRow("no paper") << false << false << false << QList<qint64>{} << 1 << 2 << 1;
+        QTest::newRow("a reprint, call recorded") << true << true << false << QList<qint64>{} << 1 << 1 << 1;
+        QTest::newRow("a reprint, call refused") << true << true << true << QList<qint64>{7} << 1 << 1 << 1;
+    }
+    void aPrintByHandEndsInTheLedger()
+    {
+        QFETCH(bool, shownPrinted);
+        QFETCH(bool, paper);
+        QFETCH(bool, callFails);
+        QFETCH(QList<qint64>, entry);
+        QFETCH(int, callsAtOnce);
+        QFETCH(int, jobs);
+        QFETCH(int, calls);
+        Rig rig;
+        rig.repository.keepsState = true;
+        rig.storeCursor(10, {.autoAcceptEnabled = true, .autoPrintEnabled = true});
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        const OrderPreview listed = order(7, OrderPreviewStatus::preparing, shownPrinted);
+        rig.repository.activeOrders = {listed};
+        if (callFails)
+            rig.repository.fail(u"printed"_s, u"Sunucu hatası"_s);
+        if (!paper)
+            rig.printService.answers = {false};
+        QCOMPARE(VELNORA_AWAIT(rig.active->printByHand(*rig.printer, listed)), paper);
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), entry);
+        QCOMPARE(rig.controller->settings().locallyPrintedOrderIds(), entry);
+
+        rig.check(); // a refused call is not repeated before the retry delay
+        QCOMPARE(rig.repository.calls.count(u"printed 7"_s), callsAtOnce);
+        rig.repository.failures.clear();
+        rig.pass(OrderAutomationController::retryDelay);
+        rig.pass(OrderAutomationController::retryDelay); // nothing more comes of it
+        QCOMPARE(rig.jobsOf(7), jobs);
+        QCOMPARE(rig.repository.calls.count(u"printed 7"_s), calls);
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{});
+    }
+
+    // A check that runs while a print by hand is at the printer, writing its entry or making its
+    // call leaves the order to it; the call it leaves unanswered is repeated after the delay.
+    void aCheckDuringAPrintByHandLeavesTheOrderToIt_data()
+    {
+        QTest::addColumn<QString>("holdAt");
+        QTest::addColumn<int>("callsDuring");
+        QTest::newRow("at the printer") << u"print online-C7.pdf"_s << 0;
+        QTest::newRow("writing the entry") << u"write"_s << 0;
+        QTest::newRow("during the printed call") << u"printed 7"_s << 1;
+    }
+    void aCheckDuringAPrintByHandLeavesTheOrderToIt()
+    {
+        QFETCH(QString, holdAt);
+        QFETCH(int, callsDuring);
+        Rig rig;
+        HoldPoints holds;
+        rig.repository.keepsState = true;
+        rig.storeCursor(10, {.autoAcceptEnabled = true, .autoPrintEnabled = true});
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        const std::shared_ptr<SerialFileWriter> writer = SerialFileWriter::forFile(rig.file());
+        writer->setBeforeWrite([&holds] { return holds.pass(u"write"_s); });
+        rig.repository.holds = &holds;
+        rig.printService.holds = &holds;
+        rig.repository.activeOrders = {preparing(7)};
+        rig.repository.fail(u"printed"_s, u"Sunucu hatası"_s);
+
+        holds.armAt(holdAt);
+        QCoro::Task<bool> byHand = rig.active->printByHand(*rig.printer, preparing(7));
+        QTRY_VERIFY(holds.isHolding());
+        rig.check();
+        QCOMPARE(rig.jobsOf(7), 1);
+        QCOMPARE(rig.repository.calls.count(u"printed 7"_s), callsDuring);
+        holds.release();
+        QVERIFY(VELNORA_AWAIT(std::move(byHand)));
+        writer->setBeforeWrite({});
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{7});
+
+        rig.repository.failures.clear();
+        rig.check();
+        QCOMPARE(rig.repository.calls.count(u"printed 7"_s), 1);
+        rig.pass(OrderAutomationController::retryDelay);
+        QCOMPARE(rig.repository.calls.count(u"printed 7"_s), 2);
+        QCOMPARE(rig.jobsOf(7), 1);
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{});
+    }
+
+    // The window closed while a print by hand is between its paper and its entry, or waits for
+    // its printed call: the end of the run waits for it, the entry is on disk, the next sign-in's
+    // load waits for it, and the next start repeats at most the call.
+    void closingDuringAPrintByHandKeepsItsEntry_data()
+    {
+        QTest::addColumn<QString>("holdAt");
+        QTest::addColumn<bool>("callFails");
+        QTest::addColumn<int>("calls"); // printed calls in the end
+        QTest::newRow("before the entry is written, call refused") << u"write"_s << true << 2;
+        QTest::newRow("during the printed call, call refused") << u"printed 7"_s << true << 2;
+        QTest::newRow("during the printed call, call recorded") << u"printed 7"_s << false << 1;
+    }
+    void closingDuringAPrintByHandKeepsItsEntry()
+    {
+        QFETCH(QString, holdAt);
+        QFETCH(bool, callFails);
+        QFETCH(int, calls);
+        Rig rig;
+        HoldPoints holds;
+        rig.repository.keepsState = true;
+        rig.storeCursor(10, {.autoAcceptEnabled = true, .autoPrintEnabled = true});
+        rig.repository.eventBatch = {10, {}};
+        rig.initialize();
+        const std::shared_ptr<SerialFileWriter> writer = SerialFileWriter::forFile(rig.file());
+        writer->setBeforeWrite([&holds] { return holds.pass(u"write"_s); });
+        rig.repository.holds = &holds;
+        rig.repository.activeOrders = {preparing(7)};
+        if (callFails)
+            rig.repository.fail(u"printed"_s, u"Sunucu hatası"_s);
+
+        holds.armAt(holdAt);
+        QCoro::Task<bool> byHand = rig.active->printByHand(*rig.printer, preparing(7));
+        QTRY_VERIFY(holds.isHolding());
+        QCOMPARE(rig.jobsOf(7), 1);
+        // As the dashboard closes: the lists and the automation are disposed, and the automation
+        // goes once the print has ended in its ledger.
+        rig.active->dispose();
+        rig.controller->dispose();
+        QVERIFY(rig.controller->hasPrintInFlight());
+        QVERIFY(ExitWork::instance().pending().contains(u"print by hand and its printed call"_s));
+        auto retire = [](std::unique_ptr<OrderAutomationController> automation) -> QCoro::Task<void> {
+            co_await automation->finishPrintInFlight();
+        };
+        QCoro::Task<void> retiring = retire(std::move(rig.controller));
+        rig.makeLists();
+        rig.make();
+        QCoro::Task<void> nextStart = rig.controller->initialize();
+        QVERIFY(!rig.controller->isLoaded());
+        holds.release();
+        holds.armAt(u"events 10 0"_s); // the next start's first check waits until the first run has ended
+        QVERIFY(VELNORA_AWAIT(std::move(byHand)));
+        VELNORA_AWAIT(std::move(retiring));
+        writer->setBeforeWrite({});
+        QVERIFY(!ExitWork::instance().pending().contains(u"print by hand and its printed call"_s));
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{7});
+        QTRY_VERIFY(holds.isHolding());
+        rig.repository.failures.clear();
+        holds.release();
+        VELNORA_AWAIT(std::move(nextStart));
+        rig.settle(); // the reconcile of its first check
+        QCOMPARE(rig.jobsOf(7), 1);
+        QCOMPARE(rig.repository.calls.count(u"printed 7"_s), calls);
+        QCOMPARE(rig.stored().locallyPrintedOrderIds(), QList<qint64>{});
     }
 
     void aListReadBeforeAStaffActionDoesNotUndoIt_data()
