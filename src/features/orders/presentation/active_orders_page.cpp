@@ -8,6 +8,7 @@
 #include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/spinner.h"
+#include "core/widgets/table_helpers.h"
 #include "features/orders/domain/order_money.h"
 #include "features/orders/presentation/active_orders_controller.h"
 #include "features/orders/presentation/order_page_widgets.h"
@@ -145,14 +146,14 @@ QString ActiveOrdersPage::cardTitle(const OrderPreview &order)
 
 QList<OrderPreview> ActiveOrdersPage::shownOrders(const QList<OrderPreview> &orders, const QString &search)
 {
-    const QString query = search.trimmed().toLower();
+    const QString query = searchFolded(search.trimmed());
     QList<OrderPreview> shown;
     for (const OrderPreview &order : orders) {
         if (!isActiveStatus(order.status))
             continue;
         if (!query.isEmpty()
-            && !(order.code.toLower().contains(query) || order.number.toLower().contains(query)
-                 || order.customer.toLower().contains(query) || order.platform.toLower().contains(query)))
+            && !(matchesSearch(order.code, query) || matchesSearch(order.number, query)
+                 || matchesSearch(order.customer, query) || matchesSearch(order.platform, query)))
             continue;
         shown.append(order);
     }

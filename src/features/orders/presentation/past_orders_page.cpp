@@ -241,7 +241,7 @@ QString PastOrdersPage::displayCode(const OrderPreview &order)
 QList<OrderPreview> PastOrdersPage::shownOrders(const QList<OrderPreview> &orders, bool rejectedOnly,
                                                 const QString &search)
 {
-    const QString query = search.trimmed().toLower();
+    const QString query = searchFolded(search.trimmed());
     QList<OrderPreview> shown;
     for (const OrderPreview &order : orders) {
         if (order.status == OrderPreviewStatus::waiting || order.status == OrderPreviewStatus::preparing)
@@ -249,8 +249,8 @@ QList<OrderPreview> PastOrdersPage::shownOrders(const QList<OrderPreview> &order
         if (rejectedOnly && order.rejectionReason.isEmpty())
             continue;
         if (!query.isEmpty()
-            && !(order.platform.toLower().contains(query) || displayCode(order).toLower().contains(query)
-                 || label(order.status).toLower().contains(query) || order.rejectionReason.toLower().contains(query)))
+            && !(matchesSearch(order.platform, query) || matchesSearch(displayCode(order), query)
+                 || matchesSearch(label(order.status), query) || matchesSearch(order.rejectionReason, query)))
             continue;
         shown.append(order);
     }

@@ -6,6 +6,7 @@
 #include "core/widgets/error_retry_view.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/spinner.h"
+#include "core/widgets/table_helpers.h"
 #include "features/orders/domain/order_money.h"
 #include "features/orders/presentation/order_page_widgets.h"
 #include "features/orders/presentation/returns_controller.h"
@@ -195,14 +196,14 @@ QString ReturnsPage::reasonOf(const OrderPreview &order)
 QList<OrderPreview> ReturnsPage::shownOrders(const QList<OrderPreview> &orders, const QString &filter,
                                              const QString &search)
 {
-    const QString query = search.trimmed().toLower();
+    const QString query = searchFolded(search.trimmed());
     QList<OrderPreview> shown;
     for (const OrderPreview &order : orders) {
         if (filter != u"all" && order.platformCode != filter)
             continue;
         if (!query.isEmpty()
-            && !(order.code.toLower().contains(query) || order.number.toLower().contains(query)
-                 || order.platform.toLower().contains(query) || reasonOf(order).toLower().contains(query)))
+            && !(matchesSearch(order.code, query) || matchesSearch(order.number, query)
+                 || matchesSearch(order.platform, query) || matchesSearch(reasonOf(order), query)))
             continue;
         shown.append(order);
     }

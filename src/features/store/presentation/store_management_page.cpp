@@ -277,10 +277,10 @@ QVariant StoreManagementPage::sortValue(const StorePlatform &store, int column)
 QList<StorePlatform> StoreManagementPage::shownRows(const QList<StorePlatform> &stores, const QString &search,
                                                     int column, bool ascending)
 {
-    const QString needle = search.trimmed().toLower();
+    const QString needle = searchFolded(search.trimmed());
     QList<StorePlatform> kept;
     for (const StorePlatform &store : stores) {
-        if (needle.isEmpty() || store.name.toLower().contains(needle) || store.restaurant.toLower().contains(needle))
+        if (needle.isEmpty() || matchesSearch(store.name, needle) || matchesSearch(store.restaurant, needle))
             kept.append(store);
     }
     return sortedTableRows<StorePlatform>(kept, ascending, column,

@@ -869,7 +869,7 @@ QList<ReportProduct> TableReportsPage::shownProducts() const
     const QString query = productSearch_->query();
     QList<ReportProduct> rows;
     for (const ReportProduct &product : report->productReport) {
-        if (query.isEmpty() || product.productName.toLower().contains(query))
+        if (query.isEmpty() || matchesSearch(product.productName, query))
             rows.append(product);
     }
     return sortedTableRows<ReportProduct>(rows, sortAscending_, sortColumn_, [](const ReportProduct &row, int column) {
