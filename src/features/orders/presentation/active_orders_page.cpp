@@ -5,6 +5,7 @@
 #include "core/theme/panel_style.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/error_retry_view.h"
+#include "core/widgets/scroll_position.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/spinner.h"
@@ -257,7 +258,7 @@ void ActiveOrdersPage::applyLayout()
 
 void ActiveOrdersPage::rebuildList()
 {
-    const int scrolled = listScroll_->verticalScrollBar()->value();
+    const ScrollPositionKeeper keep(listScroll_, Qt::Vertical);
     auto *content = new QWidget;
     content->setObjectName(u"activeOrderCards"_s);
     auto *layout = new QVBoxLayout(content);
@@ -296,7 +297,6 @@ void ActiveOrdersPage::rebuildList()
     retire(listScroll_->takeWidget());
     listScroll_->setWidget(content);
     content->show();
-    listScroll_->verticalScrollBar()->setValue(scrolled);
 }
 
 QWidget *ActiveOrdersPage::buildCard(const OrderPreview &order, QWidget *parent)

@@ -6,6 +6,7 @@
 #include "core/widgets/data_table.h"
 #include "core/widgets/error_retry_view.h"
 #include "core/widgets/modal_overlay.h"
+#include "core/widgets/scroll_position.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/spinner.h"
@@ -380,7 +381,7 @@ void PastOrdersPage::rebuild()
 
 void PastOrdersPage::fillCards(const QList<OrderPreview> &sorted)
 {
-    const int scrolled = cards_->verticalScrollBar()->value();
+    const ScrollPositionKeeper keep(cards_, Qt::Vertical);
     auto *list = new QWidget;
     auto *layout = new QVBoxLayout(list);
     layout->setContentsMargins(0, 0, 4, 0);
@@ -427,7 +428,6 @@ void PastOrdersPage::fillCards(const QList<OrderPreview> &sorted)
     retire(cards_->takeWidget());
     cards_->setWidget(list);
     list->show();
-    cards_->verticalScrollBar()->setValue(scrolled);
 }
 
 ModalOverlay *PastOrdersPage::openDetail(qint64 orderId)

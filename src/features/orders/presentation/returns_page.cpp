@@ -4,6 +4,7 @@
 #include "core/theme/panel_style.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/error_retry_view.h"
+#include "core/widgets/scroll_position.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/spinner.h"
 #include "core/widgets/table_helpers.h"
@@ -337,7 +338,7 @@ void ReturnsPage::fillCards(const QList<OrderPreview> &shown)
     // The cards follow the table's sort order.
     fillRows(shown);
     const QList<QVariant> order = table_->rowIds();
-    const int scrolled = cards_->verticalScrollBar()->value();
+    const ScrollPositionKeeper keep(cards_, Qt::Vertical);
     auto *list = new QWidget;
     auto *layout = new QVBoxLayout(list);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -375,7 +376,6 @@ void ReturnsPage::fillCards(const QList<OrderPreview> &shown)
     retire(cards_->takeWidget());
     cards_->setWidget(list);
     list->show();
-    cards_->verticalScrollBar()->setValue(scrolled);
 }
 
 } // namespace velnora

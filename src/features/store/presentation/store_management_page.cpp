@@ -1,3 +1,4 @@
+#include "core/widgets/scroll_position.h"
 #include "features/store/presentation/store_management_page.h"
 #include "core/widgets/panel_switch.h"
 
@@ -417,7 +418,7 @@ void StoreManagementPage::rebuild()
         table_->setRows(tableRows);
         return;
     }
-    const int position = mobileList_->verticalScrollBar()->value();
+    const ScrollPositionKeeper keep(mobileList_, Qt::Vertical);
     while (QLayoutItem *item = mobileColumn_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -425,7 +426,6 @@ void StoreManagementPage::rebuild()
     for (const StorePlatform &store : rows)
         mobileColumn_->addWidget(mobileCard(store));
     mobileColumn_->addStretch();
-    mobileList_->verticalScrollBar()->setValue(position);
 }
 
 QCoro::Task<void> StoreManagementPage::toggle(StorePlatform store, bool open)

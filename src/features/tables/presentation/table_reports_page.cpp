@@ -5,6 +5,7 @@
 #include "core/theme/panel_style.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/error_retry_view.h"
+#include "core/widgets/scroll_position.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/spinner.h"
 #include "core/widgets/table_helpers.h"
@@ -1008,7 +1009,7 @@ void TableReportsPage::rebuild()
 
 void TableReportsPage::rebuildCards(const TableReport &report)
 {
-    const int scrolled = scroll_->verticalScrollBar()->value();
+    const ScrollPositionKeeper keep(scroll_, Qt::Vertical);
     while (QLayoutItem *item = cardsLayout_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -1099,7 +1100,6 @@ void TableReportsPage::rebuildCards(const TableReport &report)
     cardsLayout_->addWidget(chart);
 
     applyPalette();
-    scroll_->verticalScrollBar()->setValue(scrolled);
 }
 
 void TableReportsPage::applyPalette()
