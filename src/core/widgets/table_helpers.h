@@ -31,7 +31,7 @@ QList<Row> sortedTableRows(const QList<Row> &rows, bool ascending, int column,
 }
 
 // The form of a text that searches compare, as Turkish users type: the four letters İ, I, ı and i
-// all become "i" (someone typing "irem" looks for "İrem", "ISIK" for "Işık", either way round),
+// all become "i" (someone typing "irem" looks for "İrem", "IŞIK" for "Işık", either way round),
 // a combining dot above an i goes, and everything else is case-folded. Only for matching: what
 // is stored, shown or sent stays as it was.
 QString searchFolded(const QString &text);

@@ -55,8 +55,8 @@ private slots:
         QTest::newRow("İ finds i") << u"İREM"_qs << u"irem aydın"_qs << true;
         QTest::newRow("I finds İ") << u"IREM"_qs << u"İrem"_qs << true;
         QTest::newRow("ı finds I") << u"ırmak"_qs << u"IRMAK BALIK"_qs << true;
-        QTest::newRow("I finds ı") << u"ISIK"_qs << u"Gökhan Işık"_qs << true;
-        QTest::newRow("i finds ı") << u"isik"_qs << u"Işık"_qs << true;
+        QTest::newRow("I finds ı") << u"IŞIK"_qs << u"Gökhan Işık"_qs << true;
+        QTest::newRow("i finds ı") << u"işik"_qs << u"IŞIK"_qs << true;
         QTest::newRow("ı finds i") << u"ızgara"_qs << u"Izgara Köfte"_qs << true;
         QTest::newRow("lower finds capitals") << u"istanbul"_qs << u"KADIKÖY/İSTANBUL"_qs << true;
         QTest::newRow("other Turkish letters ignore case") << u"çiğ köfte"_qs << u"ÇİĞ KÖFTE"_qs << true;

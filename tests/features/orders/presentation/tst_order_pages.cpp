@@ -169,7 +169,7 @@ private slots:
         QTest::newRow("code") << u"gt-55"_s << QList<qint64>{1003};
         QTest::newRow("number") << u"11005"_s << QList<qint64>{1005};
         QTest::newRow("customer in capitals") << u"GÖKHAN"_s << QList<qint64>{1003};
-        QTest::newRow("dotless ı typed as i") << u"isik"_s << QList<qint64>{1003};
+        QTest::newRow("dotless ı typed as i") << u"işik"_s << QList<qint64>{1003};
         QTest::newRow("dotless ı typed as I") << u"IŞIK"_s << QList<qint64>{1003};
         QTest::newRow("ş typed as Ş") << u"ŞÜKRÜ"_s << QList<qint64>{1001};
         QTest::newRow("platform") << u"masa qr"_s << QList<qint64>{1005};
