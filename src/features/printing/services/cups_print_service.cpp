@@ -9,10 +9,12 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -23,7 +25,7 @@ namespace {
 // libcups, opened on first use (on a worker) rather than linked: the panel starts without
 // loading it and the libraries it pulls in.
 #define VELNORA_CUPS_FUNCTIONS(F)                                                                        \
-    F(cupsLastError) F(cupsSetServer) F(httpConnect2) F(cupsServer) F(ippPort)                              \
+    F(cupsLastErrorString) F(cupsLastError) F(cupsSetServer) F(httpConnect2) F(cupsServer) F(ippPort)                              \
     F(cupsEncryption) F(cupsGetOption) F(cupsFreeDestInfo) F(cupsFreeDests) F(httpClose)                    \
     F(cupsFindDestSupported) F(ippGetCount) F(ippGetInteger) F(ippGetString)                                \
     F(cupsCopyDestInfo) F(cupsGetDestMediaBySize) F(cupsGetDestMediaDefault) F(cupsAddOption)               \
@@ -98,6 +100,25 @@ std::optional<QString> systemCause(int error, bool localServer)
     }
 }
 
+// The system error behind libcups's last failure on this thread: `captured` when it is one the
+// panel names, else the one whose system text libcups kept (errno itself does not outlive the
+// clean-up of a failed connection).
+int systemErrorOf(int captured)
+{
+    static constexpr int known[] = {ENOENT, ECONNREFUSED, EHOSTDOWN, EHOSTUNREACH, ENETDOWN,
+                                    ENETUNREACH, ETIMEDOUT, EACCES, EPERM};
+    if (std::find(std::begin(known), std::end(known), captured) != std::end(known))
+        return captured;
+    const char *kept = cupsApi().cupsLastErrorString();
+    if (!kept)
+        return 0;
+    for (int error : known) {
+        if (std::strcmp(kept, std::strerror(error)) == 0)
+            return error;
+    }
+    return 0;
+}
+
 bool serverIsLocal()
 {
     const char *server = cupsApi().cupsServer();
@@ -123,7 +144,7 @@ std::optional<QString> requestCause(http_t *http)
         return QStringLiteral("belge biçimi desteklenmiyor");
     case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
         if (http) {
-            if (std::optional<QString> cause = systemCause(cupsApi().httpError(http), serverIsLocal()))
+            if (std::optional<QString> cause = systemCause(systemErrorOf(cupsApi().httpError(http)), serverIsLocal()))
                 return cause;
         }
         return QStringLiteral("yazdırma servisi yanıt vermiyor");
@@ -142,7 +163,7 @@ QString connectFailureText(int error)
 {
     if (!cupsApi().loaded)
         return cupsApi().loadError;
-    return withCause(QStringLiteral("CUPS sunucusuna bağlanılamadı"), systemCause(error, serverIsLocal()));
+    return withCause(QStringLiteral("CUPS sunucusuna bağlanılamadı"), systemCause(systemErrorOf(error), serverIsLocal()));
 }
 
 QString requestFailureText(const QString &text, http_t *http)
