@@ -8,6 +8,9 @@
 #include "features/printing/services/print_service.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -191,6 +194,67 @@ struct OwnQueue {
 
 struct StoppedQueue : OwnQueue {
     StoppedQueue() : OwnQueue(true) {}
+};
+
+// A cupsd of the test's own without any queue, listening on a socket in `folder` only. Skipped
+// (not ready) where cupsd is not installed.
+class EmptyScheduler {
+public:
+    explicit EmptyScheduler(const QString &folder) : folder_(folder)
+    {
+        const QString cupsd = adminTool(QStringLiteral("cupsd"));
+        if (!QFileInfo(cupsd).isExecutable())
+            return;
+        const QDir dir(folder_);
+        for (const char *sub : {"spool/tmp", "cache", "state", "log"})
+            dir.mkpath(QString::fromLatin1(sub));
+        QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        write(QStringLiteral("cupsd.conf"), QStringLiteral("LogLevel warn\nListen %1\nBrowsing No\nDefaultAuthType None\n"
+                                                           "WebInterface No\n<Location />\n  Order allow,deny\n"
+                                                           "  Allow all\n</Location>\n")
+                                                .arg(socket()));
+        write(QStringLiteral("cups-files.conf"),
+              QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nTempDir %1/spool/tmp\nCacheDir %1/cache\n"
+                             "StateDir %1/state\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
+                             "PageLog %1/log/page_log\n")
+                  .arg(folder_));
+        process_.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), dir.filePath(QStringLiteral("cupsd.conf")),
+                               QStringLiteral("-s"), dir.filePath(QStringLiteral("cups-files.conf"))});
+        if (!process_.waitForStarted(10000))
+            return;
+        // Ready once it answers; a scheduler without queues lists none.
+        QTRY_VERIFY_WITH_TIMEOUT(runAdminTool(QStringLiteral("lpstat"), {QStringLiteral("-h"), socket(), QStringLiteral("-r")})
+                                     || process_.state() != QProcess::Running,
+                                 20000);
+        ready_ = process_.state() == QProcess::Running;
+    }
+    ~EmptyScheduler()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(10000))
+                process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    EmptyScheduler(const EmptyScheduler &) = delete;
+    EmptyScheduler &operator=(const EmptyScheduler &) = delete;
+
+    bool ready() const { return ready_; }
+    QString socket() const { return QDir(folder_).filePath(QStringLiteral("cups.sock")); }
+
+private:
+    void write(const QString &name, const QString &text)
+    {
+        QFile file(QDir(folder_).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+
+    QString folder_;
+    QProcess process_;
+    bool ready_ = false;
 };
 
 // CUPS on a given server, with a fixed printer list: a stalled scheduler lists nothing.

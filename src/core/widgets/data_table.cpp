@@ -2,6 +2,7 @@
 
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/scroll_position.h"
 #include "core/widgets/table_helpers.h"
 
 #include <QAbstractTableModel>
@@ -383,16 +384,15 @@ void DataTable::applySort(QList<DataTableRow> rows)
         });
     }
     const QVariant selected = selectedRowId();
-    const int horizontal = view_->horizontalScrollBar()->value();
-    const int vertical = view_->verticalScrollBar()->value();
-    clearCellWidgets();
-    hoveredRow_ = -1;
-    model_->replace(std::move(rows));
-    view_->doItemsLayout();
-    if (selected.isValid())
-        selectRow(selected); // before the scroll position: selecting scrolls to the row
-    view_->horizontalScrollBar()->setValue(horizontal);
-    view_->verticalScrollBar()->setValue(vertical);
+    {
+        const ScrollPositionKeeper keep(view_);
+        clearCellWidgets();
+        hoveredRow_ = -1;
+        model_->replace(std::move(rows));
+        view_->doItemsLayout();
+        if (selected.isValid())
+            selectRow(selected); // before the scroll position: selecting scrolls to the row
+    }
     view_->horizontalHeader()->viewport()->update();
     refreshCellWidgets();
 }

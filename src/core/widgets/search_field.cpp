@@ -2,6 +2,7 @@
 
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/table_helpers.h"
 
 #include <QAction>
 
@@ -34,6 +35,11 @@ void SearchField::setPanelPalette(const PanelPalette &palette)
     QPalette colours = this->palette();
     colours.setColor(QPalette::PlaceholderText, palette.hint());
     setPalette(colours);
+}
+
+QString SearchField::query() const
+{
+    return searchFolded(text().trimmed());
 }
 
 } // namespace velnora

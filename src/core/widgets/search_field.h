@@ -15,8 +15,8 @@ public:
 
     void setPanelPalette(const PanelPalette &palette);
 
-    // The text trimmed and lower-cased without locale rules, as the pages match it.
-    QString query() const { return text().trimmed().toLower(); }
+    // The text trimmed and passed through searchFolded, as the pages match it (matchesSearch).
+    QString query() const;
 
 private:
     QAction *icon_ = nullptr;

@@ -109,6 +109,30 @@ int compareTableValues(const QVariant &a, const QVariant &b)
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
+QString searchFolded(const QString &text)
+{
+    // Composed first, so that an I followed by a combining dot is the one letter İ.
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    QString folded;
+    folded.reserve(composed.size());
+    for (const QChar c : composed) {
+        const char16_t unit = c.unicode();
+        if (unit == u'I' || unit == u'i' || unit == u'\u0130' || unit == u'\u0131') {
+            folded += u'i';
+        } else if (unit == u'\u0307' && folded.endsWith(u'i')) {
+            continue; // the dot of a decomposed İ
+        } else {
+            folded += c;
+        }
+    }
+    return folded.toCaseFolded();
+}
+
+bool matchesSearch(const QString &text, const QString &foldedQuery)
+{
+    return foldedQuery.isEmpty() || searchFolded(text).contains(foldedQuery);
+}
+
 QWidget *rightAlignedTableCell(QWidget *content, QWidget *parent)
 {
     auto *cell = new QWidget(parent);

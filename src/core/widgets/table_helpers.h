@@ -30,6 +30,16 @@ QList<Row> sortedTableRows(const QList<Row> &rows, bool ascending, int column,
     return sorted;
 }
 
+// The form of a text that searches compare, as Turkish users type: the four letters İ, I, ı and i
+// all become "i" (someone typing "irem" looks for "İrem", "IŞIK" for "Işık", either way round),
+// a combining dot above an i goes, and everything else is case-folded. Only for matching: what
+// is stored, shown or sent stays as it was.
+QString searchFolded(const QString &text);
+
+// Whether `text` holds `foldedQuery` (a query already passed through searchFolded) under the
+// search folding; an empty query matches everything.
+bool matchesSearch(const QString &text, const QString &foldedQuery);
+
 // Wraps `content` so that it sits at the right edge of its cell, vertically centred.
 QWidget *rightAlignedTableCell(QWidget *content, QWidget *parent = nullptr);
 

@@ -44,6 +44,41 @@ private slots:
         QCOMPARE(descending, (QList<QVariant>{QVariant(10), QVariant(3), QVariant(1.5), QVariant()}));
         QCOMPARE(rows.at(0), QVariant(3));
     }
+
+    // The search folding is a table of cases: what staff type against what the list holds.
+    void searchFoldingIsATableOfCases_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("i finds İ") << u"irem"_qs << u"İrem Aydın"_qs << true;
+        QTest::newRow("İ finds i") << u"İREM"_qs << u"irem aydın"_qs << true;
+        QTest::newRow("I finds İ") << u"IREM"_qs << u"İrem"_qs << true;
+        QTest::newRow("ı finds I") << u"ırmak"_qs << u"IRMAK BALIK"_qs << true;
+        QTest::newRow("I finds ı") << u"IŞIK"_qs << u"Gökhan Işık"_qs << true;
+        QTest::newRow("i finds ı") << u"işik"_qs << u"IŞIK"_qs << true;
+        QTest::newRow("ı finds i") << u"ızgara"_qs << u"Izgara Köfte"_qs << true;
+        QTest::newRow("lower finds capitals") << u"istanbul"_qs << u"KADIKÖY/İSTANBUL"_qs << true;
+        QTest::newRow("other Turkish letters ignore case") << u"çiğ köfte"_qs << u"ÇİĞ KÖFTE"_qs << true;
+        QTest::newRow("capitals find lower") << u"ŞÜKRÜ"_qs << u"Şükrü Öztürk"_qs << true;
+        QTest::newRow("decomposed İ in the list") << u"irem"_qs << u"I\u0307rem"_qs << true;
+        QTest::newRow("decomposed İ typed") << u"i\u0307rem"_qs << u"IREM"_qs << true;
+        QTest::newRow("empty query") << QString() << u"Masa 1"_qs << true;
+        QTest::newRow("spaces count") << u"masa 1"_qs << u"MASA 12"_qs << true;
+        QTest::newRow("another letter") << u"irem"_qs << u"Erem"_qs << false;
+        QTest::newRow("ş is not s") << u"sukru"_qs << u"Şükrü"_qs << false;
+        QTest::newRow("missing word") << u"kebap"_qs << u"Kasap"_qs << false;
+    }
+    void searchFoldingIsATableOfCases()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, listed);
+        QFETCH(bool, found);
+        QCOMPARE(matchesSearch(listed, searchFolded(typed)), found);
+        // Either way round.
+        if (!typed.isEmpty() && typed.size() == listed.size())
+            QCOMPARE(matchesSearch(typed, searchFolded(listed)), found);
+    }
 };
 
 VELNORA_TEST_MAIN(TestTableHelpers)

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <QCoroTimer>
@@ -494,6 +496,45 @@ private slots:
         QTRY_COMPARE(shown.snack(), u"Bağlantı kurulamadı."_s);
         QTRY_COMPARE(shown.snack(), u"Tamam."_s);
         QCOMPARE(repository.tests, 1);
+    }
+
+    // A test on a lower card changes that card: the list stays where it was, the card in view.
+    void aChangedCardKeepsTheListWhereItWas_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1300;
+        QTest::newRow("narrow") << 690;
+    }
+    void aChangedCardKeepsTheListWhereItWas()
+    {
+        QFETCH(int, width);
+        FakeIntegrationsRepository repository;
+        repository.serverList = sampleRecords();
+        for (int id = 6; id <= 9; ++id) {
+            IntegrationRecord more = record(id, id % 2 ? u"getir"_s : u"trendyol"_s, u"Şube "_s + QString::number(id));
+            more.isActive = true;
+            repository.serverList.append(more);
+        }
+        IntegrationsController controller(repository);
+        awaitResult(controller.load());
+        PageWindow shown(&controller, width);
+        auto *list = shown.find<QScrollArea>(u"integrationsList"_s);
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        list->ensureWidgetVisible(shown.find(u"integrationCard-9"_s), 0, 0);
+        const int scrolled = bar->value();
+        QVERIFY(scrolled > 0);
+        QVERIFY(!grabAsShown(shown.window).isNull());
+
+        shown.button(u"integrationTest-"_s, 9)->click();
+        QTRY_COMPARE(shown.snack(), u"Tamam."_s); // the test is over and the cards are rebuilt
+        const QImage after = grabAsShown(shown.window);
+        QVERIFY(!after.isNull());
+        QCOMPARE(bar->value(), scrolled);
+        QWidget *card = shown.find(u"integrationCard-9"_s);
+        const QRect onViewport(card->mapTo(list->viewport(), QPoint()), card->size());
+        QVERIFY2(list->viewport()->rect().intersects(onViewport), "the changed card is out of view");
+        QVERIFY(!saveImage(after, u"integrations_after_test_"_s + QString::number(width)).isEmpty());
     }
 
     void draftsBecomeBodies_data()

@@ -5,6 +5,7 @@
 #include "core/platform/process_end.h"
 #include "features/printing/domain/print_errors.h"
 #include "features/printing/presentation/printer_controller.h"
+#include "features/printing/presentation/printer_settings_page.h"
 #include "features/printing/services/cups_print_service.h"
 
 #include "await_result.h"
@@ -12,13 +13,18 @@
 #include "pdf_tools.h"
 #include "print_schedulers.h"
 #include "sample_receipts.h"
+#include "screenshot.h"
 #include "test_environment.h"
 #include "test_main.h"
 
+#include <QLabel>
 #include <QProcess>
 #include <QtTest>
 
 #include <cstdio>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace velnora;
 using namespace velnora::test;
@@ -101,8 +107,10 @@ class TestCupsPrinting : public QObject {
 private slots:
     void init()
     {
-        // A silent scheduler of the test's own needs no cupsd.
-        if (QTest::currentDataTag() == QLatin1String("silent scheduler"))
+        // A silent scheduler of the test's own needs no cupsd, nor do the cases that bring their own.
+        if (QTest::currentDataTag() == QLatin1String("silent scheduler")
+            || QLatin1String(QTest::currentTestFunction()) == QLatin1String("anEmptySchedulerShowsTheNoPrinterBox")
+            || QLatin1String(QTest::currentTestFunction()) == QLatin1String("aMissingSchedulerIsSaidInTurkish"))
             return;
         if (qEnvironmentVariableIsEmpty("CUPS_SERVER"))
             QSKIP("CUPS_SERVER is not set: run the tests through scripts/with-test-services.sh, which starts a "
@@ -139,6 +147,79 @@ private slots:
         QVERIFY(controller.lastError()->startsWith(QStringLiteral("Bilgisayara bağlı yazıcılar alınamadı: ")));
         QCOMPARE(VELNORA_AWAIT(controller.printTableTest()), false);
         QCOMPARE(*controller.lastError(), QStringLiteral("Bilgisayarda kullanılabilir yazıcı bulunamadı."));
+    }
+
+    // A scheduler without any queue answers the list with an error ("No destinations added."):
+    // the page shows its no-printer box, no failure.
+    void anEmptySchedulerShowsTheNoPrinterBox()
+    {
+        TestEnvironment environment;
+        EmptyScheduler scheduler(QDir(environment.root()).filePath(QStringLiteral("empty-cups")));
+        if (!scheduler.ready())
+            QSKIP("cupsd is not installed or did not start");
+        CupsPrintService service(scheduler.socket());
+        auto listed = awaitResult(service.listPrinters());
+        QVERIFY2(!listed.error, qPrintable(printFailureText(listed.error)));
+        QVERIFY(listed.value && listed.value->isEmpty());
+
+        PrinterController controller(service);
+        VELNORA_AWAIT(controller.initialize());
+        QVERIFY2(!controller.lastError(), qPrintable(controller.lastError().value_or(QString())));
+        PrinterSettingsPage page(PanelPalette(false), controller);
+        page.resize(1300, 820);
+        const QImage shown = grabAsShown(page);
+        QVERIFY(!shown.isNull());
+        auto *box = page.findChild<QLabel *>(QStringLiteral("printerListMessage"));
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Kurulu yazıcı bulunamadı. Sistem ayarlarının Yazıcılar bölümünden ya da "
+                                             "http://localhost:631 adresinden bir yazıcı ekleyin."));
+        QVERIFY(QRect(QPoint(0, 0), shown.size() / shown.devicePixelRatio())
+                    .contains(QRect(box->mapTo(&page, QPoint(0, 0)), box->size())));
+        QVERIFY(!saveImage(shown, QStringLiteral("printer_page_empty_scheduler")).isEmpty());
+    }
+
+    // A scheduler that is not there is said in Turkish: the panel's text and a Turkish cause,
+    // never libcups's English ("No such file or directory", "Host is down").
+    void aMissingSchedulerIsSaidInTurkish_data()
+    {
+        QTest::addColumn<bool>("socketFile");
+        QTest::newRow("no socket file") << false;
+        QTest::newRow("a socket nobody listens on") << true;
+    }
+    void aMissingSchedulerIsSaidInTurkish()
+    {
+        QFETCH(bool, socketFile);
+        TestEnvironment environment;
+        const QString path = QDir(environment.root()).filePath(QStringLiteral("no-cupsd.sock"));
+        int unbound = -1;
+        if (socketFile) {
+            // Bound but never listening: a connection to it is refused.
+            unbound = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray bytes = QFile::encodeName(path);
+            QVERIFY(size_t(bytes.size()) < sizeof(address.sun_path));
+            qstrcpy(address.sun_path, bytes.constData());
+            QCOMPARE(::bind(unbound, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+        }
+        const QString said = QStringLiteral("CUPS sunucusuna bağlanılamadı (yazdırma servisi çalışmıyor).");
+        CupsPrintService service(path);
+        auto listed = awaitResult(service.listPrinters());
+        PrintLayoutCallback never = [](PageFormat) -> QCoro::Task<QByteArray> { co_return QByteArray("%PDF-1.4"); };
+        auto printed = awaitResult(service.directPrint(printerQueue(), never, QStringLiteral("x.pdf"),
+                                                       PageFormat{200, 300, 0, 0, 0, 0}, nullptr));
+        PrinterController controller(service);
+        VELNORA_AWAIT(controller.initialize());
+        PrinterSettingsPage page(PanelPalette(false), controller);
+        page.resize(1300, 820);
+        QVERIFY(!grabAsShown(page).isNull());
+        auto *box = page.findChild<QLabel *>(QStringLiteral("printerListMessage"));
+        if (unbound >= 0)
+            ::close(unbound);
+        QCOMPARE(printFailureText(listed.error), said);
+        QCOMPARE(printFailureText(printed.error), said);
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Bilgisayara bağlı yazıcılar alınamadı: ") + said);
     }
 
     // Two copies of each receipt kind come out as two one-page PDFs of the paper's width and the
@@ -287,7 +368,7 @@ private slots:
         clock.advance(printSubmissionLimit);
         QTRY_VERIFY_WITH_TIMEOUT(printing.isReady(), 10000);
         QCOMPARE(awaitResult(std::move(printing)).value, std::optional(true));
-        QCOMPARE(controller.lastError(), std::nullopt);
+        QVERIFY2(!controller.lastError(), qPrintable(controller.lastError().value_or(QString())));
         QVERIFY(!controller.printing());
         QVERIFY(queue.jobs(QStringLiteral("not-completed")).isEmpty());
         QCOMPARE(outputsFor(QStringLiteral("CUPSONL7"), earlier).size(), 1);

@@ -104,8 +104,8 @@ private slots:
         QTest::addColumn<bool>("listFails");
         QTest::addColumn<QString>("message");
         QTest::newRow("no queue") << false
-                                  << "Kurulu yazıcı bulunamadı. Windows Ayarlar > Yazıcılar ve tarayıcılar bölümünden "
-                                     "bir yazıcı ekleyin.";
+                                  << "Kurulu yazıcı bulunamadı. Sistem ayarlarının Yazıcılar bölümünden ya da "
+                                     "http://localhost:631 adresinden bir yazıcı ekleyin.";
         QTest::newRow("list failed") << true << "Bilgisayara bağlı yazıcılar alınamadı: Scheduler is not running.";
     }
     void saysSoWithoutPrinters()

@@ -3,6 +3,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/diagnostics/connectivity_diagnostics_service.h"
 #include "core/theme/icon_font.h"
+#include "core/widgets/scroll_position.h"
 #include "core/widgets/spinner.h"
 #include "core/theme/panel_style.h"
 
@@ -169,7 +170,7 @@ void ConnectivityLogsPage::rebuild()
     scroll_->setVisible(!entries.isEmpty());
 
     // The cards are made anew; the scroll position stays.
-    const int position = scroll_->verticalScrollBar()->value();
+    const ScrollPositionKeeper keep(scroll_, Qt::Vertical);
     while (QLayoutItem *item = list_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -177,8 +178,6 @@ void ConnectivityLogsPage::rebuild()
     for (const ConnectivityIncident &incident : entries)
         list_->addWidget(card(incident));
     list_->addStretch();
-    scroll_->widget()->adjustSize();
-    scroll_->verticalScrollBar()->setValue(position);
 }
 
 } // namespace velnora

@@ -4,6 +4,7 @@
 #include "core/theme/icon_font.h"
 #include "core/update/update_controller.h"
 #include "core/update/update_exception.h"
+#include "core/widgets/scroll_position.h"
 #include "core/widgets/spinner.h"
 #include "core/theme/panel_style.h"
 
@@ -210,7 +211,7 @@ void UpdateNotesPage::rebuildList()
         return; // same cards: keep them, and the scroll position with them
     built_ = inputs;
 
-    const int position = scroll_->verticalScrollBar()->value();
+    const ScrollPositionKeeper keep(scroll_, Qt::Vertical);
     // The old cards leave the page now and are deleted later: a rollback button may be the one
     // whose press led here.
     while (QLayoutItem *item = list_->takeAt(0)) {
@@ -226,8 +227,6 @@ void UpdateNotesPage::rebuildList()
                                      inputs.busy));
     }
     list_->addStretch();
-    scroll_->widget()->adjustSize();
-    scroll_->verticalScrollBar()->setValue(position);
 }
 
 QWidget *UpdateNotesPage::releaseCard(const UpdateReleaseNotes &release, bool newest, bool offersRollback, bool busy)

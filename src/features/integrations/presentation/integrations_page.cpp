@@ -9,6 +9,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/network_image.h"
+#include "core/widgets/scroll_position.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/spinner.h"
 #include "core/widgets/table_helpers.h"
@@ -367,7 +368,7 @@ void IntegrationsPage::rebuild()
 
     const bool wide = isWideCard();
     builtWide_ = wide;
-    const int position = scroll_->verticalScrollBar()->value();
+    const ScrollPositionKeeper keep(scroll_, Qt::Vertical);
     while (QLayoutItem *item = list_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -375,8 +376,6 @@ void IntegrationsPage::rebuild()
     for (const IntegrationRecord &record : records)
         list_->addWidget(card(IntegrationItem::fromRecord(record), wide));
     list_->addStretch();
-    scroll_->widget()->adjustSize();
-    scroll_->verticalScrollBar()->setValue(position);
 }
 
 ModalOverlay *IntegrationsPage::openEditor(QWidget *context, const std::optional<IntegrationItem> &item,

@@ -5,9 +5,11 @@
 #include "core/theme/panel_style.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/error_retry_view.h"
+#include "core/widgets/scroll_position.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/spinner.h"
+#include "core/widgets/table_helpers.h"
 #include "features/orders/domain/order_money.h"
 #include "features/orders/presentation/active_orders_controller.h"
 #include "features/orders/presentation/order_page_widgets.h"
@@ -145,14 +147,14 @@ QString ActiveOrdersPage::cardTitle(const OrderPreview &order)
 
 QList<OrderPreview> ActiveOrdersPage::shownOrders(const QList<OrderPreview> &orders, const QString &search)
 {
-    const QString query = search.trimmed().toLower();
+    const QString query = searchFolded(search.trimmed());
     QList<OrderPreview> shown;
     for (const OrderPreview &order : orders) {
         if (!isActiveStatus(order.status))
             continue;
         if (!query.isEmpty()
-            && !(order.code.toLower().contains(query) || order.number.toLower().contains(query)
-                 || order.customer.toLower().contains(query) || order.platform.toLower().contains(query)))
+            && !(matchesSearch(order.code, query) || matchesSearch(order.number, query)
+                 || matchesSearch(order.customer, query) || matchesSearch(order.platform, query)))
             continue;
         shown.append(order);
     }
@@ -256,7 +258,7 @@ void ActiveOrdersPage::applyLayout()
 
 void ActiveOrdersPage::rebuildList()
 {
-    const int scrolled = listScroll_->verticalScrollBar()->value();
+    const ScrollPositionKeeper keep(listScroll_, Qt::Vertical);
     auto *content = new QWidget;
     content->setObjectName(u"activeOrderCards"_s);
     auto *layout = new QVBoxLayout(content);
@@ -295,7 +297,6 @@ void ActiveOrdersPage::rebuildList()
     retire(listScroll_->takeWidget());
     listScroll_->setWidget(content);
     content->show();
-    listScroll_->verticalScrollBar()->setValue(scrolled);
 }
 
 QWidget *ActiveOrdersPage::buildCard(const OrderPreview &order, QWidget *parent)

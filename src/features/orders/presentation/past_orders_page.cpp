@@ -6,6 +6,7 @@
 #include "core/widgets/data_table.h"
 #include "core/widgets/error_retry_view.h"
 #include "core/widgets/modal_overlay.h"
+#include "core/widgets/scroll_position.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/spinner.h"
@@ -241,7 +242,7 @@ QString PastOrdersPage::displayCode(const OrderPreview &order)
 QList<OrderPreview> PastOrdersPage::shownOrders(const QList<OrderPreview> &orders, bool rejectedOnly,
                                                 const QString &search)
 {
-    const QString query = search.trimmed().toLower();
+    const QString query = searchFolded(search.trimmed());
     QList<OrderPreview> shown;
     for (const OrderPreview &order : orders) {
         if (order.status == OrderPreviewStatus::waiting || order.status == OrderPreviewStatus::preparing)
@@ -249,8 +250,8 @@ QList<OrderPreview> PastOrdersPage::shownOrders(const QList<OrderPreview> &order
         if (rejectedOnly && order.rejectionReason.isEmpty())
             continue;
         if (!query.isEmpty()
-            && !(order.platform.toLower().contains(query) || displayCode(order).toLower().contains(query)
-                 || label(order.status).toLower().contains(query) || order.rejectionReason.toLower().contains(query)))
+            && !(matchesSearch(order.platform, query) || matchesSearch(displayCode(order), query)
+                 || matchesSearch(label(order.status), query) || matchesSearch(order.rejectionReason, query)))
             continue;
         shown.append(order);
     }
@@ -380,7 +381,7 @@ void PastOrdersPage::rebuild()
 
 void PastOrdersPage::fillCards(const QList<OrderPreview> &sorted)
 {
-    const int scrolled = cards_->verticalScrollBar()->value();
+    const ScrollPositionKeeper keep(cards_, Qt::Vertical);
     auto *list = new QWidget;
     auto *layout = new QVBoxLayout(list);
     layout->setContentsMargins(0, 0, 4, 0);
@@ -427,7 +428,6 @@ void PastOrdersPage::fillCards(const QList<OrderPreview> &sorted)
     retire(cards_->takeWidget());
     cards_->setWidget(list);
     list->show();
-    cards_->verticalScrollBar()->setValue(scrolled);
 }
 
 ModalOverlay *PastOrdersPage::openDetail(qint64 orderId)

@@ -4,8 +4,10 @@
 #include "core/theme/panel_style.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/error_retry_view.h"
+#include "core/widgets/scroll_position.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/spinner.h"
+#include "core/widgets/table_helpers.h"
 #include "features/orders/domain/order_money.h"
 #include "features/orders/presentation/order_page_widgets.h"
 #include "features/orders/presentation/returns_controller.h"
@@ -195,14 +197,14 @@ QString ReturnsPage::reasonOf(const OrderPreview &order)
 QList<OrderPreview> ReturnsPage::shownOrders(const QList<OrderPreview> &orders, const QString &filter,
                                              const QString &search)
 {
-    const QString query = search.trimmed().toLower();
+    const QString query = searchFolded(search.trimmed());
     QList<OrderPreview> shown;
     for (const OrderPreview &order : orders) {
         if (filter != u"all" && order.platformCode != filter)
             continue;
         if (!query.isEmpty()
-            && !(order.code.toLower().contains(query) || order.number.toLower().contains(query)
-                 || order.platform.toLower().contains(query) || reasonOf(order).toLower().contains(query)))
+            && !(matchesSearch(order.code, query) || matchesSearch(order.number, query)
+                 || matchesSearch(order.platform, query) || matchesSearch(reasonOf(order), query)))
             continue;
         shown.append(order);
     }
@@ -336,7 +338,7 @@ void ReturnsPage::fillCards(const QList<OrderPreview> &shown)
     // The cards follow the table's sort order.
     fillRows(shown);
     const QList<QVariant> order = table_->rowIds();
-    const int scrolled = cards_->verticalScrollBar()->value();
+    const ScrollPositionKeeper keep(cards_, Qt::Vertical);
     auto *list = new QWidget;
     auto *layout = new QVBoxLayout(list);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -374,7 +376,6 @@ void ReturnsPage::fillCards(const QList<OrderPreview> &shown)
     retire(cards_->takeWidget());
     cards_->setWidget(list);
     list->show();
-    cards_->verticalScrollBar()->setValue(scrolled);
 }
 
 } // namespace velnora

@@ -401,7 +401,8 @@ void PrinterSettingsPage::syncPrinterList()
     badges_->setVisible(!printers.isEmpty());
     if (printers.isEmpty()) {
         listMessage_->setText(controller_.lastError().value_or(
-            u"Kurulu yazıcı bulunamadı. Windows Ayarlar > Yazıcılar ve tarayıcılar bölümünden bir yazıcı ekleyin."_s));
+            u"Kurulu yazıcı bulunamadı. Sistem ayarlarının Yazıcılar bölümünden ya da http://localhost:631 adresinden "
+            u"bir yazıcı ekleyin."_s));
     }
     if (badgePrinters_ != printers)
         rebuildBadges();

@@ -9,10 +9,14 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 namespace velnora {
 
@@ -21,14 +25,14 @@ namespace {
 // libcups, opened on first use (on a worker) rather than linked: the panel starts without
 // loading it and the libraries it pulls in.
 #define VELNORA_CUPS_FUNCTIONS(F)                                                                        \
-    F(cupsLastErrorString) F(cupsLastError) F(cupsSetServer) F(httpConnect2) F(cupsServer) F(ippPort)       \
+    F(cupsLastErrorString) F(cupsLastError) F(cupsSetServer) F(httpConnect2) F(cupsServer) F(ippPort)                              \
     F(cupsEncryption) F(cupsGetOption) F(cupsFreeDestInfo) F(cupsFreeDests) F(httpClose)                    \
     F(cupsFindDestSupported) F(ippGetCount) F(ippGetInteger) F(ippGetString)                                \
     F(cupsCopyDestInfo) F(cupsGetDestMediaBySize) F(cupsGetDestMediaDefault) F(cupsAddOption)               \
     F(cupsCreateDestJob) F(cupsFreeOptions) F(cupsCancelDestJob) F(cupsStartDestDocument)                   \
     F(cupsWriteRequestData) F(cupsFinishDestDocument) F(cupsGetDests2) F(pwgMediaForPWG) F(httpSetTimeout)   \
     F(cupsGetDest) F(cupsCopyDest) F(ippNewRequest) F(ippAddString) F(ippAddInteger) F(cupsDoRequest)          \
-    F(ippFindAttribute) F(ippDelete) F(cupsUser)
+    F(ippFindAttribute) F(ippDelete) F(cupsUser) F(httpError)
 
 struct CupsApi {
 #define VELNORA_CUPS_POINTER(name) decltype(&::name) name = nullptr;
@@ -44,7 +48,7 @@ const CupsApi &cupsApi()
         CupsApi loading;
         void *library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
         if (!library) {
-            loading.loadError = QStringLiteral("CUPS kitaplığı yüklenemedi: ") + QString::fromLocal8Bit(dlerror());
+            loading.loadError = QStringLiteral("CUPS kitaplığı yüklenemedi.");
             return loading;
         }
         bool complete = true;
@@ -69,12 +73,102 @@ struct StepError {
     QString message;
 };
 
-QString cupsErrorText()
+// libcups's own failure texts are English (strerror's and the scheduler's): the panel shows its
+// own text, with a Turkish cause when the failure is one of these.
+std::optional<QString> systemCause(int error, bool localServer)
+{
+    switch (error) {
+    case ENOENT:
+    case ECONNREFUSED:
+    case EHOSTDOWN:
+        // On a local socket all three mean that no scheduler listens there.
+        if (localServer)
+            return QStringLiteral("yazdırma servisi çalışmıyor");
+        return error == ECONNREFUSED ? QStringLiteral("bağlantı reddedildi") : QStringLiteral("sunucuya ulaşılamıyor");
+    case EHOSTUNREACH:
+        return QStringLiteral("sunucuya ulaşılamıyor");
+    case ENETDOWN:
+    case ENETUNREACH:
+        return QStringLiteral("ağ bağlantısı yok");
+    case ETIMEDOUT:
+        return QStringLiteral("zaman aşımı");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("erişim izni yok");
+    default:
+        return std::nullopt;
+    }
+}
+
+// The system error behind libcups's last failure on this thread: `captured` when it is one the
+// panel names, else the one whose system text libcups kept (errno itself does not outlive the
+// clean-up of a failed connection).
+int systemErrorOf(int captured)
+{
+    static constexpr int known[] = {ENOENT, ECONNREFUSED, EHOSTDOWN, EHOSTUNREACH, ENETDOWN,
+                                    ENETUNREACH, ETIMEDOUT, EACCES, EPERM};
+    if (std::find(std::begin(known), std::end(known), captured) != std::end(known))
+        return captured;
+    const char *kept = cupsApi().cupsLastErrorString();
+    if (!kept)
+        return 0;
+    for (int error : known) {
+        if (std::strcmp(kept, std::strerror(error)) == 0)
+            return error;
+    }
+    return 0;
+}
+
+bool serverIsLocal()
+{
+    const char *server = cupsApi().cupsServer();
+    return server && server[0] == '/';
+}
+
+// The cause of the calling thread's last failed request on `http`.
+std::optional<QString> requestCause(http_t *http)
+{
+    switch (cupsApi().cupsLastError()) {
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+        return QStringLiteral("yetki yok");
+    case IPP_STATUS_ERROR_NOT_FOUND:
+        return QStringLiteral("yazıcı bulunamadı");
+    case IPP_STATUS_ERROR_TIMEOUT:
+        return QStringLiteral("zaman aşımı");
+    case IPP_STATUS_ERROR_BUSY:
+        return QStringLiteral("yazıcı meşgul");
+    case IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED:
+        return QStringLiteral("belge biçimi desteklenmiyor");
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+        if (http) {
+            if (std::optional<QString> cause = systemCause(systemErrorOf(cupsApi().httpError(http)), serverIsLocal()))
+                return cause;
+        }
+        return QStringLiteral("yazdırma servisi yanıt vermiyor");
+    default:
+        return std::nullopt;
+    }
+}
+
+// "<text> (<cause>)." or, without a known cause, "<text>." alone.
+QString withCause(const QString &text, const std::optional<QString> &cause)
+{
+    return cause ? text + QStringLiteral(" (") + *cause + QStringLiteral(").") : text + u'.';
+}
+
+QString connectFailureText(int error)
 {
     if (!cupsApi().loaded)
         return cupsApi().loadError;
-    const char *text = cupsApi().cupsLastErrorString();
-    return text && *text ? QString::fromUtf8(text) : QStringLiteral("CUPS hatası %1").arg(int(cupsApi().cupsLastError()));
+    return withCause(QStringLiteral("CUPS sunucusuna bağlanılamadı"), systemCause(systemErrorOf(error), serverIsLocal()));
+}
+
+QString requestFailureText(const QString &text, http_t *http)
+{
+    return withCause(text, requestCause(http));
 }
 
 bool isIppError(ipp_status_t status) { return status > IPP_STATUS_OK_EVENTS_COMPLETE; }
@@ -109,15 +203,20 @@ struct WaitBound {
 int keepWaiting(http_t *, void *bound) { return static_cast<const WaitBound *>(bound)->givenUp() ? 0 : 1; }
 
 // Points the calling worker thread at the chosen server and opens a connection of its own. With
-// a bound, every wait of the connection ends as soon as the bound says so.
-http_t *connectTo(const std::optional<QByteArray> &server, WaitBound *bound = nullptr, int connectMs = connectLimitMs)
+// a bound, every wait of the connection ends as soon as the bound says so. On failure, `failure`
+// gets the system's error number.
+http_t *connectTo(const std::optional<QByteArray> &server, WaitBound *bound = nullptr, int connectMs = connectLimitMs,
+                  int *failure = nullptr)
 {
     if (!cupsApi().loaded)
         return nullptr;
     cupsApi().cupsSetServer(server ? server->constData() : nullptr);
+    errno = 0;
     http_t *http = cupsApi().httpConnect2(cupsApi().cupsServer(), cupsApi().ippPort(), nullptr, AF_UNSPEC,
                                           cupsApi().cupsEncryption(), 1, connectMs,
                                           bound ? &bound->connectCancel : nullptr);
+    if (!http && failure)
+        *failure = errno;
     if (http && bound)
         cupsApi().httpSetTimeout(http, givenUpPollSeconds, keepWaiting, bound);
     return http;
@@ -275,9 +374,10 @@ PrepareResult prepareJob(const std::optional<QByteArray> &server, const QString 
     auto session = std::make_shared<CupsJobSession>();
     session->server = server;
     session->bound = std::move(bound);
-    session->http = connectTo(server, session->bound.get());
+    int connectError = 0;
+    session->http = connectTo(server, session->bound.get(), connectLimitMs, &connectError);
     if (!session->http) {
-        result.error = {true, QStringLiteral("CUPS sunucusuna bağlanılamadı: ") + cupsErrorText()};
+        result.error = {true, connectFailureText(connectError)};
         return result;
     }
     const qsizetype slash = address.indexOf(u'/');
@@ -297,7 +397,7 @@ PrepareResult prepareJob(const std::optional<QByteArray> &server, const QString 
     }
     session->info = cupsApi().cupsCopyDestInfo(session->http, session->dest);
     if (!session->info) {
-        result.error = {true, QStringLiteral("Yazıcı bilgileri alınamadı: ") + cupsErrorText()};
+        result.error = {true, requestFailureText(QStringLiteral("Yazıcı bilgileri alınamadı"), session->http)};
         return result;
     }
 
@@ -350,8 +450,9 @@ SubmitResult sendJob(CupsJobSession &session, const QByteArray &title, const QBy
         result.accepted = false; // the printer refused the job
         return result;
     }
+    const QString sendFailure = QStringLiteral("Yazdırma işi yazıcıya gönderilemedi");
     if (isIppError(created) || jobId <= 0) {
-        result.error = {true, cupsErrorText()};
+        result.error = {true, requestFailureText(sendFailure, session.http)};
         return result;
     }
 
@@ -365,10 +466,10 @@ SubmitResult sendJob(CupsJobSession &session, const QByteArray &title, const QBy
     if (cupsApi().cupsStartDestDocument(session.http, session.dest, session.info, jobId, title.constData(), CUPS_FORMAT_PDF,
                               0, nullptr, 1)
         != HTTP_STATUS_CONTINUE)
-        return fail(cupsErrorText());
+        return fail(requestFailureText(sendFailure, session.http));
     if (cupsApi().cupsWriteRequestData(session.http, pdf.constData(), size_t(pdf.size())) != HTTP_STATUS_CONTINUE) {
         cupsApi().cupsFinishDestDocument(session.http, session.dest, session.info);
-        return fail(cupsErrorText());
+        return fail(requestFailureText(sendFailure, session.http));
     }
     const ipp_status_t finished = cupsApi().cupsFinishDestDocument(session.http, session.dest, session.info);
     if (finished == IPP_STATUS_ERROR_JOB_CANCELED || finished == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS) {
@@ -376,7 +477,7 @@ SubmitResult sendJob(CupsJobSession &session, const QByteArray &title, const QBy
         return result;
     }
     if (isIppError(finished))
-        return fail(cupsErrorText());
+        return fail(requestFailureText(sendFailure, session.http));
     result.accepted = true;
     return result;
 }
@@ -405,18 +506,20 @@ ListResult listDestinations(const std::optional<QByteArray> &server)
     ListResult result;
     WaitBound bound;
     bound.deadline = SteadyClock::now() + printerListLimit;
-    http_t *http = connectTo(server, &bound, int(printerListLimit.count()));
+    int connectError = 0;
+    http_t *http = connectTo(server, &bound, int(printerListLimit.count()), &connectError);
     if (!http) {
-        result.error = {true, bound.givenUp() ? timedOutText
-                                              : QStringLiteral("CUPS sunucusuna bağlanılamadı: ") + cupsErrorText()};
+        result.error = {true, bound.givenUp() ? timedOutText : connectFailureText(connectError)};
         return result;
     }
     cups_dest_t *dests = nullptr;
     const int count = cupsApi().cupsGetDests2(http, &dests);
+    const ipp_status_t status = cupsApi().cupsLastError();
     if (bound.givenUp())
         result.error = {true, timedOutText}; // whatever came before the deadline is incomplete
-    else if (count == 0 && isIppError(cupsApi().cupsLastError()))
-        result.error = {true, cupsErrorText()};
+    else if (count == 0 && isIppError(status) && status != IPP_STATUS_ERROR_NOT_FOUND)
+        // A scheduler without queues answers "not found": that is an empty list, not a failure.
+        result.error = {true, requestFailureText(QStringLiteral("CUPS sunucusu yazıcı listesini vermedi"), http)};
     cupsApi().httpClose(http);
     if (result.error.failed) {
         cupsApi().cupsFreeDests(count, dests);

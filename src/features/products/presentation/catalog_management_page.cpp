@@ -6,6 +6,7 @@
 #include "core/widgets/ordering_dialog.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/table_helpers.h"
 #include "features/products/presentation/catalog_list_widgets.h"
 #include "features/products/presentation/catalog_table_page.h"
 #include "features/products/presentation/categories_controller.h"
@@ -182,7 +183,7 @@ QList<CatalogManagementPage::Row> CatalogManagementPage::filteredRows() const
         return rows_;
     QList<Row> found;
     for (const Row &row : rows_) {
-        if (row.title.toLower().contains(query) || (row.categoryName && row.categoryName->toLower().contains(query)))
+        if (matchesSearch(row.title, query) || (row.categoryName && matchesSearch(*row.categoryName, query)))
             found.append(row);
     }
     return found;

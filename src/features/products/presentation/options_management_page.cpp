@@ -8,6 +8,7 @@
 #include "core/widgets/ordering_dialog.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/table_helpers.h"
 #include "features/products/presentation/catalog_list_widgets.h"
 #include "features/products/presentation/options_controller.h"
 
@@ -236,7 +237,7 @@ void OptionsManagementPage::refreshCategories()
     const QString query = categories_.search->query();
     QList<DataTableRow> rows;
     for (const OptionCategoryItem &item : all) {
-        if (!query.isEmpty() && !item.title.toLower().contains(query))
+        if (!query.isEmpty() && !matchesSearch(item.title, query))
             continue;
         DataTableRow row;
         row.id = item.id;
@@ -256,7 +257,7 @@ void OptionsManagementPage::refreshOptions()
     const QString query = options_.search->query();
     QList<DataTableRow> rows;
     for (const ProductOptionItem &item : all) {
-        if (!query.isEmpty() && !item.title.toLower().contains(query) && !item.categoryName.toLower().contains(query))
+        if (!query.isEmpty() && !matchesSearch(item.title, query) && !matchesSearch(item.categoryName, query))
             continue;
         DataTableRow row;
         row.id = item.id;

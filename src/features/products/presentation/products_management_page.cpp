@@ -10,6 +10,7 @@
 #include "core/widgets/ordering_dialog.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/table_helpers.h"
 #include "features/products/presentation/catalog_list_widgets.h"
 #include "features/products/presentation/catalog_table_page.h"
 #include "features/products/presentation/categories_controller.h"
@@ -341,7 +342,7 @@ QList<ProductsManagementPage::Row> ProductsManagementPage::filteredRows() const
         return rows_;
     QList<Row> found;
     for (const Row &row : rows_) {
-        if (row.title.toLower().contains(query) || row.categoryName.toLower().contains(query))
+        if (matchesSearch(row.title, query) || matchesSearch(row.categoryName, query))
             found.append(row);
     }
     return found;

@@ -1,3 +1,4 @@
+#include "core/widgets/scroll_position.h"
 #include "features/store/presentation/store_management_page.h"
 #include "core/widgets/panel_switch.h"
 
@@ -277,10 +278,10 @@ QVariant StoreManagementPage::sortValue(const StorePlatform &store, int column)
 QList<StorePlatform> StoreManagementPage::shownRows(const QList<StorePlatform> &stores, const QString &search,
                                                     int column, bool ascending)
 {
-    const QString needle = search.trimmed().toLower();
+    const QString needle = searchFolded(search.trimmed());
     QList<StorePlatform> kept;
     for (const StorePlatform &store : stores) {
-        if (needle.isEmpty() || store.name.toLower().contains(needle) || store.restaurant.toLower().contains(needle))
+        if (needle.isEmpty() || matchesSearch(store.name, needle) || matchesSearch(store.restaurant, needle))
             kept.append(store);
     }
     return sortedTableRows<StorePlatform>(kept, ascending, column,
@@ -417,7 +418,7 @@ void StoreManagementPage::rebuild()
         table_->setRows(tableRows);
         return;
     }
-    const int position = mobileList_->verticalScrollBar()->value();
+    const ScrollPositionKeeper keep(mobileList_, Qt::Vertical);
     while (QLayoutItem *item = mobileColumn_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -425,7 +426,6 @@ void StoreManagementPage::rebuild()
     for (const StorePlatform &store : rows)
         mobileColumn_->addWidget(mobileCard(store));
     mobileColumn_->addStretch();
-    mobileList_->verticalScrollBar()->setValue(position);
 }
 
 QCoro::Task<void> StoreManagementPage::toggle(StorePlatform store, bool open)

@@ -277,10 +277,10 @@ QList<ManagedTable> ManagedTablesPage::tables() const
 
 QList<ManagedTable> ManagedTablesPage::filteredTables() const
 {
-    const QString query = search_->text().trimmed().toLower();
+    const QString query = searchFolded(search_->text().trimmed());
     QList<ManagedTable> rows;
     for (const ManagedTable &table : tables()) {
-        if (query.isEmpty() || table.name.toLower().contains(query) || stateText(table).toLower().contains(query))
+        if (query.isEmpty() || matchesSearch(table.name, query) || matchesSearch(stateText(table), query))
             rows.append(table);
     }
     return sortedTableRows<ManagedTable>(rows, sortAscending_, sortColumn_, [](const ManagedTable &row, int column) {

@@ -307,7 +307,7 @@ void PastTicketsPage::rebuild()
     const QString query = search_->query();
     shown_.clear();
     for (const PastTicketSummary &ticket : controller_->tickets()) {
-        if (query.isEmpty() || ticket.orderCode.toLower().contains(query) || ticket.tableName.toLower().contains(query))
+        if (query.isEmpty() || matchesSearch(ticket.orderCode, query) || matchesSearch(ticket.tableName, query))
             shown_.append(ticket);
     }
     QList<DataTableRow> rows;

@@ -5,6 +5,7 @@
 #include "core/theme/panel_style.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/error_retry_view.h"
+#include "core/widgets/scroll_position.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/spinner.h"
 #include "core/widgets/table_helpers.h"
@@ -869,7 +870,7 @@ QList<ReportProduct> TableReportsPage::shownProducts() const
     const QString query = productSearch_->query();
     QList<ReportProduct> rows;
     for (const ReportProduct &product : report->productReport) {
-        if (query.isEmpty() || product.productName.toLower().contains(query))
+        if (query.isEmpty() || matchesSearch(product.productName, query))
             rows.append(product);
     }
     return sortedTableRows<ReportProduct>(rows, sortAscending_, sortColumn_, [](const ReportProduct &row, int column) {
@@ -1008,7 +1009,7 @@ void TableReportsPage::rebuild()
 
 void TableReportsPage::rebuildCards(const TableReport &report)
 {
-    const int scrolled = scroll_->verticalScrollBar()->value();
+    const ScrollPositionKeeper keep(scroll_, Qt::Vertical);
     while (QLayoutItem *item = cardsLayout_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -1099,7 +1100,6 @@ void TableReportsPage::rebuildCards(const TableReport &report)
     cardsLayout_->addWidget(chart);
 
     applyPalette();
-    scroll_->verticalScrollBar()->setValue(scrolled);
 }
 
 void TableReportsPage::applyPalette()

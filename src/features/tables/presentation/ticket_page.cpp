@@ -717,13 +717,13 @@ QList<TicketProduct> TicketPage::filteredProducts(const TicketCatalog &catalog, 
                                                   const QString &search)
 {
     // QString's case mapping is the default Unicode one, without Turkish rules.
-    const QString query = search.trimmed().toLower();
+    const QString query = searchFolded(search.trimmed());
     QList<TicketProduct> shown;
     for (const TicketProduct &product : catalog.products) {
         if (category != allCategories && product.categoryName != category)
             continue;
-        if (!query.isEmpty() && !product.title.toLower().contains(query)
-            && !product.categoryName.toLower().contains(query))
+        if (!query.isEmpty() && !matchesSearch(product.title, query)
+            && !matchesSearch(product.categoryName, query))
             continue;
         shown.append(product);
     }
@@ -962,7 +962,7 @@ void TicketPage::rebuildProducts()
         return;
     categoryBar_->setCategories(categories(shown->catalog), selectedCategory_, palette_);
     // Tiles are made again only when what they show changed.
-    const QString query = search_->text().trimmed().toLower();
+    const QString query = searchFolded(search_->text().trimmed());
     if (productsBuilt_ && shownCatalog_ == shown->catalog && shownCategory_ == selectedCategory_
         && shownQuery_ == query && shownPalette_ == palette_)
         return;

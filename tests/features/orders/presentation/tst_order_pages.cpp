@@ -169,6 +169,9 @@ private slots:
         QTest::newRow("code") << u"gt-55"_s << QList<qint64>{1003};
         QTest::newRow("number") << u"11005"_s << QList<qint64>{1005};
         QTest::newRow("customer in capitals") << u"GÖKHAN"_s << QList<qint64>{1003};
+        QTest::newRow("dotless ı typed as i") << u"işik"_s << QList<qint64>{1003};
+        QTest::newRow("dotless ı typed as I") << u"IŞIK"_s << QList<qint64>{1003};
+        QTest::newRow("ş typed as Ş") << u"ŞÜKRÜ"_s << QList<qint64>{1001};
         QTest::newRow("platform") << u"masa qr"_s << QList<qint64>{1005};
         QTest::newRow("note never matches") << u"zile"_s << QList<qint64>{};
         QTest::newRow("address never matches") << u"kadıköy"_s << QList<qint64>{};
@@ -182,6 +185,28 @@ private slots:
         for (const OrderPreview &order : ActiveOrdersPage::shownOrders(activeSample(), search))
             ids.append(order.id);
         QCOMPARE(ids, shown);
+    }
+
+    // What staff type finds the order on the page: "irem" shows İrem's card, "IŞIK" Işık's.
+    void activePageSearchFindsTurkishCapitals()
+    {
+        ActiveRig rig;
+        QList<OrderPreview> orders = activeSample();
+        orders.append(orderFrom(R"({"id":1007,"code":"YS-7007","platform":"Yemeksepeti","platform_code":"yemeksepeti",
+            "customer":"İrem Aydın","total":150,"status":0,"created_at":"2026-12-15 12:20:00"})"));
+        rig.controller.replaceOrders(orders);
+        ActiveOrdersPage page(PanelPalette(false), rig.printer, rig.controller, [](qint64) {});
+        page.resize(1300, 820);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *search = page.findChild<SearchField *>(u"activeOrderSearchField"_s);
+        search->setText(u"irem"_s);
+        QTRY_VERIFY(visible<QWidget>(page, u"activeOrderCard-1007"_s));
+        QVERIFY(!visible<QWidget>(page, u"activeOrderCard-1001"_s));
+        QVERIFY(!saveScreenshot(page, 1300, u"active_orders_search_irem"_s).isEmpty());
+        search->setText(u"IŞIK"_s);
+        QTRY_VERIFY(visible<QWidget>(page, u"activeOrderCard-1003"_s));
+        QVERIFY(!visible<QWidget>(page, u"activeOrderCard-1007"_s));
     }
 
     void activeSelectionFollowsTheList()
