@@ -354,7 +354,7 @@ private slots:
         auto *scroll = child<QScrollArea>(page, QStringLiteral("printerSettingsPage"));
         QScrollBar *bar = scroll->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
-        QVERIFY(!(combo->focusPolicy() & Qt::WheelFocus) || focused); // the wheel does not focus it
+        QVERIFY(combo->focusPolicy() != Qt::WheelFocus); // the wheel does not focus it
         if (focused) {
             page.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&page));

@@ -548,7 +548,13 @@ private slots:
                 cells.insert(day, cellArea(row, column));
             }
         }
-        const QDate pickable = today.day() > 1 ? today.addDays(-1) : QDate();
+        QDate pickable; // a weekday before today in this month (weekends are drawn red)
+        for (QDate before = today.addDays(-1); before.month() == today.month(); before = before.addDays(-1)) {
+            if (before.dayOfWeek() < Qt::Saturday) {
+                pickable = before;
+                break;
+            }
+        }
         const QDate future = today.addDays(1);
         QVERIFY(cells.contains(future));
         if (pickable.isValid()) {
