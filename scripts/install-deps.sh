@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config lld
     qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-multimedia-dev qt6-svg-dev qt6-image-formats-plugins
-    qcoro-qt6-dev libgl-dev
+    qt6-translations-l10n qcoro-qt6-dev libgl-dev
     libsqlite3-dev sqlite3
     libcups2-dev cups cups-client cups-bsd printer-driver-cups-pdf
     libsecret-1-dev gnome-keyring libsecret-tools dbus dbus-x11

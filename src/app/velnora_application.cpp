@@ -1,6 +1,7 @@
 #include "app/velnora_application.h"
 
 #include "app/app_services.h"
+#include "app/qt_translation.h"
 #include "app/run_end.h"
 #include "app/single_instance.h"
 #include "app/start_failure_window.h"
@@ -9,6 +10,7 @@
 #include "core/config/app_config.h"
 #include "core/storage/local_database.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/field_wheel_guard.h"
 #include "desktop_notifications.h"
 #include "src/desktop/windows_desktop.h"
 #include "core/widgets/brand_logo.h"
@@ -102,6 +104,8 @@ int runApplication(QApplication &application)
     application.setDesktopFileName(WindowsOrderNotificationService::applicationId); // the desktop entry's name
     application.setWindowIcon(QIcon(bundledPng(QStringLiteral(":/assets/branding/velnora_favicon_square.png"))));
     AppTheme::light().apply(application);
+    installQtTranslation(application); // the toolkit's dialogs in Turkish, when installed
+    FieldWheelGuard::install(application);
     // The plug-ins register once, before any window.
     WindowsDesktopNotifications::registerWith();
     trustBuildCertificateAuthority();

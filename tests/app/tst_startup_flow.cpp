@@ -2,6 +2,7 @@
 // a real SQLite file in a private APPDATA and the session's Secret Service.
 
 #include "app/app_services.h"
+#include "app/qt_translation.h"
 #include "app/velnora_app.h"
 #include "app/velnora_bootstrap.h"
 #include "core/diagnostics/connectivity_diagnostics_service.h"
@@ -11,6 +12,7 @@
 #include "core/storage/token_storage.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/presentation/auth_controller.h"
+#include "features/products/presentation/image_file_picker.h"
 #include "standin_routes.h"
 #include "standin_server.h"
 
@@ -21,7 +23,10 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QTranslator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -174,6 +179,40 @@ class TestStartupFlow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { AppTheme::light().apply(*qApp); }
+
+    // The toolkit's own dialogs speak Turkish once its catalogue is installed; without the
+    // catalogue they stay English and nothing fails.
+    void qtDialogsSpeakTurkish()
+    {
+        const QString lookIn = QStringLiteral("Look in:");
+        QVERIFY(!installQtTranslation(*qApp, QDir::current().filePath(QStringLiteral("no-translations-here"))));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), lookIn);
+
+        QTranslator *translator = installQtTranslation(*qApp);
+        QVERIFY(translator);
+        auto cleanup = qScopeGuard([translator] {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        });
+        QFileDialog dialog(nullptr, QString(), QDir::currentPath(), productImageFileFilter());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.resize(900, 560);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *lookInLabel = dialog.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+        QVERIFY(lookInLabel);
+        QVERIFY2(lookInLabel->text() != lookIn, qPrintable(lookInLabel->text()));
+        auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY(buttons);
+        QStringList texts;
+        for (QAbstractButton *button : buttons->buttons())
+            texts << button->text().remove(u'&');
+        QVERIFY2(!texts.contains(QStringLiteral("Open")) && !texts.contains(QStringLiteral("Cancel")),
+                 qPrintable(texts.join(u", ")));
+        QVERIFY(!test::saveScreenshot(dialog, 900, QStringLiteral("image_file_dialog_tr")).isEmpty());
+    }
 
     void startsOnTheSignInPageWithoutARememberedAccount()
     {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolTip>
 
 namespace velnora {
 
@@ -43,6 +44,33 @@ public:
                 if (header->sectionsClickable())
                     header->viewport()->setCursor(Qt::PointingHandCursor);
             }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Gives every tooltip the theme's tooltip colours through a style sheet of its own: a tooltip is
+// a window of the widget it explains and would otherwise take the colours of whatever style
+// sheets that widget's parents carry (a transparent label, a pale page). The theme is read from
+// the explained widget's palette.
+class ToolTipStyleFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish && watched->inherits("QTipLabel")) {
+            auto *tip = static_cast<QWidget *>(watched);
+            const QWidget *explained = tip->parentWidget();
+            const QPalette &around = explained ? explained->palette() : QApplication::palette();
+            const AppTheme theme = around.color(QPalette::Window).lightnessF() < 0.5 ? AppTheme::dark() : AppTheme::light();
+            QPalette colours = tip->palette();
+            for (QPalette::ColorRole role : {QPalette::ToolTipBase, QPalette::Window})
+                colours.setColor(role, theme.toolTipBackground());
+            for (QPalette::ColorRole role : {QPalette::ToolTipText, QPalette::WindowText})
+                colours.setColor(role, theme.toolTipText());
+            tip->setPalette(colours);
+            tip->setStyleSheet(theme.toolTipStyleSheet());
         }
         return QObject::eventFilter(watched, event);
     }
@@ -129,8 +157,8 @@ QPalette AppTheme::palette() const
     p.setColor(QPalette::BrightText, error);
     p.setColor(QPalette::Highlight, primary);
     p.setColor(QPalette::HighlightedText, onPrimary);
-    p.setColor(QPalette::ToolTipBase, isDark ? QColor(0xE7, 0xEB, 0xEE) : QColor(0x1D, 0x29, 0x39));
-    p.setColor(QPalette::ToolTipText, isDark ? QColor(0x14, 0x14, 0x14) : QColor(Qt::white));
+    p.setColor(QPalette::ToolTipBase, toolTipBackground());
+    p.setColor(QPalette::ToolTipText, toolTipText());
     p.setColor(QPalette::Link, primary);
     p.setColor(QPalette::Light, isDark ? QColor(0x3A, 0x3A, 0x3A) : QColor(Qt::white));
     p.setColor(QPalette::Midlight, isDark ? QColor(0x2C, 0x2C, 0x2C) : QColor(0xEE, 0xF1, 0xF6));
@@ -181,12 +209,35 @@ QPushButton[variant="outlined"] {
     min-height: 44px; padding: 0 18px; font-size: 15px; font-weight: 700;
 }
 QPushButton[variant="outlined"]:hover { background: %13; }
-QToolTip { border: none; padding: 6px 8px; border-radius: 6px; }
+%14
 )")
                         .arg(hex(pageBackground), hex(surface), hex(divider), hex(inputFill), text, hex(outline),
                              hex(primary), hex(onPrimary), hex(error))
-                        .arg(hex(hovered), hex(pressed), rgba(disabledFill), hex(primaryContainer));
+                        .arg(hex(hovered), hex(pressed), rgba(disabledFill), hex(primaryContainer),
+                             QStringLiteral("QToolTip { %1 }").arg(toolTipRules()));
     return sheet;
+}
+
+QColor AppTheme::toolTipBackground() const
+{
+    return isDark ? QColor(0xE7, 0xEB, 0xEE) : QColor(0x1D, 0x29, 0x39);
+}
+
+QColor AppTheme::toolTipText() const
+{
+    return isDark ? QColor(0x14, 0x14, 0x14) : QColor(Qt::white);
+}
+
+QString AppTheme::toolTipRules() const
+{
+    // Square corners: a tooltip window has no transparent background to round into.
+    return QStringLiteral("background: %1; color: %2; border: 1px solid %3; padding: 5px 7px; font-size: 13px;")
+        .arg(hex(toolTipBackground()), hex(toolTipText()), hex(toolTipBackground().darker(isDark ? 125 : 100)));
+}
+
+QString AppTheme::toolTipStyleSheet() const
+{
+    return QStringLiteral("QLabel { %1 }").arg(toolTipRules());
 }
 
 void AppTheme::apply(QApplication &application) const
@@ -201,7 +252,9 @@ void AppTheme::apply(QApplication &application) const
     if (!filter) {
         filter = new PointerCursorFilter(&application);
         application.installEventFilter(filter);
+        application.installEventFilter(new ToolTipStyleFilter(&application));
     }
+    QToolTip::setPalette(palette());
 }
 
 void AppTheme::apply(QWidget &widget) const

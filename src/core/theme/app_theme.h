@@ -58,8 +58,15 @@ public:
     QPalette palette() const;
     QString styleSheet() const;
 
+    // Tooltips: one style in each theme (a dark box with white text on the light theme, a pale
+    // box with dark text on the dark one), given to every tooltip by apply(QApplication &).
+    QColor toolTipBackground() const;
+    QColor toolTipText() const;
+    QString toolTipStyleSheet() const;
+
     // Applies the theme to the whole application: Fusion style, fonts loaded, palette, base font,
-    // style sheet and the hand cursor over buttons, check boxes and column headings.
+    // style sheet, the hand cursor over buttons, check boxes and column headings, and the tooltip
+    // style of the theme the explained widget shows.
     void apply(QApplication &application) const;
     // Applies the palette and the style sheet to one subtree (a page that switches theme).
     void apply(QWidget &widget) const;
@@ -68,6 +75,9 @@ public:
     static void applyTextStyle(QLabel &label, const TextStyle &style);
     // Marks a widget for one of the style sheet's property hooks and refreshes its style.
     static void setStyleHook(QWidget &widget, const char *property, const QVariant &value);
+
+private:
+    QString toolTipRules() const;
 };
 
 } // namespace velnora

@@ -66,6 +66,13 @@ QString panelScrollBarStyleSheet(const PanelPalette &palette)
         .arg(cssColor(handle));
 }
 
+QString panelIconButtonStyleSheet(const PanelPalette &palette)
+{
+    return QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 7px; }"
+                          " QToolButton:hover, QToolButton:pressed { background: %1; }")
+        .arg(cssColor(palette.hover()));
+}
+
 QFont panelFont(qreal pixelSize, QFont::Weight weight)
 {
     QFont font = QApplication::font();

@@ -20,6 +20,10 @@ QString panelCardStyleSheet(const QString &objectName, const PanelPalette &palet
 // A thin scroll bar in the palette's colours, for the scroll areas of the panel.
 QString panelScrollBarStyleSheet(const PanelPalette &palette);
 
+// A flat icon button (QToolButton) of tables and lists: no frame, the palette's hover fill under the
+// pointer and while pressed, so its symbol stays visible in both themes.
+QString panelIconButtonStyleSheet(const PanelPalette &palette);
+
 // The application font at a pixel size and weight.
 QFont panelFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 QFont panelFont(qreal pixelSize, QFont::Weight weight);

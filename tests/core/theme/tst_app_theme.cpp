@@ -1,17 +1,25 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/icon_font.h"
+#include "core/theme/panel_style.h"
+#include "pixel_colours.h"
+#include "screenshot.h"
 #include "test_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace velnora;
+using namespace velnora::test;
 
 namespace {
 
@@ -23,6 +31,25 @@ int paintedPixels(const QImage &image)
         for (int x = 0; x < image.width(); ++x)
             count += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
     return count;
+}
+
+// The tooltip window on screen, if one is shown.
+QWidget *shownToolTip()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel") && top->isVisible())
+            return top;
+    }
+    return nullptr;
+}
+
+void hideToolTipNow()
+{
+    QToolTip::hideText();
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel"))
+            top->hide();
+    }
 }
 
 } // namespace
@@ -107,6 +134,63 @@ private slots:
         QVERIFY2(invalid.red() > 180 && invalid.green() < 120, qPrintable(invalid.name()));
         // the field has the focus: outlined in the primary colour until it is marked invalid
         QVERIFY2(normal.blue() > normal.red() + 80, qPrintable(normal.name()));
+    }
+
+    // A tooltip is a window of the widget it explains; whatever style sheets that widget sits
+    // under, its text reads on its box, in both themes.
+    void tooltipTextContrastsWithItsBox_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("under");
+        for (bool dark : {false, true}) {
+            const char *theme = dark ? "dark" : "light";
+            QTest::addRow("%s, icon button", theme) << dark << QString();
+            QTest::addRow("%s, styled label", theme) << dark << QStringLiteral("label");
+            QTest::addRow("%s, dialog with transparent labels", theme)
+                << dark << QStringLiteral("QLabel { background: transparent; }");
+        }
+    }
+    void tooltipTextContrastsWithItsBox()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, under);
+        // As the dashboard does: the application light, the panel's subtree in its mode.
+        QWidget window;
+        (dark ? AppTheme::dark() : AppTheme::light()).apply(window);
+        window.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&window);
+        auto *card = new QWidget(&window);
+        auto *cardLayout = new QVBoxLayout(card);
+        layout->addWidget(card);
+        QWidget *explained = nullptr;
+        if (under == QStringLiteral("label")) {
+            auto *label = new QLabel(QStringLiteral("Masa 4"), card);
+            setLabelStyle(*label, panelFont(14), dark ? QColor(Qt::white) : QColor(0x2D, 0x34, 0x36));
+            explained = label;
+        } else {
+            card->setStyleSheet(under);
+            auto *button = new QToolButton(card);
+            button->setIcon(IconFont::icon(IconStyle::solid, 0xf2f1, dark ? QColor(Qt::white) : QColor(Qt::black)));
+            explained = button;
+        }
+        cardLayout->addWidget(explained);
+        window.resize(320, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QToolTip::showText(explained->mapToGlobal(explained->rect().center()), QStringLiteral("Verileri yenile"),
+                           explained);
+        QWidget *tip = nullptr;
+        QTRY_VERIFY((tip = shownToolTip()));
+        const QImage shown = grabAsShown(*tip);
+        hideToolTipNow();
+        QVERIFY(!shown.isNull());
+        saveImage(shown, QStringLiteral("tooltip_") + QString::fromLatin1(QTest::currentDataTag()).remove(u',').replace(u' ', u'_'));
+        const QColor box = groundColour(shown);
+        const QColor text = inkColour(shown, box);
+        const qreal ratio = contrastRatio(text, box);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("text %1 on box %2: contrast %3")
+                                               .arg(text.name(), box.name()).arg(ratio, 0, 'f', 2)));
     }
 
     void darkThemeTurnsTextWhite()

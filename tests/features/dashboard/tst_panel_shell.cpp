@@ -19,6 +19,7 @@
 #include "test_main.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QCoroTimer>
 #include <QLabel>
@@ -71,6 +72,23 @@ void leave(QWidget *widget)
 {
     QEvent event(QEvent::Leave);
     QCoreApplication::sendEvent(widget, &event);
+}
+
+// The tooltip window on screen, if one is shown.
+QWidget *shownToolTip()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel") && top->isVisible())
+            return top;
+    }
+    return nullptr;
+}
+
+// What the pointer resting on `widget` asks for.
+void askToolTip(QWidget *widget)
+{
+    QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), widget->mapToGlobal(QPoint(4, 4)));
+    QCoreApplication::sendEvent(widget, &help);
 }
 
 template <typename W = QWidget>
@@ -197,6 +215,39 @@ private slots:
             QVERIFY(child(*header->profileMenu(), key));
             QTest::mouseClick(avatar, Qt::LeftButton);
         }
+    }
+
+    // "Kullanıcı menüsü" names the menu: it never lies over it. A tooltip shown before the menu
+    // opens goes when it opens; while the menu is open the avatar shows none.
+    void avatarTooltipNeverCoversTheProfileMenu()
+    {
+        QWidget window;
+        window.resize(1100, 500);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        PanelHeader::Inputs inputs{QStringLiteral("Masalar"), QStringLiteral("Masa durumlarını takip edin."),
+                                   sampleUser(), false, false, false};
+        auto *header = new PanelHeader(inputs, PanelHeader::Actions{}, nullptr, 40ms);
+        layout->addWidget(header);
+        layout->addStretch();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *avatar = child(*header, QStringLiteral("profileMenuButton"));
+        auto cleanup = qScopeGuard([] {
+            if (QWidget *tip = shownToolTip())
+                tip->hide();
+        });
+
+        askToolTip(avatar);
+        QTRY_VERIFY(shownToolTip());
+        enter(avatar);
+        QVERIFY(header->isProfileMenuOpen());
+        QVERIFY(!shownToolTip());
+
+        askToolTip(avatar);
+        QCoreApplication::processEvents();
+        QVERIFY(!shownToolTip());
+        QVERIFY(header->isProfileMenuOpen());
     }
 
     void headerControlsFollowTheirInputs()

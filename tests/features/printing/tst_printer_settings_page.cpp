@@ -1,3 +1,5 @@
+#include "core/theme/app_theme.h"
+#include "core/widgets/field_wheel_guard.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/spinner.h"
 #include "features/printing/data/printer_settings_store.h"
@@ -6,6 +8,7 @@
 
 #include "await_result.h"
 #include "fake_print_service.h"
+#include "pixel_colours.h"
 #include "screenshot.h"
 #include "test_environment.h"
 #include "test_main.h"
@@ -17,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace velnora;
@@ -70,6 +75,15 @@ PrinterSettings stored(std::optional<QString> table = std::nullopt)
 {
     return PrinterSettings(table, std::nullopt, QStringLiteral("Çınaraltı Kebap"), ReceiptPaperWidth::mm80,
                            ReceiptMarginSize::standard, ReceiptFontSize::normal, 2, 1);
+}
+
+// One notch of the mouse wheel (towards the user when `down`), over the middle of `widget`.
+void turnWheel(QWidget *widget, bool down)
+{
+    const QPointF at = QRectF(widget->rect()).center();
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(widget, &wheel);
 }
 
 } // namespace
@@ -313,6 +327,97 @@ private slots:
         QTRY_COMPARE(shownSnack(page), QStringLiteral("Yazıcı ayarları kaydedildi."));
         QVERIFY(!saveSpinner->isVisible());
         QVERIFY(save->isEnabled());
+    }
+
+    // As the panel starts: the wheel over a drop-down nobody chose scrolls the page and leaves the
+    // choice; a focused drop-down still turns with the wheel.
+    void aWheelOverAnUnfocusedDropDownLeavesItsValue_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("focused");
+        for (const char *field : {"tablePrinterField", "tableCopiesField", "paperWidthField"}) {
+            QTest::addRow("%s unfocused", field) << QString::fromLatin1(field) << false;
+            QTest::addRow("%s focused", field) << QString::fromLatin1(field) << true;
+        }
+    }
+    void aWheelOverAnUnfocusedDropDownLeavesItsValue()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, focused);
+        FieldWheelGuard::install(*qApp);
+        Fixture fixture(salonPrinters(), stored());
+        PrinterSettingsPage &page = fixture.open(700);
+        page.resize(700, 420); // the fields below the fold: the page scrolls
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *combo = child<QComboBox>(page, field);
+        QVERIFY(combo);
+        auto *scroll = child<QScrollArea>(page, QStringLiteral("printerSettingsPage"));
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QVERIFY(combo->focusPolicy() != Qt::WheelFocus); // the wheel does not focus it
+        if (focused) {
+            page.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&page));
+            combo->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(combo->hasFocus());
+        }
+        bar->setValue(bar->maximum() / 2); // room to scroll either way
+        const int index = combo->currentIndex();
+        const PrinterSettings draft = page.draft();
+        const int scrolled = bar->value();
+
+        const bool down = index < combo->count() - 1;
+        turnWheel(combo, down);
+        if (focused) {
+            QCOMPARE(combo->currentIndex(), down ? index + 1 : index - 1);
+            QCOMPARE(bar->value(), scrolled);
+        } else {
+            QCOMPARE(combo->currentIndex(), index);
+            QCOMPARE(page.draft(), draft);
+            QVERIFY2(down ? bar->value() > scrolled : bar->value() < scrolled, qPrintable(QStringLiteral("scrolled %1 -> %2").arg(scrolled).arg(bar->value())));
+        }
+    }
+
+    // On the dark palette the drop-downs are dark fields with light text, and so is an open list.
+    void dropDownsTakeThePalette_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void dropDownsTakeThePalette()
+    {
+        QFETCH(bool, dark);
+        Fixture fixture(salonPrinters(), stored());
+        PrinterSettingsPage &page = fixture.open(1300);
+        page.setPanelPalette(PanelPalette(dark));
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QColor surface = PanelPalette(dark).surface();
+        const QImage shown = grabAsShown(page);
+        QVERIFY(!shown.isNull());
+        for (const char *name : {"tablePrinterField", "onlineCopiesField", "paperWidthField", "fontSizeField"}) {
+            auto *combo = child<QComboBox>(page, QString::fromLatin1(name));
+            QVERIFY(combo);
+            const QRect area = QRect(combo->mapTo(&page, QPoint(0, 0)), combo->size()).adjusted(2, 2, -2, -2);
+            const QColor ground = groundColour(shown, area);
+            const QColor text = inkColour(shown, ground, area);
+            QVERIFY2(contrastRatio(ground, surface) < 1.5 && contrastRatio(text, ground) >= 4.5,
+                     qPrintable(QStringLiteral("%1: text %2 on %3, card %4")
+                                    .arg(QString::fromLatin1(name), text.name(), ground.name(), surface.name())));
+        }
+        auto *printers = child<QComboBox>(page, QStringLiteral("tablePrinterField"));
+        printers->showPopup();
+        QWidget *list = printers->view()->window();
+        QTRY_VERIFY(list->isVisible());
+        const QImage open = grabAsShown(*list);
+        printers->hidePopup();
+        QVERIFY(!open.isNull());
+        saveImage(open, dark ? QStringLiteral("printer_list_dark") : QStringLiteral("printer_list_light"));
+        for (int y = 1; y < open.height() - 1; ++y) {
+            const QColor line = groundColour(open, QRect(1, y, open.width() - 2, 1));
+            QVERIFY2(contrastRatio(line, surface) < 1.5,
+                     qPrintable(QStringLiteral("list line %1 is %2, the card %3").arg(y).arg(line.name(), surface.name())));
+        }
     }
 
     void arrangesByWidth()

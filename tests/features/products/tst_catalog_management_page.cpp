@@ -5,6 +5,7 @@
 
 #include "await_result.h"
 #include "catalog_page_fakes.h"
+#include "pixel_colours.h"
 #include "screenshot.h"
 #include "test_main.h"
 
@@ -243,6 +244,42 @@ private slots:
         QTRY_COMPARE(f.categoriesRepository.log.changes(), QStringList{call});
         QTRY_COMPARE(f.host.shownMessage(), u"Kategori başarıyla kaydedildi."_s);
         QVERIFY(!f.host.card());
+    }
+
+    // The editor's drop-downs end in the panel's chevron, in the muted colour, like the other
+    // styled drop-downs: no toolkit arrow in the text colour.
+    void editorDropDownsShowTheChevron_data()
+    {
+        QTest::addColumn<bool>("variants");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("category status") << false << u"catalogStatusField"_s;
+        QTest::newRow("variant category") << true << u"catalogCategoryField"_s;
+    }
+    void editorDropDownsShowTheChevron()
+    {
+        QFETCH(bool, variants);
+        QFETCH(QString, field);
+        Fixture f(variants ? CatalogManagementKind::variants : CatalogManagementKind::categories);
+        f.clickCreate();
+        QTRY_VERIFY(f.host.card());
+        auto *box = f.field<QComboBox>(field);
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        const QColor muted = PanelPalette(false).mutedText();
+        QColor ink;
+        QImage shown;
+        auto arrowInk = [&] {
+            shown = grabAsShown(f.host.window);
+            const QRect boxArea(box->mapTo(&f.host.window, QPoint(0, 0)), box->size());
+            const QRect arrowArea = QRect(boxArea.right() - 32, boxArea.top() + 3, 30, boxArea.height() - 6);
+            ink = inkColour(shown, groundColour(shown, arrowArea), arrowArea);
+            return ink;
+        };
+        auto near = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 30;
+        };
+        QTRY_VERIFY2(near(arrowInk(), muted), qPrintable(u"arrow drawn in %1, not %2"_s.arg(ink.name(), muted.name())));
+        saveImage(shown, u"catalog_editor_drop_down_"_s + field);
     }
 
     void editorClosedOrBlankCallsNothing_data()

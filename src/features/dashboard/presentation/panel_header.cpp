@@ -20,6 +20,7 @@
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -454,6 +455,12 @@ void PanelHeader::openMenu()
     delete menu_;
     menu_ = buildMenu();
     placeMenu();
+    // The avatar's tooltip would cover the menu: gone at once, not after the tooltip's fade.
+    QToolTip::hideText();
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel"))
+            top->hide();
+    }
     menu_->show();
     menu_->raise();
     window()->installEventFilter(this);
@@ -554,6 +561,8 @@ void PanelHeader::placeMenu()
 bool PanelHeader::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (watched == avatarButton_ && type == QEvent::ToolTip && isProfileMenuOpen())
+        return true; // the menu it names is open: no tooltip over it
     if (watched == avatarButton_ || (menu_ && watched == menu_->findChild<QWidget *>(u"profileDropdown"_s))) {
         if (type == QEvent::Enter)
             openProfile();

@@ -5,6 +5,7 @@
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
 #include "core/widgets/modal_overlay.h"
+#include "core/widgets/panel_combo_box.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -70,18 +71,17 @@ OrderRejectionCard::OrderRejectionCard(RejectionOptionsLoader loadOptions, Order
         u"QLabel { background: transparent; }"
         u"QComboBox, QPlainTextEdit { background: %2; color: %3; border: 1px solid %4; border-radius: 8px;"
         u" padding: 6px 10px; font-size: 14px; }"
-        u"QComboBox::drop-down { border: none; width: 28px; }"
         u"QComboBox:disabled, QPlainTextEdit:disabled { color: %5; }"
-        u"QComboBox QAbstractItemView { background: %2; color: %3; selection-background-color: %6; }"
         u"QPushButton { font-size: 14px; font-weight: 600; border-radius: 8px; padding: 0 16px; min-height: 40px; }"
         u"QPushButton#cancelOrderRejection { background: transparent; color: %3; border: 1px solid %4; }"
         u"QPushButton#cancelOrderRejection:disabled { color: %5; }"
-        u"QPushButton#confirmOrderRejection { background: %7; color: white; border: none; }"
-        u"QPushButton#confirmOrderRejection:disabled { background: %8; color: rgba(255,255,255,0.75); }"
-        u"QPushButton#retryRejectionOptions { background: transparent; color: %9; border: none; min-height: 30px; }"_s
+        u"QPushButton#confirmOrderRejection { background: %6; color: white; border: none; }"
+        u"QPushButton#confirmOrderRejection:disabled { background: %7; color: rgba(255,255,255,0.75); }"
+        u"QPushButton#retryRejectionOptions { background: transparent; color: %8; border: none; min-height: 30px; }"_s
             .arg(cssColor(palette.surface()), cssColor(palette.background()), cssColor(text), cssColor(palette.border()),
-                 cssColor(muted), cssColor(palette.hover()), cssColor(QColor::fromRgba(rejectRed)),
-                 cssColor(QColor::fromRgba(rejectRed).lighter(150)), cssColor(palette.accent())));
+                 cssColor(muted), cssColor(QColor::fromRgba(rejectRed)),
+                 cssColor(QColor::fromRgba(rejectRed).lighter(150)), cssColor(palette.accent()))
+        + PanelComboBox::panelComboBoxRules(palette));
     applyDialogCardShadow(this);
 
     auto *outer = new QVBoxLayout(this);
@@ -130,7 +130,7 @@ OrderRejectionCard::OrderRejectionCard(RejectionOptionsLoader loadOptions, Order
     fieldsLayout->setContentsMargins(0, 4, 0, 0);
     fieldsLayout->setSpacing(6);
     fieldsLayout->addWidget(textLabel(u"Ret nedeni"_s, panelFont(13, QFont::DemiBold), text, fields_));
-    reasonField_ = new QComboBox(fields_);
+    reasonField_ = new PanelComboBox(palette_, fields_);
     reasonField_->setObjectName(u"rejectionReasonField"_s);
     reasonField_->setMinimumHeight(40);
     fieldsLayout->addWidget(reasonField_);
@@ -290,7 +290,7 @@ void OrderRejectionCard::buildProductField()
     const RejectionReason *reason = chosenReason();
     if (!reason || !reason->requiresProduct)
         return;
-    productField_ = new QComboBox(productBox_);
+    productField_ = new PanelComboBox(palette_, productBox_);
     productField_->setObjectName(u"rejectionProduct-"_s + reason->code);
     productField_->setMinimumHeight(40);
     for (const auto &[id, label] : options_->products)

@@ -284,10 +284,14 @@ void PastOrdersPage::restyle()
         u"QPushButton:checked { background: %4; color: white; border-color: %4; }"_s.arg(
             cssColor(palette_.surface()), cssColor(palette_.text()), cssColor(palette_.border()),
             cssColor(QColor::fromRgba(0xFFE03131))));
+    // Disabled: faded text and border on the dark palette as on the light one.
+    QColor disabledText = palette_.isDark() ? QColor::fromRgba(0xFF6B7275) : palette_.hint();
     for (QPushButton *button : {previous_, next_}) {
         button->setStyleSheet(u"QPushButton { background: transparent; color: %1; border: 1px solid %2;"
-                              u" border-radius: 8px; padding: 0 14px; }"_s.arg(cssColor(palette_.hint()),
-                                                                               cssColor(palette_.border())));
+                              u" border-radius: 8px; padding: 0 14px; }"
+                              u"QPushButton:disabled { color: %3; border-color: %4; }"_s.arg(
+                                  cssColor(palette_.text()), cssColor(palette_.mutedText()), cssColor(disabledText),
+                                  cssColor(palette_.border())));
     }
 }
 

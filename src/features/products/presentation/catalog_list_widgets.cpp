@@ -2,6 +2,7 @@
 
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/panel_combo_box.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/table_helpers.h"
 
@@ -121,6 +122,7 @@ QWidget *catalogRowActions(const PanelPalette &palette, QObject *receiver, std::
         button->setIconSize(QSize(17, 17));
         button->setIcon(IconFont::icon(IconStyle::regular, symbol, colour));
         button->setAutoRaise(true);
+        button->setStyleSheet(panelIconButtonStyleSheet(palette));
         QObject::connect(button, &QToolButton::clicked, receiver, [receiver, action = std::move(action)] {
             QMetaObject::invokeMethod(receiver, action, Qt::QueuedConnection);
         });
@@ -304,13 +306,10 @@ void CatalogDialogCard::styleInput(QWidget *input)
     input->setFont(panelFont(14, QFont::Normal));
     const QString colours = u"background: %1; color: %2; border: 1px solid %3; border-radius: 7px;"_s.arg(
         cssColor(palette_.surface()), cssColor(palette_.text()), cssColor(palette_.border()));
-    input->setStyleSheet(
-        u"QLineEdit { %1 padding: 0 12px; } QLineEdit:focus { border: 1px solid %2; }"
-        u"QComboBox { %1 padding: 0 12px; } QComboBox:focus { border: 1px solid %2; }"
-        u"QComboBox QAbstractItemView { background: %3; color: %4; selection-background-color: %5;"
-        u" selection-color: %4; border: 1px solid %6; outline: 0; }"_s.arg(
-            colours, cssColor(palette_.accent()), cssColor(palette_.surface()), cssColor(palette_.text()),
-            cssColor(palette_.hover()), cssColor(palette_.border())));
+    input->setStyleSheet(u"QLineEdit { %1 padding: 0 12px; } QLineEdit:focus { border: 1px solid %2; }"
+                         u"QComboBox { %1 padding: 0 12px; } QComboBox:focus { border: 1px solid %2; }"_s.arg(
+                             colours, cssColor(palette_.accent()))
+                         + PanelComboBox::panelComboBoxRules(palette_));
     QPalette colourSet = input->palette();
     colourSet.setColor(QPalette::PlaceholderText, palette_.hint());
     colourSet.setColor(QPalette::ButtonText, palette_.text());
@@ -330,9 +329,8 @@ QLineEdit *CatalogDialogCard::addLineEdit(const QString &objectName, const QStri
 
 QComboBox *CatalogDialogCard::addComboBox(const QString &objectName)
 {
-    auto *box = new QComboBox(content_);
+    auto *box = new PanelComboBox(palette_, content_);
     box->setObjectName(objectName);
-    box->setCursor(Qt::PointingHandCursor);
     styleInput(box);
     addField(box);
     return box;

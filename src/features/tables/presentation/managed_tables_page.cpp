@@ -374,6 +374,7 @@ QWidget *ManagedTablesPage::rowActions(const ManagedTable &table, QWidget *paren
         button->setFixedSize(34, 34);
         button->setCursor(Qt::PointingHandCursor);
         button->setAutoRaise(true);
+        button->setStyleSheet(panelIconButtonStyleSheet(palette_));
         row->addWidget(button);
     }
     connect(ticket, &QPushButton::clicked, this, [this, table] { openTicket(table); });

@@ -261,6 +261,7 @@ PastTicketsPage::PastTicketsPage(const PanelPalette &palette, std::function<void
         button->setToolTip(u"Detayı Gör"_s);
         button->setCursor(Qt::PointingHandCursor);
         button->setAutoRaise(true);
+        button->setStyleSheet(panelIconButtonStyleSheet(p));
         button->setFixedSize(36, 34);
         button->setIconSize(QSize(18, 18));
         button->setIcon(IconFont::icon(IconStyle::regular, detailSymbol, p.text()));

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include <QStackedLayout>
 #include <QTableView>
 #include <QTextLayout>
+#include <QTextCharFormat>
 #include <QToolTip>
 
 #include <algorithm>
@@ -414,6 +416,11 @@ private:
 
 namespace {
 
+QString datePickerStyle(const PanelPalette &p);
+QColor datePickerDisabledText(const PanelPalette &p);
+// A month page shows at most six weeks, so no day later than this after the last one.
+constexpr int daysShownAfterLast = 42;
+
 // The date picker: a calendar from 1 January 2020 to today in a popup; `picked` comes once, with
 // the chosen date or, when the popup closes otherwise, an invalid one.
 class DatePickerPopup : public QFrame {
@@ -432,11 +439,29 @@ public:
         calendar_->setCurrentPage(initial.year(), initial.month());
         calendar_->setGridVisible(false);
         calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        // Month and weekday names in Turkish; the rest of the panel keeps its number locale.
+        calendar_->setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
         layout->addWidget(calendar_);
         connect(calendar_, &QCalendarWidget::clicked, this, &DatePickerPopup::choose);
         connect(calendar_, &QCalendarWidget::activated, this, &DatePickerPopup::choose);
     }
     ~DatePickerPopup() override { finish({}); }
+
+    void setPanelPalette(const PanelPalette &p)
+    {
+        setStyleSheet(datePickerStyle(p));
+        // The weekday row on the card's colour; days after the last pickable one greyed like the
+        // other months' days, since they cannot be picked.
+        QTextCharFormat header;
+        header.setBackground(p.surface());
+        header.setForeground(p.mutedText());
+        calendar_->setHeaderTextFormat(header);
+        QTextCharFormat unpickable;
+        unpickable.setForeground(datePickerDisabledText(p));
+        const QDate last = calendar_->maximumDate();
+        for (QDate day = last.addDays(1); day <= last.addDays(daysShownAfterLast); day = day.addDays(1))
+            calendar_->setDateTextFormat(day, unpickable);
+    }
 
     void choose(QDate date)
     {
@@ -595,6 +620,11 @@ QString horizontalScrollBarStyle(const PanelPalette &p)
                cssColor(handle));
 }
 
+QColor datePickerDisabledText(const PanelPalette &p)
+{
+    return p.isDark() ? QColor::fromRgba(0xFF6B7275) : p.hint();
+}
+
 QString datePickerStyle(const PanelPalette &p)
 {
     const QString ink = p.isDark() ? u"#111314"_s : u"#ffffff"_s;
@@ -609,7 +639,7 @@ QString datePickerStyle(const PanelPalette &p)
            u" selection-background-color: %5; selection-color: %6; outline: none; }"
            u" QCalendarWidget QAbstractItemView:disabled { color: %7; }"_s.arg(
                cssColor(p.surface()), cssColor(p.border()), cssColor(p.text()), cssColor(p.hover()),
-               cssColor(p.accent()), ink, cssColor(p.hint()));
+               cssColor(p.accent()), ink, cssColor(datePickerDisabledText(p)));
 }
 
 } // namespace
@@ -931,7 +961,7 @@ QCoro::Task<void> TableReportsPage::selectDate(bool start)
     QLineEdit *field = start ? startField_ : endField_;
     const QDate today = QDate::currentDate();
     auto *picker = new DatePickerPopup(pickerStartDate(field->text(), today), today, this);
-    picker->setStyleSheet(datePickerStyle(palette_));
+    picker->setPanelPalette(palette_);
     picker_ = picker;
     QWidget *anchor = field->parentWidget();
     picker->adjustSize();
@@ -1146,7 +1176,7 @@ void TableReportsPage::applyPalette()
     productSearch_->setPanelPalette(p);
     productTable_->setPanelPalette(p);
     if (picker_)
-        picker_->setStyleSheet(datePickerStyle(p));
+        static_cast<DatePickerPopup *>(picker_.data())->setPanelPalette(p);
 }
 
 void TableReportsPage::setPanelPalette(const PanelPalette &palette)

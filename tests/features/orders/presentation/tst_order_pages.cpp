@@ -13,6 +13,7 @@
 #include "fake_print_service.h"
 #include "await_result.h"
 #include "fake_orders_repository.h"
+#include "pixel_colours.h"
 #include "screenshot.h"
 #include "test_main.h"
 
@@ -512,6 +513,50 @@ private slots:
         QVERIFY(visible<QWidget>(page, u"pastOrdersSpinner"_s));
         repository.release();
         awaitResult(std::move(load));
+    }
+
+    // The pager is always disabled, and shows it in both themes: its text and border are not
+    // drawn as an enabled button's would be.
+    void pastPagerLooksDisabled_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void pastPagerLooksDisabled()
+    {
+        QFETCH(bool, dark);
+        FakeOrdersRepository repository;
+        repository.historyOrders = pastSample();
+        FakePrintService printService;
+        PrinterController printer(printService);
+        PastOrdersController controller(repository);
+        awaitResult(controller.load());
+        PastOrdersPage page(PanelPalette(dark), printer, controller);
+        page.resize(1300, 820);
+        auto *previous = visible<QPushButton>(page, u"pastOrdersPrevious"_s);
+        auto *next = visible<QPushButton>(page, u"pastOrdersNext"_s);
+        QVERIFY(previous && next);
+        QVERIFY(!previous->isEnabled() && !next->isEnabled());
+        next->setEnabled(true); // an enabled one beside it, drawn by the same style
+        const QImage shown = grabAsShown(page);
+        QVERIFY(!shown.isNull());
+        saveImage(shown, dark ? u"past_orders_pager_dark"_s : u"past_orders_pager_light"_s);
+        auto inkOf = [&](QPushButton *button) {
+            const QRect area(button->mapTo(&page, QPoint(0, 0)), button->size());
+            return inkColour(shown, groundColour(shown, area), area);
+        };
+        const QColor disabledInk = inkOf(previous);
+        const QColor enabledInk = inkOf(next);
+        const QColor ground = groundColour(shown, QRect(previous->mapTo(&page, QPoint(0, 0)), previous->size()));
+        const qreal disabledContrast = contrastRatio(disabledInk, ground);
+        const qreal enabledContrast = contrastRatio(enabledInk, ground);
+        QVERIFY2(enabledContrast > 1.6 * disabledContrast,
+                 qPrintable(u"disabled %1 (%2:1), enabled %3 (%4:1) on %5"_s.arg(disabledInk.name())
+                                .arg(disabledContrast, 0, 'f', 2)
+                                .arg(enabledInk.name())
+                                .arg(enabledContrast, 0, 'f', 2)
+                                .arg(ground.name())));
     }
 
     void pastDetailDialog()

@@ -5,9 +5,11 @@
 
 #include "await_result.h"
 #include "fake_orders_repository.h"
+#include "pixel_colours.h"
 #include "screenshot.h"
 #include "test_main.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QLabel>
@@ -44,14 +46,16 @@ OrderPreview sampleOrder(const QString &platformCode = u"trendyol"_s)
 
 // The dialog over a shown host, on the fake repository's options and rejection.
 struct Dialog {
-    explicit Dialog(const QByteArray &options = openOptions, const QString &platformCode = u"trendyol"_s)
+    explicit Dialog(const QByteArray &options = openOptions, const QString &platformCode = u"trendyol"_s,
+                    bool dark = false)
     {
         host.resize(900, 760);
         host.show();
         repository.options = optionsFrom(options);
         result.emplace(showOrderRejectionDialog(
             &host, [this] { return repository.rejectionOptions(1001); }, sampleOrder(platformCode),
-            [this](OrderRejection rejection) { return repository.reject(1001, std::move(rejection)); }));
+            [this](OrderRejection rejection) { return repository.reject(1001, std::move(rejection)); },
+            PanelPalette(dark)));
         card = qobject_cast<OrderRejectionCard *>(ModalOverlay::topmost(&host)->card());
     }
 
@@ -258,6 +262,39 @@ private slots:
         QVERIFY(card->findChild<QPushButton *>(u"confirmOrderRejection"_s)->isEnabled());
         card->findChild<QPushButton *>(u"cancelOrderRejection"_s)->click();
         QCOMPARE(*awaitResult(std::move(result)).value, false);
+    }
+
+    // The open list of reasons lies on the card's colour from edge to edge in both themes: no
+    // band of another colour above, below or between its rows.
+    void theReasonListIsOneColour_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void theReasonListIsOneColour()
+    {
+        QFETCH(bool, dark);
+        Dialog dialog(openOptions, u"trendyol"_s, dark);
+        dialog.waitLoaded();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog.host));
+        QComboBox *reason = dialog.reason();
+        reason->showPopup();
+        QWidget *list = reason->view()->window();
+        QTRY_VERIFY(list->isVisible());
+        const QImage shown = grabAsShown(*list);
+        reason->hidePopup();
+        QVERIFY(!shown.isNull());
+        saveImage(shown, dark ? u"order_rejection_reasons_dark"_s : u"order_rejection_reasons_light"_s);
+        const QColor surface = PanelPalette(dark).surface();
+        // Inside the list's 1-pixel frame every line is mostly the card's colour (or the row under
+        // the pointer's hover tint, which is close to it).
+        for (int y = 1; y < shown.height() - 1; ++y) {
+            const QColor line = groundColour(shown, QRect(1, y, shown.width() - 2, 1));
+            QVERIFY2(contrastRatio(line, surface) < 1.5,
+                     qPrintable(u"line %1 of %2 is %3, the card %4"_s.arg(y).arg(shown.height()).arg(line.name(),
+                                                                                             surface.name())));
+        }
     }
 
     void screenshots()

@@ -1,6 +1,7 @@
 #include "../../dashboard/gate.h"
 #include "../../../support/fake_print_service.h"
 #include "await_result.h"
+#include "pixel_colours.h"
 #include "screenshot.h"
 
 #include "core/network/api_exception.h"
@@ -547,6 +548,35 @@ private slots:
         QCOMPARE(VELNORA_AWAIT(page.print(f.repository.receipts.value(1))), true);
         QCOMPARE(SnackBar::shown(&page)->message(), u"Masa adisyon fişi yazıcıya gönderildi."_s);
         QCOMPARE(f.printing.jobs.last().jobName, u"MS-101.pdf"_s);
+    }
+
+    // Under the pointer the detail button keeps its eye: the symbol contrasts with the hover fill,
+    // in both themes.
+    void theHoveredDetailButtonKeepsItsSymbol_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void theHoveredDetailButtonKeepsItsSymbol()
+    {
+        QFETCH(bool, dark);
+        PageFixture f;
+        PastTicketsPage &page = f.open(dark, 1300);
+        f.loaded();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QToolButton *button = nullptr;
+        QTRY_VERIFY((button = page.findChild<QToolButton *>(u"pastTicketDetail-MS-101"_s)) && button->isVisible());
+        QTest::mouseMove(button, button->rect().center());
+        QTRY_VERIFY(button->underMouse());
+        const QImage shown = grabAsShown(page);
+        QVERIFY(!shown.isNull());
+        const QRect area(button->mapTo(&page, QPoint(0, 0)), button->size());
+        saveImage(shown.copy(area.adjusted(-40, -10, 10, 10)), u"past_ticket_detail_hovered_%1"_s.arg(dark ? u"dark"_s : u"light"_s));
+        const QColor fill = groundColour(shown, area);
+        const QColor symbol = inkColour(shown, fill, area);
+        const qreal contrast = contrastRatio(symbol, fill);
+        QVERIFY2(contrast >= 3, qPrintable(u"symbol %1 on %2: %3:1"_s.arg(symbol.name(), fill.name()).arg(contrast, 0, 'f', 2)));
     }
 
     void screenshots_data()

@@ -1,5 +1,6 @@
 #include "../../dashboard/gate.h"
 #include "await_result.h"
+#include "pixel_colours.h"
 #include "screenshot.h"
 
 #include "core/async/fire_and_forget.h"
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
 
@@ -480,6 +482,92 @@ private slots:
         QCOMPARE(TableReportsPage::pickerStartDate(text, QDate(2026, 12, 15)), opens);
         QCOMPARE(TableReportsPage::isoDate(QDate(2026, 7, 5)), u"2026-07-05"_s);
         QCOMPARE(TableReportsPage::isoDate(QDate(987, 1, 2)), u"0987-01-02"_s);
+    }
+
+    // The picker's names are Turkish, its weekday row reads in both themes, and the days after
+    // today, which cannot be picked, are drawn fainter than the days that can.
+    void thePickerSpeaksTurkishAndGreysTheFuture_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void thePickerSpeaksTurkishAndGreysTheFuture()
+    {
+        QFETCH(bool, dark);
+        Shown s(dark);
+        QTRY_VERIFY(s.showsReport());
+        QTest::mouseClick(s.start(), Qt::LeftButton);
+        QCalendarWidget *calendar = s.calendar();
+        QVERIFY(calendar);
+        const QDate today = QDate::currentDate();
+        const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+        auto *month = calendar->findChild<QToolButton *>(u"qt_calendar_monthbutton"_s);
+        QVERIFY(month);
+        QCOMPARE(month->text(), turkish.standaloneMonthName(today.month()));
+        auto *view = calendar->findChild<QTableView *>(u"qt_calendar_calendarview"_s);
+        QVERIFY(view);
+        QAbstractItemModel *model = view->model();
+        QStringList weekdays;
+        for (int column = 0; column < model->columnCount(); ++column)
+            weekdays << model->index(0, column).data().toString();
+        QCOMPARE(weekdays.first(), turkish.dayName(Qt::Monday, QLocale::ShortFormat));
+        QCOMPARE(weekdays.last(), turkish.dayName(Qt::Sunday, QLocale::ShortFormat));
+
+        QWidget *picker = calendar->window();
+        const QImage shown = grabAsShown(*picker);
+        QVERIFY(!shown.isNull());
+        saveImage(shown, dark ? u"report_date_picker_dark"_s : u"report_date_picker_light"_s);
+        auto cellArea = [&](int row, int column) {
+            const QRect cell = view->visualRect(model->index(row, column));
+            return QRect(view->viewport()->mapTo(picker, cell.topLeft()), cell.size()).adjusted(1, 1, -1, -1);
+        };
+        auto contrastIn = [&](const QRect &area) {
+            const QColor ground = groundColour(shown, area);
+            return contrastRatio(inkColour(shown, ground, area), ground);
+        };
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const qreal contrast = contrastIn(cellArea(0, column));
+            QVERIFY2(contrast >= 3, qPrintable(u"%1: %2:1"_s.arg(weekdays.at(column)).arg(contrast, 0, 'f', 2)));
+        }
+
+        // The day cells run on day by day from the first row of dates.
+        QHash<QDate, QRect> cells;
+        QDate day;
+        for (int row = 1; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const int number = model->index(row, column).data().toInt();
+                if (!day.isValid()) {
+                    const QDate first(today.year(), today.month(), 1);
+                    const QDate before = first.addMonths(-1);
+                    day = number > 7 ? QDate(before.year(), before.month(), number) : first.addDays(number - 1);
+                } else {
+                    day = day.addDays(1);
+                }
+                QCOMPARE(day.day(), number);
+                cells.insert(day, cellArea(row, column));
+            }
+        }
+        QDate pickable; // a weekday before today in this month (weekends are drawn red)
+        for (QDate before = today.addDays(-1); before.month() == today.month(); before = before.addDays(-1)) {
+            if (before.dayOfWeek() < Qt::Saturday) {
+                pickable = before;
+                break;
+            }
+        }
+        const QDate future = today.addDays(1);
+        QVERIFY(cells.contains(future));
+        if (pickable.isValid()) {
+            const qreal pickableContrast = contrastIn(cells.value(pickable));
+            const qreal futureContrast = contrastIn(cells.value(future));
+            QVERIFY2(pickableContrast > 1.6 * futureContrast,
+                     qPrintable(u"%1 %2:1, %3 %4:1"_s.arg(pickable.toString(Qt::ISODate))
+                                    .arg(pickableContrast, 0, 'f', 2)
+                                    .arg(future.toString(Qt::ISODate))
+                                    .arg(futureContrast, 0, 'f', 2)));
+        }
+        picker->close();
+        QTRY_VERIFY(!s.calendar());
     }
 
     void aFailedLaterReadKeepsTheReport()

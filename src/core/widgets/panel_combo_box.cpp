@@ -1,0 +1,66 @@
+#include "core/widgets/panel_combo_box.h"
+
+#include "core/theme/icon_font.h"
+#include "core/theme/panel_style.h"
+
+#include <QAbstractItemView>
+#include <QPainter>
+
+namespace velnora {
+
+namespace {
+constexpr char32_t chevronDown = 0xf078; // chevron-down (solid)
+constexpr int chevronBox = 30;           // the drop-down's width at the right end
+} // namespace
+
+PanelComboBox::PanelComboBox(const PanelPalette &palette, QWidget *parent) : QComboBox(parent), palette_(palette)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PanelComboBox::setPanelPalette(const PanelPalette &palette)
+{
+    if (palette == palette_)
+        return;
+    palette_ = palette;
+    update();
+}
+
+QString PanelComboBox::panelComboBoxRules(const PanelPalette &p)
+{
+    return QStringLiteral("QComboBox::drop-down { border: none; width: %1px; background: transparent; }"
+                          " QComboBox::down-arrow { image: none; width: 0; height: 0; border: none; }"
+                          " QComboBox QFrame { background: %2; border: 1px solid %3; }"
+                          " QComboBox QAbstractItemView { background: %2; color: %4; border: none; outline: 0;"
+                          " selection-background-color: %5; selection-color: %4; }")
+        .arg(chevronBox)
+        .arg(cssColor(p.surface()), cssColor(p.border()), cssColor(p.text()), cssColor(p.hover()));
+}
+
+void PanelComboBox::showPopup()
+{
+    QComboBox::showPopup();
+    if (QWidget *frame = view() ? view()->window() : nullptr; frame && frame != window()) {
+        QPalette colours = frame->palette();
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            colours.setColor(role, palette_.surface());
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            colours.setColor(role, palette_.text());
+        frame->setPalette(colours);
+    }
+}
+
+void PanelComboBox::paintEvent(QPaintEvent *event)
+{
+    QComboBox::paintEvent(event);
+    QPainter painter(this);
+    QColor colour = palette_.mutedText();
+    if (!isEnabled())
+        colour.setAlphaF(0.4);
+    painter.setPen(colour);
+    painter.setFont(IconFont::font(IconStyle::solid, 11));
+    painter.drawText(QRect(width() - chevronBox, 0, chevronBox - 8, height()), Qt::AlignCenter,
+                     IconFont::glyph(chevronDown));
+}
+
+} // namespace velnora

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/theme/panel_palette.h"
+
+#include <QComboBox>
+
+namespace velnora {
+
+// A drop-down of the panel: a chevron of the icon font in place of the toolkit's arrow, and its
+// open list in the palette's colours. The box itself is styled by the caller's style sheet, which
+// adds panelComboBoxRules() for the arrow and the list.
+class PanelComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit PanelComboBox(const PanelPalette &palette, QWidget *parent = nullptr);
+
+    void setPanelPalette(const PanelPalette &palette);
+
+    // Style sheet rules for every QComboBox under the sheet: no raw arrow, room for the chevron,
+    // and the open list (with its frame) on the palette's surface.
+    static QString panelComboBoxRules(const PanelPalette &palette);
+
+    // The list's frame is a window of its own: it takes its colours from here, not from the page.
+    void showPopup() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    PanelPalette palette_;
+};
+
+} // namespace velnora
