@@ -11,6 +11,7 @@
 #include "features/dashboard/presentation/panel_header.h"
 #include "features/orders/presentation/order_settings_floating_button.h"
 #include "features/orders/services/order_automation_controller.h"
+#include "core/widgets/data_table.h"
 #include "core/widgets/spinner.h"
 #include "features/tables/presentation/ticket_controller.h"
 #include "features/tables/presentation/ticket_page.h"
@@ -409,8 +410,17 @@ private slots:
             return std::none_of(spinners.begin(), spinners.end(), [](Spinner *s) { return s->isVisible(); });
         }());
         QVERIFY(dashboard()->findChild<QPushButton *>(u"silenceOrderAlarmButton"_s)->isVisible());
-        if (child == T::activeOrders)
+        if (child == T::activeOrders) {
             QVERIFY(dashboard()->orderSettingsButton()->isVisible());
+            // The first order chosen, so that its actions show.
+            const QList<QWidget *> cards = page->findChildren<QWidget *>();
+            const auto first = std::find_if(cards.begin(), cards.end(), [](QWidget *card) {
+                return card->objectName().startsWith(u"activeOrderCard-"_s) && card->isVisible();
+            });
+            QVERIFY(first != cards.end());
+            QTest::mouseClick(*first, Qt::LeftButton, {}, QPoint(20, 20));
+            QTRY_VERIFY(page->findChild<QPushButton *>(u"activeOrderStatusAction"_s));
+        }
 
         // Every list scrolled to its end, and what the screen shows then.
         for (QAbstractScrollArea *area : page->findChildren<QAbstractScrollArea *>()) {
@@ -439,6 +449,14 @@ private slots:
             }
         }
         QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u"; "_s)));
+        if (child == T::managedTables && width == 1300) {
+            // The table fits its card beside its own scroll bar: its sideways bar (always shown) has
+            // nothing to scroll.
+            auto *table = page->findChild<DataTable *>(u"managedTablesDataTable"_s);
+            QVERIFY(table);
+            QVERIFY(table->view()->verticalScrollBar()->isVisible());
+            QCOMPARE(table->view()->horizontalScrollBar()->maximum(), 0);
+        }
     }
 };
 
