@@ -55,7 +55,8 @@ struct AnswerAwaiter {
 } // namespace
 
 ModalOverlay::ModalOverlay(QWidget *context, QWidget *card, bool dismissible)
-    : QWidget(hostFor(context)), host_(parentWidget()), card_(card), dismissible_(dismissible)
+    : QWidget(hostFor(context)), host_(parentWidget()), card_(card), cardMinimumWidth_(card->minimumWidth()),
+      dismissible_(dismissible)
 {
     setObjectName(QStringLiteral("modalOverlay"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -205,9 +206,11 @@ bool ModalOverlay::focusNextPrevChild(bool next)
 
 void ModalOverlay::placeCard()
 {
-    // The card's own width limits win over its size hint (a fixed-width card, say).
-    const int wanted = std::clamp(card_->sizeHint().width(), card_->minimumWidth(), card_->maximumWidth());
+    // The card's own width limits win over its size hint (a fixed-width card, say), but never over
+    // the window: a card wider than the window less its margins is narrowed to fit.
+    const int wanted = std::clamp(card_->sizeHint().width(), cardMinimumWidth_, card_->maximumWidth());
     const int width = std::min(wanted, std::max(0, this->width() - 2 * screenMargin));
+    card_->setMinimumWidth(std::min(cardMinimumWidth_, width));
     const int height = card_->hasHeightForWidth() ? card_->heightForWidth(width) : card_->sizeHint().height();
     const int shown = std::min(height, std::max(0, this->height() - 2 * screenMargin));
     card_->setGeometry((this->width() - width) / 2, (this->height() - shown) / 2, width, shown);

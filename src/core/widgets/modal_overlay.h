@@ -62,6 +62,7 @@ private:
 
     QWidget *host_;
     QWidget *card_;
+    int cardMinimumWidth_; // the card's own, before it was narrowed to a small window
     bool dismissible_;
     bool answered_ = false;
     Answer given_;

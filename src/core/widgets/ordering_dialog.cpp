@@ -76,7 +76,9 @@ OrderingDialog::OrderingDialog(const PanelPalette &palette, Options options, QLi
 
     list_ = new QScrollArea(this);
     list_->setObjectName(QStringLiteral("orderingList"));
-    list_->setFixedSize(options.listSize);
+    // Narrowed with its card in a small window.
+    list_->setFixedHeight(options.listSize.height());
+    list_->setMaximumWidth(options.listSize.width());
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setWidgetResizable(true);

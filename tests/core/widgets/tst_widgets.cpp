@@ -1,6 +1,7 @@
 #include "core/widgets/bottom_navigation_bar.h"
 #include "core/widgets/dialog_style.h"
 #include "core/widgets/drawer.h"
+#include "core/widgets/modal_overlay.h"
 #include "core/widgets/snack_bar.h"
 #include "test_main.h"
 
@@ -259,6 +260,44 @@ private slots:
         // The card behind shows through a button without a fill. Beside the text, clear of the corners.
         const QImage shot = card.grab(button->geometry()).toImage();
         QCOMPARE(shot.pixelColor(24, shot.height() / 2), expected);
+    }
+
+    // A dialog card never runs past its window: a card of a fixed width (or a minimum one) wider
+    // than the window less its margins narrows to fit, and takes its own width again when the
+    // window has room.
+    void dialogCardFitsItsWindow_data()
+    {
+        QTest::addColumn<bool>("fixed");
+        QTest::newRow("fixed width") << true;
+        QTest::newRow("minimum width") << false;
+    }
+    void dialogCardFitsItsWindow()
+    {
+        QFETCH(bool, fixed);
+        QWidget window;
+        window.resize(420, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *card = new QFrame;
+        if (fixed)
+            card->setFixedWidth(600);
+        else
+            card->setMinimumWidth(600);
+        auto *column = new QVBoxLayout(card);
+        auto *text = new QLabel(u"Sipariş Detayı (Geçmiş) Sipariş Detayı (Geçmiş) Sipariş Detayı"_s, card);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        column->addWidget(new QPushButton(u"Kapat"_s, card));
+        QPointer<ModalOverlay> overlay = new ModalOverlay(&window, card, true);
+        QTRY_COMPARE(card->geometry(), QRect(24, card->y(), 420 - 48, card->height()));
+        QVERIFY(card->y() >= 24 && card->geometry().bottom() < 500 - 24);
+
+        window.resize(900, 500);
+        QTRY_COMPARE(card->width(), 600);
+        QCOMPARE(card->x(), (900 - 600) / 2);
+        window.resize(500, 500);
+        QTRY_COMPARE(card->width(), 500 - 48);
+        overlay->finish(std::nullopt);
     }
 };
 

@@ -7,7 +7,15 @@
 #include "features/auth/presentation/auth_controller.h"
 #include "core/widgets/bottom_navigation_bar.h"
 #include "features/dashboard/presentation/dashboard_page.h"
+#include "features/dashboard/presentation/api_connection_status_view.h"
 #include "features/dashboard/presentation/panel_header.h"
+#include "features/orders/presentation/order_settings_floating_button.h"
+#include "features/orders/services/order_automation_controller.h"
+#include "core/widgets/data_table.h"
+#include "core/widgets/spinner.h"
+#include "features/tables/presentation/ticket_controller.h"
+#include "features/tables/presentation/ticket_page.h"
+#include "standin_orders.h"
 #include "features/tables/presentation/tables_controller.h"
 #include "standin_routes.h"
 #include "standin_server.h"
@@ -18,8 +26,18 @@
 #include "test_environment.h"
 #include "test_main.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
 
@@ -46,6 +64,36 @@ double meanLightness(QWidget &window, QWidget &widget)
     return count ? sum / count : 0;
 }
 
+// What of `widget` the window shows, in global coordinates: its rectangle clipped by every
+// parent's.
+QRect shownRect(const QWidget &widget)
+{
+    QRect shown(widget.mapToGlobal(QPoint()), widget.size());
+    for (const QWidget *parent = widget.parentWidget(); parent; parent = parent->parentWidget())
+        shown &= QRect(parent->mapToGlobal(QPoint()), parent->size());
+    return shown;
+}
+
+// A control the staff can click or type into.
+bool isControl(const QWidget &widget)
+{
+    if (widget.testAttribute(Qt::WA_TransparentForMouseEvents))
+        return false;
+    return qobject_cast<const QAbstractButton *>(&widget) || qobject_cast<const QLineEdit *>(&widget) ||
+           qobject_cast<const QComboBox *>(&widget) || qobject_cast<const QAbstractSpinBox *>(&widget) ||
+           qobject_cast<const QAbstractSlider *>(&widget) || qobject_cast<const QPlainTextEdit *>(&widget) ||
+           qobject_cast<const QTextEdit *>(&widget) ||
+           (widget.testAttribute(Qt::WA_SetCursor) && widget.cursor().shape() == Qt::PointingHandCursor);
+}
+
+QString describe(const QWidget &widget)
+{
+    QString text;
+    if (auto *button = qobject_cast<const QAbstractButton *>(&widget))
+        text = button->text();
+    return u"%1 '%2' \"%3\""_s.arg(QString::fromLatin1(widget.metaObject()->className()), widget.objectName(), text);
+}
+
 } // namespace
 
 // The signed-in dashboard over the stand-in server (the internet probe always answers yes).
@@ -56,6 +104,7 @@ private:
     std::unique_ptr<standin::StandinServer> server_;
     std::unique_ptr<LocalDatabase> database_;
     std::unique_ptr<VelnoraApp> app_;
+    QNetworkAccessManager network_;
 
     DashboardPage *dashboard() const { return qobject_cast<DashboardPage *>(app_->currentPage()); }
 
@@ -81,6 +130,19 @@ private:
     {
         if (app_ && dashboard())
             QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+    }
+
+    // A new waiting order through the stand-in's control path, and its alarm ringing.
+    void ringAnAlarm()
+    {
+        QNetworkRequest request(QUrl(server_->origin() + standin::StandinOrders::newOrderControlPath()));
+        QNetworkReply *reply = network_.post(request, QByteArray());
+        QTRY_VERIFY(reply->isFinished());
+        reply->deleteLater();
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        OrderAutomationController *automation = dashboard()->state().orderAutomationController();
+        QVERIFY(automation);
+        QTRY_VERIFY_WITH_TIMEOUT((awaitResult(automation->checkNow()), automation->canSilenceAlarm()), 15000);
     }
 
     void clickThemeButton()
@@ -280,6 +342,121 @@ private slots:
         QCOMPARE(dashboard()->bottomBar()->isVisible(), compact);
         auto *description = dashboard()->header()->findChild<QWidget *>(u"panelPageDescription"_s);
         QCOMPARE(description->isVisible(), !compact);
+    }
+
+    // The floating controls keep their places over the content area, and the page leaves them
+    // room: scrolled to its end, no control of the page lies under one at any width.
+    void noControlLiesUnderAFloatingOne_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("child");
+        const QList<std::pair<const char *, std::pair<QString, QString>>> pages{
+            {"active orders", {T::orders, T::activeOrders}},
+            {"past orders", {T::orders, T::pastOrders}},
+            {"printer settings", {T::printerSettings, QString()}},
+            {"stores", {T::stores, QString()}},
+            {"integrations", {T::integrations, QString()}},
+            {"managed tables", {T::tableManagement, T::managedTables}},
+            {"account info", {T::accountInfo, QString()}},
+            {"ticket", {T::tables, u"ticket"_s}},
+        };
+        for (int width : {1300, 700, 690}) {
+            for (const auto &[name, location] : pages)
+                QTest::addRow("%d %s", width, name) << width << location.first << location.second;
+        }
+    }
+    void noControlLiesUnderAFloatingOne()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, item);
+        QFETCH(QString, child);
+        signIn(width);
+        QTRY_COMPARE(dashboard()->width(), width);
+        waitForStartLoads();
+        ringAnAlarm();
+        DashboardState &state = dashboard()->state();
+        if (item == T::accountInfo)
+            state.openAccountPage(item);
+        else if (child == u"ticket"_s)
+            state.handleNavigation(item);
+        else
+            state.handleNavigation(item, child.isEmpty() ? std::nullopt : std::optional<QString>(child));
+        if (child == u"ticket"_s) {
+            // The first table's ticket, in its ticket tab where the window is narrow.
+            QWidget *card = nullptr;
+            QTRY_VERIFY([&] {
+                const QList<QWidget *> cards = dashboard()->currentPage()->findChildren<QWidget *>();
+                for (QWidget *candidate : cards) {
+                    if (candidate->objectName().startsWith(u"restaurantTable-"_s) && candidate->isVisible())
+                        return (card = candidate) != nullptr;
+                }
+                return false;
+            }());
+            QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+            QTRY_VERIFY([&] {
+                auto *ticket = qobject_cast<TicketPage *>(dashboard()->currentPage());
+                return ticket && ticket->controller() &&
+                       ticket->controller()->status() == TicketLoadStatus::loaded && !ticket->controller()->isBusy();
+            }());
+            if (auto *tabs = dashboard()->currentPage()->findChild<QTabWidget *>(u"mobileTicketTabs"_s))
+                tabs->setCurrentIndex(tabs->count() - 1);
+        }
+        // Loaded: no spinner turns on the page.
+        const QPointer<PanelPage> page = dashboard()->currentPage();
+        QVERIFY(page);
+        QTRY_VERIFY([&] {
+            const QList<Spinner *> spinners = page->findChildren<Spinner *>();
+            return std::none_of(spinners.begin(), spinners.end(), [](Spinner *s) { return s->isVisible(); });
+        }());
+        QVERIFY(dashboard()->findChild<QPushButton *>(u"silenceOrderAlarmButton"_s)->isVisible());
+        if (child == T::activeOrders) {
+            QVERIFY(dashboard()->orderSettingsButton()->isVisible());
+            // The first order chosen, so that its actions show.
+            const QList<QWidget *> cards = page->findChildren<QWidget *>();
+            const auto first = std::find_if(cards.begin(), cards.end(), [](QWidget *card) {
+                return card->objectName().startsWith(u"activeOrderCard-"_s) && card->isVisible();
+            });
+            QVERIFY(first != cards.end());
+            QTest::mouseClick(*first, Qt::LeftButton, {}, QPoint(20, 20));
+            QTRY_VERIFY(page->findChild<QPushButton *>(u"activeOrderStatusAction"_s));
+        }
+
+        // Every list scrolled to its end, and what the screen shows then.
+        for (QAbstractScrollArea *area : page->findChildren<QAbstractScrollArea *>()) {
+            if (area->isVisible())
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        }
+        const QImage shown = grabAsShown(*app_);
+        QVERIFY(!shown.isNull());
+        QString name = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
+        QVERIFY(!saveImage(shown, u"floating_"_s + name).isEmpty());
+
+        QList<const QWidget *> floating{dashboard()->findChild<QPushButton *>(u"silenceOrderAlarmButton"_s),
+                                        dashboard()->connectionBadge()};
+        if (dashboard()->orderSettingsButton())
+            floating << dashboard()->orderSettingsButton();
+        QStringList hidden;
+        for (const QWidget *control : page->findChildren<QWidget *>()) {
+            if (!control->isVisible() || !isControl(*control))
+                continue;
+            const QRect rect = shownRect(*control);
+            if (rect.isEmpty())
+                continue;
+            for (const QWidget *over : floating) {
+                if (over->isVisible() && rect.intersects(shownRect(*over)))
+                    hidden << describe(*control) + u" under "_s + over->objectName();
+            }
+        }
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u"; "_s)));
+        if (child == T::managedTables && width == 1300) {
+            // The table fits its card beside its own scroll bar: its sideways bar (always shown) has
+            // nothing to scroll.
+            auto *table = page->findChild<DataTable *>(u"managedTablesDataTable"_s);
+            QVERIFY(table);
+            QVERIFY(table->view()->verticalScrollBar()->isVisible());
+            QCOMPARE(table->view()->horizontalScrollBar()->maximum(), 0);
+        }
     }
 };
 

@@ -8,6 +8,7 @@
 #include "core/network/api_exception.h"
 #include "core/storage/local_database.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/panel_style.h"
 #include "core/widgets/elided_label.h"
 #include "features/dashboard/presentation/api_connection_status_view.h"
 #include "features/dashboard/presentation/connectivity_logs_page.h"
@@ -26,6 +27,8 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -450,6 +453,44 @@ private slots:
         QVERIFY(sidebar.isGroupOpen(QStringLiteral("Ürün Yönetimi")));
         QVERIFY(sidebar.isGroupOpen(QStringLiteral("Masa Yönetimi"))); // open groups stay
         QVERIFY(child(sidebar, QStringLiteral("sidebarSubmenu-Ürün Yönetimi-Toplu Fiyat Düzenle")));
+    }
+
+    // With both groups open the menu scrolls; its scroll bar takes none of the entries' width, so
+    // every title, "Toplu Fiyat Düzenle" too, shows whole.
+    void sidebarEntriesKeepTheirWidthWhenTheMenuScrolls()
+    {
+        PanelSidebar::Inputs inputs;
+        inputs.user = sampleUser();
+        inputs.selectedSection = QStringLiteral("Masalar");
+        PanelSidebar sidebar(inputs, PanelSidebar::Actions{});
+        sidebar.resize(PanelSidebar::expandedWidth, 820);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        const int width = child(sidebar, QStringLiteral("sidebarMenu-Masalar"))->width();
+        // Inside the 14 and 32 of the sidebar's padding.
+        QCOMPARE(width, PanelSidebar::expandedWidth - 14 - 32);
+        for (const QString &group : {QStringLiteral("Masa Yönetimi"), QStringLiteral("Ürün Yönetimi")}) {
+            QTest::mouseClick(child<QAbstractButton>(sidebar, QStringLiteral("sidebarMenu-") + group), Qt::LeftButton);
+            QTRY_COMPARE(sidebar.pagesAnimation(group)->state(), QAbstractAnimation::Stopped);
+        }
+        auto *menu = child<QScrollArea>(sidebar, QStringLiteral("sidebarMenu"));
+        QTRY_VERIFY(menu->verticalScrollBar()->isVisible());
+        menu->verticalScrollBar()->setValue(menu->verticalScrollBar()->maximum());
+        QVERIFY(!saveScreenshot(sidebar, 245, QStringLiteral("panel_sidebar_both_groups_open")).isEmpty());
+        const QFont childFont = panelFont(12.5, QFont::Normal);
+        for (const DashboardMenuEntry &entry : dashboardMenu()) {
+            QTRY_COMPARE(child(sidebar, QStringLiteral("sidebarMenu-") + entry.title)->width(), width);
+            if (!sidebar.isGroupOpen(entry.title))
+                continue;
+            for (const QString &page : entry.children) {
+                QWidget *pageEntry = child(sidebar, QStringLiteral("sidebarSubmenu-") + entry.title + u'-' + page);
+                QVERIFY2(pageEntry, qPrintable(page));
+                QCOMPARE(pageEntry->width(), width);
+                // The title from 38 + 14 to 12 before the end.
+                QVERIFY2(QFontMetrics(childFont).horizontalAdvance(page) <= pageEntry->width() - 38 - 14 - 12,
+                         qPrintable(page));
+            }
+        }
     }
 
     // Opening a group turns its arrow half a turn and grows its pages to their height; closing

@@ -49,6 +49,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velnora {
 
 using namespace Qt::StringLiterals;
@@ -638,16 +640,14 @@ PanelPage *DashboardPage::buildPage()
 void DashboardPage::layoutContent()
 {
     const QRect area = content_->rect();
-    if (page_)
-        page_->setGeometry(area);
-    if (silenceButton_->isVisible()) {
+    if (silenceButton_->isVisibleTo(content_)) {
         silenceButton_->adjustSize();
         const int width = silenceButton_->sizeHint().width();
         silenceButton_->setGeometry(overlayInset, area.height() - overlayInset - silenceButtonHeight, width,
                                     silenceButtonHeight);
         silenceButton_->raise();
     }
-    if (orderSettingsButton_ && orderSettingsButton_->isVisible()) {
+    if (orderSettingsButton_ && orderSettingsButton_->isVisibleTo(content_)) {
         // The 48-pixel button itself stands 30 from the right and the bottom.
         const QRect button = orderSettingsButton_->buttonRect();
         const QSize size = orderSettingsButton_->size();
@@ -661,6 +661,23 @@ void DashboardPage::layoutContent()
     badge_->setGeometry(area.width() - 16 - badgeSize.width(), area.height() - 4 - badgeSize.height(),
                         badgeSize.width(), badgeSize.height());
     badge_->raise();
+    // The page ends above the band the floating controls take, so none of its controls (and no
+    // row it scrolls to) ever lies under one of them.
+    const int band = floatingBandHeight();
+    if (page_)
+        page_->setGeometry(area.adjusted(0, 0, 0, -std::min(band, area.height())));
+}
+
+int DashboardPage::floatingBandHeight() const
+{
+    int top = content_->height();
+    for (const QWidget *control : {static_cast<const QWidget *>(silenceButton_),
+                                   static_cast<const QWidget *>(orderSettingsButton_),
+                                   static_cast<const QWidget *>(badge_)}) {
+        if (control && control->isVisibleTo(content_))
+            top = std::min(top, control->geometry().top());
+    }
+    return content_->height() - top;
 }
 
 void DashboardPage::updateSilenceButton()
@@ -689,7 +706,10 @@ void DashboardPage::updateOrderSettingsButton()
     const bool show = !state_->isDisposed() && location.item == T::orders && location.child == T::activeOrders &&
                       !location.table;
     orderSettingsButton_->setPanelPalette(palette());
+    if (show == orderSettingsButton_->isVisibleTo(content_))
+        return;
     orderSettingsButton_->setVisible(show);
+    layoutContent();
 }
 
 QCoro::Task<void> DashboardPage::showOrderSettings()

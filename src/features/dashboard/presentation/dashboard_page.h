@@ -112,6 +112,8 @@ private:
     void rebuildChrome();
     void rebuildPage();
     void layoutContent();
+    // How high the band at the bottom of the content area is that the shown floating controls take.
+    int floatingBandHeight() const;
     void updateSilenceButton();
     void updateOrderSettingsButton();
     void openDrawer();

@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -28,6 +29,9 @@ namespace velnora {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The width of the menu's scroll bar (the panel's scroll bar style).
+constexpr int menuScrollBarWidth = 10;
 
 constexpr QRgb upToDateGreen = 0xFF00F7BF;
 constexpr QRgb availableRed = 0xFFD92D20;
@@ -321,26 +325,33 @@ void PanelSidebar::rebuild()
 {
     palette_ = PanelPalette(inputs_.isDark);
     const bool collapsed = isCollapsed();
-    if (collapsed)
-        layout_->setContentsMargins(12, 20, 12, 20);
-    else
-        layout_->setContentsMargins(14, 20, 32, 20);
+    // The menu's scroll bar stands in the right padding, so that the entries keep their width
+    // when the menu scrolls; the rest keeps the whole padding.
+    const int rightPadding = collapsed ? 12 : 32;
+    layout_->setContentsMargins(collapsed ? 12 : 14, 20, rightPadding - menuScrollBarWidth, 20);
 
     delete content_;
     content_ = new QWidget;
     auto *column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildBrand());
+    QWidget *brand = buildBrand();
+    brand->setContentsMargins(0, 0, menuScrollBarWidth, 0);
+    column->addWidget(brand);
     column->addSpacing(26);
     column->addWidget(buildMenu(), 1);
     auto *divider = new QWidget;
     divider->setFixedHeight(1);
     divider->setAttribute(Qt::WA_StyledBackground, true);
     divider->setStyleSheet(u"background: %1;"_s.arg(cssColor(palette_.border())));
-    column->addWidget(divider);
+    auto *dividerRow = new QHBoxLayout;
+    dividerRow->setContentsMargins(0, 0, menuScrollBarWidth, 0);
+    dividerRow->addWidget(divider);
+    column->addLayout(dividerRow);
     column->addSpacing(16);
-    column->addWidget(buildFooter());
+    QWidget *footer = buildFooter();
+    footer->setContentsMargins(0, 0, menuScrollBarWidth, 0);
+    column->addWidget(footer);
     layout_->addWidget(content_);
     update();
 }
@@ -445,6 +456,12 @@ QWidget *PanelSidebar::buildMenu()
     }
     list->addStretch();
     scroll->setWidget(body);
+    // Without its scroll bar the menu leaves the bar's room empty, so the entries stand where they
+    // stand with it.
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const auto fitBar = [list, bar] { list->setContentsMargins(0, 0, bar->maximum() > 0 ? 0 : menuScrollBarWidth, 0); };
+    connect(bar, &QScrollBar::rangeChanged, body, fitBar);
+    fitBar();
     return scroll;
 }
 

@@ -115,7 +115,7 @@ IntegrationsPage::IntegrationsPage(const PanelPalette &palette, IntegrationsCont
 {
     setObjectName(u"integrationsPage"_s);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
 
     auto *top = new QHBoxLayout;

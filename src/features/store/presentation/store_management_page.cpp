@@ -102,7 +102,7 @@ StoreManagementPage::StoreManagementPage(const PanelPalette &palette, StoreContr
 {
     setObjectName(u"storeManagementPage"_s);
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(20, 20, 20, 20);
 
     card_ = new QFrame(this);
     card_->setObjectName(u"storeManagementCard"_s);

@@ -164,7 +164,7 @@ ManagedTablesPage::ManagedTablesPage(const PanelPalette &palette, std::function<
         samples_ = sampleRows();
 
     auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(24, 0, 24, 24);
+    page->setContentsMargins(20, 0, 20, 20);
     page->setSpacing(14);
 
     progress_ = new QProgressBar(this);
@@ -219,7 +219,8 @@ ManagedTablesPage::ManagedTablesPage(const PanelPalette &palette, std::function<
     container_ = new QFrame(this);
     container_->setObjectName(u"managedTablesContainer"_s);
     auto *box = new QVBoxLayout(container_);
-    box->setContentsMargins(16, 16, 16, 12);
+    // The table's least width fits beside its scroll bar in a 1300-wide window.
+    box->setContentsMargins(10, 16, 10, 12);
     box->setSpacing(12);
     search_ = new QLineEdit(container_);
     search_->setObjectName(u"managedTableSearchField"_s);

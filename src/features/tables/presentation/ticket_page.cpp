@@ -1246,6 +1246,8 @@ void TicketPage::applyPalette()
     applyTableSecondaryActionButtonStyle(qrButton_);
     qrButton_->setIcon(IconFont::icon(IconStyle::solid, qrSymbol, palette_.text()));
     qrButton_->setStyleSheet(outlinedButtonStyle(palette_));
+    // Given again: replacing the tables' style sheet, whose rule held the height, drops it.
+    qrButton_->setFixedHeight(42);
     ticketPanel_->setStyleSheet(ticketPanelStyle(palette_));
     gridScroll_->setStyleSheet(u"QScrollArea, #productGrid { background: transparent; }"_s
                                + panelScrollBarStyleSheet(palette_));

@@ -25,29 +25,64 @@ QColor mix(const QColor &from, const QColor &to, qreal t)
                             from.alphaF() + (to.alphaF() - from.alphaF()) * t);
 }
 
-// Up to two lines of `text` centred in `rect`, each cut with an ellipsis when too long.
-void drawTwoLines(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font)
+// `text` broken at its spaces (and, with `atCapitals`, inside a word before a capital that
+// follows a small letter: "Metropol" "Card") into lines no wider than `width` in `font`; empty
+// when a piece alone is wider or it takes more than `maxLines` lines.
+QStringList wrapped(const QString &text, const QFont &font, qreal width, int maxLines, bool atCapitals)
 {
     const QFontMetricsF metrics(font);
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    first.setLineWidth(rect.width());
-    const QString head = text.mid(first.textStart(), first.textLength()).trimmed();
-    const QString rest = text.mid(first.textStart() + first.textLength()).trimmed();
-    layout.endLayout();
-    QStringList lines{metrics.elidedText(head, Qt::ElideRight, rect.width())};
-    if (!rest.isEmpty())
-        lines << metrics.elidedText(rest, Qt::ElideRight, rect.width());
-    qreal y = rect.top() + (rect.height() - metrics.height() * lines.size()) / 2;
-    painter.setFont(font);
-    for (const QString &line : lines) {
-        painter.drawText(QRectF(rect.left(), y, rect.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
-        y += metrics.height();
+    QStringList lines;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        QStringList pieces{QString()};
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            if (atCapitals && i > 0 && word.at(i).isUpper() && word.at(i - 1).isLower())
+                pieces << QString();
+            pieces.last() += word.at(i);
+        }
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            const QString &piece = pieces.at(i);
+            if (metrics.horizontalAdvance(piece) > width)
+                return {};
+            // The pieces of one word join without a space.
+            const QString joined = lines.isEmpty() ? QString() : lines.constLast() + (i == 0 ? u" "_s : QString()) + piece;
+            if (!lines.isEmpty() && metrics.horizontalAdvance(joined) <= width)
+                lines.last() = joined;
+            else
+                lines << piece;
+            if (lines.size() > maxLines)
+                return {};
+        }
     }
+    return lines;
 }
 
 } // namespace
+
+PaymentMethodButton::LabelFit PaymentMethodButton::fitLabel(const QString &text, qreal width)
+{
+    // Measured in bold, so that selecting the tile never changes the size.
+    for (bool atCapitals : {false, true}) {
+        for (qreal size = largestLabelSize; size >= smallestLabelSize; size -= 0.5) {
+            const QStringList lines = wrapped(text, panelFont(size, QFont::Bold), width, 2, atCapitals);
+            if (!lines.isEmpty())
+                return {size, lines, false};
+        }
+    }
+    // Too long even at the smallest size: two lines, each cut with an ellipsis.
+    const QFont font = panelFont(smallestLabelSize, QFont::Bold);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    const QString head = text.mid(first.textStart(), first.textLength()).trimmed();
+    const QString rest = text.mid(first.textStart() + first.textLength()).trimmed();
+    layout.endLayout();
+    const QFontMetricsF metrics(font);
+    QStringList lines{metrics.elidedText(head, Qt::ElideRight, width)};
+    if (!rest.isEmpty())
+        lines << metrics.elidedText(rest, Qt::ElideRight, width);
+    return {smallestLabelSize, lines, true};
+}
 
 PaymentMethodButton::PaymentMethodButton(const PaymentMethodOption &option, const PanelPalette &palette, QWidget *parent)
     : QAbstractButton(parent), option_(option), palette_(palette), animation_(new QVariantAnimation(this))
@@ -110,9 +145,18 @@ void PaymentMethodButton::paintEvent(QPaintEvent *)
                          IconFont::glyph(option_.icon == PaymentBadgeIcon::Banknotes ? banknotesSymbol : creditCardSymbol));
     }
 
-    const QRectF label(badge.right() + 8, 14, tileWidth - badge.right() - 8 - 8, tileHeight - 28);
+    // The label: up to two whole lines, centred beside the badge.
+    const QRectF label = labelRect();
+    const LabelFit fit = fitLabel(option_.label, label.width());
+    const QFont font = panelFont(fit.pixelSize, selected_ ? QFont::Bold : QFont::Medium);
+    const qreal lineHeight = QFontMetricsF(font).height();
+    qreal y = label.top() + (label.height() - lineHeight * fit.lines.size()) / 2;
     painter.setPen(palette_.text());
-    drawTwoLines(painter, label, option_.label, panelFont(12, selected_ ? QFont::Bold : QFont::Medium));
+    painter.setFont(font);
+    for (const QString &line : fit.lines) {
+        painter.drawText(QRectF(label.left(), y, label.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += lineHeight;
+    }
 
     if (progress_ > 0) {
         QColor mark = colour;

@@ -4,6 +4,8 @@
 #include "features/tables/domain/payment_types.h"
 
 #include <QAbstractButton>
+#include <QRectF>
+#include <QStringList>
 
 class QVariantAnimation;
 
@@ -25,6 +27,21 @@ public:
     void setSelected(bool selected, bool animate = true);
 
     QSize sizeHint() const override { return {tileWidth, tileHeight}; }
+
+    // Where the label stands: beside the badge, clear of the tile's border and its check mark.
+    static QRectF labelRect() { return QRectF(64, 14, tileWidth - 64 - labelEndMargin, tileHeight - 28); }
+    static constexpr int labelEndMargin = 12;
+    static constexpr qreal largestLabelSize = 12;
+    static constexpr qreal smallestLabelSize = 9;
+    // How a label is drawn `width` wide: at most two lines, broken at spaces, at the largest size
+    // from 12 down to 9 pixels at which every word fits; failing that, a word too long for a line
+    // is also broken before an inner capital ("Metropol" "Card"); `cut` when even that does not fit.
+    struct LabelFit {
+        qreal pixelSize = largestLabelSize;
+        QStringList lines;
+        bool cut = false;
+    };
+    static LabelFit fitLabel(const QString &text, qreal width);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -601,6 +601,63 @@ private slots:
         overlay->finish(false);
     }
 
+    // In a window narrower than the dialog, the dialog narrows to fit it: the card, its prices,
+    // its total and its buttons all lie within the window.
+    void pastDetailDialogFitsANarrowWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("690") << 690 << false;
+        QTest::newRow("700") << 700 << false;
+        QTest::newRow("690 dark") << 690 << true;
+        QTest::newRow("1300") << 1300 << false;
+    }
+    void pastDetailDialogFitsANarrowWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        FakeOrdersRepository repository;
+        repository.historyOrders = pastSample();
+        FakePrintService printService;
+        PrinterController printer(printService);
+        PastOrdersController controller(repository);
+        awaitResult(controller.load());
+        PastOrdersPage page(PanelPalette(dark), printer, controller);
+        page.resize(width, 820);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        ModalOverlay *overlay = page.openDetail(903);
+        QVERIFY(overlay);
+        QWidget *card = overlay->card();
+        QVERIFY(visible<QPushButton>(*card, u"pastOrderRejectAction"_s));
+        const QImage shown = grabAsShown(page);
+        QVERIFY(!shown.isNull());
+        QVERIFY(!saveImage(shown, u"past_order_detail_%1%2"_s.arg(width).arg(dark ? u"_dark"_s : QString())).isEmpty());
+
+        const QRect window(page.mapToGlobal(QPoint()), page.size());
+        const QRect cardRect(card->mapToGlobal(QPoint()), card->size());
+        QVERIFY2(window.contains(cardRect), qPrintable(u"card %1,%2 %3 wide in a window %4 wide"_s.arg(
+                                                           cardRect.x() - window.x()).arg(cardRect.y() - window.y())
+                                                           .arg(cardRect.width()).arg(width)));
+        // Nothing of the card's content is wider than the card.
+        QStringList cut;
+        for (QWidget *widget : card->findChildren<QWidget *>()) {
+            if (!widget->isVisible() || !(qobject_cast<QLabel *>(widget) || qobject_cast<QPushButton *>(widget)))
+                continue;
+            const QRect rect(widget->mapToGlobal(QPoint()), widget->size());
+            if (rect.left() < cardRect.left() || rect.right() > cardRect.right())
+                cut << widget->objectName() + u" "_s + (qobject_cast<QLabel *>(widget) ? qobject_cast<QLabel *>(widget)->text()
+                                                                                      : qobject_cast<QPushButton *>(widget)->text());
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u"; "_s)));
+        const QLabel *total = card->findChild<QLabel *>(u"pastOrderDetailTotal"_s);
+        QVERIFY(total && total->isVisible());
+        // The total shows whole: its text fits the label.
+        QVERIFY(total->fontMetrics().horizontalAdvance(total->text()) <= total->width());
+        overlay->finish(false);
+        QTRY_VERIFY(!ModalOverlay::topmost(&page));
+    }
+
     void pastNarrowCards()
     {
         FakeOrdersRepository repository;

@@ -13,6 +13,7 @@
 #include "features/tables/presentation/ticket_controller.h"
 #include "features/tables/presentation/ticket_dialog_logic.h"
 #include "features/tables/presentation/ticket_dialogs.h"
+#include "features/tables/domain/payment_types.h"
 #include "features/tables/presentation/ticket_payment_method_button.h"
 #include "test_main.h"
 
@@ -454,6 +455,51 @@ private slots:
         QVERIFY(card);
         QTRY_VERIFY(card->geometry().left() >= 24 && card->geometry().right() < 650 - 24 + 1);
         screenshot(f.host, u"ticket_payment_650_light"_s);
+    }
+
+    // Every payment type's name shows whole inside its tile, in up to two lines, clear of the
+    // tile's right edge: no pixel of the text in the strip before the border.
+    void paymentMethodNamesFitTheirTiles_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("dark");
+        for (const PaymentMethodOption &option : paymentMethodOptions()) {
+            QTest::addRow("%s", qPrintable(option.code)) << option.code << false;
+            QTest::addRow("%s dark", qPrintable(option.code)) << option.code << true;
+        }
+    }
+    void paymentMethodNamesFitTheirTiles()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, dark);
+        const PaymentMethodOption *option = findPaymentMethod(code);
+        QVERIFY(option);
+        const PaymentMethodButton::LabelFit fit =
+            PaymentMethodButton::fitLabel(option->label, PaymentMethodButton::labelRect().width());
+        QVERIFY2(!fit.cut, qPrintable(fit.lines.join(u" / "_s)));
+        QVERIFY(fit.lines.size() <= 2);
+        // Every letter shows, in order (a long word may break before an inner capital).
+        QCOMPARE(fit.lines.join(QString()).remove(u' '), QString(option->label).remove(u' '));
+
+        const PanelPalette palette(dark);
+        PaymentMethodButton tile(*option, palette);
+        tile.setFocusPolicy(Qt::NoFocus); // no focus ring along the border
+        tile.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tile));
+        const QImage shot = tile.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        saveImage(shot, u"payment_tile_"_s + code + (dark ? u"_dark"_s : QString()));
+        // Between the label's end and the border (its 1-pixel line and the antialiasing beside
+        // it), only the tile's fill.
+        const QColor fill = shot.pixelColor(PaymentMethodButton::tileWidth - 6, PaymentMethodButton::tileHeight / 2);
+        for (int y = 12; y < PaymentMethodButton::tileHeight - 12; ++y) {
+            for (int x = PaymentMethodButton::tileWidth - PaymentMethodButton::labelEndMargin + 2;
+                 x < PaymentMethodButton::tileWidth - 4; ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                const int difference = std::abs(pixel.red() - fill.red()) + std::abs(pixel.green() - fill.green()) +
+                                       std::abs(pixel.blue() - fill.blue());
+                QVERIFY2(difference < 30, qPrintable(u"text at %1,%2"_s.arg(x).arg(y)));
+            }
+        }
     }
 
     void paymentVazgecSendsNothing()

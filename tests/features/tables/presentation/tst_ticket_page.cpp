@@ -244,6 +244,10 @@ private slots:
         QWidget *panel = screen.find(u"ticketPanel"_s);
         QWidget *content = screen.find(u"ticketPage"_s);
         QVERIFY(panel && content && content->isVisible());
+        // The QR orders button as high as the tables' other action buttons, in every layout.
+        QPushButton *qr = screen.button(u"ticketQrOrdersButton"_s);
+        QVERIFY(qr && qr->isVisible());
+        QCOMPARE(qr->height(), 42);
         switch (layout) {
         case TicketPage::Layout::narrow:
             QVERIFY(tabs && tabs->isVisible());
