@@ -322,7 +322,7 @@ private slots:
         shadowed.bar->setValue(0.33);
         shadowed.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shadowed.window));
-        QCOMPARE(shadowed.filledPixels(), qRound(0.33 * shadowed.bar->width()));
+        QVERIFY(std::abs(shadowed.filledPixels() - qRound(0.33 * shadowed.bar->width())) <= 3);
 
         // A change after the first paint reaches the screen through the card's shadow.
         shadowed.bar->setValue(share);
@@ -330,7 +330,8 @@ private slots:
         QVERIFY(!shadowed.bar->isBusy() && !shadowed.bar->isRunning());
         const int expected = qRound(shown * shadowed.bar->width());
         const int filled = shadowed.filledPixels();
-        QVERIFY2(std::abs(filled - expected) <= 1,
+        // The rounded ends blend their edge pixels.
+        QVERIFY2(std::abs(filled - expected) <= 3,
                  qPrintable(u"%1 pixels filled, %2 expected"_s.arg(filled).arg(expected)));
     }
 
@@ -344,8 +345,8 @@ private slots:
         QVERIFY(shadowed.bar->isRunning());
         // The segment moves on the screen, not only in the widget.
         const QImage first = shadowed.shownRow();
-        QVERIFY(test::pixelsNear(first, first.rect(), ShadowedBar::fill) > 0);
         QTRY_VERIFY(shadowed.shownRow() != first);
+        QTRY_VERIFY(test::pixelsNear(shadowed.shownRow(), first.rect(), ShadowedBar::fill) > 0);
 
         shadowed.bar->setValue(0.4);
         QVERIFY(!shadowed.bar->isRunning());

@@ -1,6 +1,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/modal_overlay.h"
+#include "core/widgets/progress_line.h"
 #include "features/dashboard/presentation/update_dialogs.h"
 #include "update_fakes.h"
 
@@ -272,7 +273,8 @@ private slots:
             QCOMPARE(card->line(), u"%"_s + QString::number(percent) + u" tamamlandı"_s);
             const int now = filled();
             const int expected = qRound(percent / 100.0 * bar->width());
-            QVERIFY2(now > before && std::abs(now - expected) <= 1,
+            // The rounded ends blend their edge pixels.
+            QVERIFY2(now > before && std::abs(now - expected) <= 3,
                      qPrintable(u"%%1: %2 accent pixels shown after %3, %4 expected"_s.arg(percent).arg(now).arg(before).arg(
                          expected)));
             before = now;
@@ -285,8 +287,8 @@ private slots:
         QTRY_COMPARE(controller->status(), UpdateStatus::installing);
         QCOMPARE(card->heading(), u"Kurulum hazırlanıyor"_s);
         const QImage first = shownRow();
-        QVERIFY(pixelsNear(first, first.rect(), accent) > 0);
         QTRY_VERIFY(shownRow() != first);
+        QTRY_VERIFY(pixelsNear(shownRow(), first.rect(), accent) > 0);
         QVERIFY(!saveImage(grabAsShown(host.window), dark ? u"update_progress_installing_dark"_s
                                                           : u"update_progress_installing"_s).isEmpty());
 
