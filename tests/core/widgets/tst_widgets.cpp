@@ -2,7 +2,10 @@
 #include "core/widgets/dialog_style.h"
 #include "core/widgets/drawer.h"
 #include "core/widgets/modal_overlay.h"
+#include "core/widgets/progress_line.h"
 #include "core/widgets/snack_bar.h"
+#include "pixel_counts.h"
+#include "screenshot.h"
 #include "test_main.h"
 
 #include <QFrame>
@@ -15,6 +18,44 @@
 using namespace velnora;
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A bar in a dialog card that casts the dialogs' shadow, in a window of its own.
+struct ShadowedBar {
+    static inline const QColor fill = QColor::fromRgb(0x0010F7);
+    static inline const QColor track = QColor::fromRgb(0xDDE0FE);
+    QWidget window;
+    QFrame *card = nullptr;
+    ProgressLine *bar = nullptr;
+
+    ShadowedBar()
+    {
+        window.resize(520, 240);
+        card = new QFrame(&window);
+        card->setObjectName(u"testCard"_s);
+        card->setStyleSheet(u"QFrame#testCard { background: white; border-radius: 18px; }"_s);
+        card->setGeometry(60, 50, 400, 110);
+        auto *column = new QVBoxLayout(card);
+        column->setContentsMargins(28, 28, 28, 28);
+        column->addWidget(new QLabel(u"İndiriliyor"_s, card));
+        bar = new ProgressLine(8, card);
+        bar->setColors(fill, track);
+        bar->setCornerRadius(4);
+        column->addWidget(bar);
+        applyDialogCardShadow(card);
+    }
+    // The bar's middle row as the screen shows it.
+    QImage shownRow()
+    {
+        const QImage shot = test::grabAsShown(window);
+        const QRect area = test::areaInWindow(*bar, shot);
+        return shot.copy(area.left(), area.center().y(), area.width(), 1);
+    }
+    int filledPixels() { return test::pixelsNear(shownRow(), QRect(0, 0, bar->width(), 1), fill); }
+};
+
+} // namespace
 
 class TestWidgets : public QObject {
     Q_OBJECT
@@ -298,6 +339,61 @@ private slots:
         window.resize(500, 500);
         QTRY_COMPARE(card->width(), 500 - 48);
         overlay->finish(std::nullopt);
+    }
+
+    void progressLineFillsItsShareOnScreen_data()
+    {
+        QTest::addColumn<double>("share");
+        QTest::addColumn<double>("shown");
+        QTest::newRow("none") << 0.0 << 0.0;
+        QTest::newRow("seven per cent") << 0.07 << 0.07;
+        QTest::newRow("a half") << 0.5 << 0.5;
+        QTest::newRow("all") << 1.0 << 1.0;
+        QTest::newRow("above all") << 1.6 << 1.0;
+        QTest::newRow("below none") << -0.3 << 0.0;
+    }
+    void progressLineFillsItsShareOnScreen()
+    {
+        QFETCH(double, share);
+        QFETCH(double, shown);
+        ShadowedBar shadowed;
+        shadowed.bar->setValue(0.33);
+        shadowed.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shadowed.window));
+        QVERIFY(std::abs(shadowed.filledPixels() - qRound(0.33 * shadowed.bar->width())) <= 3);
+
+        // A change after the first paint reaches the screen through the card's shadow.
+        shadowed.bar->setValue(share);
+        QCOMPARE(shadowed.bar->value(), shown);
+        QVERIFY(!shadowed.bar->isBusy() && !shadowed.bar->isRunning());
+        const int expected = qRound(shown * shadowed.bar->width());
+        const int filled = shadowed.filledPixels();
+        // The rounded ends blend their edge pixels.
+        QVERIFY2(std::abs(filled - expected) <= 3,
+                 qPrintable(u"%1 pixels filled, %2 expected"_s.arg(filled).arg(expected)));
+    }
+
+    void progressLineRunsWhileBusyAndShown()
+    {
+        ShadowedBar shadowed;
+        QVERIFY(shadowed.bar->isBusy()); // a new bar has no value
+        QVERIFY(!shadowed.bar->isRunning());
+        shadowed.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shadowed.window));
+        QVERIFY(shadowed.bar->isRunning());
+        // The segment moves on the screen, not only in the widget.
+        const QImage first = shadowed.shownRow();
+        QTRY_VERIFY(shadowed.shownRow() != first);
+        QTRY_VERIFY(test::pixelsNear(shadowed.shownRow(), first.rect(), ShadowedBar::fill) > 0);
+
+        shadowed.bar->setValue(0.4);
+        QVERIFY(!shadowed.bar->isRunning());
+        shadowed.bar->setBusy();
+        QVERIFY(shadowed.bar->isRunning());
+        shadowed.card->hide();
+        QVERIFY(!shadowed.bar->isRunning());
+        shadowed.card->show();
+        QVERIFY(shadowed.bar->isRunning());
     }
 };
 

@@ -1,15 +1,16 @@
 #include "core/async/fire_and_forget.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/modal_overlay.h"
+#include "core/widgets/progress_line.h"
 #include "features/dashboard/presentation/update_dialogs.h"
 #include "update_fakes.h"
 
 #include "await_result.h"
+#include "pixel_counts.h"
 #include "screenshot.h"
 #include "test_main.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -199,8 +200,8 @@ private slots:
         // Before the download has started: 0 per cent and an empty bar.
         QCOMPARE(card->heading(), downloading);
         QCOMPARE(card->line(), u"%0 tamamlandı"_s);
-        QCOMPARE(card->bar()->value(), 0);
-        QVERIFY(card->bar()->maximum() > 0);
+        QCOMPARE(card->bar()->value(), 0.0);
+        QVERIFY(!card->bar()->isBusy());
         QCOMPARE(host.find<QLabel>(u"updateProgressFootnote"_s)->text(), u"Lütfen uygulamayı veya bilgisayarınızı kapatmayın."_s);
 
         // The user cannot close it.
@@ -218,13 +219,80 @@ private slots:
         QTRY_COMPARE(controller->status(), UpdateStatus::installing);
         QCOMPARE(card->heading(), installing);
         QCOMPARE(card->line(), installingLine);
-        QCOMPARE(card->bar()->maximum(), 0); // runs without a value
+        QVERIFY(card->bar()->isBusy()); // runs without a value
         if (rollback)
             QVERIFY(!saveScreenshot(host.window, 1000, u"rollback_progress_installing"_s).isEmpty());
 
         QVERIFY(!closed);
         QVERIFY(ModalOverlay::closeTopmost(&host.window));
         QTRY_VERIFY(closed);
+        rig.installer->launchGate.open();
+        QTRY_COMPARE(rig.installer->launches.size(), 1);
+    }
+
+    // What the screen shows: the bar fills as the download goes on and runs while the install is
+    // prepared, through the card's shadow.
+    void progressBarMovesOnScreen_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void progressBarMovesOnScreen()
+    {
+        QFETCH(bool, dark);
+        Host host;
+        if (dark)
+            host.window.setStyleSheet(u"background: #1F1F1F;"_s);
+        UpdateRig rig;
+        std::unique_ptr<UpdateController> controller = rig.make();
+        VELNORA_AWAIT(controller->check());
+        rig.service->reportByHand = true;
+        rig.service->finishGate.close();
+        rig.installer->launchGate.close();
+        openUpdateProgress(&host.window, *controller, dark);
+        auto *card = qobject_cast<UpdateProgressCard *>(host.top()->card());
+        QVERIFY(card);
+        QWidget *bar = card->findChild<QWidget *>(u"updateProgressBar"_s);
+        QVERIFY(bar);
+        const QColor accent = QColor::fromRgba(updateAccentBlue);
+        // The bar's middle row as the screen shows it.
+        auto shownRow = [&] {
+            const QImage shot = grabAsShown(host.window);
+            const QRect area = areaInWindow(*bar, shot);
+            return shot.copy(area.left(), area.center().y(), area.width(), 1);
+        };
+        auto filled = [&] { return pixelsNear(shownRow(), QRect(0, 0, bar->width(), 1), accent); };
+        QCOMPARE(filled(), 0);
+
+        fireAndForget(controller->installRelease(packageRelease("1.4.1", 9)), "install");
+        QTRY_VERIFY(rig.service->report);
+        int before = 0;
+        for (int percent : {7, 20, 33}) {
+            rig.service->report(percent / 100.0);
+            QCOMPARE(card->line(), u"%"_s + QString::number(percent) + u" tamamlandı"_s);
+            const int now = filled();
+            const int expected = qRound(percent / 100.0 * bar->width());
+            // The rounded ends blend their edge pixels.
+            QVERIFY2(now > before && std::abs(now - expected) <= 3,
+                     qPrintable(u"%%1: %2 accent pixels shown after %3, %4 expected"_s.arg(percent).arg(now).arg(before).arg(
+                         expected)));
+            before = now;
+        }
+        if (!dark)
+            QVERIFY(!saveImage(grabAsShown(host.window), u"update_progress_33"_s).isEmpty());
+
+        // Preparing the install: the bar runs without a value, and the screen shows it moving.
+        rig.service->finishGate.open();
+        QTRY_COMPARE(controller->status(), UpdateStatus::installing);
+        QCOMPARE(card->heading(), u"Kurulum hazırlanıyor"_s);
+        const QImage first = shownRow();
+        QTRY_VERIFY(shownRow() != first);
+        QTRY_VERIFY(pixelsNear(shownRow(), first.rect(), accent) > 0);
+        QVERIFY(!saveImage(grabAsShown(host.window), dark ? u"update_progress_installing_dark"_s
+                                                          : u"update_progress_installing"_s).isEmpty());
+
+        QVERIFY(ModalOverlay::closeTopmost(&host.window));
         rig.installer->launchGate.open();
         QTRY_COMPARE(rig.installer->launches.size(), 1);
     }

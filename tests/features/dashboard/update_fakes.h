@@ -45,6 +45,11 @@ public:
     Gate checkGate;                   // holds a check before it answers
     Gate downloadGate;                // holds the download before its first byte
     int stepMs = 5;                         // between two steps of progress
+    // By hand: the download hands its progress callback to `report` instead of stepping, and
+    // ends when `finishGate` opens.
+    bool reportByHand = false;
+    std::function<void(double)> report;
+    Gate finishGate;
     QStringList downloads;                  // the versions asked for
     std::function<void()> onDownload;       // called as a download starts
 
@@ -63,10 +68,16 @@ public:
         if (onDownload)
             onDownload();
         co_await lifetime_.guard(downloadGate.pass());
-        const std::array<double, 3> steps{0.25, 0.5, 1.0};
-        for (double value : steps) {
-            co_await lifetime_.guard(QCoro::sleepFor(std::chrono::milliseconds(stepMs)));
-            progress(value);
+        if (reportByHand) {
+            report = progress;
+            co_await lifetime_.guard(finishGate.pass());
+            report = nullptr;
+        } else {
+            const std::array<double, 3> steps{0.25, 0.5, 1.0};
+            for (double value : steps) {
+                co_await lifetime_.guard(QCoro::sleepFor(std::chrono::milliseconds(stepMs)));
+                progress(value);
+            }
         }
         if (downloadFailure)
             throw UpdateException(*downloadFailure);

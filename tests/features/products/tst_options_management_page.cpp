@@ -1,5 +1,6 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/data_table.h"
+#include "core/widgets/progress_line.h"
 #include "features/products/presentation/catalog_list_widgets.h"
 #include "features/products/presentation/options_management_page.h"
 
@@ -12,7 +13,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -416,14 +416,14 @@ private slots:
     void progressAndErrorPanel()
     {
         Fixture f;
-        auto *bar = f.page->findChild<QProgressBar *>(u"optionsLoadingBar"_s);
+        auto *bar = f.page->findChild<ProgressLine *>(u"optionsLoadingBar"_s);
         auto *panel = f.page->findChild<CatalogErrorLine *>();
         QVERIFY(!bar->isVisible() && !panel->isVisible());
         f.repository.log.failNext(u"Sunucu yanıt vermedi."_s);
         auto loading = f.controller.load(true);
-        QVERIFY(bar->isVisible());
+        QVERIFY(bar->isVisible() && bar->isRunning());
         awaitResult(std::move(loading));
-        QVERIFY(!bar->isVisible());
+        QVERIFY(!bar->isVisible() && !bar->isRunning());
         QVERIFY(panel->isVisible());
         QCOMPARE(panel->message(), u"Sunucu yanıt vermedi."_s);
         QCOMPARE(f.page->optionsTable()->rowCount(), 3); // the lists held before stay

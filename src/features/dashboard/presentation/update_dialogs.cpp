@@ -4,12 +4,12 @@
 #include "core/update/update_controller.h"
 #include "core/widgets/brand_logo.h"
 #include "core/widgets/modal_overlay.h"
+#include "core/widgets/progress_line.h"
 #include "core/theme/panel_palette.h"
 #include "core/theme/panel_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -201,15 +201,12 @@ UpdateProgressCard::UpdateProgressCard(UpdateController &controller, bool dark, 
     layout->addWidget(line_);
     layout->addSpacing(18);
 
-    bar_ = new QProgressBar(this);
+    bar_ = new ProgressLine(8, this);
     bar_->setObjectName(u"updateProgressBar"_s);
-    bar_->setFixedHeight(8);
-    bar_->setTextVisible(false);
     QColor track = accent();
     track.setAlpha(dark ? 60 : 28);
-    bar_->setStyleSheet(u"QProgressBar { background: %1; border: none; border-radius: 4px; }"
-                        u"QProgressBar::chunk { background: %2; border-radius: 4px; }"_s.arg(cssColor(track),
-                                                                                             cssColor(accent())));
+    bar_->setColors(accent(), track);
+    bar_->setCornerRadius(4);
     layout->addWidget(bar_);
     layout->addSpacing(18);
 
@@ -263,12 +260,10 @@ void UpdateProgressCard::refresh()
     const double progress = controller_->progress();
     heading_->setText(headingFor(status, rollback_));
     line_->setText(lineFor(status, rollback_, progress));
-    if (status == UpdateStatus::installing) {
-        bar_->setRange(0, 0); // runs without a value
-    } else {
-        bar_->setRange(0, 1000);
-        bar_->setValue(int(std::lround(std::clamp(progress, 0.0, 1.0) * 1000)));
-    }
+    if (status == UpdateStatus::installing)
+        bar_->setBusy(); // runs without a value
+    else
+        bar_->setValue(progress);
 }
 
 // --- opening ----------------------------------------------------------------------------

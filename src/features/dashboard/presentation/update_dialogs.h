@@ -10,11 +10,11 @@
 #include <optional>
 
 class QLabel;
-class QProgressBar;
 
 namespace velnora {
 
 class ModalOverlay;
+class ProgressLine;
 class UpdateController;
 
 inline constexpr QRgb updateAccentBlue = 0xFF0010F7;
@@ -35,7 +35,7 @@ public:
 
     QString heading() const;
     QString line() const;
-    QProgressBar *bar() const { return bar_; }
+    ProgressLine *bar() const { return bar_; }
 
 private:
     void refresh();
@@ -44,7 +44,7 @@ private:
     bool rollback_;
     QLabel *heading_ = nullptr;
     QLabel *line_ = nullptr;
-    QProgressBar *bar_ = nullptr;
+    ProgressLine *bar_ = nullptr;
 };
 
 // Each opens its dialog over the overlay host of `context` and returns it at once.

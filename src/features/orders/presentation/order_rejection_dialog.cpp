@@ -6,13 +6,13 @@
 #include "core/theme/panel_style.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/panel_combo_box.h"
+#include "core/widgets/progress_line.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -113,11 +113,10 @@ OrderRejectionCard::OrderRejectionCard(RejectionOptionsLoader loadOptions, Order
     notice->setObjectName(u"orderRejectionNotice"_s);
     layout->addWidget(notice);
 
-    progress_ = new QProgressBar(content);
+    progress_ = new ProgressLine(4, content);
     progress_->setObjectName(u"rejectionOptionsProgress"_s);
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
-    progress_->setFixedHeight(4);
+    progress_->setColors(palette.accent());
+    progress_->setCornerRadius(2);
     layout->addWidget(progress_);
 
     refusal_ = textLabel(QString(), panelFont(14, QFont::Normal), text, content);

@@ -14,7 +14,6 @@
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -22,6 +21,7 @@ class QVBoxLayout;
 namespace velnora {
 
 class ModalOverlay;
+class ProgressLine;
 
 using RejectionOptionsLoader = std::function<QCoro::Task<RejectionOptions>()>;
 using RejectionAction = std::function<QCoro::Task<void>(OrderRejection)>;
@@ -78,7 +78,7 @@ private:
 
     QScrollArea *scroll_ = nullptr;
     QWidget *content_ = nullptr;
-    QProgressBar *progress_ = nullptr;
+    ProgressLine *progress_ = nullptr;
     QLabel *refusal_ = nullptr;
     QWidget *fields_ = nullptr;
     QComboBox *reasonField_ = nullptr;

@@ -6,6 +6,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/ordering_dialog.h"
+#include "core/widgets/progress_line.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/table_helpers.h"
@@ -17,7 +18,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -80,11 +80,9 @@ OptionsManagementPage::OptionsManagementPage(const PanelPalette &palette, Option
     column->setContentsMargins(32, 0, 32, 24);
     column->setSpacing(16);
 
-    progress_ = new QProgressBar(body_);
+    progress_ = new ProgressLine(4, body_);
     progress_->setObjectName(u"optionsLoadingBar"_s);
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
-    progress_->setFixedHeight(4);
+    progress_->setCornerRadius(2);
     column->addWidget(progress_);
 
     error_ = new CatalogErrorLine(palette_, true, body_);
@@ -295,9 +293,7 @@ void OptionsManagementPage::applyPalette()
     scroll_->setStyleSheet(u"QScrollArea#optionsPageScroll { background: transparent; }"_s +
                            panelScrollBarStyleSheet(palette_));
     scroll_->viewport()->setAutoFillBackground(false);
-    progress_->setStyleSheet(u"QProgressBar { background: %1; border: none; border-radius: 2px; }"
-                             u"QProgressBar::chunk { background: %2; border-radius: 2px; }"_s.arg(
-                                 cssColor(palette_.border()), cssColor(palette_.accent())));
+    progress_->setColors(palette_.accent(), palette_.border());
     error_->setPanelPalette(palette_);
     for (QPushButton *button : {categoryOrderButton_, optionOrderButton_, createCategoryButton_, createOptionButton_})
         setCatalogHeaderButtonPalette(button, palette_);

@@ -13,7 +13,6 @@
 #include <optional>
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QScrollArea;
 
@@ -21,6 +20,7 @@ namespace velnora {
 
 class CatalogErrorLine;
 class DataTable;
+class ProgressLine;
 class SearchField;
 class OptionsController;
 
@@ -78,7 +78,7 @@ private:
 
     QScrollArea *scroll_ = nullptr;
     QWidget *body_ = nullptr;
-    QProgressBar *progress_ = nullptr;
+    ProgressLine *progress_ = nullptr;
     CatalogErrorLine *error_ = nullptr;
     QPushButton *categoryOrderButton_ = nullptr;
     QPushButton *optionOrderButton_ = nullptr;

@@ -6,6 +6,7 @@
 #include "core/widgets/data_table.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/ordering_dialog.h"
+#include "core/widgets/progress_line.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/table_helpers.h"
 #include "features/orders/domain/order_money.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -167,11 +167,8 @@ ManagedTablesPage::ManagedTablesPage(const PanelPalette &palette, std::function<
     page->setContentsMargins(20, 0, 20, 20);
     page->setSpacing(14);
 
-    progress_ = new QProgressBar(this);
+    progress_ = new ProgressLine(3, this);
     progress_->setObjectName(u"managedTablesProgress"_s);
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
-    progress_->setFixedHeight(3);
     page->addWidget(progress_);
 
     errorLine_ = new QWidget(this);
@@ -565,8 +562,7 @@ void ManagedTablesPage::applyPalette()
         searchIcon_->setIcon(searchIcon);
     setLabelStyle(*footer_, panelFont(13), p.mutedText());
     setLabelStyle(*errorText_, panelFont(13, QFont::Medium), occupiedRed);
-    progress_->setStyleSheet(u"QProgressBar { background: %1; border: none; } QProgressBar::chunk { background: %2; }"_s.arg(
-        cssColor(p.border()), cssColor(p.isDark() ? QColor(Qt::white) : QColor::fromRgba(0xFF111314))));
+    progress_->setColors(p.isDark() ? QColor(Qt::white) : QColor::fromRgba(0xFF111314), p.border());
     stylePrimary(*add_, p);
     table_->setPanelPalette(p);
     if (openDialog_)

@@ -17,12 +17,12 @@ class QAction;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 
 namespace velnora {
 
 class DataTable;
+class ProgressLine;
 class TablesController;
 struct RestaurantTable;
 
@@ -96,7 +96,7 @@ private:
     bool sortAscending_ = true;
     std::chrono::milliseconds pause_ = editorPause;
 
-    QProgressBar *progress_ = nullptr;
+    ProgressLine *progress_ = nullptr;
     QWidget *errorLine_ = nullptr;
     QLabel *errorText_ = nullptr;
     QPushButton *retry_ = nullptr;

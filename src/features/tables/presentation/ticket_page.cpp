@@ -6,6 +6,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/error_retry_view.h"
 #include "core/widgets/network_image.h"
+#include "core/widgets/progress_line.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/spinner.h"
@@ -21,7 +22,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -1167,11 +1167,9 @@ void TicketPage::rebuildTicketPanel()
         buttons->addLayout(row);
     }
     if (isBusy()) {
-        auto *progress = new QProgressBar(body);
+        auto *progress = new ProgressLine(3, body);
         progress->setObjectName(u"ticketBusyProgress"_s);
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedHeight(3);
+        progress->setColors(palette_.accent());
         buttons->addWidget(progress);
     }
     layout->addLayout(buttons);

@@ -15,7 +15,6 @@
 #include <optional>
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QStackedLayout;

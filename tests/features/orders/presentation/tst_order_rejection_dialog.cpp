@@ -6,6 +6,7 @@
 #include "await_result.h"
 #include "fake_orders_repository.h"
 #include "pixel_colours.h"
+#include "pixel_counts.h"
 #include "screenshot.h"
 #include "test_main.h"
 
@@ -14,7 +15,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -46,12 +46,15 @@ OrderPreview sampleOrder(const QString &platformCode = u"trendyol"_s)
 
 // The dialog over a shown host, on the fake repository's options and rejection.
 struct Dialog {
+    // `held`: the options stay loading until the repository is released.
     explicit Dialog(const QByteArray &options = openOptions, const QString &platformCode = u"trendyol"_s,
-                    bool dark = false)
+                    bool dark = false, bool held = false)
     {
         host.resize(900, 760);
         host.show();
         repository.options = optionsFrom(options);
+        if (held)
+            repository.hold();
         result.emplace(showOrderRejectionDialog(
             &host, [this] { return repository.rejectionOptions(1001); }, sampleOrder(platformCode),
             [this](OrderRejection rejection) { return repository.reject(1001, std::move(rejection)); },
@@ -104,12 +107,34 @@ private slots:
         QFETCH(QByteArray, options);
         QFETCH(QString, text);
         Dialog dialog(options);
-        QVERIFY(dialog.find<QProgressBar>(u"rejectionOptionsProgress"_s)->isVisibleTo(dialog.card));
+        QVERIFY(dialog.find<QWidget>(u"rejectionOptionsProgress"_s)->isVisibleTo(dialog.card));
         QVERIFY(!dialog.sendButton()->isEnabled());
         dialog.waitLoaded();
         QCOMPARE(dialog.shownText(u"rejectionNotAllowed"_s), text);
         QVERIFY(!dialog.find<QWidget>(u"rejectionFields"_s)->isVisibleTo(dialog.card));
         QVERIFY(!dialog.sendButton()->isEnabled());
+        dialog.find<QPushButton>(u"cancelOrderRejection"_s)->click();
+        QCOMPARE(dialog.answer(), false);
+    }
+
+    // While the options load, the bar runs on the screen, through the card's shadow.
+    void loadingBarMovesOnScreen()
+    {
+        Dialog dialog(openOptions, u"trendyol"_s, false, true);
+        QWidget *bar = dialog.find<QWidget>(u"rejectionOptionsProgress"_s);
+        QVERIFY(bar && bar->isVisible());
+        auto shownBar = [&] {
+            const QImage shot = grabAsShown(dialog.host);
+            return shot.copy(areaInWindow(*bar, shot));
+        };
+        const QImage first = shownBar();
+        QTRY_VERIFY(shownBar() != first);
+        QTRY_VERIFY(pixelsNear(shownBar(), first.rect(), PanelPalette(false).accent()) > 0);
+        QVERIFY(!saveImage(grabAsShown(dialog.host), u"order_rejection_loading"_s).isEmpty());
+
+        dialog.repository.release();
+        dialog.waitLoaded();
+        QVERIFY(!bar->isVisible());
         dialog.find<QPushButton>(u"cancelOrderRejection"_s)->click();
         QCOMPARE(dialog.answer(), false);
     }

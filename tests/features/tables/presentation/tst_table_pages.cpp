@@ -7,6 +7,7 @@
 #include "core/widgets/data_table.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/ordering_dialog.h"
+#include "core/widgets/progress_line.h"
 #include "core/widgets/snack_bar.h"
 #include "features/orders/domain/order_money.h"
 #include "features/tables/domain/table_preview.h"
@@ -19,7 +20,6 @@
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QToolButton>
 #include <QPushButton>
 #include <QScrollArea>
@@ -413,14 +413,15 @@ private slots:
         TablesController controller(repository);
         ManagedTablesPage page(PanelPalette(false), {}, {}, &controller);
         page.show();
-        QVERIFY(page.findChild<QProgressBar *>(u"managedTablesProgress"_s)->isHidden());
+        QVERIFY(page.findChild<ProgressLine *>(u"managedTablesProgress"_s)->isHidden());
         QCOMPARE(footerOf(page), u"Kayıt bulunamadı"_s);
         QVERIFY(!page.findChild<QPushButton *>(u"tableOrderingButton"_s)->isEnabled());
         QVERIFY(page.findChild<QPushButton *>(u"addTableButton"_s)->isEnabled());
 
         repository.listGate.close();
         auto load = controller.load();
-        QVERIFY(page.findChild<QProgressBar *>(u"managedTablesProgress"_s)->isVisible());
+        QVERIFY(page.findChild<ProgressLine *>(u"managedTablesProgress"_s)->isVisible());
+        QVERIFY(page.findChild<ProgressLine *>(u"managedTablesProgress"_s)->isRunning());
         repository.listFailure = ApiException(u"Sunucuya ulaşılamadı."_s, std::nullopt, true);
         repository.listGate.open();
         VELNORA_AWAIT(std::move(load));

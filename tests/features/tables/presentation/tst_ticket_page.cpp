@@ -2,6 +2,7 @@
 #include "await_result.h"
 #include "fake_orders_repository.h"
 #include "fake_print_service.h"
+#include "pixel_counts.h"
 #include "scripted_http_responder.h"
 #include "screenshot.h"
 
@@ -20,7 +21,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -376,7 +376,7 @@ private slots:
         QVERIFY(!screen.button(u"saveTicketButton"_s)->isEnabled());
         QVERIFY(!screen.button(u"ticketQrOrdersButton"_s)->isEnabled());
         QVERIFY(!screen.find<QToolButton>(u"undoTicketButton"_s)->isEnabled());
-        QVERIFY(screen.find<QProgressBar>(u"ticketBusyProgress"_s));
+        QVERIFY(screen.find(u"ticketBusyProgress"_s));
         QVERIFY(screen.button(u"paymentButton"_s)->isEnabled());
         QVERIFY(screen.button(u"moveTableButton"_s)->isEnabled());
         // A second tap is refused by the controller and reported with the fall-back text.
@@ -386,9 +386,54 @@ private slots:
         screen.repository.gate.open();
         screen.settle();
         QCOMPARE(screen.snack(), u"Ürün adedi güncellendi."_s);
-        QVERIFY(!screen.find<QProgressBar>(u"ticketBusyProgress"_s));
+        QVERIFY(!screen.find(u"ticketBusyProgress"_s));
         QVERIFY(screen.button(u"saveTicketButton"_s)->isEnabled());
         QCOMPARE(screen.changes, 2);
+    }
+
+    // The busy bar under the buttons moves on the screen for as long as the operation runs.
+    void busyBarMovesOnScreen_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("add"); // else a quantity change
+        QTest::newRow("add") << false << true;
+        QTest::newRow("quantity change") << false << false;
+        QTest::newRow("quantity change, dark") << true << false;
+    }
+    void busyBarMovesOnScreen()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, add);
+        Screen screen;
+        screen.withLines({1, 1});
+        screen.open(1300, 860, PanelPalette(dark));
+        screen.repository.gate.close();
+        if (add)
+            screen.tapProduct(3);
+        else
+            screen.clickLine(100, u"increaseQuantityButton"_s);
+        QVERIFY(screen.page->controller()->isBusy());
+        QWidget *bar = screen.find(u"ticketBusyProgress"_s);
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(bar->height(), 3);
+        QVERIFY(bar->width() > 200);
+        // Found again for each frame: the ticket panel is rebuilt on each change of the controller.
+        auto shownBar = [&] {
+            const QImage shot = grabAsShown(screen.window);
+            QWidget *shown = screen.find(u"ticketBusyProgress"_s);
+            return shown ? shot.copy(areaInWindow(*shown, shot)) : QImage();
+        };
+        const QImage first = shownBar();
+        QTRY_VERIFY(shownBar() != first);
+        const QColor accent = PanelPalette(dark).accent();
+        QTRY_VERIFY(pixelsNear(shownBar(), first.rect(), accent) > 0);
+        if (add && !dark)
+            QVERIFY(!saveImage(grabAsShown(screen.window), u"ticket_page_busy"_s).isEmpty());
+
+        screen.repository.gate.open();
+        screen.settle();
+        QVERIFY(!screen.page->controller()->isBusy());
+        QVERIFY(!screen.find(u"ticketBusyProgress"_s));
     }
 
     void aLongTicketShowsEveryLine()
