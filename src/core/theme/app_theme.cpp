@@ -237,7 +237,8 @@ QString AppTheme::toolTipRules() const
 
 QString AppTheme::toolTipStyleSheet() const
 {
-    return QStringLiteral("QLabel { %1 }").arg(toolTipRules());
+    // Without a selector, as the style sheets of labels are, so that it outweighs theirs.
+    return toolTipRules();
 }
 
 void AppTheme::apply(QApplication &application) const

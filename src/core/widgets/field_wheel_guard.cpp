@@ -1,9 +1,11 @@
 #include "core/widgets/field_wheel_guard.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QWheelEvent>
 
 namespace velnora {
 
@@ -37,8 +39,21 @@ public:
             break;
         case QEvent::Wheel:
             if (QWidget *field = valueField(watched); field && !field->hasFocus()) {
-                // Handled here but not accepted: the application hands it on to the parents.
-                event->ignore();
+                // To the nearest scroll area around the field, as if the field were not there.
+                for (QWidget *around = field->parentWidget(); around; around = around->parentWidget()) {
+                    if (auto *area = qobject_cast<QAbstractScrollArea *>(around)) {
+                        const auto *wheel = static_cast<QWheelEvent *>(event);
+                        QWheelEvent passed(area->viewport()->mapFromGlobal(wheel->globalPosition()),
+                                           wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                                           wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                                           wheel->source(), wheel->pointingDevice());
+                        QCoreApplication::sendEvent(area->viewport(), &passed);
+                        return true;
+                    }
+                    if (around->isWindow())
+                        break;
+                }
+                event->ignore(); // nothing scrolls: the field keeps its value all the same
                 return true;
             }
             break;
@@ -53,9 +68,12 @@ public:
 
 void FieldWheelGuard::install(QApplication &application)
 {
-    if (application.findChild<WheelFilter *>(QString(), Qt::FindDirectChildrenOnly))
-        return;
-    application.installEventFilter(new WheelFilter(&application));
+    const QString name = QStringLiteral("velnoraFieldWheelGuard");
+    if (application.findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return; // installed once
+    auto *filter = new WheelFilter(&application);
+    filter->setObjectName(name);
+    application.installEventFilter(filter);
 }
 
 } // namespace velnora

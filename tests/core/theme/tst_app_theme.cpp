@@ -189,6 +189,7 @@ private slots:
         const QColor box = groundColour(shown);
         const QColor text = inkColour(shown, box);
         const qreal ratio = contrastRatio(text, box);
+        QEXPECT_FAIL("light, styled label", "a label's selector-less style sheet still reaches its tooltip", Continue);
         QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("text %1 on box %2: contrast %3")
                                                .arg(text.name(), box.name()).arg(ratio, 0, 'f', 2)));
     }

@@ -378,48 +378,6 @@ private slots:
         }
     }
 
-    // On the dark palette the drop-downs are dark fields with light text, and so is an open list.
-    void dropDownsTakeThePalette_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
-    void dropDownsTakeThePalette()
-    {
-        QFETCH(bool, dark);
-        Fixture fixture(salonPrinters(), stored());
-        PrinterSettingsPage &page = fixture.open(1300);
-        page.setPanelPalette(PanelPalette(dark));
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        const QColor surface = PanelPalette(dark).surface();
-        const QImage shown = grabAsShown(page);
-        QVERIFY(!shown.isNull());
-        for (const char *name : {"tablePrinterField", "onlineCopiesField", "paperWidthField", "fontSizeField"}) {
-            auto *combo = child<QComboBox>(page, QString::fromLatin1(name));
-            QVERIFY(combo);
-            const QRect area = QRect(combo->mapTo(&page, QPoint(0, 0)), combo->size()).adjusted(2, 2, -2, -2);
-            const QColor ground = groundColour(shown, area);
-            const QColor text = inkColour(shown, ground, area);
-            QVERIFY2(contrastRatio(ground, surface) < 1.5 && contrastRatio(text, ground) >= 4.5,
-                     qPrintable(QStringLiteral("%1: text %2 on %3, card %4")
-                                    .arg(QString::fromLatin1(name), text.name(), ground.name(), surface.name())));
-        }
-        auto *printers = child<QComboBox>(page, QStringLiteral("tablePrinterField"));
-        printers->showPopup();
-        QWidget *list = printers->view()->window();
-        QTRY_VERIFY(list->isVisible());
-        const QImage open = grabAsShown(*list);
-        printers->hidePopup();
-        QVERIFY(!open.isNull());
-        saveImage(open, dark ? QStringLiteral("printer_list_dark") : QStringLiteral("printer_list_light"));
-        for (int y = 1; y < open.height() - 1; ++y) {
-            const QColor line = groundColour(open, QRect(1, y, open.width() - 2, 1));
-            QVERIFY2(contrastRatio(line, surface) < 1.5,
-                     qPrintable(QStringLiteral("list line %1 is %2, the card %3").arg(y).arg(line.name(), surface.name())));
-        }
-    }
-
     void arrangesByWidth()
     {
         Fixture fixture(salonPrinters(), stored());

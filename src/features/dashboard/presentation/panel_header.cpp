@@ -455,12 +455,7 @@ void PanelHeader::openMenu()
     delete menu_;
     menu_ = buildMenu();
     placeMenu();
-    // The avatar's tooltip would cover the menu: gone at once, not after the tooltip's fade.
-    QToolTip::hideText();
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top->inherits("QTipLabel"))
-            top->hide();
-    }
+    QToolTip::hideText(); // the avatar's tooltip would cover the menu
     menu_->show();
     menu_->raise();
     window()->installEventFilter(this);

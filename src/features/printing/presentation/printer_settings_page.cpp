@@ -3,7 +3,6 @@
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
 #include "core/widgets/flow_layout.h"
-#include "core/widgets/panel_combo_box.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/spinner.h"
 #include "features/printing/presentation/printer_controller.h"
@@ -65,15 +64,6 @@ QPixmap glyphPixmap(char32_t code, const QColor &color, int size, bool crossed =
 QString colourRule(const QColor &color)
 {
     return u"color: %1; background: transparent;"_s.arg(color.name(QColor::HexArgb));
-}
-
-// The drop-downs in the palette's field colours, in both themes.
-QString comboBoxStyle(const PanelPalette &p)
-{
-    return u" QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 7px; padding: 6px 10px; }"
-           u" QComboBox:disabled { color: %4; }"_s.arg(p.surface().name(), p.text().name(), p.border().name(),
-                                                        p.hint().name())
-        + PanelComboBox::panelComboBoxRules(p);
 }
 
 // A choice field shows `texts` with `values`; it is refilled only when they differ, so an open
@@ -338,10 +328,7 @@ void PrinterSettingsPage::applyPalette()
     QPalette colours = palette();
     colours.setColor(QPalette::Window, palette_.background());
     setPalette(colours);
-    content_->setStyleSheet(u"QWidget#printerSettingsContent { background: %1; }"_s.arg(palette_.background().name())
-                            + comboBoxStyle(palette_));
-    for (PanelComboBox *combo : content_->findChildren<PanelComboBox *>())
-        combo->setPanelPalette(palette_);
+    content_->setStyleSheet(u"QWidget#printerSettingsContent { background: %1; }"_s.arg(palette_.background().name()));
     for (QFrame *frame : std::as_const(cards_)) {
         frame->setStyleSheet(u"QFrame#printerCard { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
             palette_.surface().name(), palette_.border().name()));
@@ -486,7 +473,7 @@ QWidget *PrinterSettingsPage::buildKindCard(Kind kind)
     layout->addLayout(header);
 
     layout->addWidget(textLabel(u"Kullanılacak Yazıcı"_s, Tone::muted, 9, true));
-    auto *printerField = new PanelComboBox(palette_);
+    auto *printerField = new QComboBox;
     printerField->setObjectName(prefix + u"PrinterField"_s);
     printerField->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     printerField->setMinimumContentsLength(12);
@@ -503,7 +490,7 @@ QWidget *PrinterSettingsPage::buildKindCard(Kind kind)
     kindCard.printerField = printerField;
 
     layout->addWidget(textLabel(u"Kopya Sayısı"_s, Tone::muted, 9, true));
-    auto *copiesField = new PanelComboBox(palette_);
+    auto *copiesField = new QComboBox;
     copiesField->setObjectName(prefix + u"CopiesField"_s);
     for (int copies = PrinterSettings::minCopies; copies <= PrinterSettings::maxCopies; ++copies)
         copiesField->addItem(QString::number(copies) + u" kopya"_s, copies);
@@ -579,7 +566,7 @@ QWidget *PrinterSettingsPage::buildTemplateCard()
         return box;
     };
     auto choice = [this](const QString &name, const QStringList &labels, auto apply) {
-        auto *combo = new PanelComboBox(palette_);
+        auto *combo = new QComboBox;
         combo->setObjectName(name);
         combo->addItems(labels);
         connect(combo, &QComboBox::activated, this, [this, apply](int index) { setDraft(apply(index)); });

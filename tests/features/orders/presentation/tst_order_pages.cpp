@@ -534,7 +534,10 @@ private slots:
         awaitResult(controller.load());
         PastOrdersPage page(PanelPalette(dark), printer, controller);
         page.resize(1300, 820);
-        auto *previous = visible<QPushButton>(page, u"pastOrdersPrevious"_s);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QPushButton *previous = nullptr;
+        QTRY_VERIFY((previous = visible<QPushButton>(page, u"pastOrdersPrevious"_s)));
         auto *next = visible<QPushButton>(page, u"pastOrdersNext"_s);
         QVERIFY(previous && next);
         QVERIFY(!previous->isEnabled() && !next->isEnabled());

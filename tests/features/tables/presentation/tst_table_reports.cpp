@@ -504,6 +504,8 @@ private slots:
         const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
         auto *month = calendar->findChild<QToolButton *>(u"qt_calendar_monthbutton"_s);
         QVERIFY(month);
+        QCOMPARE(month->text(), turkish.standaloneMonthName(calendar->monthShown()));
+        calendar->setCurrentPage(today.year(), today.month()); // the month with the last pickable day
         QCOMPARE(month->text(), turkish.standaloneMonthName(today.month()));
         auto *view = calendar->findChild<QTableView *>(u"qt_calendar_calendarview"_s);
         QVERIFY(view);
