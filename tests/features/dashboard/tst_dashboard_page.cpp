@@ -422,10 +422,14 @@ private slots:
             QTRY_VERIFY(page->findChild<QPushButton *>(u"activeOrderStatusAction"_s));
         }
 
-        // Every list scrolled to its end, and what the screen shows then.
-        for (QAbstractScrollArea *area : page->findChildren<QAbstractScrollArea *>()) {
-            if (area->isVisible())
-                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        // Every list scrolled to its end once laid out (an outer one again after the inner ones),
+        // and what the screen shows then.
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(!grabAsShown(*app_).isNull());
+            for (QAbstractScrollArea *area : page->findChildren<QAbstractScrollArea *>()) {
+                if (area->isVisible())
+                    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            }
         }
         const QImage shown = grabAsShown(*app_);
         QVERIFY(!shown.isNull());
