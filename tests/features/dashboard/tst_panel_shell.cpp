@@ -245,7 +245,8 @@ private slots:
         QTRY_VERIFY(shownToolTip());
         enter(avatar);
         QVERIFY(header->isProfileMenuOpen());
-        QVERIFY(!shownToolTip());
+        // Qt lets a hidden tooltip go on its own short timer.
+        QTRY_VERIFY(!shownToolTip());
 
         askToolTip(avatar);
         QCoreApplication::processEvents();
