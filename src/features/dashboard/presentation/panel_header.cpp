@@ -24,6 +24,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace velnora {
 
 using namespace Qt::StringLiterals;
@@ -175,7 +177,8 @@ PanelHeader::~PanelHeader()
 {
     profileCloseTimer_.stop();
     qApp->removeEventFilter(this);
-    delete menu_;
+    // The menu's children still reach eventFilter while it is deleted: it must not see the menu.
+    delete std::exchange(menu_, nullptr);
 }
 
 void PanelHeader::build()
