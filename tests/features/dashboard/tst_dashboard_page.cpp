@@ -344,6 +344,59 @@ private slots:
         QCOMPARE(description->isVisible(), !compact);
     }
 
+    // A page's cards stand 20 px inside its edges: the strips along its left, top and right show
+    // only the dashboard's ground, at a wide and a narrow width.
+    void pagesKeepTheirOuterMargin_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("item");
+        for (int width : {1300, 700}) {
+            for (const QString &item : {T::stores, T::integrations})
+                QTest::addRow("%d %s", width, qPrintable(item)) << width << item;
+        }
+    }
+    void pagesKeepTheirOuterMargin()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, item);
+        signIn(width);
+        QTRY_COMPARE(dashboard()->width(), width);
+        waitForStartLoads();
+        dashboard()->state().handleNavigation(item);
+        QTRY_VERIFY([&] {
+            PanelPage *page = dashboard()->currentPage();
+            if (!page)
+                return false;
+            const QList<Spinner *> spinners = page->findChildren<Spinner *>();
+            return std::none_of(spinners.begin(), spinners.end(), [](Spinner *s) { return s->isVisible(); });
+        }());
+        PanelPage *page = dashboard()->currentPage();
+        const QImage shown = grabAsShown(*app_);
+        QVERIFY(!shown.isNull());
+        const qreal ratio = shown.devicePixelRatio();
+        const QRect area(page->mapTo(app_.get(), QPoint()) * ratio, page->size() * ratio);
+        const QColor ground = dashboard()->palette().background();
+        const int margin = qRound(20 * ratio);
+        const QList<std::pair<const char *, QRect>> strips{
+            {"left", QRect(area.left(), area.top(), margin, area.height() / 2)},
+            {"top", QRect(area.left(), area.top(), area.width(), margin)},
+            {"right", QRect(area.right() - margin + 1, area.top(), margin, area.height() / 2)},
+        };
+        for (const auto &[side, strip] : strips) {
+            for (int y = strip.top(); y <= strip.bottom(); ++y) {
+                for (int x = strip.left(); x <= strip.right(); ++x) {
+                    const QColor pixel = shown.pixelColor(x, y);
+                    const int distance = std::abs(pixel.red() - ground.red()) +
+                                         std::abs(pixel.green() - ground.green()) +
+                                         std::abs(pixel.blue() - ground.blue());
+                    QVERIFY2(distance <= 12, qPrintable(u"%1 strip: %2 at (%3, %4) of the page, the ground %5"_s.arg(
+                                                 QString::fromLatin1(side), pixel.name(), QString::number(x - area.left()),
+                                                 QString::number(y - area.top()), ground.name())));
+                }
+            }
+        }
+    }
+
     // The floating controls keep their places over the content area, and the page leaves them
     // room: scrolled to its end, no control of the page lies under one at any width.
     void noControlLiesUnderAFloatingOne_data()
