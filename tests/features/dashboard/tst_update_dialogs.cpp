@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace velnora;
 using namespace velnora::test;
 using namespace Qt::StringLiterals;
@@ -268,8 +270,14 @@ private slots:
         fireAndForget(controller->installRelease(packageRelease("1.4.1", 9)), "install");
         QTRY_VERIFY(rig.service->report);
         int before = 0;
+        double reported = 0;
         for (int percent : {7, 20, 33}) {
-            rig.service->report(percent / 100.0);
+            // A download reports many small steps, one per chunk that arrives.
+            while (reported < percent / 100.0 - 1e-9) {
+                reported = std::min(reported + 0.003, percent / 100.0);
+                rig.service->report(reported);
+                QCoreApplication::processEvents();
+            }
             QCOMPARE(card->line(), u"%"_s + QString::number(percent) + u" tamamlandı"_s);
             const int now = filled();
             const int expected = qRound(percent / 100.0 * bar->width());
