@@ -26,6 +26,7 @@
 
 using namespace velnora;
 using namespace velnora::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -376,6 +377,57 @@ private slots:
             QCOMPARE(page.draft(), draft);
             QVERIFY2(down ? bar->value() > scrolled : bar->value() < scrolled, qPrintable(QStringLiteral("scrolled %1 -> %2").arg(scrolled).arg(bar->value())));
         }
+    }
+
+    // The drop-downs, closed and open, lie on the page's surface with its text colour in both
+    // themes: no white field on the dark page.
+    void dropDownsTakeThePagesColours_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("dark");
+        for (const char *field : {"tablePrinterField", "onlineCopiesField", "paperWidthField", "marginField", "fontSizeField"}) {
+            QTest::addRow("%s light", field) << QString::fromLatin1(field) << false;
+            QTest::addRow("%s dark", field) << QString::fromLatin1(field) << true;
+        }
+    }
+    void dropDownsTakeThePagesColours()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, dark);
+        Fixture fixture(salonPrinters(), stored());
+        PrinterSettingsPage &page = fixture.open(1300);
+        page.setPanelPalette(PanelPalette(dark));
+        const PanelPalette palette(dark);
+        auto *combo = child<QComboBox>(page, field);
+        QVERIFY(combo && !combo->currentText().isEmpty());
+        auto near = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) <= 24 && qAbs(a.green() - b.green()) <= 24 && qAbs(a.blue() - b.blue()) <= 24;
+        };
+        auto describe = [](const QColor &ground, const QColor &ink) {
+            return u"ground %1, ink %2 (%3:1)"_s.arg(ground.name(), ink.name()).arg(contrastRatio(ground, ink), 0, 'f', 2);
+        };
+
+        const QImage shown = grabAsShown(page);
+        QVERIFY(!shown.isNull());
+        const QRect area = QRect(combo->mapTo(&page, QPoint(0, 0)), combo->size()).adjusted(2, 2, -2, -2);
+        saveImage(shown.copy(area.adjusted(-12, -12, 12, 12)),
+                  u"printer_drop_down_%1_%2"_s.arg(field, dark ? u"dark"_s : u"light"_s));
+        const QColor ground = groundColour(shown, area);
+        const QColor ink = inkColour(shown, ground, area);
+        QVERIFY2(near(ground, palette.surface()), qPrintable(describe(ground, ink)));
+        QVERIFY2(contrastRatio(ground, ink) >= 4.5, qPrintable(describe(ground, ink)));
+
+        combo->showPopup();
+        QWidget *list = combo->view()->window();
+        QTRY_VERIFY(list != &page && list->isVisible());
+        const QImage open = grabAsShown(*list);
+        combo->hidePopup();
+        QVERIFY(!open.isNull());
+        saveImage(open, u"printer_drop_down_list_%1_%2"_s.arg(field, dark ? u"dark"_s : u"light"_s));
+        const QColor listGround = groundColour(open, open.rect().adjusted(2, 2, -2, -2));
+        const QColor listInk = inkColour(open, listGround, open.rect().adjusted(2, 2, -2, -2));
+        QVERIFY2(near(listGround, palette.surface()), qPrintable(describe(listGround, listInk)));
+        QVERIFY2(contrastRatio(listGround, listInk) >= 4.5, qPrintable(describe(listGround, listInk)));
     }
 
     void arrangesByWidth()
