@@ -355,8 +355,8 @@ void PrinterSettingsPage::applyPalette()
         kindCard.testButton->setStyleSheet(buttonStyle);
         kindCard.testButton->setGlyph(printIcon, palette_.text());
     }
-    // The drop-downs by palette, not style sheet: a sheet would change their size and so the rows
-    // they are laid out in. Their open list, a window of its own, takes the same colours.
+    // The fields by palette, not style sheet: a sheet would change their size and so the rows they
+    // are laid out in. A drop-down's open list, a window of its own, takes the same colours.
     QPalette fieldColours = palette();
     for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window})
         fieldColours.setColor(role, palette_.surface());
@@ -375,6 +375,7 @@ void PrinterSettingsPage::applyPalette()
         field->view()->window()->setPalette(fieldColours);
         field->view()->setPalette(fieldColours);
     }
+    businessField_->setPalette(fieldColours);
     badgePrinters_.reset(); // the badges are drawn anew in the new colours
     if (!controller_.loading())
         syncPrinterList();
