@@ -29,6 +29,9 @@ QString rgba(const QColor &color)
         .arg(color.alphaF(), 0, 'f', 2);
 }
 
+// Set by apply(QWidget &) on the root of a subtree shown in a theme of its own.
+constexpr char darkThemeProperty[] = "appThemeDark";
+
 // Gives buttons, check boxes and column headings the hand cursor when they are first polished.
 class PointerCursorFilter : public QObject {
 public:
@@ -51,26 +54,42 @@ public:
 
 // Gives every tooltip the theme's tooltip colours through a style sheet of its own: a tooltip is
 // a window of the widget it explains and would otherwise take the colours of whatever style
-// sheets that widget's parents carry (a transparent label, a pale page). The theme is read from
-// the explained widget's palette.
+// sheets that widget and its parents carry (a transparent label, a pale page). The theme is the
+// one the explained widget is shown in. The toolkit replaces the tooltip's style sheet each time it
+// places the tooltip (a style change, before it sizes the tooltip), so the sheet is given again
+// then, not only when the tooltip is first polished.
 class ToolTipStyleFilter : public QObject {
 public:
     using QObject::QObject;
 
+    // The theme the explained widget is shown in: the one applied to it or its nearest parent that
+    // was given one, else the application's. (Palettes cannot tell: under a style sheet every
+    // widget's palette is the application's with the sheet's colours.)
+    static AppTheme themeAround(const QWidget *explained)
+    {
+        for (const QWidget *widget = explained; widget; widget = widget->parentWidget()) {
+            if (const QVariant dark = widget->property(darkThemeProperty); dark.isValid())
+                return dark.toBool() ? AppTheme::dark() : AppTheme::light();
+        }
+        return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5 ? AppTheme::dark() : AppTheme::light();
+    }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Polish && watched->inherits("QTipLabel")) {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Polish || type == QEvent::StyleChange) && watched->inherits("QTipLabel")) {
             auto *tip = static_cast<QWidget *>(watched);
-            const QWidget *explained = tip->parentWidget();
-            const QPalette &around = explained ? explained->palette() : QApplication::palette();
-            const AppTheme theme = around.color(QPalette::Window).lightnessF() < 0.5 ? AppTheme::dark() : AppTheme::light();
+            const AppTheme theme = themeAround(tip->parentWidget());
             QPalette colours = tip->palette();
             for (QPalette::ColorRole role : {QPalette::ToolTipBase, QPalette::Window})
                 colours.setColor(role, theme.toolTipBackground());
             for (QPalette::ColorRole role : {QPalette::ToolTipText, QPalette::WindowText})
                 colours.setColor(role, theme.toolTipText());
-            tip->setPalette(colours);
-            tip->setStyleSheet(theme.toolTipStyleSheet());
+            if (tip->palette() != colours)
+                tip->setPalette(colours);
+            // Only when it differs: setting the sheet sends the next style change.
+            if (const QString sheet = theme.toolTipStyleSheet(); tip->styleSheet() != sheet)
+                tip->setStyleSheet(sheet);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -261,6 +280,7 @@ void AppTheme::apply(QApplication &application) const
 void AppTheme::apply(QWidget &widget) const
 {
     AppFonts::ensureLoaded();
+    widget.setProperty(darkThemeProperty, isDark);
     widget.setPalette(palette());
     widget.setStyleSheet(styleSheet());
 }

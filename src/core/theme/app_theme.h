@@ -68,7 +68,8 @@ public:
     // style sheet, the hand cursor over buttons, check boxes and column headings, and the tooltip
     // style of the theme the explained widget shows.
     void apply(QApplication &application) const;
-    // Applies the palette and the style sheet to one subtree (a page that switches theme).
+    // Applies the palette and the style sheet to one subtree (a page that switches theme); the
+    // tooltips of its widgets take this theme's tooltip style.
     void apply(QWidget &widget) const;
 
     // Sets a label's font and colour from a text style (line height through rich text).

@@ -189,9 +189,10 @@ private slots:
         const QColor box = groundColour(shown);
         const QColor text = inkColour(shown, box);
         const qreal ratio = contrastRatio(text, box);
-        QEXPECT_FAIL("light, styled label", "a label's selector-less style sheet still reaches its tooltip", Continue);
         QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("text %1 on box %2: contrast %3")
                                                .arg(text.name(), box.name()).arg(ratio, 0, 'f', 2)));
+        // The theme's own tooltip box, whatever the explained widget's ground.
+        QCOMPARE(box, (dark ? AppTheme::dark() : AppTheme::light()).toolTipBackground());
     }
 
     void darkThemeTurnsTextWhite()

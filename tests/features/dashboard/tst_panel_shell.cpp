@@ -245,13 +245,27 @@ private slots:
         QTRY_VERIFY(shownToolTip());
         enter(avatar);
         QVERIFY(header->isProfileMenuOpen());
-        // Qt lets a hidden tooltip go on its own short timer.
-        QTRY_VERIFY(!shownToolTip());
+        // Gone as the menu opens, not after the tooltip's own hide timer.
+        QVERIFY(!shownToolTip());
 
         askToolTip(avatar);
         QCoreApplication::processEvents();
         QVERIFY(!shownToolTip());
         QVERIFY(header->isProfileMenuOpen());
+
+        // Once the menu is closed, the avatar explains itself again, and the tooltip still goes
+        // at once when the menu opens anew.
+        leave(avatar);
+        QTRY_VERIFY(!header->isProfileMenuOpen());
+        for (int round = 0; round < 2; ++round) {
+            askToolTip(avatar);
+            QTRY_VERIFY(shownToolTip());
+            enter(avatar);
+            QVERIFY(header->isProfileMenuOpen());
+            QVERIFY(!shownToolTip());
+            leave(avatar);
+            QTRY_VERIFY(!header->isProfileMenuOpen());
+        }
     }
 
     void headerControlsFollowTheirInputs()

@@ -26,6 +26,7 @@
 
 using namespace velnora;
 using namespace velnora::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -375,6 +376,92 @@ private slots:
             QCOMPARE(combo->currentIndex(), index);
             QCOMPARE(page.draft(), draft);
             QVERIFY2(down ? bar->value() > scrolled : bar->value() < scrolled, qPrintable(QStringLiteral("scrolled %1 -> %2").arg(scrolled).arg(bar->value())));
+        }
+    }
+
+    // The fields, and the drop-downs' open lists, lie on the page's surface with its text colour in
+    // both themes: no white field on the dark page.
+    void fieldsTakeThePagesColours_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("dark");
+        for (const char *field :
+             {"tablePrinterField", "onlineCopiesField", "paperWidthField", "marginField", "fontSizeField", "businessNameField"}) {
+            QTest::addRow("%s light", field) << QString::fromLatin1(field) << false;
+            QTest::addRow("%s dark", field) << QString::fromLatin1(field) << true;
+        }
+    }
+    void fieldsTakeThePagesColours()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, dark);
+        Fixture fixture(salonPrinters(), stored());
+        PrinterSettingsPage &page = fixture.open(1300);
+        page.setPanelPalette(PanelPalette(dark));
+        const PanelPalette palette(dark);
+        QWidget *input = child<QWidget>(page, field);
+        QVERIFY(input);
+        auto near = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) <= 24 && qAbs(a.green() - b.green()) <= 24 && qAbs(a.blue() - b.blue()) <= 24;
+        };
+        auto describe = [](const QColor &ground, const QColor &ink) {
+            return u"ground %1, ink %2 (%3:1)"_s.arg(ground.name(), ink.name()).arg(contrastRatio(ground, ink), 0, 'f', 2);
+        };
+
+        const QImage shown = grabAsShown(page);
+        QVERIFY(!shown.isNull());
+        const QRect area = QRect(input->mapTo(&page, QPoint(0, 0)), input->size()).adjusted(2, 2, -2, -2);
+        saveImage(shown.copy(area.adjusted(-12, -12, 12, 12)),
+                  u"printer_drop_down_%1_%2"_s.arg(field, dark ? u"dark"_s : u"light"_s));
+        const QColor ground = groundColour(shown, area);
+        const QColor ink = inkColour(shown, ground, area);
+        QVERIFY2(near(ground, palette.surface()), qPrintable(describe(ground, ink)));
+        QVERIFY2(contrastRatio(ground, ink) >= 4.5, qPrintable(describe(ground, ink)));
+
+        auto *combo = qobject_cast<QComboBox *>(input);
+        if (!combo)
+            return;
+        combo->showPopup();
+        QWidget *list = combo->view()->window();
+        QTRY_VERIFY(list != &page && list->isVisible());
+        const QImage open = grabAsShown(*list);
+        combo->hidePopup();
+        QVERIFY(!open.isNull());
+        saveImage(open, u"printer_drop_down_list_%1_%2"_s.arg(field, dark ? u"dark"_s : u"light"_s));
+        const QColor listGround = groundColour(open, open.rect().adjusted(2, 2, -2, -2));
+        const QColor listInk = inkColour(open, listGround, open.rect().adjusted(2, 2, -2, -2));
+        QVERIFY2(near(listGround, palette.surface()), qPrintable(describe(listGround, listInk)));
+        QVERIFY2(contrastRatio(listGround, listInk) >= 4.5, qPrintable(describe(listGround, listInk)));
+    }
+
+    // The page as the screen shows it, wide and narrow, in both themes.
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int width : {1300, 700, 690}) {
+            QTest::addRow("%d light", width) << width << false;
+            QTest::addRow("%d dark", width) << width << true;
+        }
+    }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        Fixture fixture(salonPrinters(), stored());
+        PrinterSettingsPage &page = fixture.open(width);
+        page.resize(width, 820);
+        page.setPanelPalette(PanelPalette(dark));
+        const QImage shown = grabAsShown(page);
+        QVERIFY(!shown.isNull());
+        QVERIFY(!saveImage(shown, u"printer_settings_shown_%1_%2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s)).isEmpty());
+        // Narrow, the template's fields lie below the fold: scrolled to the end as well.
+        QScrollBar *bar = child<QScrollArea>(page, QStringLiteral("printerSettingsPage"))->verticalScrollBar();
+        if (bar->maximum() > 0) {
+            bar->setValue(bar->maximum());
+            const QImage end = grabAsShown(page);
+            QVERIFY(!end.isNull());
+            QVERIFY(!saveImage(end, u"printer_settings_shown_%1_%2_end"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s)).isEmpty());
         }
     }
 

@@ -7,6 +7,7 @@
 #include "core/theme/panel_style.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
@@ -20,6 +21,7 @@
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QTimerEvent>
 #include <QToolTip>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -31,6 +33,27 @@ namespace velnora {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Hides the shown tooltip at once. QToolTip::hideText() lets it go on a short timer of the
+// tooltip's own; that timer's event is delivered now, so the tooltip closes through its own path
+// (never hidden behind its back) before anything opens where it was.
+void hideToolTipNow()
+{
+    QToolTip::hideText();
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->inherits("QTipLabel") || !top->isVisible())
+            continue;
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(top->thread());
+        if (!dispatcher)
+            continue;
+        for (const QAbstractEventDispatcher::TimerInfo &timer : dispatcher->registeredTimers(top)) {
+            QTimerEvent expired(timer.timerId);
+            QCoreApplication::sendEvent(top, &expired);
+            if (!top->isVisible())
+                break;
+        }
+    }
+}
 
 constexpr QRgb focusBlue = 0xFF0010F7;
 constexpr int menuShadowMargin = 14;
@@ -458,7 +481,7 @@ void PanelHeader::openMenu()
     delete menu_;
     menu_ = buildMenu();
     placeMenu();
-    QToolTip::hideText(); // the avatar's tooltip would cover the menu
+    hideToolTipNow(); // the avatar's tooltip would cover the menu
     menu_->show();
     menu_->raise();
     window()->installEventFilter(this);

@@ -7,6 +7,7 @@
 #include "core/widgets/spinner.h"
 #include "features/printing/presentation/printer_controller.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -354,6 +355,27 @@ void PrinterSettingsPage::applyPalette()
         kindCard.testButton->setStyleSheet(buttonStyle);
         kindCard.testButton->setGlyph(printIcon, palette_.text());
     }
+    // The fields by palette, not style sheet: a sheet would change their size and so the rows they
+    // are laid out in. A drop-down's open list, a window of its own, takes the same colours.
+    QPalette fieldColours = palette();
+    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window})
+        fieldColours.setColor(role, palette_.surface());
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
+            fieldColours.setColor(group, role, palette_.text());
+    }
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
+        fieldColours.setColor(QPalette::Disabled, role, disabledText);
+    fieldColours.setColor(QPalette::Light, palette_.surface());
+    fieldColours.setColor(QPalette::Mid, palette_.border());
+    fieldColours.setColor(QPalette::Dark, palette_.border());
+    for (QComboBox *field : {kindCards_[0].printerField, kindCards_[0].copiesField, kindCards_[1].printerField,
+                             kindCards_[1].copiesField, paperField_, marginField_, fontSizeField_}) {
+        field->setPalette(fieldColours);
+        field->view()->window()->setPalette(fieldColours);
+        field->view()->setPalette(fieldColours);
+    }
+    businessField_->setPalette(fieldColours);
     badgePrinters_.reset(); // the badges are drawn anew in the new colours
     if (!controller_.loading())
         syncPrinterList();

@@ -573,8 +573,12 @@ private slots:
         QVERIFY(!shown.isNull());
         const QRect area(button->mapTo(&page, QPoint(0, 0)), button->size());
         saveImage(shown.copy(area.adjusted(-40, -10, 10, 10)), u"past_ticket_detail_hovered_%1"_s.arg(dark ? u"dark"_s : u"light"_s));
-        const QColor fill = groundColour(shown, area);
-        const QColor symbol = inkColour(shown, fill, area);
+        // Only where the symbol is drawn: the page around the button's rounded corners would
+        // contrast with a blank fill as well.
+        QRect symbolArea(QPoint(0, 0), button->iconSize());
+        symbolArea.moveCenter(area.center());
+        const QColor fill = groundColour(shown, symbolArea);
+        const QColor symbol = inkColour(shown, fill, symbolArea);
         const qreal contrast = contrastRatio(symbol, fill);
         QVERIFY2(contrast >= 3, qPrintable(u"symbol %1 on %2: %3:1"_s.arg(symbol.name(), fill.name()).arg(contrast, 0, 'f', 2)));
     }

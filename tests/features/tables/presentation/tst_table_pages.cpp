@@ -1,5 +1,6 @@
 #include "../fake_tables_repository.h"
 #include "await_result.h"
+#include "pixel_colours.h"
 #include "screenshot.h"
 
 #include "core/async/fire_and_forget.h"
@@ -528,6 +529,38 @@ private slots:
         QTRY_COMPARE(snackText(page), u"Masa kaydedilemedi."_s);
         f.repository.saveGate.open();
         QCOMPARE(VELNORA_AWAIT(std::move(running)), true);
+    }
+
+    // Under the pointer a row's edit button keeps its pencil, in both themes: the symbol contrasts
+    // with the hover fill where it is drawn.
+    void theHoveredEditButtonKeepsItsSymbol_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void theHoveredEditButtonKeepsItsSymbol()
+    {
+        QFETCH(bool, dark);
+        LoadedTables f({table(4, u"Bahçe 4"_s, false)});
+        ManagedTablesPage page(PanelPalette(dark), {}, {}, &f.controller);
+        page.resize(1100, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QToolButton *edit = nullptr;
+        QTRY_VERIFY((edit = page.findChild<QToolButton *>(u"managedTableEdit-Bahçe 4"_s)) && edit->isVisible());
+        QTest::mouseMove(edit, edit->rect().center());
+        QTRY_VERIFY(edit->underMouse());
+        const QImage shown = grabAsShown(page);
+        QVERIFY(!shown.isNull());
+        const QRect area(edit->mapTo(&page, QPoint(0, 0)), edit->size());
+        saveImage(shown.copy(area.adjusted(-10, -10, 10, 10)), u"managed_table_edit_hovered_%1"_s.arg(dark ? u"dark"_s : u"light"_s));
+        QRect symbolArea(QPoint(0, 0), edit->iconSize());
+        symbolArea.moveCenter(area.center());
+        const QColor fill = groundColour(shown, symbolArea);
+        const QColor symbol = inkColour(shown, fill, symbolArea);
+        const qreal contrast = contrastRatio(symbol, fill);
+        QVERIFY2(contrast >= 3, qPrintable(u"symbol %1 on %2: %3:1"_s.arg(symbol.name(), fill.name()).arg(contrast, 0, 'f', 2)));
     }
 
     void deletingAnOccupiedTableIsRefused()
