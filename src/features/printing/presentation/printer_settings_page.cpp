@@ -398,7 +398,7 @@ QWidget *PrinterSettingsPage::buildPrinterListCard()
     header->addWidget(refreshButton_);
     layout->addLayout(header);
 
-    layout->addWidget(textLabel(u"Windows üzerinde kurulu yazıcılar otomatik algılanır. Her fiş türü için farklı "
+    layout->addWidget(textLabel(u"Bu bilgisayarda kurulu yazıcılar otomatik algılanır. Her fiş türü için farklı "
                                 u"yazıcı seçebilirsiniz."_s,
                                 Tone::muted, 10));
 
