@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -463,6 +464,52 @@ private slots:
             QVERIFY(!end.isNull());
             QVERIFY(!saveImage(end, u"printer_settings_shown_%1_%2_end"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s)).isEmpty());
         }
+    }
+
+    // Under the panel's own style, whose text fields are taller than a plain drop-down, the
+    // template's four fields still line up as shown: one top and one height for the fields, one top
+    // for their labels, and the receipt cards' drop-downs of the same height.
+    void theTemplateFieldsLineUpUnderThePanelStyle_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void theTemplateFieldsLineUpUnderThePanelStyle()
+    {
+        QFETCH(bool, dark);
+        Fixture fixture(salonPrinters(), stored());
+        QWidget host;
+        (dark ? AppTheme::dark() : AppTheme::light()).apply(host);
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *page = new PrinterSettingsPage(PanelPalette(dark), fixture.controller);
+        layout->addWidget(page);
+        host.resize(1300, 900);
+        const QImage shown = grabAsShown(host);
+        QVERIFY(!shown.isNull());
+        saveImage(shown, u"printer_settings_panel_style_%1"_s.arg(dark ? u"dark"_s : u"light"_s));
+
+        auto shownRect = [&](QWidget *widget) { return QRect(widget->mapTo(&host, QPoint(0, 0)), widget->size()); };
+        QList<QRect> fields;
+        QList<int> labelTops;
+        for (const char *name : {"businessNameField", "paperWidthField", "marginField", "fontSizeField"}) {
+            auto *field = child<QWidget>(*page, QString::fromLatin1(name));
+            QVERIFY(field && field->isVisible());
+            fields.append(shownRect(field));
+            auto *label = field->parentWidget()->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+            QVERIFY(label);
+            labelTops.append(shownRect(label).top());
+        }
+        for (int i = 1; i < fields.size(); ++i) {
+            QVERIFY2(fields.at(i).top() == fields.first().top() && fields.at(i).height() == fields.first().height(),
+                     qPrintable(u"field %1 at %2 high %3, the business name at %4 high %5"_s.arg(i)
+                                    .arg(fields.at(i).top()).arg(fields.at(i).height())
+                                    .arg(fields.first().top()).arg(fields.first().height())));
+            QCOMPARE(labelTops.at(i), labelTops.first());
+        }
+        for (const char *name : {"tablePrinterField", "tableCopiesField", "onlinePrinterField", "onlineCopiesField"})
+            QCOMPARE(child<QWidget>(*page, QString::fromLatin1(name))->height(), fields.first().height());
     }
 
     void arrangesByWidth()

@@ -2,7 +2,9 @@
 
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
+#include "core/theme/panel_style.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/panel_combo_box.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/spinner.h"
 #include "features/printing/presentation/printer_controller.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QStyle>
@@ -33,6 +36,8 @@ constexpr int pagePadding = 24;
 constexpr int cardPadding = 20;
 constexpr int partSpacing = 18;
 constexpr int buttonIconSize = 16;
+// Every text field and drop-down of the page: one height, so that fields side by side line up.
+constexpr int inputHeight = 40;
 
 // Icon font code points.
 constexpr char32_t printIcon = 0xf02f;
@@ -355,27 +360,22 @@ void PrinterSettingsPage::applyPalette()
         kindCard.testButton->setStyleSheet(buttonStyle);
         kindCard.testButton->setGlyph(printIcon, palette_.text());
     }
-    // The fields by palette, not style sheet: a sheet would change their size and so the rows they
-    // are laid out in. A drop-down's open list, a window of its own, takes the same colours.
-    QPalette fieldColours = palette();
-    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window})
-        fieldColours.setColor(role, palette_.surface());
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
-            fieldColours.setColor(group, role, palette_.text());
-    }
-    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
-        fieldColours.setColor(QPalette::Disabled, role, disabledText);
-    fieldColours.setColor(QPalette::Light, palette_.surface());
-    fieldColours.setColor(QPalette::Mid, palette_.border());
-    fieldColours.setColor(QPalette::Dark, palette_.border());
+    // The fields in the page's colours, with a style of their own: the application's text field
+    // style (taller, more padding) would stand the business name apart from the drop-downs beside it.
+    const QString fieldColours = u"background: %1; color: %2; border: 1px solid %3; border-radius: 7px;"_s.arg(
+        cssColor(palette_.surface()), cssColor(palette_.text()), cssColor(palette_.border()));
+    const QString fieldStyle =
+        u"QLineEdit { %1 padding: 0 10px; } QLineEdit:focus { border: 1px solid %2; padding: 0 10px; }"
+        u"QComboBox { %1 padding: 0 10px; } QComboBox:focus { border: 1px solid %2; }"
+        u"QComboBox:disabled { color: %3; }"_s.arg(fieldColours, cssColor(palette_.accent()), cssColor(disabledText))
+        + PanelComboBox::panelComboBoxRules(palette_);
     for (QComboBox *field : {kindCards_[0].printerField, kindCards_[0].copiesField, kindCards_[1].printerField,
                              kindCards_[1].copiesField, paperField_, marginField_, fontSizeField_}) {
-        field->setPalette(fieldColours);
-        field->view()->window()->setPalette(fieldColours);
-        field->view()->setPalette(fieldColours);
+        field->setStyleSheet(fieldStyle);
+        static_cast<PanelComboBox *>(field)->setPanelPalette(palette_);
     }
-    businessField_->setPalette(fieldColours);
+    businessField_->setStyleSheet(fieldStyle);
+    scroll_->verticalScrollBar()->setStyleSheet(panelScrollBarStyleSheet(palette_));
     badgePrinters_.reset(); // the badges are drawn anew in the new colours
     if (!controller_.loading())
         syncPrinterList();
@@ -495,8 +495,9 @@ QWidget *PrinterSettingsPage::buildKindCard(Kind kind)
     layout->addLayout(header);
 
     layout->addWidget(textLabel(u"Kullanılacak Yazıcı"_s, Tone::muted, 9, true));
-    auto *printerField = new QComboBox;
+    auto *printerField = new PanelComboBox(palette_);
     printerField->setObjectName(prefix + u"PrinterField"_s);
+    printerField->setFixedHeight(inputHeight);
     printerField->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     printerField->setMinimumContentsLength(12);
     connect(printerField, &QComboBox::activated, this, [this, printerField, table](int index) {
@@ -512,8 +513,9 @@ QWidget *PrinterSettingsPage::buildKindCard(Kind kind)
     kindCard.printerField = printerField;
 
     layout->addWidget(textLabel(u"Kopya Sayısı"_s, Tone::muted, 9, true));
-    auto *copiesField = new QComboBox;
+    auto *copiesField = new PanelComboBox(palette_);
     copiesField->setObjectName(prefix + u"CopiesField"_s);
+    copiesField->setFixedHeight(inputHeight);
     for (int copies = PrinterSettings::minCopies; copies <= PrinterSettings::maxCopies; ++copies)
         copiesField->addItem(QString::number(copies) + u" kopya"_s, copies);
     connect(copiesField, &QComboBox::activated, this, [this, copiesField, table](int index) {
@@ -588,8 +590,12 @@ QWidget *PrinterSettingsPage::buildTemplateCard()
         return box;
     };
     auto choice = [this](const QString &name, const QStringList &labels, auto apply) {
-        auto *combo = new QComboBox;
+        auto *combo = new PanelComboBox(palette_);
         combo->setObjectName(name);
+        combo->setFixedHeight(inputHeight);
+        // Narrow enough for a quarter of the row: a longer choice is cut, not the row broken.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(6);
         combo->addItems(labels);
         connect(combo, &QComboBox::activated, this, [this, apply](int index) { setDraft(apply(index)); });
         return combo;
@@ -607,6 +613,7 @@ QWidget *PrinterSettingsPage::buildTemplateCard()
 
     businessField_ = new QLineEdit;
     businessField_->setObjectName(u"businessNameField"_s);
+    businessField_->setFixedHeight(inputHeight);
     businessField_->setText(draft_.businessName());
     paperField_ = choice(u"paperWidthField"_s, paperLabels, [this](int index) {
         PrinterSettingsChanges changes;
@@ -625,10 +632,11 @@ QWidget *PrinterSettingsPage::buildTemplateCard()
     });
 
     fieldsLayout_ = new QBoxLayout(QBoxLayout::TopToBottom);
-    fieldsLayout_->addWidget(field(u"Fiş Başlığı / İşletme Adı"_s, businessField_));
-    fieldsLayout_->addWidget(field(u"Fiş Boyutu"_s, paperField_));
-    fieldsLayout_->addWidget(field(u"Kenar Boşluğu"_s, marginField_));
-    fieldsLayout_->addWidget(field(u"Yazı Boyutu"_s, fontSizeField_));
+    // Side by side, the fields' labels stand on one line even when one of them wraps.
+    fieldsLayout_->addWidget(field(u"Fiş Başlığı / İşletme Adı"_s, businessField_), 0, Qt::AlignTop);
+    fieldsLayout_->addWidget(field(u"Fiş Boyutu"_s, paperField_), 0, Qt::AlignTop);
+    fieldsLayout_->addWidget(field(u"Kenar Boşluğu"_s, marginField_), 0, Qt::AlignTop);
+    fieldsLayout_->addWidget(field(u"Yazı Boyutu"_s, fontSizeField_), 0, Qt::AlignTop);
     fieldsLayout_->addStretch();
     layout->addLayout(fieldsLayout_);
     return frame;
