@@ -9,7 +9,6 @@
 #include "core/widgets/spinner.h"
 #include "features/printing/presentation/printer_controller.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -369,10 +368,10 @@ void PrinterSettingsPage::applyPalette()
         u"QComboBox { %1 padding: 0 10px; } QComboBox:focus { border: 1px solid %2; }"
         u"QComboBox:disabled { color: %3; }"_s.arg(fieldColours, cssColor(palette_.accent()), cssColor(disabledText))
         + PanelComboBox::panelComboBoxRules(palette_);
-    for (QComboBox *field : {kindCards_[0].printerField, kindCards_[0].copiesField, kindCards_[1].printerField,
-                             kindCards_[1].copiesField, paperField_, marginField_, fontSizeField_}) {
+    for (PanelComboBox *field : {kindCards_[0].printerField, kindCards_[0].copiesField, kindCards_[1].printerField,
+                                 kindCards_[1].copiesField, paperField_, marginField_, fontSizeField_}) {
         field->setStyleSheet(fieldStyle);
-        static_cast<PanelComboBox *>(field)->setPanelPalette(palette_);
+        field->setPanelPalette(palette_);
     }
     businessField_->setStyleSheet(fieldStyle);
     scroll_->verticalScrollBar()->setStyleSheet(panelScrollBarStyleSheet(palette_));

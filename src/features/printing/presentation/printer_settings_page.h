@@ -13,7 +13,6 @@
 #include <optional>
 
 class QBoxLayout;
-class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -24,6 +23,7 @@ class QStackedLayout;
 namespace velnora {
 
 class FlowLayout;
+class PanelComboBox;
 class PrinterController;
 class Spinner;
 
@@ -63,8 +63,8 @@ private:
         int size;
     };
     struct KindCard {
-        QComboBox *printerField = nullptr;
-        QComboBox *copiesField = nullptr;
+        PanelComboBox *printerField = nullptr;
+        PanelComboBox *copiesField = nullptr;
         BusyButton *testButton = nullptr;
     };
 
@@ -111,9 +111,9 @@ private:
     KindCard kindCards_[2];
 
     QLineEdit *businessField_ = nullptr;
-    QComboBox *paperField_ = nullptr;
-    QComboBox *marginField_ = nullptr;
-    QComboBox *fontSizeField_ = nullptr;
+    PanelComboBox *paperField_ = nullptr;
+    PanelComboBox *marginField_ = nullptr;
+    PanelComboBox *fontSizeField_ = nullptr;
     QBoxLayout *fieldsLayout_ = nullptr;
     QList<QWidget *> fieldBoxes_;
 
