@@ -213,7 +213,8 @@ private slots:
         const qint64 id = orders.addWaitingOrder(business);
         // Announced by the next check (a reconcile that reads it first may start its alarm sooner).
         QTRY_COMPARE_WITH_TIMEOUT(automation->unseenOrderCount(), 1, int(3 * OrderAutomationController::pollInterval.count()));
-        QVERIFY(automation->isRinging(id));
+        // The count rises as the order is seen; its alarm starts once its toast has been shown.
+        QTRY_VERIFY(automation->isRinging(id));
 
         QTRY_VERIFY_WITH_TIMEOUT(!printer->loading(), int(printerListLimit.count()) + 10000);
         QCOMPARE(printer->lastError(),
