@@ -1,9 +1,11 @@
 #include "standin_panel.h"
 #include "core/widgets/data_table.h"
+#include "core/widgets/modal_overlay.h"
 #include "features/dashboard/domain/dashboard_routes.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_header.h"
 #include "features/orders/presentation/active_orders_page.h"
+#include "features/orders/presentation/order_rejection_dialog.h"
 #include "features/products/presentation/bulk_price_page.h"
 #include "features/products/presentation/bulk_prices_controller.h"
 
@@ -153,6 +155,23 @@ private:
                 }};
     }
 
+    // The active order `id` shown in the pane; answers its button `button`.
+    std::function<QWidget *()> activeOrder(const QString &button, qint64 id = 1001)
+    {
+        return [this, button, id]() -> QWidget * {
+            const QString card = u"activeOrderCard-"_s + QString::number(id);
+            dashboard()->state().handleNavigation(T::orders, T::activeOrders);
+            if (!QTest::qWaitFor([&] {
+                    return qobject_cast<ActiveOrdersPage *>(current()) && visible<QWidget>(card);
+                }, 10000))
+                return nullptr;
+            qobject_cast<ActiveOrdersPage *>(current())->selectOrder(id);
+            if (!QTest::qWaitFor([&] { return visible<QAbstractButton>(button); }, 10000))
+                return nullptr;
+            return visible<QAbstractButton>(button);
+        };
+    }
+
     Row row(const QString &name)
     {
         if (name == u"bulk price save"_s) {
@@ -196,24 +215,44 @@ private:
             return heldPath(reach, u"account/password"_s, u"savePasswordButton"_s);
         }
         if (name == u"order accept"_s) {
-            auto reach = [this]() -> QWidget * {
-                dashboard()->state().handleNavigation(T::orders, T::activeOrders);
-                if (!QTest::qWaitFor([&] {
-                        auto *page = qobject_cast<ActiveOrdersPage *>(current());
-                        return page && visible<QWidget>(u"activeOrderCard-1001"_s);
-                    }, 10000))
-                    return nullptr;
-                qobject_cast<ActiveOrdersPage *>(current())->selectOrder(1001);
-                if (!QTest::qWaitFor([&] { return visible<QAbstractButton>(u"activeOrderStatusAction"_s); }, 10000))
-                    return nullptr;
-                return visible<QAbstractButton>(u"activeOrderStatusAction"_s);
-            };
-            Row accept = heldPath(reach, u"orders/1001/status"_s, u"activeOrderStatusAction"_s);
+            Row accept = heldPath(activeOrder(u"activeOrderStatusAction"_s), u"orders/1001/status"_s,
+                                  u"activeOrderStatusAction"_s);
             accept.isDone = [this] {
                 auto *shown = visible<QAbstractButton>(u"activeOrderStatusAction"_s);
                 return shown && shown->isEnabled() && shown->text() == u"Hazırlandı"_s;
             };
             return accept;
+        }
+        if (name == u"order rejection"_s) {
+            // The dialog's send button; the dialog closes at the answer.
+            auto reachOrder = activeOrder(u"activeOrderRejectAction"_s, 1005);
+            auto reach = [this, reachOrder]() -> QWidget * {
+                QWidget *reject = reachOrder();
+                if (!reject)
+                    return nullptr;
+                QTest::mouseClick(reject, Qt::LeftButton);
+                OrderRejectionCard *dialog = nullptr;
+                if (!QTest::qWaitFor([&] {
+                        ModalOverlay *overlay = ModalOverlay::topmost(dashboard());
+                        dialog = overlay ? qobject_cast<OrderRejectionCard *>(overlay->card()) : nullptr;
+                        return dialog && dialog->options().has_value();
+                    }, 10000))
+                    return nullptr;
+                dialog->findChild<QComboBox *>(u"rejectionReasonField"_s)->setCurrentIndex(0);
+                dialog->findChild<QComboBox *>(u"rejectionProduct-out_of_stock"_s)->setCurrentIndex(1);
+                dialog->findChild<QPlainTextEdit *>(u"rejectionNoteField"_s)->setPlainText(u"Kalmadı"_s);
+                return visible<QAbstractButton>(u"confirmOrderRejection"_s);
+            };
+            Row rejection = heldPath(reach, u"orders/1005/reject"_s, QString());
+            rejection.isDone = [this] { return !ModalOverlay::topmost(dashboard()); };
+            return rejection;
+        }
+        if (name == u"header refresh"_s) {
+            Row refresh = heldPath({}, u"bulk-prices"_s, u"panelRefreshButton"_s);
+            refresh.reach = [this, reachPage = row(u"bulk price save"_s).reach]() -> QWidget * {
+                return reachPage() ? visible<QAbstractButton>(u"panelRefreshButton"_s) : nullptr;
+            };
+            return refresh;
         }
         if (name == u"store status"_s) {
             auto switchName = std::make_shared<QString>();
@@ -260,7 +299,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         for (const char *name : {"sign-in", "bulk price save", "table test print", "online test print",
-                                 "printer refresh", "password change", "order accept", "store status"})
+                                 "printer refresh", "password change", "order accept", "order rejection", "store status",
+                                 "header refresh"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -322,8 +362,9 @@ private slots:
         QTRY_VERIFY(steps.isDone());
         QVERIFY2(watch.landed.isEmpty(), qPrintable(watch.landed.join(u", "_s)));
         QVERIFY2(selectedFields(*panel_.app).isEmpty(), qPrintable(selectedFields(*panel_.app).join(u", "_s)));
-        if (name != u"sign-in"_s) {
-            // Back on the button (or the one built in its place).
+        if (name != u"sign-in"_s && name != u"order rejection"_s) {
+            // Back on the button (or the one built in its place); the sign-in page and the
+            // dialog have gone.
             QWidget *focused = QApplication::focusWidget();
             QVERIFY2(focused && focused->objectName() == buttonName && focused->isVisible(),
                      qPrintable(describe(focused)));
