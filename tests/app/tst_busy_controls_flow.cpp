@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QtTest>
 
 #include <functional>
@@ -298,15 +299,23 @@ private slots:
     void focusStaysWithTheBusyButton_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
         for (const char *name : {"sign-in", "bulk price save", "table test print", "online test print",
                                  "printer refresh", "password change", "order accept", "order rejection", "store status",
                                  "header refresh"})
-            QTest::newRow(name) << QString::fromLatin1(name);
+            QTest::newRow(name) << QString::fromLatin1(name) << 1300 << false;
+        for (const char *name : {"bulk price save", "online test print", "password change"})
+            QTest::addRow("%s, 700 wide", name) << QString::fromLatin1(name) << 700 << false;
+        for (const char *name : {"bulk price save", "table test print"})
+            QTest::addRow("%s, dark", name) << QString::fromLatin1(name) << 1300 << true;
     }
 
     void focusStaysWithTheBusyButton()
     {
         QFETCH(QString, name);
+        QFETCH(int, width);
+        QFETCH(bool, dark);
         printing_ = std::make_unique<FakePrintService>();
         printHolds_ = std::make_unique<HoldPoints>();
         listHolds_ = std::make_unique<HoldPoints>();
@@ -338,6 +347,13 @@ private slots:
         } else {
             panel_.signIn();
             QVERIFY(dashboard());
+            panel_.app->resize(width, 820);
+            if (dark) {
+                auto *theme = dashboard()->header()->findChild<QToolButton *>(u"themeToggleButton"_s);
+                QVERIFY(theme);
+                QTest::mouseClick(theme, Qt::LeftButton);
+                QVERIFY(dashboard()->isDarkMode());
+            }
             steps = row(name);
             button = qobject_cast<QAbstractButton *>(steps.reach());
         }
@@ -378,7 +394,8 @@ private slots:
         QTest::keyClick(receiver, Qt::Key_9);
         QTest::keyClick(receiver, Qt::Key_9);
         QCOMPARE(fieldTexts(*panel_.app), before);
-        QVERIFY(!saveScreenshot(*panel_.app, 1300, u"busy_control_after_"_s + QString(name).replace(u' ', u'_'))
+        const QString shot = u"busy_control_after_"_s + QString::fromLatin1(QTest::currentDataTag());
+        QVERIFY(!saveScreenshot(*panel_.app, width, QString(shot).replace(u' ', u'_').remove(u','))
                      .isEmpty());
     }
 };

@@ -178,7 +178,7 @@ public:
     }
 };
 
-void watch(QWidget *control)
+void install(QWidget *control)
 {
     if (control->property(registeredProperty).toBool())
         return;
@@ -195,12 +195,17 @@ void watch(QWidget *control)
 
 void BusyControl::setEnabled(QWidget *control, bool enabled)
 {
-    watch(control);
+    install(control);
     if (!enabled && control->isEnabled())
         park(control, focusWithin(control));
     control->setEnabled(enabled);
     if (enabled)
         giveBack(control);
+}
+
+void BusyControl::watch(QWidget *control)
+{
+    install(control);
 }
 
 } // namespace velnora

@@ -16,6 +16,9 @@ class BusyControl {
 public:
     // Use in place of control->setEnabled(enabled) for such a control, on every update.
     static void setEnabled(QWidget *control, bool enabled);
+    // For a control that is hidden while its work runs (it is never disabled): the focus waits
+    // on the holder until the control is shown again.
+    static void watch(QWidget *control);
 };
 
 } // namespace velnora

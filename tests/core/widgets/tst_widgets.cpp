@@ -452,7 +452,8 @@ private slots:
         QTest::addColumn<QString>("way"); // how the control goes while it works
         QTest::addColumn<bool>("userMoves"); // the user clicks into a field meanwhile
         for (const bool inDialog : {false, true}) {
-            for (const QString &way : {u"disabled"_s, u"hidden and rebuilt"_s, u"deleted and rebuilt"_s}) {
+            for (const QString &way :
+                 {u"disabled"_s, u"hidden"_s, u"hidden and rebuilt"_s, u"deleted and rebuilt"_s}) {
                 for (const bool userMoves : {false, true}) {
                     const QString tag = (inDialog ? u"dialog, "_s : u"page, "_s) + way
                                         + (userMoves ? u", user moves"_s : QString());
@@ -469,7 +470,10 @@ private slots:
         QFETCH(bool, userMoves);
         BusyForm f(inDialog);
         QVERIFY(QTest::qWaitForWindowActive(&f.window));
-        BusyControl::setEnabled(f.button, true);
+        if (way == u"hidden"_s)
+            BusyControl::watch(f.button);
+        else
+            BusyControl::setEnabled(f.button, true);
         f.button->setFocus(Qt::MouseFocusReason);
         QVERIFY(f.button->hasFocus());
 
@@ -477,6 +481,8 @@ private slots:
         QPushButton *working = f.button;
         if (way == u"disabled"_s) {
             BusyControl::setEnabled(working, false);
+        } else if (way == u"hidden"_s) {
+            working->hide();
         } else if (way == u"hidden and rebuilt"_s) {
             working->hide();
             working->setObjectName(QString());
@@ -506,6 +512,8 @@ private slots:
         // The work ends.
         if (way == u"disabled"_s) {
             BusyControl::setEnabled(working, true);
+        } else if (way == u"hidden"_s) {
+            working->show();
         } else {
             working->hide();
             working->deleteLater();
