@@ -18,7 +18,7 @@ const QString filterName = QStringLiteral("velnoraBusyControlFilter");
 constexpr const char *registeredProperty = "velnoraBusyControl";
 
 // The widget the keyboard focus of a control's window goes to while the control cannot take it:
-// it shows nothing, edits nothing and hands typed keys on to its parent. It remembers the control
+// it shows nothing, edits nothing and hands typed keys on to its parent. It remembers the widget
 // it holds the focus for until the focus leaves it.
 class FocusHolder : public QWidget {
 public:
