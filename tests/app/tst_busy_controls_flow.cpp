@@ -379,12 +379,12 @@ private slots:
         QVERIFY2(watch.landed.isEmpty(), qPrintable(watch.landed.join(u", "_s)));
         QVERIFY2(selectedFields(*panel_.app).isEmpty(), qPrintable(selectedFields(*panel_.app).join(u", "_s)));
         if (name != u"sign-in"_s && name != u"order rejection"_s) {
-            // Back on the button (or the one built in its place); the sign-in page and the
-            // dialog have gone.
+            // Back on the button (or the one built in its place).
             QWidget *focused = QApplication::focusWidget();
             QVERIFY2(focused && focused->objectName() == buttonName && focused->isVisible(),
                      qPrintable(describe(focused)));
         } else {
+            // The sign-in page or the dialog has gone with its button.
             QVERIFY2(!isField(QApplication::focusWidget()), qPrintable(describe(QApplication::focusWidget())));
         }
 
