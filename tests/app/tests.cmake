@@ -5,3 +5,7 @@ target_compile_definitions(tst_single_instance PRIVATE VELNORA_PANEL_EXECUTABLE=
 add_dependencies(tst_single_instance velnora)
 # The panel's end of a run, with the test itself as the panel's processes on one profile.
 velnora_add_test(tst_panel_exit tst_panel_exit.cpp LIBS velnora_standin)
+# Buttons disabled while their call runs, over the whole panel.
+velnora_add_test(tst_busy_controls_flow tst_busy_controls_flow.cpp LIBS velnora_standin)
+# Signs in with the session's one "VELNORA.ApiToken" credential.
+set_tests_properties(tst_busy_controls_flow PROPERTIES RESOURCE_LOCK velnora_secret_service)

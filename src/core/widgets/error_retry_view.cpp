@@ -2,6 +2,7 @@
 
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/busy_control.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -31,6 +32,7 @@ ErrorRetryView::ErrorRetryView(const PanelPalette &palette, ButtonStyle style, Q
     layout->addWidget(button_, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     connect(button_, &QPushButton::clicked, this, &ErrorRetryView::retryRequested);
+    BusyControl::watch(button_); // the view goes while the retry loads
     setPanelPalette(palette);
 }
 

@@ -1,4 +1,5 @@
 #include "core/widgets/bottom_navigation_bar.h"
+#include "core/widgets/busy_control.h"
 #include "core/widgets/dialog_style.h"
 #include "core/widgets/drawer.h"
 #include "core/widgets/modal_overlay.h"
@@ -10,6 +11,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -53,6 +55,55 @@ struct ShadowedBar {
         return shot.copy(area.left(), area.center().y(), area.width(), 1);
     }
     int filledPixels() { return test::pixelsNear(shownRow(), QRect(0, 0, bar->width(), 1), fill); }
+};
+
+// A field, a control that disables itself while it works and a second field, in that order of
+// the focus chain, in a window of their own or in a dialog over it.
+struct BusyForm {
+    QWidget window;
+    QWidget *form = nullptr;
+    QLineEdit *name = nullptr;
+    QPushButton *button = nullptr;
+    QLineEdit *other = nullptr;
+    QVBoxLayout *column = nullptr;
+
+    explicit BusyForm(bool inDialog)
+    {
+        window.resize(480, 320);
+        auto *behind = new QLineEdit(u"arkadaki"_s, &window); // a field of the page under the dialog
+        behind->setGeometry(10, 10, 200, 30);
+        form = new QFrame;
+        column = new QVBoxLayout(form);
+        name = new QLineEdit(u"VELNORA"_s, form);
+        button = newButton();
+        other = new QLineEdit(u"21.00"_s, form);
+        column->addWidget(name);
+        column->addWidget(button);
+        column->addWidget(other);
+        if (!inDialog) {
+            form->setParent(&window);
+            form->setGeometry(0, 50, 480, 200);
+        }
+        window.show();
+        if (inDialog)
+            new ModalOverlay(&window, form, false);
+    }
+    QPushButton *newButton()
+    {
+        auto *created = new QPushButton(u"Kaydet"_s, form);
+        created->setObjectName(u"saveButton"_s);
+        return created;
+    }
+    QList<QLineEdit *> fields() const { return window.findChildren<QLineEdit *>(); }
+    // The field that has the focus or selected text, if any.
+    QString touchedField() const
+    {
+        for (QLineEdit *field : fields()) {
+            if (field->hasFocus() || field->hasSelectedText())
+                return field->text();
+        }
+        return {};
+    }
 };
 
 } // namespace
@@ -394,6 +445,112 @@ private slots:
         QVERIFY(!shadowed.bar->isRunning());
         shadowed.card->show();
         QVERIFY(shadowed.bar->isRunning());
+    }
+    void busyControlKeepsTheFocus_data()
+    {
+        QTest::addColumn<bool>("inDialog");
+        QTest::addColumn<QString>("way"); // how the control goes while it works
+        QTest::addColumn<bool>("userMoves"); // the user clicks into a field meanwhile
+        for (const bool inDialog : {false, true}) {
+            for (const QString &way :
+                 {u"disabled"_s, u"hidden"_s, u"hidden and rebuilt"_s, u"deleted and rebuilt"_s}) {
+                for (const bool userMoves : {false, true}) {
+                    const QString tag = (inDialog ? u"dialog, "_s : u"page, "_s) + way
+                                        + (userMoves ? u", user moves"_s : QString());
+                    QTest::newRow(qPrintable(tag)) << inDialog << way << userMoves;
+                }
+            }
+        }
+    }
+
+    void busyControlKeepsTheFocus()
+    {
+        QFETCH(bool, inDialog);
+        QFETCH(QString, way);
+        QFETCH(bool, userMoves);
+        BusyForm f(inDialog);
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        if (way == u"hidden"_s)
+            BusyControl::watch(f.button);
+        else
+            BusyControl::setEnabled(f.button, true);
+        f.button->setFocus(Qt::MouseFocusReason);
+        QVERIFY(f.button->hasFocus());
+
+        // The work starts: the control goes out of reach.
+        QPushButton *working = f.button;
+        if (way == u"disabled"_s) {
+            BusyControl::setEnabled(working, false);
+        } else if (way == u"hidden"_s) {
+            working->hide();
+        } else if (way == u"hidden and rebuilt"_s) {
+            working->hide();
+            working->setObjectName(QString());
+            working->deleteLater();
+            working = f.newButton();
+            BusyControl::setEnabled(working, false);
+            f.column->insertWidget(1, working);
+            working->show();
+        } else {
+            delete working;
+            working = f.newButton();
+            BusyControl::setEnabled(working, false);
+            f.column->insertWidget(1, working);
+            working->show();
+        }
+        QCoreApplication::processEvents();
+        QVERIFY2(f.touchedField().isEmpty(), qPrintable(f.touchedField()));
+        QVERIFY(QApplication::focusWidget());
+        QVERIFY(!qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        // Typed keys edit nothing.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_9);
+        for (QLineEdit *field : f.fields())
+            QVERIFY2(!field->text().contains(u'9'), qPrintable(field->text()));
+        if (userMoves)
+            QTest::mouseClick(f.other, Qt::LeftButton);
+
+        // The work ends.
+        if (way == u"disabled"_s) {
+            BusyControl::setEnabled(working, true);
+        } else if (way == u"hidden"_s) {
+            working->show();
+        } else {
+            working->hide();
+            working->deleteLater();
+            QPushButton *rebuilt = f.newButton();
+            BusyControl::setEnabled(rebuilt, true);
+            f.column->insertWidget(1, rebuilt);
+            rebuilt->show();
+            working = rebuilt;
+        }
+        QCoreApplication::processEvents();
+        if (userMoves) {
+            QCOMPARE(QApplication::focusWidget(), f.other);
+        } else {
+            QCOMPARE(QApplication::focusWidget(), working);
+            QVERIFY2(f.touchedField().isEmpty(), qPrintable(f.touchedField()));
+        }
+        QCOMPARE(f.name->text(), u"VELNORA"_s);
+    }
+
+    void busyControlLeavesTheFocusOfOthersAlone()
+    {
+        // A control disabled while another widget has the focus moves nothing, and enabled
+        // again takes nothing.
+        BusyForm f(false);
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.name->setFocus(Qt::MouseFocusReason);
+        BusyControl::setEnabled(f.button, false);
+        QCOMPARE(QApplication::focusWidget(), f.name);
+        BusyControl::setEnabled(f.button, true);
+        QCOMPARE(QApplication::focusWidget(), f.name);
+        // Nor does one that lost the focus to the user's Tab before.
+        f.button->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(f.button, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.other);
+        BusyControl::setEnabled(f.button, false);
+        BusyControl::setEnabled(f.button, true);
+        QCOMPARE(QApplication::focusWidget(), f.other);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
+#include "core/widgets/busy_control.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/spinner.h"
 #include "features/account/presentation/account_controller.h"
@@ -169,7 +170,7 @@ void ChangePasswordPage::setValidationText(const std::optional<QString> &text)
 void ChangePasswordPage::updateSaveButton()
 {
     const bool saving = controller_ && controller_->isSaving();
-    saveButton_->setEnabled(!saving);
+    BusyControl::setEnabled(saveButton_, !saving);
     saveButton_->setText(saving ? QString() : u"Kaydet"_s);
     saveSpinner_->setVisible(saving);
 }

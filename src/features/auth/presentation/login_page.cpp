@@ -3,6 +3,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
 #include "core/widgets/brand_logo.h"
+#include "core/widgets/busy_control.h"
 #include "core/widgets/spinner.h"
 #include "features/auth/presentation/auth_controller.h"
 
@@ -441,9 +442,9 @@ void LoginPage::showEvent(QShowEvent *event)
 void LoginPage::updateFromController()
 {
     const bool busy = controller_.status() == AuthStatus::authenticating;
-    rememberRow_->setEnabled(!busy);
-    rememberMe_->setEnabled(!busy);
-    loginButton_->setEnabled(!busy);
+    BusyControl::setEnabled(rememberRow_, !busy);
+    BusyControl::setEnabled(rememberMe_, !busy);
+    BusyControl::setEnabled(loginButton_, !busy);
     if (busy) {
         loginButton_->setText(QString());
         loginButton_->setIcon(QIcon());

@@ -2,6 +2,7 @@
 
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
+#include "core/widgets/busy_control.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/spinner.h"
 #include "core/theme/panel_style.h"
@@ -412,7 +413,7 @@ void PanelHeader::rebuild()
     setHeaderIcon(*refreshButton_, isRefreshing_ ? u"Veriler yenileniyor"_s : u"Verileri yenile"_s, Symbol::refresh, p);
     if (isRefreshing_)
         refreshButton_->setIcon(QIcon());
-    refreshButton_->setEnabled(!isRefreshing_);
+    BusyControl::setEnabled(refreshButton_, !isRefreshing_);
     refreshSpinner_->setColor(p.mutedText());
     refreshSpinner_->setVisible(isRefreshing_);
 

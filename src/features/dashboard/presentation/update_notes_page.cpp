@@ -4,6 +4,7 @@
 #include "core/theme/icon_font.h"
 #include "core/update/update_controller.h"
 #include "core/update/update_exception.h"
+#include "core/widgets/busy_control.h"
 #include "core/widgets/scroll_position.h"
 #include "core/widgets/spinner.h"
 #include "core/theme/panel_style.h"
@@ -318,7 +319,7 @@ QWidget *UpdateNotesPage::releaseCard(const UpdateReleaseNotes &release, bool ne
     if (offersRollback) {
         auto *button = outlinedButton(u"Eski Güncellemeye Dön"_s, MaterialSymbol::history, p);
         button->setObjectName(u"rollback-"_s + version);
-        button->setEnabled(!busy);
+        BusyControl::setEnabled(button, !busy);
         connect(button, &QPushButton::clicked, this, [this, release] {
             if (onRollback_)
                 onRollback_(release);

@@ -4,6 +4,7 @@
 #include "core/network/network_image_loader.h"
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/busy_control.h"
 #include "core/widgets/dialog_style.h"
 #include "core/widgets/error_retry_view.h"
 #include "core/widgets/flow_layout.h"
@@ -354,7 +355,7 @@ QWidget *IntegrationsPage::card(const IntegrationItem &item, bool wide)
 
 void IntegrationsPage::rebuild()
 {
-    add_->setEnabled(!(controller_ && controller_->isSaving()));
+    BusyControl::setEnabled(add_, !(controller_ && controller_->isSaving()));
     const QList<IntegrationRecord> records = controller_ ? controller_->items() : QList<IntegrationRecord>{};
     const bool loading = controller_ && controller_->isLoading() && records.isEmpty();
     const bool failed = !loading && controller_ && controller_->errorMessage() && records.isEmpty();

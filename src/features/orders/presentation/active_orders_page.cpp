@@ -3,6 +3,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/busy_control.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/error_retry_view.h"
 #include "core/widgets/scroll_position.h"
@@ -498,7 +499,7 @@ QWidget *ActiveOrdersPage::buildDetail(const OrderPreview &order)
     if (order.canReject) {
         QPushButton *rejectButton = actionButton(u"Siparişi Reddet"_s, cancelSymbol, Qt::transparent, text,
                                                  palette_.border(), u"activeOrderRejectAction"_s, detail);
-        rejectButton->setEnabled(!busy);
+        BusyControl::setEnabled(rejectButton, !busy);
         connect(rejectButton, &QPushButton::clicked, this,
                 [this, order] { fireAndForget(reject(order), "active order rejection"); });
         actions->addWidget(rejectButton);
@@ -506,7 +507,7 @@ QWidget *ActiveOrdersPage::buildDetail(const OrderPreview &order)
     QPushButton *printButton = actionButton(order.isPrinted ? u"Tekrar Fiş Yazdır"_s : u"Fiş Yazdır"_s, printSymbol,
                                             Qt::transparent, text, palette_.border(), u"activeOrderPrintAction"_s,
                                             detail);
-    printButton->setEnabled(!printer_.printing());
+    BusyControl::setEnabled(printButton, !printer_.printing());
     connect(printButton, &QPushButton::clicked, this, [this, order] { fireAndForget(print(order), "order print"); });
     actions->addWidget(printButton);
     if (isActiveStatus(order.status)) {
@@ -515,7 +516,7 @@ QWidget *ActiveOrdersPage::buildDetail(const OrderPreview &order)
         QPushButton *statusButton =
             actionButton(busy ? u"Güncelleniyor..."_s : waiting ? u"Siparişi Kabul Et"_s : u"Hazırlandı"_s, 0, fill,
                          Qt::white, fill, u"activeOrderStatusAction"_s, detail);
-        statusButton->setEnabled(!busy);
+        BusyControl::setEnabled(statusButton, !busy);
         connect(statusButton, &QPushButton::clicked, this,
                 [this, order] { fireAndForget(changeStatus(order), "order status change"); });
         actions->addWidget(statusButton);

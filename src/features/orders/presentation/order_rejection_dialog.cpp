@@ -4,6 +4,7 @@
 #include "core/network/api_exception.h"
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/busy_control.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/panel_combo_box.h"
 #include "core/widgets/progress_line.h"
@@ -365,15 +366,15 @@ void OrderRejectionCard::rebuild()
     const RejectionReason *reason = chosenReason();
     productBox_->setVisible(reason && reason->requiresProduct);
     for (QWidget *field : {static_cast<QWidget *>(reasonField_), static_cast<QWidget *>(noteField_)})
-        field->setEnabled(!sending_);
+        BusyControl::setEnabled(field, !sending_);
     if (productField_)
-        productField_->setEnabled(!sending_);
+        BusyControl::setEnabled(productField_, !sending_);
     errorLabel_->setVisible(error_.has_value());
     errorLabel_->setText(error_.value_or(QString()));
     retryButton_->setVisible(error_.has_value() && !loaded && !loading_);
-    cancelButton_->setEnabled(!sending_);
+    BusyControl::setEnabled(cancelButton_, !sending_);
     sendButton_->setText(sending_ ? u"Reddediliyor..."_s : u"Siparişi Reddet"_s);
-    sendButton_->setEnabled(!sending_ && !loading_ && allowed);
+    BusyControl::setEnabled(sendButton_, !sending_ && !loading_ && allowed);
     fitContent();
 }
 

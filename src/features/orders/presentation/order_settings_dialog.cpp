@@ -1,4 +1,5 @@
 #include "features/orders/presentation/order_settings_dialog.h"
+#include "core/widgets/busy_control.h"
 #include "core/widgets/panel_switch.h"
 
 #include "core/async/fire_and_forget.h"
@@ -281,7 +282,7 @@ void OrderSettingsCard::rebuild()
     printSwitch_->setChecked(working_.autoPrintEnabled());
     printSwitch_->setEnabled(working_.autoAcceptEnabled());
     testButton_->setEnabled(working_.notificationsEnabled() || working_.alarmEnabled());
-    saveButton_->setEnabled(controller && controller->isLoaded() && !controller->isSaving());
+    BusyControl::setEnabled(saveButton_, controller && controller->isLoaded() && !controller->isSaving());
 }
 
 QCoro::Task<void> OrderSettingsCard::test()

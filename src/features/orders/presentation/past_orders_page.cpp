@@ -3,6 +3,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/busy_control.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/error_retry_view.h"
 #include "core/widgets/modal_overlay.h"
@@ -522,7 +523,7 @@ ModalOverlay *PastOrdersPage::openDetail(qint64 orderId)
     const QColor ink = p.isDark() ? QColor::fromRgba(orderui::dark) : QColor(Qt::white);
     QPushButton *print = actionButton(order.isPrinted ? u"Tekrar Fiş Yazdır"_s : u"Fiş Yazdır"_s, printSymbol, fill,
                                       ink, fill, u"pastOrderPrintAction"_s, card);
-    print->setEnabled(!printer_.printing());
+    BusyControl::setEnabled(print, !printer_.printing());
     connect(print, &QPushButton::clicked, this, [this, holder, order] {
         if (*holder)
             (*holder)->finish(false);

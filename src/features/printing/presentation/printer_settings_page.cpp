@@ -3,6 +3,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/busy_control.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/panel_combo_box.h"
 #include "core/widgets/snack_bar.h"
@@ -287,7 +288,7 @@ void PrinterSettingsPage::sync()
     stack_->setCurrentWidget(scroll_);
 
     refreshButton_->setBusy(controller_.refreshing());
-    refreshButton_->setEnabled(!controller_.refreshing());
+    BusyControl::setEnabled(refreshButton_, !controller_.refreshing());
     syncPrinterList();
     syncKindCard(Kind::table);
     syncKindCard(Kind::online);
@@ -297,7 +298,7 @@ void PrinterSettingsPage::sync()
     setCurrent(*fontSizeField_, int(allReceiptFontSizes().indexOf(draft_.fontSize())));
 
     saveButton_->setBusy(controller_.saving());
-    saveButton_->setEnabled(!controller_.saving());
+    BusyControl::setEnabled(saveButton_, !controller_.saving());
 }
 
 QFrame *PrinterSettingsPage::card()
@@ -564,7 +565,7 @@ void PrinterSettingsPage::syncKindCard(Kind kind)
     }
     setChoices(*kindCard.printerField, texts, urls, current);
     setCurrent(*kindCard.copiesField, (table ? draft_.tableCopies() : draft_.onlineCopies()) - PrinterSettings::minCopies);
-    kindCard.testButton->setEnabled(!controller_.printing() && !controller_.printers().isEmpty());
+    BusyControl::setEnabled(kindCard.testButton, !controller_.printing() && !controller_.printers().isEmpty());
 }
 
 QWidget *PrinterSettingsPage::buildTemplateCard()

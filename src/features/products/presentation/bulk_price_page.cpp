@@ -3,6 +3,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/busy_control.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/error_retry_view.h"
 #include "core/widgets/snack_bar.h"
@@ -699,7 +700,7 @@ void BulkPricePage::updateSaveButton()
 {
     const bool saving = controller_ && controller_->isSaving();
     const bool hasRows = controller_ && !controller_->products().isEmpty();
-    saveButton_->setEnabled(!saving && hasRows);
+    BusyControl::setEnabled(saveButton_, !saving && hasRows);
     if (saving) {
         saveButton_->setIcon(QIcon());
         const QFontMetrics metrics(saveButton_->font());

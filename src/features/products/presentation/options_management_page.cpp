@@ -2,6 +2,7 @@
 
 #include "core/async/fire_and_forget.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/busy_control.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/modal_overlay.h"
@@ -220,10 +221,10 @@ void OptionsManagementPage::refresh()
     const bool saving = hasController && controller_->isSaving();
     const bool anyCategory = hasController && !controller_->categories().isEmpty();
     const bool anyOption = hasController && !controller_->options().isEmpty();
-    categoryOrderButton_->setEnabled(!saving && anyCategory);
-    optionOrderButton_->setEnabled(!saving && anyOption);
-    createCategoryButton_->setEnabled(hasController && !saving);
-    createOptionButton_->setEnabled(!saving && anyCategory);
+    BusyControl::setEnabled(categoryOrderButton_, !saving && anyCategory);
+    BusyControl::setEnabled(optionOrderButton_, !saving && anyOption);
+    BusyControl::setEnabled(createCategoryButton_, hasController && !saving);
+    BusyControl::setEnabled(createOptionButton_, !saving && anyCategory);
 
     refreshCategories();
     refreshOptions();

@@ -1,3 +1,4 @@
+#include "core/widgets/busy_control.h"
 #include "core/widgets/scroll_position.h"
 #include "features/store/presentation/store_management_page.h"
 #include "core/widgets/panel_switch.h"
@@ -308,7 +309,7 @@ QWidget *StoreManagementPage::actionsFor(const StorePlatform &store, bool narrow
     auto *toggle = new PanelSwitch(p, box);
     toggle->setObjectName(u"storeStatusSwitch-"_s + QString::number(store.id));
     toggle->setChecked(store.isOpen);
-    toggle->setEnabled(!updating);
+    BusyControl::setEnabled(toggle, !updating);
     // The actions start after the click has been handled: the rebuild they cause replaces the row's widgets.
     connect(toggle, &QAbstractButton::clicked, this, [this, store](bool checked) {
         QTimer::singleShot(0, this, [this, store, checked] {
@@ -330,7 +331,7 @@ QWidget *StoreManagementPage::actionsFor(const StorePlatform &store, bool narrow
     busy->setCursor(Qt::PointingHandCursor);
     busy->setStyleSheet(busyButtonStyle(p));
     busy->setFixedSize(112, narrow ? 40 : 38);
-    busy->setEnabled(!updating);
+    BusyControl::setEnabled(busy, !updating);
     connect(busy, &QPushButton::clicked, this, [this, store] {
         QTimer::singleShot(0, this, [this, store] { fireAndForget(setBusy(store), "store busy change"); });
     });

@@ -3,6 +3,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/busy_control.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/ordering_dialog.h"
@@ -311,8 +312,8 @@ void ManagedTablesPage::refresh()
     const QString error = controllerError(controller_);
     errorText_->setText(error.isEmpty() ? TablesController::loadFailedText : error);
     const bool saving = controller_ && controller_->isSaving();
-    add_->setEnabled(!saving);
-    ordering_->setEnabled(!saving && !tables().isEmpty());
+    BusyControl::setEnabled(add_, !saving);
+    BusyControl::setEnabled(ordering_, !saving && !tables().isEmpty());
     refreshRows();
 }
 

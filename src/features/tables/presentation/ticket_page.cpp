@@ -3,6 +3,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/busy_control.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/error_retry_view.h"
 #include "core/widgets/network_image.h"
@@ -1009,7 +1010,7 @@ void TicketPage::updateHeader()
     undoButton_->setEnabled(controller_ && controller_->canUndo());
     redoButton_->setEnabled(controller_ && controller_->canRedo());
     qrButton_->setText(loadingQrOrders_ ? u"Yükleniyor..."_s : u"QR Siparişleri"_s);
-    qrButton_->setEnabled(controller_ && !loadingQrOrders_ && !controller_->isBusy());
+    BusyControl::setEnabled(qrButton_, controller_ && !loadingQrOrders_ && !controller_->isBusy());
     if (tabs_) {
         qint64 units = 0;
         if (const TicketSnapshot *shown = ticket()) {
@@ -1144,13 +1145,13 @@ void TicketPage::rebuildTicketPanel()
     buttons->addWidget(pay);
     if (hasLines) {
         auto *save = makeButton(u"Adisyonu Kaydet"_s, u"saveTicketButton"_s, false);
-        save->setEnabled(!isBusy());
+        BusyControl::setEnabled(save, !isBusy());
         connect(save, &QPushButton::clicked, this, [this] { saveTicket(); });
         buttons->addWidget(save);
     }
     if (order) {
         auto *print = makeButton(u"Fiş Yazdır"_s, u"printCurrentTicketButton"_s, false);
-        print->setEnabled(!printerController_.printing());
+        BusyControl::setEnabled(print, !printerController_.printing());
         connect(print, &QPushButton::clicked, this,
                 [this] { fireAndForget(printCurrentTicket(), "ticket print"); });
         buttons->addWidget(print);
