@@ -357,10 +357,14 @@ private slots:
         else
             QVERIFY2(focused && (focused == drawer || drawer->isAncestorOf(focused)), qPrintable(focusName));
 
+        if (focus == u"entry")
+            QVERIFY(!saveImage(grabAsShown(*app_), u"dashboard_drawer_open_700"_s).isEmpty());
         QTest::keyClick(app_->windowHandle(), Qt::Key_Escape);
         QVERIFY(!drawer->isOpen());
         QTRY_VERIFY(!drawer->isVisible());
         QCOMPARE(QApplication::focusWidget(), menu);
+        if (focus == u"entry")
+            QVERIFY(!saveImage(grabAsShown(*app_), u"dashboard_drawer_closed_700"_s).isEmpty());
     }
 
     // Narrow below 1200 (the sidebar in the drawer, the header's menu button), compact below 700

@@ -219,6 +219,8 @@ private slots:
         QCOMPARE(dialog.shownText(u"rejectionNoteCheck"_s), checks.at(2));
         QVERIFY(!dialog.repository.calls.contains(u"reject 1001"_s));
         QVERIFY(dialog.isOpen());
+        if (field.startsWith(u"rejectionProduct"))
+            QVERIFY(!saveImage(grabAsShown(dialog.host), u"order_rejection_product_check_gone"_s).isEmpty());
     }
 
     void aReasonChangeStartsTheProductAnew()
