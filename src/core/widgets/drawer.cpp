@@ -1,5 +1,7 @@
 #include "drawer.h"
 
+#include "modal_overlay.h"
+
 #include <QApplication>
 #include <QEasingCurve>
 #include <QEvent>
@@ -165,8 +167,9 @@ void Drawer::layoutPanel()
 
 bool Drawer::eventFilter(QObject *watched, QEvent *event)
 {
+    // An overlay open over the drawer keeps its Escape.
     if (open_ && watched == window() && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !ModalOverlay::topmost(host_)) {
         close();
         event->accept();
         return true;
