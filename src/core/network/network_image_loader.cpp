@@ -44,10 +44,23 @@ const char *reasonName(NetworkImageException::Reason reason)
 
 } // namespace
 
-NetworkImageException::NetworkImageException(Reason reason, QString detail)
-    : reason(reason), detail(std::move(detail)),
-      what_(std::string(reasonName(reason)) + ": " + this->detail.toStdString())
+NetworkImageException::NetworkImageException(Reason reason, QString detail, const QUrl &address)
+    : reason(reason), detail(std::move(detail)), address(loggedAddress(address))
 {
+    what_ = reasonName(reason);
+    if (!this->detail.isEmpty())
+        what_ += ": " + this->detail.toStdString();
+    if (!this->address.isEmpty())
+        what_ += " (" + this->address.toStdString() + ")";
+}
+
+QString NetworkImageException::loggedAddress(const QUrl &url)
+{
+    constexpr qsizetype longest = 300;
+    QString shown = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    if (shown.size() > longest)
+        shown = shown.left(longest) + u'…';
+    return shown;
 }
 
 // One download of one address, shared by everyone who asks for it while it runs. It resumes its
@@ -58,7 +71,8 @@ public:
     {
         deadline_.setSingleShot(true);
         QObject::connect(&deadline_, &QTimer::timeout, &deadline_, [this] {
-            fail(NetworkImageException::Reason::timeout, current_.toString());
+            fail(NetworkImageException::Reason::timeout,
+                 current_ == asked_ ? QString() : u"at "_s + NetworkImageException::loggedAddress(current_));
         });
     }
 
@@ -75,7 +89,7 @@ public:
     {
         if (done_)
             return;
-        error = NetworkImageException(reason, detail);
+        error = NetworkImageException(reason, detail, asked_);
         finish();
     }
 
@@ -132,7 +146,7 @@ private:
                 return;
             }
             if (!NetworkImageLoader::isFetchable(next)) {
-                fail(NetworkImageException::Reason::redirect, next.toString());
+                fail(NetworkImageException::Reason::redirect, u"to "_s + NetworkImageException::loggedAddress(next));
                 return;
             }
             dropReply();
@@ -272,7 +286,7 @@ std::shared_ptr<NetworkImageLoader::Download> NetworkImageLoader::start(const QU
 QCoro::Task<QImage> NetworkImageLoader::load(QUrl url, QSize size)
 {
     if (!isFetchable(url))
-        throw NetworkImageException(NetworkImageException::Reason::unsupportedAddress, url.toString());
+        throw NetworkImageException(NetworkImageException::Reason::unsupportedAddress, QString(), url);
     const QString key = imageKey(url, size);
     if (const QImage *cached = images_.object(key))
         co_return *cached;
@@ -298,7 +312,7 @@ QCoro::Task<QImage> NetworkImageLoader::load(QUrl url, QSize size)
     if (image.isNull()) {
         if (self)
             bytes_.remove(url); // the next ask fetches again
-        throw NetworkImageException(NetworkImageException::Reason::decode, url.toString());
+        throw NetworkImageException(NetworkImageException::Reason::decode, QString(), url);
     }
     if (self)
         images_.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));

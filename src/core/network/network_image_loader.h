@@ -19,16 +19,21 @@ class QNetworkAccessManager;
 
 namespace velnora {
 
-// Why an image could not be shown.
+// Why an image could not be shown, and of which address. `what()` names the address without
+// what may carry a secret (user info, query, fragment), so it can be logged.
 class NetworkImageException : public std::exception {
 public:
     enum class Reason { unsupportedAddress, redirect, status, tooLarge, timeout, network, decode };
 
-    NetworkImageException(Reason reason, QString detail);
+    NetworkImageException(Reason reason, QString detail, const QUrl &address = {});
     const char *what() const noexcept override { return what_.c_str(); }
+
+    // `url` as it may be logged: scheme, host, port and path only, at most 300 characters.
+    static QString loggedAddress(const QUrl &url);
 
     Reason reason;
     QString detail;
+    QString address; // loggedAddress of the asked address
 
 private:
     std::string what_;

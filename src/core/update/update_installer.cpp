@@ -96,7 +96,7 @@ QCoro::Task<void> UpdateInstaller::launch(UpdateInfo release, QString packageFil
         folder = updaterFolder();
         AppPaths::ensurePrivateFolder(folder);
     } catch (const std::exception &) {
-        throw UpdateException(u"Windows uygulama klasörü bulunamadı."_s);
+        throw UpdateException(u"Uygulama klasörü bulunamadı."_s);
     }
     const qint64 pid = QCoreApplication::applicationPid();
     const QString signalPath = QDir(folder).filePath(u"ready-"_s + QString::number(pid) + u".signal"_s);

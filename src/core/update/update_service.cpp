@@ -151,7 +151,9 @@ QCoro::Task<QString> UpdateService::download(UpdateInfo release, std::function<v
     try {
         co_return co_await downloadTo(file, release, progress);
     } catch (...) {
+        // A refused package goes with its release's folder, as a used one does.
         QFile::remove(file);
+        QDir().rmdir(QFileInfo(file).absolutePath());
         throw;
     }
 }

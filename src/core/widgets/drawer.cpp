@@ -1,5 +1,8 @@
 #include "drawer.h"
 
+#include "modal_overlay.h"
+
+#include <QApplication>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -93,6 +96,11 @@ void Drawer::open()
     if (open_)
         return;
     open_ = true;
+    QWidget *focused = QApplication::focusWidget();
+    focusBefore_ = focused && !isInside(focused) ? focused : nullptr;
+    // Escape that no widget of the window took closes the drawer too: the focus may be nowhere
+    // once the widget holding it in the panel was replaced.
+    window()->installEventFilter(this);
     setGeometry(host_->rect());
     show();
     raise();
@@ -105,7 +113,22 @@ void Drawer::close()
     if (!open_)
         return;
     open_ = false;
+    // The focus goes back where it stood before the drawer opened, never on to the next field
+    // as hiding the drawer would move it.
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || isInside(focused)) {
+        if (focusBefore_ && focusBefore_->isVisible() && focusBefore_->isEnabled())
+            focusBefore_->setFocus(Qt::OtherFocusReason);
+        else if (focused)
+            focused->clearFocus();
+    }
+    focusBefore_ = nullptr;
     slideTo(0);
+}
+
+bool Drawer::isInside(const QWidget *widget) const
+{
+    return widget == this || isAncestorOf(widget);
 }
 
 void Drawer::slideTo(int target)
@@ -144,6 +167,13 @@ void Drawer::layoutPanel()
 
 bool Drawer::eventFilter(QObject *watched, QEvent *event)
 {
+    // An overlay open over the drawer keeps its Escape.
+    if (open_ && watched == window() && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !ModalOverlay::topmost(host_)) {
+        close();
+        event->accept();
+        return true;
+    }
     if (watched == host_ && event->type() == QEvent::Resize && isVisible()) {
         setGeometry(host_->rect());
         layoutPanel();

@@ -11,7 +11,8 @@ class QPropertyAnimation;
 namespace velnora {
 
 // A side panel that slides in over the content of its host from the left edge, over a scrim
-// that darkens the rest; a click on the scrim or Escape closes it. The drawer covers its host
+// that darkens the rest; a click on the scrim or Escape closes it (Escape anywhere in the window
+// that no widget took), and the focus goes back where it stood before. The drawer covers its host
 // while it is open or moving and is hidden otherwise.
 class Drawer : public QWidget {
     Q_OBJECT
@@ -60,10 +61,12 @@ private:
     void slideTo(int target);
     void finishSlide();
     void layoutPanel();
+    bool isInside(const QWidget *widget) const;
 
     QWidget *host_;
     QWidget *panel_;
     QPointer<QWidget> content_;
+    QPointer<QWidget> focusBefore_; // the focus when the drawer opened, given back when it closes
     QPropertyAnimation *animation_;
     QColor scrimColor_{0, 0, 0, 138}; // black at 54 %
     std::chrono::milliseconds slideDuration_;

@@ -388,6 +388,40 @@ private slots:
                 fallbackColour = shot.pixelColor(x, y) == QColor(0x5D3EBC);
         QCOMPARE(fallbackColour, !loaded);
     }
+
+    // An image that is not shown is logged once with its address, without what may carry a
+    // secret (user info, query, fragment).
+    void aFailedImageIsLoggedWithItsAddress_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QString>("reason"); // the log line's text before the address
+        QTest::newRow("a missing image") << ScriptedAnswer::raw(404, "yok", "text/plain") << u"HTTP status: 404"_qs;
+        QTest::newRow("bytes that are no image") << ScriptedAnswer::raw(200, "not an image", "image/png")
+                                                 << u"image not decoded"_qs;
+        QTest::newRow("a redirect to a file")
+            << redirectTo("file:///etc/hosts?key=secret") << u"redirect refused: to file:///etc/hosts"_qs;
+    }
+    void aFailedImageIsLoggedWithItsAddress()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QString, reason);
+        ScriptedHttpResponder server;
+        server.setFallback(answer);
+        NetworkImageLoader loader(quickLimits());
+        NetworkImage widget(&loader);
+        widget.resize(104, 104);
+        widget.show();
+        QUrl address = server.url(u"/velnora/cdn/uploads/products/7.png"_qs);
+        const QString shown = address.toString();
+        address.setUserInfo(u"staff:secret"_qs);
+        address.setQuery(u"token=secret"_qs);
+        address.setFragment(u"secret"_qs);
+
+        const QString line = u"image not shown: %1 (%2)"_qs.arg(reason, shown);
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(line));
+        widget.setUrl(address);
+        QTRY_COMPARE(widget.state(), NetworkImage::State::failed);
+    }
 };
 
 VELNORA_TEST_MAIN(TestNetworkImageLoader)

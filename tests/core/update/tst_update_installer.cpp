@@ -184,6 +184,22 @@ private slots:
         QCOMPARE(ended, -1);
     }
 
+    // Without a folder for the updater nothing is started, and the text names no other platform.
+    void anUnusableAppFolderStartsNothing()
+    {
+        TestEnvironment env;
+        int ended = -1;
+        const QString record = env.root() + u"/started"_qs;
+        UpdateInstaller installer = installerRunning(env, ": > '" + record.toUtf8() + "'", &ended);
+        const QString notAFolder = env.root() + u"/local"_qs;
+        writeFile(notAFolder, "a file where the folder should be");
+        env.setVariable("LOCALAPPDATA", notAFolder.toUtf8());
+        QCOMPARE(failureOf(awaitResult(installer.launch(sampleRelease(), env.root() + u"/package.zip"_qs, false))),
+                 u"Uygulama klasörü bulunamadı."_qs);
+        QVERIFY(!QFile::exists(record));
+        QCOMPARE(ended, -1);
+    }
+
     void removesALeftoverSignalFirst()
     {
         TestEnvironment env;

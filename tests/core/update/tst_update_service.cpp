@@ -64,6 +64,13 @@ UpdateInfo releaseServedBy(const ScriptedHttpResponder &responder, const QByteAr
     return release;
 }
 
+// A failed download keeps neither its package nor the release's folder.
+bool leavesNothingOf(const UpdateInfo &release)
+{
+    const QFileInfo package(UpdateService::packagePathFor(release));
+    return !package.exists() && !QFileInfo::exists(package.absolutePath());
+}
+
 QJsonObject historyEntry(const QString &origin, int minor, bool valid = true)
 {
     QJsonObject entry{{"version", QStringLiteral("1.%1.0").arg(minor)}, {"build", minor},
@@ -328,7 +335,7 @@ private slots:
         const auto outcome = awaitResult(service.download(release, {}));
         QVERIFY(outcome.error);
         QCOMPARE(messageOf(outcome.error), message);
-        QVERIFY(!QFile::exists(UpdateService::packagePathFor(release)));
+        QVERIFY(leavesNothingOf(release));
     }
 
     // A release host that redirects its downloads is followed over https, at most five hops;
@@ -371,7 +378,7 @@ private slots:
         }
         QVERIFY(outcome.error);
         QCOMPARE(messageOf(outcome.error), message);
-        QVERIFY(!QFile::exists(UpdateService::packagePathFor(release)));
+        QVERIFY(leavesNothingOf(release));
     }
 
     // A pause in the middle of the body longer than the stall limit ends the download; a
@@ -405,7 +412,7 @@ private slots:
             QCOMPARE(QFileInfo(*outcome.value).size(), package.size());
         } else {
             QCOMPARE(messageOf(outcome.error), u"other: the package download stalled"_qs);
-            QVERIFY(!QFile::exists(UpdateService::packagePathFor(release)));
+            QVERIFY(leavesNothingOf(release));
         }
     }
 
@@ -449,7 +456,7 @@ private slots:
         const UpdateInfo release = releaseServedBy(responder, piece + piece);
         const auto outcome = awaitResult(service.download(release, {}));
         QCOMPARE(messageOf(outcome.error), u"Güncelleme paketi eksik indirildi."_qs);
-        QVERIFY(!QFile::exists(UpdateService::packagePathFor(release)));
+        QVERIFY(leavesNothingOf(release));
         QVERIFY(responder.endlessBytesSent() < qint64(32) * 1024 * 1024);
     }
 

@@ -271,6 +271,53 @@ private slots:
         QVERIFY(drawer.isVisible());
     }
 
+    // Escape that reaches the window unhandled closes the drawer, and the field focused before it
+    // opened gets the focus back, its text left unselected; an overlay over the drawer keeps its
+    // Escape.
+    void drawerEscapeFromTheWindow_data()
+    {
+        QTest::addColumn<bool>("overlay");
+        QTest::newRow("focus nowhere") << false;
+        QTest::newRow("a fixed overlay on top") << true;
+    }
+    void drawerEscapeFromTheWindow()
+    {
+        QFETCH(bool, overlay);
+        QWidget window;
+        window.resize(800, 600);
+        auto *layout = new QVBoxLayout(&window);
+        auto *field = new QLineEdit(QStringLiteral("Ayran"), &window);
+        auto *host = new QWidget(&window);
+        layout->addWidget(field);
+        layout->addWidget(host, 1);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus(Qt::MouseFocusReason);
+        field->deselect();
+        Drawer drawer(host, 0ms);
+        auto *entry = new QPushButton(QStringLiteral("Masalar"));
+        drawer.setContent(entry);
+        drawer.open();
+        entry->setFocus(Qt::TabFocusReason);
+        delete entry; // the content replaced its focused control: the focus is nowhere
+        QCOMPARE(QApplication::focusWidget(), nullptr);
+        QPointer<ModalOverlay> cover;
+        if (overlay) {
+            cover = new ModalOverlay(host, new QLabel(QStringLiteral("Güncelleniyor")), false);
+            if (QWidget *focused = QApplication::focusWidget())
+                focused->clearFocus(); // the key reaches the window itself
+        }
+
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        QCOMPARE(drawer.isOpen(), overlay);
+        if (overlay)
+            return;
+        QVERIFY(!drawer.isVisible());
+        QCOMPARE(QApplication::focusWidget(), field);
+        QVERIFY(!field->hasSelectedText());
+    }
+
     void bottomBarReportsTapsAndShowsTheOwnersSelection()
     {
         const QList<BottomNavigationDestination> destinations{

@@ -9,9 +9,11 @@
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/api_connection_status_view.h"
 #include "features/dashboard/presentation/panel_header.h"
+#include "features/dashboard/presentation/panel_sidebar.h"
 #include "features/orders/presentation/order_settings_floating_button.h"
 #include "features/orders/services/order_automation_controller.h"
 #include "core/widgets/data_table.h"
+#include "core/widgets/drawer.h"
 #include "core/widgets/spinner.h"
 #include "features/tables/presentation/ticket_controller.h"
 #include "features/tables/presentation/ticket_page.h"
@@ -313,6 +315,56 @@ private slots:
         state.openAccountPage(T::accountInfo);
         QCOMPARE(dashboard()->currentPage()->findChild<QLabel *>(u"accountPhone"_s)->text(), u"+90 532 418 27 63"_s);
         QTRY_COMPARE(server_->requestsTo(u"account/profile"_s).size(), 2);
+    }
+
+    // At 700 wide the menu button opens the drawer; Escape closes it wherever the focus stands in
+    // it, also when the menu entry holding it was replaced, and the focus goes back to the menu
+    // button that opened it.
+    void escapeClosesTheDrawer_data()
+    {
+        QTest::addColumn<QString>("focus"); // what holds the focus when Escape is pressed
+        QTest::newRow("the drawer as opened") << u"drawer"_s;
+        QTest::newRow("a menu entry") << u"entry"_s;
+        QTest::newRow("nothing after a group opened") << u"group"_s;
+    }
+    void escapeClosesTheDrawer()
+    {
+        QFETCH(QString, focus);
+        signIn(700);
+        waitForStartLoads();
+        app_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app_.get()));
+        auto *menu = dashboard()->header()->findChild<QToolButton *>(u"panelMenuButton"_s);
+        QVERIFY(menu && menu->isVisible());
+        menu->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(menu, Qt::Key_Space);
+        Drawer *drawer = dashboard()->drawer();
+        QVERIFY(drawer);
+        QTRY_VERIFY(drawer->isOpen() && drawer->panelOffset() == drawer->panelWidth());
+        PanelSidebar *sidebar = dashboard()->drawerSidebar();
+        if (focus == u"entry") {
+            auto *entry = sidebar->findChild<QAbstractButton *>(u"sidebarMenu-"_s + T::tables);
+            QVERIFY(entry);
+            entry->setFocus(Qt::TabFocusReason);
+        } else if (focus == u"group") {
+            QTest::mouseClick(sidebar->findChild<QAbstractButton *>(u"sidebarMenu-"_s + T::orders), Qt::LeftButton);
+            QTRY_VERIFY(sidebar->findChild<QWidget *>(u"sidebarGroupPages-"_s + T::orders));
+        }
+        QWidget *focused = QApplication::focusWidget();
+        const QString focusName = focused ? describe(*focused) : u"no focus"_s;
+        if (focus == u"group")
+            QVERIFY2(!focused, qPrintable(focusName)); // the entry that had it was replaced
+        else
+            QVERIFY2(focused && (focused == drawer || drawer->isAncestorOf(focused)), qPrintable(focusName));
+
+        if (focus == u"entry")
+            QVERIFY(!saveImage(grabAsShown(*app_), u"dashboard_drawer_open_700"_s).isEmpty());
+        QTest::keyClick(app_->windowHandle(), Qt::Key_Escape);
+        QVERIFY(!drawer->isOpen());
+        QTRY_VERIFY(!drawer->isVisible());
+        QCOMPARE(QApplication::focusWidget(), menu);
+        if (focus == u"entry")
+            QVERIFY(!saveImage(grabAsShown(*app_), u"dashboard_drawer_closed_700"_s).isEmpty());
     }
 
     // Narrow below 1200 (the sidebar in the drawer, the header's menu button), compact below 700

@@ -172,7 +172,7 @@ private slots:
         QTest::addColumn<QString>("installing");
         QTest::addColumn<QString>("installingLine");
         QTest::newRow("update") << false << u"Güncelleme indiriliyor"_s << u"Kurulum hazırlanıyor"_s
-                                << u"VELNORA birazdan kapanacak ve güncelleme ekranı açılacak."_s;
+                                << u"VELNORA birazdan kapanacak ve güncellenmiş olarak yeniden açılacak."_s;
         QTest::newRow("rollback") << true << u"Eski sürüm indiriliyor"_s << u"Geri dönüş hazırlanıyor"_s
                                   << u"VELNORA birazdan kapanacak ve seçilen sürüm kurulacak."_s;
     }

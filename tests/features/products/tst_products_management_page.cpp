@@ -1,8 +1,10 @@
+#include "app/qt_translation.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/ordering_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "features/products/presentation/categories_controller.h"
+#include "features/products/presentation/image_file_picker.h"
 #include "features/products/presentation/product_image_view.h"
 #include "features/products/presentation/products_management_page.h"
 
@@ -11,6 +13,7 @@
 #include "screenshot.h"
 #include "test_main.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -26,7 +29,12 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
+
+#include <memory>
+
+#include <utime.h>
 
 using namespace velnora;
 using namespace velnora::test;
@@ -433,6 +441,77 @@ private slots:
         QStringList matched = QDir(dir.path()).entryList(patterns, QDir::Files | QDir::CaseSensitive);
         matched.sort();
         QCOMPARE(matched, (QStringList{u"FOTO.JPG"_s, u"Kapak.PNG"_s, u"menu.webp"_s}));
+    }
+
+    // Qt's own image dialog lists sizes, dates and types in Turkish, while the panel's own
+    // numbers keep the default locale's point.
+    void imageDialogListsInTurkish_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("shown"); // size, type, modified
+        const QString modified = u"17.12.2026 07:05"_s;
+        QTest::newRow("folder") << u"Görseller"_s << QStringList{QString(), u"Klasör"_s, modified};
+        QTest::newRow("small JPEG") << u"kofte.jpg"_s << QStringList{u"756 bayt"_s, u"JPEG görüntüsü"_s, modified};
+        QTest::newRow("PNG in capitals") << u"KAPAK.PNG"_s
+                                         << QStringList{u"1,27 KiB"_s, u"PNG görüntüsü"_s, modified};
+    }
+    void imageDialogListsInTurkish()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, shown);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // as the panel runs
+        auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(u"Görseller"_s));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkRed);
+        QVERIFY(picture.save(&buffer, "JPG"));
+        QVERIFY(jpeg.size() <= 756);
+        QFile small(dir.filePath(u"kofte.jpg"_s));
+        QVERIFY(small.open(QIODevice::WriteOnly));
+        small.write(jpeg + QByteArray(756 - jpeg.size(), '\0')); // a reader stops at the end marker
+        small.close();
+        QVERIFY(!writeFile(dir, u"KAPAK.PNG"_s, 1300).isEmpty());
+        const QDateTime stamp(QDate(2026, 12, 17), QTime(7, 5, 33));
+        for (const QString &entry : {u"Görseller"_s, u"kofte.jpg"_s, u"KAPAK.PNG"_s}) {
+            const struct utimbuf times{stamp.toSecsSinceEpoch(), stamp.toSecsSinceEpoch()};
+            QCOMPARE(::utime(QFile::encodeName(dir.filePath(entry)).constData(), &times), 0);
+        }
+
+        QTranslator *translator = installQtTranslation(*qApp); // as the panel runs, when installed
+        auto untranslate = qScopeGuard([translator] {
+            if (translator)
+                QCoreApplication::removeTranslator(translator);
+            delete translator;
+        });
+        const std::unique_ptr<QFileDialog> dialog(FileDialogImageFilePicker::createDialog(nullptr));
+        dialog->setDirectory(dir.path());
+        dialog->resize(900, 560);
+        dialog->show();
+        auto *view = dialog->findChild<QTreeView *>(u"treeView"_s);
+        QVERIFY(view && view->isVisible());
+        const QAbstractItemModel *model = view->model();
+        QStringList listed;
+        QTRY_VERIFY([&] {
+            listed.clear();
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+                const QModelIndex first = model->index(row, 0, view->rootIndex());
+                if (first.data().toString() != name)
+                    continue;
+                for (int column = 1; column <= 3; ++column)
+                    listed << first.siblingAtColumn(column).data().toString();
+            }
+            return !listed.isEmpty() && !listed.at(1).isEmpty() && !listed.at(2).isEmpty();
+        }());
+        QCOMPARE(listed, shown);
+        QVERIFY(view->header()->sectionSize(2) > view->fontMetrics().horizontalAdvance(listed.at(1)));
+        QCOMPARE(QLocale().toString(1.5), u"1.5"_s);
+        QVERIFY(!saveScreenshot(*dialog, 900, u"image_file_dialog_list"_s).isEmpty());
     }
 
     void deletesAfterConfirmationAndOrdersAllProducts()

@@ -237,7 +237,7 @@ QString UpdateProgressCard::lineFor(UpdateStatus status, bool rollback, double p
 {
     if (status == UpdateStatus::installing) {
         return rollback ? u"VELNORA birazdan kapanacak ve seçilen sürüm kurulacak."_s
-                        : u"VELNORA birazdan kapanacak ve güncelleme ekranı açılacak."_s;
+                        : u"VELNORA birazdan kapanacak ve güncellenmiş olarak yeniden açılacak."_s;
     }
     return u"%"_s + QString::number(percentFor(progress)) + u" tamamlandı"_s;
 }

@@ -200,6 +200,8 @@ OrderRejectionCard::OrderRejectionCard(RejectionOptionsLoader loadOptions, Order
             noteField_->moveCursor(QTextCursor::End);
         }
         noteCounter_->setText(u"%1/%2"_s.arg(note.size()).arg(noteLimit));
+        if (noteIsLongEnough())
+            clearCheck(noteCheck_);
     });
     connect(cancelButton_, &QPushButton::clicked, this, [this] { close(false); });
     connect(sendButton_, &QPushButton::clicked, this, [this] { fireAndForget(send(), "order rejection"); });
@@ -272,10 +274,12 @@ QCoro::Task<void> OrderRejectionCard::load()
 
 void OrderRejectionCard::chooseReason(int index)
 {
-    if (index < 0)
+    if (index < 0) {
         reasonIndex_.reset();
-    else
+    } else {
         reasonIndex_ = index;
+        clearCheck(reasonCheck_);
+    }
     productId_.reset();
     buildProductField();
     rebuild();
@@ -298,10 +302,12 @@ void OrderRejectionCard::buildProductField()
     productField_->setCurrentIndex(-1);
     productLayout_->insertWidget(1, productField_);
     connect(productField_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
+        if (index >= 0) {
             productId_ = productField_->itemData(index).toString();
-        else
+            clearCheck(productCheck_);
+        } else {
             productId_.reset();
+        }
     });
 }
 
@@ -318,8 +324,22 @@ bool OrderRejectionCard::check()
     showCheck(reasonCheck_, verdict(reason != nullptr, u"Ret nedeni seçin."_s));
     if (reason && reason->requiresProduct)
         showCheck(productCheck_, verdict(productId_.has_value(), u"Eksik ürünü seçin."_s));
-    showCheck(noteCheck_, verdict(noteField_->toPlainText().trimmed().size() >= 3, u"En az 3 karakter açıklama yazın."_s));
+    showCheck(noteCheck_, verdict(noteIsLongEnough(), u"En az 3 karakter açıklama yazın."_s));
     return valid && reason;
+}
+
+bool OrderRejectionCard::noteIsLongEnough() const
+{
+    return noteField_->toPlainText().trimmed().size() >= 3;
+}
+
+void OrderRejectionCard::clearCheck(QLabel *label)
+{
+    // A check's text goes once its field is filled; a new one appears only on the next send.
+    if (label->isHidden())
+        return;
+    showCheck(label, std::nullopt);
+    fitContent();
 }
 
 QCoro::Task<void> OrderRejectionCard::send()

@@ -60,6 +60,8 @@ private:
     void chooseReason(int index);
     void buildProductField();
     bool check();
+    bool noteIsLongEnough() const;
+    void clearCheck(QLabel *label);
     const RejectionReason *chosenReason() const;
     void close(bool answer);
 

@@ -30,7 +30,7 @@ constexpr char32_t ringingBellSymbol = 0xe7f7;  // notifications_active
 constexpr char32_t printerSymbol = 0xe8ad;      // print
 constexpr QRgb statusGreen = 0xFF12B886;
 constexpr QRgb darkCard = 0xFF1F1F1F;
-const QString toastSystemName = u"Windows"_s;
+const QString toastSystemName = u"Masaüstü"_s;
 
 QColor withAlpha(QColor color, qreal opacity)
 {
@@ -172,7 +172,7 @@ OrderSettingsCard::OrderSettingsCard(const PanelPalette &palette, OrderAutomatio
                   u"Yeni online ve masa siparişleri geldiğinde platforma otomatik kabul bilgisi gönderilsin."_s,
                   acceptSwitch_));
     layout->addWidget(switchBox(u"autoPrintOrderSetting"_s, u"Otomatik fiş yazdırma"_s,
-                                u"Sipariş gelir gelmez türüne uygun fiş seçili Windows yazıcısından çıksın."_s,
+                                u"Sipariş gelir gelmez türüne uygun fiş seçili yazıcıdan çıksın."_s,
                                 printSwitch_));
 
     testButton_ = new QPushButton(u"Bildirim ve sesleri test et"_s, this);

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kToastFailedText = u"Windows sipariş bildirimi gösterilemedi."_s;
+const QString kToastFailedText = u"Masaüstü sipariş bildirimi gösterilemedi."_s;
 const QString kBootstrapFailedText = u"Sipariş bildirim bağlantısı başlatılamadı."_s;
 const QString kFirstReconcileFailedText = u"Aktif siparişler başlangıçta eşitlenemedi."_s;
 const QString kCheckFailedText = u"Yeni siparişler denetlenemedi."_s;

@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QString>
 
+class QFileDialog;
 class QWidget;
 
 namespace velnora {
@@ -16,10 +17,15 @@ public:
     virtual QString pickImageFile(QWidget *parent) = 0;
 };
 
-// QFileDialog::getOpenFileName with productImageFileFilter().
+// An open-file dialog over productImageFileFilter(), run modally; the desktop's own dialog where
+// it offers one.
 class FileDialogImageFilePicker : public ImageFilePicker {
 public:
     QString pickImageFile(QWidget *parent) override;
+
+    // The dialog `pickImageFile` runs, not yet shown (owned by `parent`, or the caller without
+    // one). Qt's own dialog lists sizes, dates and types in Turkish, whatever the default locale.
+    static QFileDialog *createDialog(QWidget *parent);
 };
 
 // "Ürün görselleri (...)": jpg, jpeg, png and webp, in lower and upper case (the file dialog

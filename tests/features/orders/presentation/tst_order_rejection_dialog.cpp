@@ -175,6 +175,54 @@ private slots:
         QVERIFY(dialog.isOpen());
     }
 
+    // A failed check's text goes as soon as its field is filled, the others' stay until the next
+    // send; a field still too short keeps its text.
+    void aCheckGoesOnceItsFieldIsFilled_data()
+    {
+        QTest::addColumn<int>("reason");    // chosen before the send, -1: none
+        QTest::addColumn<QString>("field"); // the field filled after the failed send
+        QTest::addColumn<QString>("value"); // an index for a drop-down, typed text for the note
+        QTest::addColumn<QStringList>("checks"); // reason, product, note, once filled
+        const QString product = u"Eksik ürünü seçin."_s;
+        const QString note = u"En az 3 karakter açıklama yazın."_s;
+        QTest::newRow("reason chosen") << -1 << u"rejectionReasonField"_s << u"1"_s
+                                       << QStringList{QString(), QString(), note};
+        QTest::newRow("reason with a product chosen") << -1 << u"rejectionReasonField"_s << u"0"_s
+                                                      << QStringList{QString(), QString(), note};
+        QTest::newRow("product chosen") << 0 << u"rejectionProduct-out_of_stock"_s << u"1"_s
+                                        << QStringList{QString(), QString(), note};
+        QTest::newRow("note long enough") << 0 << u"rejectionNoteField"_s << u" abc "_s
+                                          << QStringList{QString(), product, QString()};
+        QTest::newRow("note still short") << 0 << u"rejectionNoteField"_s << u"ab   "_s
+                                          << QStringList{QString(), product, note};
+    }
+    void aCheckGoesOnceItsFieldIsFilled()
+    {
+        QFETCH(int, reason);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QStringList, checks);
+        Dialog dialog;
+        dialog.waitLoaded();
+        dialog.reason()->setCurrentIndex(reason);
+        dialog.sendButton()->click();
+        QCOMPARE(dialog.shownText(u"rejectionReasonCheck"_s), reason < 0 ? u"Ret nedeni seçin."_s : QString());
+        QCOMPARE(dialog.shownText(u"rejectionProductCheck"_s), reason == 0 ? u"Eksik ürünü seçin."_s : QString());
+        QCOMPARE(dialog.shownText(u"rejectionNoteCheck"_s), u"En az 3 karakter açıklama yazın."_s);
+
+        if (auto *box = dialog.find<QComboBox>(field))
+            box->setCurrentIndex(value.toInt());
+        else
+            QTest::keyClicks(dialog.note(), value);
+        QCOMPARE(dialog.shownText(u"rejectionReasonCheck"_s), checks.at(0));
+        QCOMPARE(dialog.shownText(u"rejectionProductCheck"_s), checks.at(1));
+        QCOMPARE(dialog.shownText(u"rejectionNoteCheck"_s), checks.at(2));
+        QVERIFY(!dialog.repository.calls.contains(u"reject 1001"_s));
+        QVERIFY(dialog.isOpen());
+        if (field.startsWith(u"rejectionProduct"))
+            QVERIFY(!saveImage(grabAsShown(dialog.host), u"order_rejection_product_check_gone"_s).isEmpty());
+    }
+
     void aReasonChangeStartsTheProductAnew()
     {
         Dialog dialog;

@@ -276,6 +276,45 @@ private slots:
         QCOMPARE(rig.text(u"orderSettingsStatusText"_s), OrderSettingsCard::idleStatusText);
     }
 
+    // The dialog speaks of this desktop's notifications and printers, never of another platform.
+    void textsNameThisDesktop_data()
+    {
+        QTest::addColumn<bool>("failingToast"); // a new order's toast failed before the dialog opened
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("toast switch") << false << u"orderToastSettingBox"_s << u"Masaüstü bildirimi"_s;
+        QTest::newRow("print switch") << false << u"autoPrintOrderSettingBox"_s
+                                      << u"Sipariş gelir gelmez türüne uygun fiş seçili yazıcıdan çıksın."_s;
+        QTest::newRow("failed toast") << true << u"orderSettingsStatus"_s
+                                      << u"Masaüstü sipariş bildirimi gösterilemedi."_s;
+    }
+    void textsNameThisDesktop()
+    {
+        QFETCH(bool, failingToast);
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        Rig rig(OrderAutomationSettings().copyWith({.autoAcceptEnabled = true}));
+        rig.notifications->failToasts = failingToast;
+        if (failingToast) {
+            rig.announce(1);
+            QTRY_VERIFY(rig.controller->statusMessage().has_value());
+        }
+        rig.open();
+        QStringList boxTexts;
+        for (const QLabel *label : rig.find<QWidget>(box)->findChildren<QLabel *>())
+            if (label->isVisibleTo(rig.card()))
+                boxTexts << label->text();
+        QVERIFY2(boxTexts.contains(text), qPrintable(boxTexts.join(u" | "_s)));
+
+        QStringList shown;
+        for (const QLabel *label : rig.card()->findChildren<QLabel *>())
+            shown << label->text();
+        for (const QAbstractButton *button : rig.card()->findChildren<QAbstractButton *>())
+            shown << button->text() << button->toolTip() << button->accessibleName();
+        for (const QString &name : {u"Windows"_s, u"PowerShell"_s, u"Credential"_s, u"APPDATA"_s})
+            QVERIFY2(!shown.join(u'\n').contains(name, Qt::CaseInsensitive), qPrintable(name));
+    }
+
     void aSaveClosesWithItsMessage()
     {
         Rig rig;

@@ -512,7 +512,7 @@ private slots:
         rig.notifications->failToasts = true;
         rig.repository.activeOrders = {preparing(5), order(8)};
         rig.pass(900s);
-        QCOMPARE(rig.controller->statusMessage(), u"Windows sipariş bildirimi gösterilemedi."_s);
+        QCOMPARE(rig.controller->statusMessage(), u"Masaüstü sipariş bildirimi gösterilemedi."_s);
         QVERIFY(rig.controller->isRinging(8)); // the alarms ran
         QCOMPARE(rig.reported.size(), 2);    // and the list was handed on
         rig.notifications->failToasts = false;
