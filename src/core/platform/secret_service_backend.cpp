@@ -17,7 +17,8 @@ namespace {
 // libsecret (and the GIO it pulls in), opened on first use on the store's worker rather than
 // linked: the panel starts without loading them. Without it there is no Secret Service.
 #define VELNORA_SECRET_FUNCTIONS(F)                                                                      \
-    F(g_bus_get_sync) F(g_object_unref) F(g_error_free) F(g_dbus_error_quark)                             \
+    F(g_bus_get_sync) F(g_object_unref) F(g_error_free) F(g_dbus_error_quark) F(g_io_error_quark)         \
+    F(secret_error_get_quark)                                                                            \
     F(secret_password_lookup_binary_sync) F(secret_value_get) F(secret_value_unref) F(secret_value_new)   \
     F(secret_password_store_binary_sync) F(secret_password_clear_sync)
 
@@ -108,7 +109,9 @@ CredentialBackendResult failureOf(const GError *error)
 {
     if (meansNoSecretService(error->domain, error->code))
         return CredentialBackendResult::absent(error->code, messageOf(error));
-    return CredentialBackendResult::failure(error->code, messageOf(error));
+    if (meansDeclinedBySecretService(error->domain, error->code))
+        return CredentialBackendResult::declined(error->code, messageOf(error));
+    return CredentialBackendResult::failure(error->code, messageOf(error), causeOfSecretServiceError(error->domain, error->code));
 }
 
 } // namespace
@@ -136,6 +139,38 @@ bool meansNoSecretService(quint32 domain, int code)
     default:
         return false;
     }
+}
+
+bool meansDeclinedBySecretService(quint32 domain, int code)
+{
+    return secretApi().loaded && domain == secretApi().secret_error_get_quark() && code == SECRET_ERROR_IS_LOCKED;
+}
+
+CredentialBackendResult::Cause causeOfSecretServiceError(quint32 domain, int code)
+{
+    using Cause = CredentialBackendResult::Cause;
+    if (!secretApi().loaded)
+        return Cause::other;
+    if (domain == secretApi().g_io_error_quark()) {
+        if (code == G_IO_ERROR_TIMED_OUT)
+            return Cause::timedOut;
+        if (code == G_IO_ERROR_PERMISSION_DENIED)
+            return Cause::accessDenied;
+    }
+    if (domain == secretApi().g_dbus_error_quark()) {
+        switch (code) {
+        case G_DBUS_ERROR_TIMEOUT:
+        case G_DBUS_ERROR_TIMED_OUT:
+        case G_DBUS_ERROR_NO_REPLY:
+            return Cause::timedOut;
+        case G_DBUS_ERROR_ACCESS_DENIED:
+        case G_DBUS_ERROR_AUTH_FAILED:
+            return Cause::accessDenied;
+        default:
+            break;
+        }
+    }
+    return Cause::other;
 }
 
 CredentialBackendResult SecretServiceBackend::read(const QString &target)
@@ -175,6 +210,10 @@ CredentialBackendResult SecretServiceBackend::write(const QString &target, const
         return CredentialBackendResult::done();
     if (!guard.error)
         return CredentialBackendResult::failure(-1, "the Secret Service stored nothing");
+    // libsecret creates a missing default collection through a prompt; still missing after it,
+    // the user dismissed that prompt.
+    if (guard.error->domain == secretApi().secret_error_get_quark() && guard.error->code == SECRET_ERROR_NO_SUCH_OBJECT)
+        return CredentialBackendResult::declined(guard.error->code, messageOf(guard.error));
     return failureOf(guard.error);
 }
 
