@@ -111,6 +111,13 @@ void SecretServiceStandin::reset(Keyring keyring, PromptAnswer answer)
     promptsPerformed_ = 0;
 }
 
+void SecretServiceStandin::lock(PromptAnswer answer)
+{
+    collectionLocked_ = collectionExists_;
+    promptAnswer_ = answer;
+    promptsPerformed_ = 0;
+}
+
 QList<QByteArray> SecretServiceStandin::secrets() const
 {
     QList<QByteArray> kept;

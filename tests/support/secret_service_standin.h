@@ -41,6 +41,9 @@ public:
 
     // Forgets every collection, item and prompt and starts over with `keyring`.
     void reset(Keyring keyring, PromptAnswer answer);
+    // Locks the default collection with what it holds (as a new login session finds it); its
+    // prompts then answer `answer`.
+    void lock(PromptAnswer answer);
 
     int promptsPerformed() const { return promptsPerformed_; }
     // The secrets of every item kept.

@@ -18,7 +18,7 @@ namespace {
 // linked: the panel starts without loading them. Without it there is no Secret Service.
 #define VELNORA_SECRET_FUNCTIONS(F)                                                                      \
     F(g_bus_get_sync) F(g_object_unref) F(g_error_free) F(g_dbus_error_quark) F(g_io_error_quark)         \
-    F(secret_error_get_quark)                                                                            \
+    F(secret_error_get_quark) F(secret_password_search_sync) F(g_list_free_full)                         \
     F(secret_password_lookup_binary_sync) F(secret_value_get) F(secret_value_unref) F(secret_value_new)   \
     F(secret_password_store_binary_sync) F(secret_password_clear_sync)
 
@@ -105,6 +105,19 @@ std::optional<CredentialBackendResult> withoutSessionBus()
     return CredentialBackendResult::absent(guard.error->code, messageOf(guard.error));
 }
 
+// Whether the service holds the credential in a collection that stays locked: the lookup, which
+// asks to unlock it, found nothing to read.
+bool keptLocked(const QByteArray &targetUtf8)
+{
+    ErrorGuard guard;
+    GList *items = secretApi().secret_password_search_sync(credentialSchema(), SECRET_SEARCH_ALL, nullptr, &guard.error,
+                                                           "target", targetUtf8.constData(), nullptr);
+    if (!items)
+        return false;
+    secretApi().g_list_free_full(items, secretApi().g_object_unref);
+    return true;
+}
+
 CredentialBackendResult failureOf(const GError *error)
 {
     if (meansNoSecretService(error->domain, error->code))
@@ -188,8 +201,11 @@ CredentialBackendResult SecretServiceBackend::read(const QString &target)
         secretApi().secret_value_unref(value);
         return CredentialBackendResult::found(std::move(blob));
     }
-    if (!guard.error)
+    if (!guard.error) {
+        if (keptLocked(targetUtf8))
+            return CredentialBackendResult::declined(SECRET_ERROR_IS_LOCKED, "the collection stays locked");
         return CredentialBackendResult::missing();
+    }
     return failureOf(guard.error);
 }
 

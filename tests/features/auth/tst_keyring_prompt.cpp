@@ -210,7 +210,7 @@ private slots:
         runs.start();
         QCOMPARE(runs.screen(), VelnoraApp::Screen::signIn);
         runs.signIn(rememberMe);
-        QCOMPARE(runs.fixture.app->authController().errorMessage(), std::optional<QString>());
+        QCOMPARE(runs.fixture.app->authController().errorMessage().value_or(QString()), QString());
         QCOMPARE(runs.screen(), VelnoraApp::Screen::signedIn);
         QCOMPARE(standin_.promptsPerformed(), 1);
         QTRY_COMPARE(shownMessage(runs.fixture.dashboard()), memoryOnlyNotice);
@@ -235,7 +235,32 @@ private slots:
         // The session is not remembered: the next start asks for the sign-in again.
         runs.start();
         QCOMPARE(runs.screen(), VelnoraApp::Screen::signIn);
-        QCOMPARE(runs.fixture.app->authController().errorMessage(), std::optional<QString>());
+        QCOMPARE(runs.fixture.app->authController().errorMessage().value_or(QString()), QString());
+    }
+
+    // A remembered session in a keyring found locked at the next start (a till that signs in
+    // to the desktop by itself), whose unlock prompt is dismissed: the sign-in page, and the
+    // sign-in then goes on without a second prompt.
+    void aLockedKeyringAtStartAsksOnce()
+    {
+        standin_.reset(Keyring::unlocked, PromptAnswer::accept);
+        PanelRuns runs;
+        runs.start();
+        runs.signIn(true);
+        QCOMPARE(runs.screen(), VelnoraApp::Screen::signedIn);
+        QCOMPARE(standin_.secrets().size(), 1);
+
+        runs.end();
+        standin_.lock(PromptAnswer::dismiss);
+        runs.start();
+        QCOMPARE(runs.screen(), VelnoraApp::Screen::signIn);
+        QCOMPARE(runs.fixture.app->authController().errorMessage().value_or(QString()), QString());
+        QCOMPARE(standin_.promptsPerformed(), 1);
+        runs.signIn(false);
+        QCOMPARE(runs.fixture.app->authController().errorMessage().value_or(QString()), QString());
+        QCOMPARE(runs.screen(), VelnoraApp::Screen::signedIn);
+        QCOMPARE(standin_.promptsPerformed(), 1);
+        QTRY_COMPARE(shownMessage(runs.fixture.dashboard()), memoryOnlyNotice);
     }
 
     // Any other failure of a present keyring keeps the sign-in from going on, with a Turkish text
@@ -248,7 +273,7 @@ private slots:
         runs.signIn(false);
         QCOMPARE(runs.screen(), VelnoraApp::Screen::signIn);
         const QString expected = QStringLiteral("Anahtarlık (Secret Service) yazılamadı: erişim reddedildi (kod 9).");
-        QCOMPARE(runs.fixture.app->authController().errorMessage(), std::optional<QString>(expected));
+        QCOMPARE(runs.fixture.app->authController().errorMessage().value_or(QString()), expected);
         auto *banner = runs.fixture.app->currentPage()->findChild<QWidget *>(QStringLiteral("loginErrorBanner"));
         auto *text = runs.fixture.app->currentPage()->findChild<QLabel *>(QStringLiteral("loginErrorMessage"));
         QVERIFY(banner && text);
