@@ -14,7 +14,6 @@ class QThreadPool;
 
 namespace velnora {
 
-
 // A failure of the platform credential store; `code` is the back end's error code.
 class CredentialStoreError : public std::runtime_error {
 public:

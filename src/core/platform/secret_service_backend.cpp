@@ -124,7 +124,8 @@ CredentialBackendResult failureOf(const GError *error)
         return CredentialBackendResult::absent(error->code, messageOf(error));
     if (meansDeclinedBySecretService(error->domain, error->code))
         return CredentialBackendResult::declined(error->code, messageOf(error));
-    return CredentialBackendResult::failure(error->code, messageOf(error), causeOfSecretServiceError(error->domain, error->code));
+    return CredentialBackendResult::failure(error->code, messageOf(error),
+                                            causeOfSecretServiceError(error->domain, error->code));
 }
 
 } // namespace
@@ -228,9 +229,10 @@ CredentialBackendResult SecretServiceBackend::write(const QString &target, const
         return CredentialBackendResult::failure(-1, "the Secret Service stored nothing");
     // libsecret creates a missing default collection through a prompt; still missing after it,
     // the user dismissed that prompt.
-    if (guard.error->domain == secretApi().secret_error_get_quark() && guard.error->code == SECRET_ERROR_NO_SUCH_OBJECT)
-        return CredentialBackendResult::declined(guard.error->code, messageOf(guard.error));
-    return failureOf(guard.error);
+    const GError *error = guard.error;
+    if (error->domain == secretApi().secret_error_get_quark() && error->code == SECRET_ERROR_NO_SUCH_OBJECT)
+        return CredentialBackendResult::declined(error->code, messageOf(error));
+    return failureOf(error);
 }
 
 CredentialBackendResult SecretServiceBackend::remove(const QString &target)

@@ -216,6 +216,11 @@ private slots:
         QTRY_COMPARE(shownMessage(runs.fixture.dashboard()), memoryOnlyNotice);
         saveScreenshot(*runs.fixture.app, 1300, QStringLiteral("keyring_declined_notice_1300"));
         saveScreenshot(*runs.fixture.app, 700, QStringLiteral("keyring_declined_notice_700"));
+        if (keyring == Keyring::none && !rememberMe) {
+            QTest::mouseClick(runs.fixture.dashboard()->findChild<QAbstractButton *>(QStringLiteral("themeToggleButton")),
+                              Qt::LeftButton);
+            saveScreenshot(*runs.fixture.app, 1000, QStringLiteral("keyring_declined_notice_1000_dark"));
+        }
 
         // The token lives in memory only: in no file of the test's home and data folders, and
         // not in the service.
