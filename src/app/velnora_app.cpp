@@ -9,6 +9,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/diagnostics/connectivity_diagnostics_service.h"
 #include "core/notifications/push_notification_service.h"
+#include "core/widgets/snack_bar.h"
 #include "features/auth/data/remote_auth_repository.h"
 #include "features/auth/presentation/auth_controller.h"
 #include "features/auth/presentation/login_page.h"
@@ -25,6 +26,13 @@
 #include <QVBoxLayout>
 
 namespace velnora {
+
+namespace {
+
+// The notice of a session kept for this run only is longer than most: it stays a while.
+constexpr std::chrono::milliseconds signInNoticeDuration{10000};
+
+} // namespace
 
 VelnoraApp::VelnoraApp(std::unique_ptr<AppServices> services, QWidget *parent)
     : QWidget(parent), services_(std::move(services))
@@ -154,9 +162,12 @@ QWidget *VelnoraApp::createPage(Screen screen)
             return std::make_unique<IntegrationsController>(*repository);
         };
         features.apiBaseUri = services_->apiClient->baseUri();
-        return new DashboardPage(*authController_, *authController_->user(), *services_->connectionMonitor,
-                                 *services_->incidentService, *services_->accountRepository, std::move(features),
-                                 this);
+        auto *dashboard = new DashboardPage(*authController_, *authController_->user(), *services_->connectionMonitor,
+                                            *services_->incidentService, *services_->accountRepository,
+                                            std::move(features), this);
+        if (const std::optional<QString> notice = authController_->takeSignInNotice())
+            SnackBar::showMessage(dashboard, *notice, SnackBarMode::afterShown, signInNoticeDuration);
+        return dashboard;
     }
     }
     return nullptr;

@@ -14,13 +14,17 @@ struct CredentialBackendResult {
         done,      // read: `blob` holds the credential; write and remove: done
         notFound,  // read or remove: there is no such credential
         noService, // no credential service exists (no session bus, nobody owns or can start it)
+        declined,  // the service exists, but its prompt was dismissed or the collection stays locked
         failed,    // the service exists but the call failed (time-out, refusal...)
     };
+    // What made a call fail, as far as the back end can tell.
+    enum class Cause { other, timedOut, accessDenied };
 
     Kind kind = Kind::done;
     QByteArray blob;
     int code = 0;
     std::string message;
+    Cause cause = Cause::other;
 
     static CredentialBackendResult found(QByteArray blob) { return {Kind::done, std::move(blob), 0, {}}; }
     static CredentialBackendResult done() { return {}; }
@@ -29,9 +33,13 @@ struct CredentialBackendResult {
     {
         return {Kind::noService, {}, code, std::move(message)};
     }
-    static CredentialBackendResult failure(int code, std::string message)
+    static CredentialBackendResult declined(int code, std::string message)
     {
-        return {Kind::failed, {}, code, std::move(message)};
+        return {Kind::declined, {}, code, std::move(message)};
+    }
+    static CredentialBackendResult failure(int code, std::string message, Cause cause = Cause::other)
+    {
+        return {Kind::failed, {}, code, std::move(message), cause};
     }
 };
 

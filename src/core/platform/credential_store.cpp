@@ -5,6 +5,7 @@
 #include <QCoroFuture>
 #include <QDebug>
 #include <QHash>
+#include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -48,9 +49,12 @@ struct CredentialStore::State {
     std::shared_ptr<CredentialBackend> backend;
     std::atomic<bool> memoryOnly{false};
     bool serviceSeen = false;
+    bool declined = false;
+    QSet<QString> writtenThere; // targets this run wrote to the service
     QHash<QString, QByteArray> memory;
 
-    // Throws for a failure of a present service; switches to memory when there is none.
+    // Throws for a failure of a present service; switches to memory when there is none or it
+    // declined.
     void settle(Operation operation, const CredentialBackendResult &result)
     {
         switch (result.kind) {
@@ -62,8 +66,15 @@ struct CredentialStore::State {
             if (!memoryOnly.exchange(true))
                 qWarning("No Secret Service (%s); the session is kept in memory only", result.message.c_str());
             return;
+        case Kind::declined:
+            declined = true;
+            if (!memoryOnly.exchange(true))
+                qWarning("The Secret Service's prompt was dismissed or its collection stays locked (%s); the session "
+                         "is kept in memory only",
+                         result.message.c_str());
+            return;
         case Kind::failed:
-            throw CredentialStoreError(operation, result.code, result.message);
+            throw CredentialStoreError(operation, result.code, result.message, result.cause);
         }
     }
 
@@ -88,8 +99,10 @@ struct CredentialStore::State {
         if (!memoryOnly) {
             const CredentialBackendResult result = backend->write(target, userName, blob);
             settle(Operation::write, result);
-            if (result.kind == Kind::done)
+            if (result.kind == Kind::done) {
+                writtenThere.insert(target);
                 return;
+            }
         }
         memory.insert(target, blob);
     }
@@ -97,10 +110,14 @@ struct CredentialStore::State {
     void remove(const QString &target)
     {
         memory.remove(target);
-        if (memoryOnly && !serviceSeen)
+        // Without a service nothing is reachable unless one was seen; after a dismissed prompt
+        // the service is asked only to clear what this run put there.
+        if (memoryOnly && (declined ? !writtenThere.contains(target) : !serviceSeen))
             return;
         const CredentialBackendResult result = backend->remove(target);
         settle(Operation::remove, result);
+        if (result.kind == Kind::done || result.kind == Kind::notFound)
+            writtenThere.remove(target);
     }
 };
 

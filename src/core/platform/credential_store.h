@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/credential_backend.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
@@ -12,20 +14,20 @@ class QThreadPool;
 
 namespace velnora {
 
-class CredentialBackend;
-
 // A failure of the platform credential store; `code` is the back end's error code.
 class CredentialStoreError : public std::runtime_error {
 public:
     enum class Operation { read, write, remove };
+    using Cause = CredentialBackendResult::Cause;
 
-    CredentialStoreError(Operation operation, int code, const std::string &detail)
-        : std::runtime_error(detail), operation(operation), code(code)
+    CredentialStoreError(Operation operation, int code, const std::string &detail, Cause cause = Cause::other)
+        : std::runtime_error(detail), operation(operation), code(code), cause(cause)
     {
     }
 
     Operation operation;
     int code;
+    Cause cause;
 };
 
 // Generic credentials by target name, kept by a credential back end: by default the Secret
@@ -33,10 +35,12 @@ public:
 // worker thread of its own (so calls are done in the order they were made) and is awaited.
 //
 // When no Secret Service exists (no session bus, nobody owning the name or able to start the
-// service), the store switches to memory for the rest of its life: credentials then last only as
-// long as the process. They are never written to a file. Any other failure of a present service
-// (a time-out, a refusal) is a CredentialStoreError. Once a service has been seen, `remove` also
-// clears it, so a token written there does not outlive a sign-out.
+// service), or the user dismisses its prompt, or its collection stays locked, the store switches
+// to memory for the rest of its life: credentials then last only as long as the process, and the
+// service is not asked again (so the user sees no second prompt). They are never written to a
+// file. Any other failure of a present service (a time-out, a refusal) is a CredentialStoreError.
+// Once a service has been seen, `remove` also clears it, so a token written there does not
+// outlive a sign-out; after a dismissed prompt only what this run wrote there is cleared.
 class CredentialStore {
 public:
     explicit CredentialStore(std::shared_ptr<CredentialBackend> backend = {});
@@ -51,7 +55,8 @@ public:
     // Removes the credential; removing a missing one is no failure.
     QCoro::Task<void> remove(QString target);
 
-    // True once the store found no Secret Service and keeps credentials in memory.
+    // True once the store found no Secret Service, or was declined by it, and keeps credentials
+    // in memory.
     bool isMemoryOnly() const;
 
 private:

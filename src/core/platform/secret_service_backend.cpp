@@ -17,7 +17,8 @@ namespace {
 // libsecret (and the GIO it pulls in), opened on first use on the store's worker rather than
 // linked: the panel starts without loading them. Without it there is no Secret Service.
 #define VELNORA_SECRET_FUNCTIONS(F)                                                                      \
-    F(g_bus_get_sync) F(g_object_unref) F(g_error_free) F(g_dbus_error_quark)                             \
+    F(g_bus_get_sync) F(g_object_unref) F(g_error_free) F(g_dbus_error_quark) F(g_io_error_quark)         \
+    F(secret_error_get_quark) F(secret_password_search_sync) F(g_list_free_full)                         \
     F(secret_password_lookup_binary_sync) F(secret_value_get) F(secret_value_unref) F(secret_value_new)   \
     F(secret_password_store_binary_sync) F(secret_password_clear_sync)
 
@@ -104,11 +105,27 @@ std::optional<CredentialBackendResult> withoutSessionBus()
     return CredentialBackendResult::absent(guard.error->code, messageOf(guard.error));
 }
 
+// Whether the service holds the credential in a collection that stays locked: the lookup, which
+// asks to unlock it, found nothing to read.
+bool keptLocked(const QByteArray &targetUtf8)
+{
+    ErrorGuard guard;
+    GList *items = secretApi().secret_password_search_sync(credentialSchema(), SECRET_SEARCH_ALL, nullptr, &guard.error,
+                                                           "target", targetUtf8.constData(), nullptr);
+    if (!items)
+        return false;
+    secretApi().g_list_free_full(items, secretApi().g_object_unref);
+    return true;
+}
+
 CredentialBackendResult failureOf(const GError *error)
 {
     if (meansNoSecretService(error->domain, error->code))
         return CredentialBackendResult::absent(error->code, messageOf(error));
-    return CredentialBackendResult::failure(error->code, messageOf(error));
+    if (meansDeclinedBySecretService(error->domain, error->code))
+        return CredentialBackendResult::declined(error->code, messageOf(error));
+    return CredentialBackendResult::failure(error->code, messageOf(error),
+                                            causeOfSecretServiceError(error->domain, error->code));
 }
 
 } // namespace
@@ -138,6 +155,38 @@ bool meansNoSecretService(quint32 domain, int code)
     }
 }
 
+bool meansDeclinedBySecretService(quint32 domain, int code)
+{
+    return secretApi().loaded && domain == secretApi().secret_error_get_quark() && code == SECRET_ERROR_IS_LOCKED;
+}
+
+CredentialBackendResult::Cause causeOfSecretServiceError(quint32 domain, int code)
+{
+    using Cause = CredentialBackendResult::Cause;
+    if (!secretApi().loaded)
+        return Cause::other;
+    if (domain == secretApi().g_io_error_quark()) {
+        if (code == G_IO_ERROR_TIMED_OUT)
+            return Cause::timedOut;
+        if (code == G_IO_ERROR_PERMISSION_DENIED)
+            return Cause::accessDenied;
+    }
+    if (domain == secretApi().g_dbus_error_quark()) {
+        switch (code) {
+        case G_DBUS_ERROR_TIMEOUT:
+        case G_DBUS_ERROR_TIMED_OUT:
+        case G_DBUS_ERROR_NO_REPLY:
+            return Cause::timedOut;
+        case G_DBUS_ERROR_ACCESS_DENIED:
+        case G_DBUS_ERROR_AUTH_FAILED:
+            return Cause::accessDenied;
+        default:
+            break;
+        }
+    }
+    return Cause::other;
+}
+
 CredentialBackendResult SecretServiceBackend::read(const QString &target)
 {
     if (auto absent = withoutSessionBus())
@@ -153,8 +202,11 @@ CredentialBackendResult SecretServiceBackend::read(const QString &target)
         secretApi().secret_value_unref(value);
         return CredentialBackendResult::found(std::move(blob));
     }
-    if (!guard.error)
+    if (!guard.error) {
+        if (keptLocked(targetUtf8))
+            return CredentialBackendResult::declined(SECRET_ERROR_IS_LOCKED, "the collection stays locked");
         return CredentialBackendResult::missing();
+    }
     return failureOf(guard.error);
 }
 
@@ -175,7 +227,12 @@ CredentialBackendResult SecretServiceBackend::write(const QString &target, const
         return CredentialBackendResult::done();
     if (!guard.error)
         return CredentialBackendResult::failure(-1, "the Secret Service stored nothing");
-    return failureOf(guard.error);
+    // libsecret creates a missing default collection through a prompt; still missing after it,
+    // the user dismissed that prompt.
+    const GError *error = guard.error;
+    if (error->domain == secretApi().secret_error_get_quark() && error->code == SECRET_ERROR_NO_SUCH_OBJECT)
+        return CredentialBackendResult::declined(error->code, messageOf(error));
+    return failureOf(error);
 }
 
 CredentialBackendResult SecretServiceBackend::remove(const QString &target)

@@ -19,4 +19,11 @@ public:
 // starting the service failed. Time-outs and every other error come from a service that exists.
 bool meansNoSecretService(quint32 domain, int code);
 
+// True when an error of a present Secret Service says that its collection stays locked (its
+// unlock prompt dismissed or not answered).
+bool meansDeclinedBySecretService(quint32 domain, int code);
+
+// The cause of any other error of a present Secret Service, as far as it can be told.
+CredentialBackendResult::Cause causeOfSecretServiceError(quint32 domain, int code);
+
 } // namespace velnora

@@ -54,6 +54,26 @@ std::optional<StoredToken> decodeBlob(const QByteArray &blob)
     return stored;
 }
 
+// The text shown for a failure of the keyring: what could not be done, the cause in words and
+// the back end's code. Never the credential itself.
+TokenStorageError storageError(const QString &failed, const CredentialStoreError &error)
+{
+    QString cause;
+    switch (error.cause) {
+    case CredentialStoreError::Cause::timedOut:
+        cause = u"yanıt zaman aşımına uğradı"_s;
+        break;
+    case CredentialStoreError::Cause::accessDenied:
+        cause = u"erişim reddedildi"_s;
+        break;
+    case CredentialStoreError::Cause::other:
+        cause = u"hizmet bir hata bildirdi"_s;
+        break;
+    }
+    return TokenStorageError(u"Anahtarlık (Secret Service) "_s + failed + u": "_s + cause + u" (kod "_s +
+                             QString::number(error.code) + u")."_s);
+}
+
 } // namespace
 
 TokenStorage::TokenStorage(std::shared_ptr<CredentialStore> store)
@@ -62,6 +82,11 @@ TokenStorage::TokenStorage(std::shared_ptr<CredentialStore> store)
 }
 
 TokenStorage::~TokenStorage() = default;
+
+bool TokenStorage::isMemoryOnly() const
+{
+    return store_->isMemoryOnly();
+}
 
 QByteArray TokenStorage::blobFor(const QString &token, const QDateTime &expiresAt, const QString &email)
 {
@@ -77,7 +102,7 @@ QCoro::Task<std::optional<QString>> TokenStorage::read(std::optional<QString> em
     try {
         blob = co_await store->read(targetName());
     } catch (const CredentialStoreError &error) {
-        throw TokenStorageError(u"Windows Credential Manager okunamadı: "_s + QString::number(error.code));
+        throw storageError(u"okunamadı"_s, error);
     }
     if (!blob)
         co_return std::nullopt;
@@ -96,7 +121,7 @@ QCoro::Task<void> TokenStorage::write(QString token, QDateTime expiresAt, QStrin
     try {
         co_await store->write(targetName(), userName(), blobFor(token, expiresAt, email));
     } catch (const CredentialStoreError &error) {
-        throw TokenStorageError(u"Windows Credential Manager yazılamadı: "_s + QString::number(error.code));
+        throw storageError(u"yazılamadı"_s, error);
     }
 }
 
@@ -106,7 +131,7 @@ QCoro::Task<void> TokenStorage::deleteToken()
     try {
         co_await store->remove(targetName());
     } catch (const CredentialStoreError &error) {
-        throw TokenStorageError(u"Windows Credential Manager silinemedi: "_s + QString::number(error.code));
+        throw storageError(u"silinemedi"_s, error);
     }
 }
 

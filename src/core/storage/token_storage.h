@@ -13,7 +13,7 @@ namespace velnora {
 class CredentialStore;
 
 // A failure of the credential store, with the text shown for it
-// ("Windows Credential Manager okunamadı: " and the back end's error code, ...).
+// ("Anahtarlık (Secret Service) okunamadı: " with the cause and the back end's error code, ...).
 class TokenStorageError : public std::runtime_error {
 public:
     explicit TokenStorageError(const QString &message) : std::runtime_error(message.toStdString()), message(message) {}
@@ -38,6 +38,8 @@ public:
     QCoro::Task<void> deleteToken();
 
     CredentialStore &credentialStore() { return *store_; }
+    // True once tokens live in memory only for the rest of the run (no keyring, or it declined).
+    bool isMemoryOnly() const;
 
     // The credential's blob: compact JSON with "token", "expiresAt" (UTC, ISO-8601) and "email".
     static QByteArray blobFor(const QString &token, const QDateTime &expiresAt, const QString &email);

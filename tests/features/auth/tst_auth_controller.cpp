@@ -128,17 +128,23 @@ private slots:
                  std::optional<QString>(QStringLiteral("Beklenmeyen bir hata oluştu. Lütfen tekrar deneyin.")));
     }
 
-    // The server accepted the sign-in but a local step failed: the page shows the fixed text, and
-    // the repository holds no token or user of that attempt.
+    // The server accepted the sign-in but a local step failed: the page shows the keyring's own
+    // cause, or the fixed text for anything else, and the repository holds no token or user of
+    // that attempt.
     void aFailedLocalStepAfterSignInKeepsNothing_data()
     {
         QTest::addColumn<QString>("step");
-        QTest::newRow("credential write refused") << QStringLiteral("credential");
-        QTest::newRow("verifier not saved") << QStringLiteral("verifier");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("credential write refused")
+            << QStringLiteral("credential")
+            << QStringLiteral("Anahtarlık (Secret Service) yazılamadı: yanıt zaman aşımına uğradı (kod 24).");
+        QTest::newRow("verifier not saved") << QStringLiteral("verifier")
+                                            << QStringLiteral("Beklenmeyen bir hata oluştu. Lütfen tekrar deneyin.");
     }
     void aFailedLocalStepAfterSignInKeepsNothing()
     {
         QFETCH(QString, step);
+        QFETCH(QString, message);
         AuthFlow flow;
         auto backend = std::make_shared<FakeCredentialBackend>();
         TokenStorage tokens(std::make_shared<CredentialStore>(backend));
@@ -154,8 +160,8 @@ private slots:
         AuthController controller(repository, []() -> QCoro::Task<void> { co_return; });
         VELNORA_AWAIT(controller.login(flow.ayse().email, flow.ayse().password, true));
         QCOMPARE(controller.status(), AuthStatus::unauthenticated);
-        QCOMPARE(controller.errorMessage(),
-                 std::optional<QString>(QStringLiteral("Beklenmeyen bir hata oluştu. Lütfen tekrar deneyin.")));
+        QCOMPARE(controller.errorMessage(), std::optional<QString>(message));
+        QCOMPARE(controller.takeSignInNotice(), std::optional<QString>());
         QCOMPARE(repository.currentUser(), std::optional<AuthUser>());
 
         // Nothing in memory: with the stored credential gone there is no token at all.
@@ -163,6 +169,50 @@ private slots:
         VELNORA_AWAIT(tokens.deleteToken());
         QCOMPARE(VELNORA_AWAIT(repository.accessToken()), std::optional<QString>());
         QCOMPARE(VELNORA_AWAIT(repository.refreshCurrentUser()), std::optional<AuthUser>());
+    }
+
+    // A keyring that declined (its prompt dismissed, its collection locked) is no store for the
+    // run: the sign-in goes on with the token in memory, is not remembered, and is announced
+    // once; the keyring is not asked again.
+    void aDeclinedKeyringSignsInForThisRunOnly_data()
+    {
+        QTest::addColumn<bool>("rememberMe");
+        QTest::newRow("remembered") << true;
+        QTest::newRow("not remembered") << false;
+    }
+    void aDeclinedKeyringSignsInForThisRunOnly()
+    {
+        QFETCH(bool, rememberMe);
+        AuthFlow flow;
+        auto backend = std::make_shared<FakeCredentialBackend>();
+        backend->setMode(FakeCredentialBackend::Mode::declining);
+        TokenStorage tokens(std::make_shared<CredentialStore>(backend));
+        RemoteAuthRepository repository(*flow.api, tokens, flow.database);
+        AuthController controller(repository, []() -> QCoro::Task<void> { co_return; });
+        VELNORA_AWAIT(controller.restoreSession());
+
+        VELNORA_AWAIT(controller.login(flow.ayse().email, flow.ayse().password, rememberMe));
+        QCOMPARE(controller.errorMessage(), std::optional<QString>());
+        QCOMPARE(controller.status(), AuthStatus::authenticated);
+        QVERIFY(repository.tokenKeptForThisRunOnly());
+        QCOMPARE(controller.takeSignInNotice(),
+                 std::optional<QString>(QStringLiteral(
+                     "Oturum anahtarlığa kaydedilemedi. Bu oturum yalnızca uygulama açıkken geçerli; bir sonraki "
+                     "açılışta yeniden giriş yapmanız gerekecek.")));
+        QCOMPARE(controller.takeSignInNotice(), std::optional<QString>());
+        const std::optional<QString> token = VELNORA_AWAIT(repository.accessToken());
+        QVERIFY(token && !token->isEmpty());
+        const std::optional<OfflineAccountRow> remembered = VELNORA_AWAIT(flow.database.rememberedOfflineAccount());
+        QVERIFY(!remembered);
+        QVERIFY(VELNORA_AWAIT(flow.database.offlineAccount(flow.ayse().email)).has_value()); // offline sign-in stays
+
+        // Out and in again: the keyring is not asked, nothing is announced twice.
+        VELNORA_AWAIT(controller.logout());
+        VELNORA_AWAIT(controller.login(flow.ayse().email, flow.ayse().password, rememberMe));
+        QCOMPARE(controller.status(), AuthStatus::authenticated);
+        QCOMPARE(controller.takeSignInNotice(), std::optional<QString>());
+        QCOMPARE(backend->calls(), 1);
+        QVERIFY(!backend->holds(TokenStorage::targetName()));
     }
 
     // Signed in offline without a token: the repository hands back the current user without a

@@ -24,6 +24,10 @@ public:
     virtual QCoro::Task<void> logout() = 0;
     virtual QCoro::Task<std::optional<QString>> accessToken() = 0;
 
+    // True when the last online sign-in's token could be kept in memory only: it ends with the
+    // run, so the session is not remembered.
+    virtual bool tokenKeptForThisRunOnly() const { return false; }
+
     // `accessToken` as a function value (for the push and incident services).
     AccessTokenProvider accessTokenProvider()
     {

@@ -48,6 +48,7 @@ QCoro::Task<AuthUser> RemoteAuthRepository::login(QString email, QString passwor
 {
     std::optional<ApiException> localDataFailure;
     try {
+        tokenForThisRunOnly_ = false;
         const AuthSession session = co_await api_.login(email, password);
         currentToken_ = session.token;
         currentUser_ = session.user;
@@ -57,14 +58,17 @@ QCoro::Task<AuthUser> RemoteAuthRepository::login(QString email, QString passwor
             const QDateTime expiresAt = QDateTime::currentDateTimeUtc().addSecs(tokenLifetime.count());
             co_await tokenStorage_.write(session.token, expiresAt, email);
             tokenWritten = true;
+            // Without a keyring the token ends with the run: the session cannot be remembered.
+            const bool forThisRunOnly = tokenStorage_.isMemoryOnly();
 
             const QByteArray salt = PasswordVerifier::newSalt();
             const QByteArray key =
                 co_await PasswordVerifier::deriveKeyInBackground(password, salt, LocalDatabase::verifierIterations);
             co_await database_.saveOfflineAccount(session.user.customerId, email, QString::fromLatin1(key.toBase64()),
-                                                  rememberMe, QString::fromLatin1(salt.toBase64()),
+                                                  rememberMe && !forThisRunOnly, QString::fromLatin1(salt.toBase64()),
                                                   session.user.toJson());
             co_await database_.setActiveScope(session.user.customerId);
+            tokenForThisRunOnly_ = forThisRunOnly;
         } catch (...) {
             // The sign-in failed after all: keep nothing of it in memory, nor its token in the
             // credential store (deleted below: a handler cannot await).

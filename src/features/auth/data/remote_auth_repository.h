@@ -30,6 +30,7 @@ public:
     QCoro::Task<std::optional<AuthUser>> refreshCurrentUser() override;
     QCoro::Task<void> logout() override;
     QCoro::Task<std::optional<QString>> accessToken() override;
+    bool tokenKeptForThisRunOnly() const override { return tokenForThisRunOnly_; }
 
     const std::optional<AuthUser> &currentUser() const { return currentUser_; }
 
@@ -49,6 +50,7 @@ private:
     LocalDatabase &database_;
     std::optional<QString> currentToken_;
     std::optional<AuthUser> currentUser_;
+    bool tokenForThisRunOnly_ = false;
 };
 
 } // namespace velnora

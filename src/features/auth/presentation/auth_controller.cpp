@@ -1,6 +1,7 @@
 #include "features/auth/presentation/auth_controller.h"
 
 #include "core/network/api_exception.h"
+#include "core/storage/token_storage.h"
 #include "features/auth/data/auth_repository.h"
 
 #include <QPointer>
@@ -53,6 +54,8 @@ QCoro::Task<void> AuthController::login(QString email, QString password, bool re
         signedIn = co_await repository_.login(email, password, rememberMe);
     } catch (const ApiException &error) {
         failureMessage = error.message;
+    } catch (const TokenStorageError &error) {
+        failureMessage = error.message; // the keyring's own cause
     } catch (...) {
         failureMessage = u"Beklenmeyen bir hata oluştu. Lütfen tekrar deneyin."_s;
     }
@@ -61,6 +64,11 @@ QCoro::Task<void> AuthController::login(QString email, QString password, bool re
     if (signedIn) {
         user_ = signedIn;
         status_ = AuthStatus::authenticated;
+        if (!signInNoticeGiven_ && repository_.tokenKeptForThisRunOnly()) {
+            signInNoticeGiven_ = true;
+            signInNotice_ = u"Oturum anahtarlığa kaydedilemedi. Bu oturum yalnızca uygulama açıkken geçerli; bir "
+                            u"sonraki açılışta yeniden giriş yapmanız gerekecek."_s;
+        }
     } else {
         errorMessage_ = failureMessage;
         status_ = AuthStatus::unauthenticated;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace velnora {
 
@@ -28,6 +29,9 @@ public:
     AuthStatus status() const { return status_; }
     const std::optional<AuthUser> &user() const { return user_; }
     const std::optional<QString> &errorMessage() const { return errorMessage_; }
+    // Once in a run, after a sign-in whose session ends with the run (no keyring to keep it):
+    // the text that says so. Taking it leaves none.
+    std::optional<QString> takeSignInNotice() { return std::exchange(signInNotice_, std::nullopt); }
 
     QCoro::Task<void> restoreSession();
     QCoro::Task<void> login(QString email, QString password, bool rememberMe);
@@ -40,6 +44,8 @@ private:
     AuthStatus status_ = AuthStatus::initializing;
     std::optional<AuthUser> user_;
     std::optional<QString> errorMessage_;
+    std::optional<QString> signInNotice_;
+    bool signInNoticeGiven_ = false;
 };
 
 } // namespace velnora
