@@ -27,6 +27,7 @@
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
@@ -163,8 +164,8 @@ bool standsOut(const QImage &image, const QRect &rect, QString *why)
     const qreal faceContrast = contrastRatio(face, around);
     if (faceContrast >= controlContrast)
         return true;
-    // The edge: along each side, away from the rounded corners, the strongest of its three
-    // outermost pixels.
+    // The edge: along each side, away from the rounded corners, the strongest of its four
+    // outermost pixels (a round end curves in by a few).
     int positions = 0;
     int strong = 0;
     qreal edgeContrast = 1;
@@ -172,7 +173,7 @@ bool standsOut(const QImage &image, const QRect &rect, QString *why)
         const int skip = std::min(14, length / 4);
         for (int i = skip; i < length - skip; ++i) {
             qreal best = 1;
-            for (int depth = 0; depth < 3; ++depth) {
+            for (int depth = 0; depth < 4; ++depth) {
                 const QPoint p = start + along * i + inward * depth;
                 if (image.rect().contains(p))
                     best = std::max(best, contrastRatio(QColor::fromRgb(image.pixel(p)), around));
@@ -187,6 +188,20 @@ bool standsOut(const QImage &image, const QRect &rect, QString *why)
     probe(rect.topLeft(), {0, 1}, {1, 0}, rect.height());
     probe(rect.topRight(), {0, 1}, {-1, 0}, rect.height());
     if (positions > 0 && strong * 4 >= positions * 3)
+        return true;
+    // A round button (a chip, a circle) has no straight sides: its edge crosses the middle lines
+    // within a few pixels of each end.
+    auto edgeNear = [&](QPoint end, QPoint inward) {
+        for (int depth = 0; depth < 5; ++depth) {
+            const QPoint p = end + inward * depth;
+            if (image.rect().contains(p) && contrastRatio(QColor::fromRgb(image.pixel(p)), around) >= controlContrast)
+                return true;
+        }
+        return false;
+    };
+    const QPoint middle = rect.center();
+    if (edgeNear({rect.left(), middle.y()}, {1, 0}) && edgeNear({rect.right(), middle.y()}, {-1, 0}) &&
+        edgeNear({middle.x(), rect.top()}, {0, 1}) && edgeNear({middle.x(), rect.bottom()}, {0, -1}))
         return true;
     *why = u"face %1 (%2:1), edge up to %3:1 on %4 of %5 places, around %6"_s.arg(
         face.name(), QString::number(faceContrast, 'f', 2), QString::number(edgeContrast, 'f', 2),
@@ -204,7 +219,7 @@ QString describe(const QWidget &widget)
 
 // One way into a dialog: the controls clicked in turn, by object name ("name*": the first shown
 // one whose name begins so; "a|b": a, else b; "@orderSettings": the dashboard's floating order
-// settings button).
+// settings button; "@scrollEnd": every list of the page scrolled to its end, a pane of the page).
 struct DialogVisit {
     QString name;
     QStringList clicks;
@@ -231,7 +246,7 @@ QList<PageVisit> pageVisits()
                                       {u"qr orders"_s, {u"ticketQrOrdersButton"_s}}},
          false, true},
         {u"active orders"_s, T::orders, T::activeOrders,
-         {{u"order detail"_s, {u"activeOrderCard-*"_s}},
+         {{u"order detail"_s, {u"activeOrderCard-*"_s, u"@scrollEnd"_s}},
           {u"rejection"_s, {u"activeOrderCard-*"_s, u"activeOrderRejectAction"_s}},
           {u"order settings"_s, {u"@orderSettings"_s}}}},
         {u"past orders"_s, T::orders, T::pastOrders, {{u"order detail"_s, {u"viewPastOrder-*|mobilePastOrder-*"_s}}}},
@@ -371,7 +386,12 @@ private:
         const QImage shown = grabAsShown(*app_).convertToFormat(QImage::Format_RGB32);
         if (shown.isNull())
             return {name + u": not shown"_s};
-        saveImage(shown, u"dark_"_s + QString(name).replace(u' ', u'_'));
+        QString file = u"dark_"_s + name;
+        for (QChar &c : file) {
+            if (!c.isLetterOrNumber())
+                c = u'_';
+        }
+        saveImage(shown, file);
         QStringList faults;
 
         QList<QRect> pictures;
@@ -385,11 +405,18 @@ private:
         for (const QSize block : {QSize(blockShort, blockLong), QSize(blockLong, blockShort)}) {
             const QRect light = mask.lightBlock(area, block, pictures);
             if (!light.isEmpty()) {
-                faults << u"%1: light ground at (%2, %3) %4x%5"_s.arg(name)
+                QString under;
+                for (QWidget *w = app_->childAt(light.center()); w; w = w->parentWidget()) {
+                    under += u" < "_s + QString::fromLatin1(w->metaObject()->className()) + u" '"_s + w->objectName() + u"'"_s;
+                    if (w == root)
+                        break;
+                }
+                faults << u"%1: light ground at (%2, %3) %4x%5 on%6"_s.arg(name)
                               .arg(light.x())
                               .arg(light.y())
                               .arg(block.width())
-                              .arg(block.height());
+                              .arg(block.height())
+                              .arg(under);
                 break;
             }
         }
@@ -421,6 +448,14 @@ private:
                 }
                 return false;
             };
+            if (click == u"@scrollEnd"_s) {
+                // Every list of the page at its end, so that the buttons below show.
+                for (QAbstractScrollArea *area : page->findChildren<QAbstractScrollArea *>()) {
+                    if (area->isVisible())
+                        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                }
+                continue;
+            }
             if (click == u"@orderSettings"_s) {
                 target = dashboard()->orderSettingsButton();
             } else if (!QTest::qWaitFor(find, 5000)) {
@@ -438,7 +473,7 @@ private:
                 QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 20));
             QCoreApplication::processEvents();
         }
-        if (dialog.clicks.size() == 1 && dialog.clicks.first().startsWith(u"activeOrderCard-"_s))
+        if (dialog.clicks.last() == u"@scrollEnd"_s)
             return page; // the detail pane: no dialog
         QWidget *card = nullptr;
         if (!QTest::qWaitFor([&] { return (card = topDialogCard(page)) != nullptr; }, 5000))

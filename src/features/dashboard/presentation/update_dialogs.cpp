@@ -56,7 +56,7 @@ void styleCard(QFrame &card, const QString &name, int width, const PanelPalette 
                        u"QPushButton[role=\"decline\"] { background: transparent; color: %5; border: 1px solid %6; }"
                        u"QPushButton[role=\"decline\"]:hover { background: %7; }"_s.arg(
                            name, cssColor(palette.surface()), cssColor(accent()), cssColor(accent().darker(120)),
-                           cssColor(titleColor(palette)), cssColor(palette.border()), cssColor(palette.hover())));
+                           cssColor(titleColor(palette)), cssColor(controlEdge(palette)), cssColor(palette.hover())));
     applyDialogCardShadow(&card);
 }
 

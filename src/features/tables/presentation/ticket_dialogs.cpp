@@ -121,7 +121,7 @@ QString fieldStyle(const PanelPalette &palette)
 
 void stylePrimary(QPushButton *button, const PanelPalette &palette)
 {
-    applyTablePrimaryActionButtonStyle(button);
+    applyTablePrimaryActionButtonStyle(button, palette);
     // On a dark card the filled button is the light one, like the chosen chip.
     if (palette.isDark())
         button->setStyleSheet(button->styleSheet()
@@ -139,7 +139,7 @@ void styleSecondary(QPushButton *button, const PanelPalette &palette)
     if (palette.isDark())
         button->setStyleSheet(button->styleSheet()
                               + u" QPushButton { background: transparent; color: %1; border: 1px solid %2; }"_s.arg(
-                                  palette.text().name(), palette.border().name()));
+                                  palette.text().name(), controlEdge(palette).name()));
 }
 
 QLabel *styledLabel(const QString &text, const QString &key, const QFont &font, const QColor &colour, QWidget *parent)
@@ -380,7 +380,7 @@ QString chipStyle(const PanelPalette &palette)
     return u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; padding: 0 14px;"
            u" min-height: 32px; max-height: 32px; font-size: 13px; }"
            u" QPushButton:checked { background: %4; color: %5; border-color: %4; }"_s.arg(
-               cssColor(palette.surface()), cssColor(palette.text()), cssColor(palette.border()), on, onText);
+               cssColor(palette.surface()), cssColor(palette.text()), cssColor(controlEdge(palette)), on, onText);
 }
 
 QCoro::Task<void> pay(QPointer<QWidget> host, PanelPalette palette, TicketController &controller,

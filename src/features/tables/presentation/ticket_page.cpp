@@ -135,7 +135,7 @@ QString ticketPanelStyle(const PanelPalette &palette)
     const QString border = cssColor(palette.border());
     const QString text = cssColor(palette.text());
     const QString hover = cssColor(palette.hover());
-    const QString outline = cssColor(palette.isDark() ? QColor(0xFF5A6062) : QColor(0xFF111314));
+    const QString outline = cssColor(palette.isDark() ? controlEdge(palette) : QColor(0xFF111314));
     return panelCardStyleSheet(u"ticketPanel"_s, palette, 12)
            + u" #ticketPanelBody, #ticketLinesColumn, #ticketLines { background: transparent; }"
              u" #ticketLineDivider { background: %2; border: none; }"
@@ -156,7 +156,7 @@ QString ticketPanelStyle(const PanelPalette &palette)
              u" #ticketItemPaid { background: rgba(18, 184, 134, 0.14); color: #12B886; border-radius: 12px;"
              u" padding: 3px 12px; font-size: 12px; font-weight: 600; }"_s.arg(
                  surface, border, text, hover, outline, cssColor(disabled),
-                 palette.isDark() ? u"1px solid #5A6062"_s : u"none"_s)
+                 darkFillBorder(palette))
            + panelScrollBarStyleSheet(palette);
 }
 
@@ -178,7 +178,7 @@ QString outlinedButtonStyle(const PanelPalette &palette)
            u" QPushButton:hover { background: %4; }"
            u" QPushButton:disabled { color: %5; border-color: %5; }"_s.arg(
                cssColor(palette.surface()), cssColor(palette.text()),
-               cssColor(palette.isDark() ? QColor(0xFF5A6062) : QColor(0xFF111314)), cssColor(palette.hover()),
+               cssColor(palette.isDark() ? controlEdge(palette) : QColor(0xFF111314)), cssColor(palette.hover()),
                cssColor(disabled));
 }
 
@@ -446,7 +446,7 @@ public:
             u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; padding: 0 14px;"
             u" font-size: 13px; }"
             u" QPushButton:checked { background: %4; color: %5; border-color: %4; }"_s.arg(
-                cssColor(palette.surface()), cssColor(palette.text()), cssColor(palette.border()),
+                cssColor(palette.surface()), cssColor(palette.text()), cssColor(controlEdge(palette)),
                 cssColor(palette.isDark() ? QColor(Qt::white) : QColor(0xFF111314)),
                 cssColor(palette.isDark() ? QColor(0xFF111314) : QColor(Qt::white)));
         for (QPushButton *chip : chips_) {
@@ -942,8 +942,12 @@ void TicketPage::setProductsForm(bool compact, bool shrinkWrap)
     }
 
     if (shrinkWrap) {
-        if (gridScroll_->widget() == grid_)
+        // The scroll area made the grid fill its ground (in the application's light window colour);
+        // standing on the panel, it shows the page through.
+        if (gridScroll_->widget() == grid_) {
             gridScroll_->takeWidget();
+            grid_->setAutoFillBackground(false);
+        }
         gridScroll_->hide();
         productsLayout_->addWidget(grid_);
     } else {
