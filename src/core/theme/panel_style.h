@@ -25,8 +25,9 @@ QString panelScrollBarStyleSheet(const PanelPalette &palette);
 // dark background, the cards and the hover fill around it.
 QColor controlEdge(const PanelPalette &palette);
 
-// The border rule of a button filled with the dark 0xFF111314 of primary actions: none in the light
-// theme, the control edge in the dark one, where the fill alone would melt into the card.
+// The border rule of a button filled with a dark colour (the 0xFF111314 of primary actions, the deep
+// accent blue): none in the light theme, the control edge in the dark one, where the fill alone would
+// melt into the card.
 QString darkFillBorder(const PanelPalette &palette);
 
 // A flat icon button (QToolButton) of tables and lists: no frame, the palette's hover fill under the

@@ -11,6 +11,7 @@
 #include "features/auth/presentation/auth_controller.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_header.h"
+#include "features/dashboard/presentation/update_dialogs.h"
 #include "features/orders/presentation/order_settings_floating_button.h"
 #include "features/tables/presentation/ticket_controller.h"
 #include "features/tables/presentation/ticket_page.h"
@@ -219,7 +220,8 @@ QString describe(const QWidget &widget)
 
 // One way into a dialog: the controls clicked in turn, by object name ("name*": the first shown
 // one whose name begins so; "a|b": a, else b; "@orderSettings": the dashboard's floating order
-// settings button; "@scrollEnd": every list of the page scrolled to its end, a pane of the page).
+// settings button; "@updatePrompt", "@rollbackPrompt": those dialogs for a release; "@scrollEnd":
+// every list of the page scrolled to its end, a pane of the page).
 struct DialogVisit {
     QString name;
     QStringList clicks;
@@ -260,6 +262,7 @@ QList<PageVisit> pageVisits()
         {u"table reports"_s, T::tableManagement, T::tableReports, {}},
         {u"categories"_s, T::products, T::categories,
          {{u"category editor"_s, {u"createCategoryButton"_s}},
+          {u"delete category"_s, {u"catalogDeleteButton"_s}},
           {u"category ordering"_s, {u"catalogOrderingButton"_s}}}},
         {u"variants"_s, T::products, T::variants, {{u"variant editor"_s, {u"createVariantButton"_s}}}},
         {u"products"_s, T::products, T::productList, {{u"product editor"_s, {u"addProductButton"_s}}}},
@@ -271,7 +274,8 @@ QList<PageVisit> pageVisits()
         {u"printer settings"_s, T::printerSettings, {}, {}},
         {u"account info"_s, T::accountInfo, {}, {}, true},
         {u"change password"_s, T::changePassword, {}, {}, true},
-        {u"update notes"_s, T::updateNotes, {}, {}, true},
+        {u"update notes"_s, T::updateNotes, {},
+         {{u"update prompt"_s, {u"@updatePrompt"_s}}, {u"rollback prompt"_s, {u"@rollbackPrompt"_s}}}, true},
         {u"connectivity logs"_s, T::connectivityLogs, {}, {}, true},
     };
 }
@@ -454,6 +458,17 @@ private:
                     if (area->isVisible())
                         area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
                 }
+                continue;
+            }
+            if (click == u"@updatePrompt"_s || click == u"@rollbackPrompt"_s) {
+                // The update dialogs, as the dashboard opens them for a release.
+                UpdateInfo release;
+                release.version = AppVersion::parse(u"1.1.0"_s);
+                release.notes = {u"Adisyon ekranı hızlandı."_s, u"Yazıcı seçimi kolaylaştı."_s};
+                if (click == u"@updatePrompt"_s)
+                    openUpdatePrompt(page, dashboard()->isDarkMode(), release);
+                else
+                    openRollbackPrompt(page, dashboard()->isDarkMode(), release);
                 continue;
             }
             if (click == u"@orderSettings"_s) {

@@ -147,7 +147,7 @@ QString ticketPanelStyle(const PanelPalette &palette)
              u" #paymentButton:disabled, #closeTicketButton:disabled { background: rgba(17, 19, 20, 0.30);"
              u" color: rgba(255, 255, 255, 0.5); }"
              u" #editTicketItemButton { font-size: 12px; padding: 0 10px; }"
-             u" #decreaseQuantityButton, #increaseQuantityButton { background: %1; border: 1px solid %2;"
+             u" #decreaseQuantityButton, #increaseQuantityButton { background: %1; border: 1px solid %8;"
              u" border-radius: 7px; }"
              u" #decreaseQuantityButton:hover, #increaseQuantityButton:hover { background: %4; }"
              u" #deleteTicketItemButton, #ticketOrderInfoButton { border: none; background: transparent;"
@@ -156,7 +156,7 @@ QString ticketPanelStyle(const PanelPalette &palette)
              u" #ticketItemPaid { background: rgba(18, 184, 134, 0.14); color: #12B886; border-radius: 12px;"
              u" padding: 3px 12px; font-size: 12px; font-weight: 600; }"_s.arg(
                  surface, border, text, hover, outline, cssColor(disabled),
-                 darkFillBorder(palette))
+                 darkFillBorder(palette), cssColor(controlEdge(palette)))
            + panelScrollBarStyleSheet(palette);
 }
 
