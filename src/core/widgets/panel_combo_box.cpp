@@ -57,6 +57,16 @@ void PanelComboBox::showPopup()
         if (frame->styleSheet() != sheet)
             frame->setStyleSheet(sheet);
     }
+    // Under a style sheet the rows are drawn as items of the drop-down itself, by its rules: its own
+    // sheet (after what the caller put there) holds the current row's, so no page's sheet outweighs it.
+    const QString rows = QStringLiteral(" QComboBox::item:selected { background: %1; color: %2; }")
+                             .arg(cssColor(palette_.accent()), cssColor(palette_.surface()));
+    QString own = styleSheet();
+    if (!rowsRule_.isEmpty() && own.endsWith(rowsRule_))
+        own.chop(rowsRule_.size());
+    rowsRule_ = rows;
+    if (styleSheet() != own + rows)
+        setStyleSheet(own + rows);
     QComboBox::showPopup();
     if (QWidget *frame = view() ? view()->window() : nullptr; frame && frame != window()) {
         QPalette colours = frame->palette();

@@ -1,3 +1,4 @@
+#include "core/theme/app_theme.h"
 #include "core/widgets/bottom_navigation_bar.h"
 #include "core/widgets/dialog_style.h"
 #include "core/widgets/drawer.h"
@@ -312,15 +313,23 @@ private slots:
     {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<bool>("pageListRule");
-        QTest::newRow("light") << false << false;
-        QTest::newRow("dark") << true << false;
-        QTest::newRow("light, the page's list rule") << false << true;
-        QTest::newRow("dark, the page's list rule") << true << true;
+        QTest::addColumn<bool>("ownSheet"); // the box styled by a sheet of its own, as the dialogs' fields are
+        QTest::newRow("light") << false << false << false;
+        QTest::newRow("dark") << true << false << false;
+        QTest::newRow("light, the page's list rule") << false << true << false;
+        QTest::newRow("dark, the page's list rule") << true << true << false;
+        QTest::newRow("light, a sheet of its own") << false << false << true;
+        QTest::newRow("dark, a sheet of its own") << true << false << true;
     }
     void openDropDownShowsItsEdgeAndCurrentRow()
     {
         QFETCH(bool, dark);
         QFETCH(bool, pageListRule);
+        QFETCH(bool, ownSheet);
+        // Under the application's sheet, as in the panel (its rows are drawn by the sheet's rules).
+        const QString applicationSheet = qApp->styleSheet();
+        const auto restore = qScopeGuard([&] { qApp->setStyleSheet(applicationSheet); });
+        qApp->setStyleSheet(AppTheme::light().styleSheet());
         const PanelPalette palette(dark);
         QFrame card;
         card.setObjectName(u"testCard"_s);
@@ -335,6 +344,9 @@ private slots:
         combo->addItems({u"Aktif"_s, u"Pasif"_s, u"Taslak"_s});
         combo->setCurrentIndex(1);
         combo->setGeometry(40, 40, 240, 44);
+        if (ownSheet)
+            combo->setStyleSheet(u"QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 0 12px; }"_s.arg(
+                palette.surface().name(), palette.text().name(), palette.border().name()));
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
         combo->showPopup();
@@ -344,7 +356,8 @@ private slots:
         const QImage shown = test::grabAsShown(*list).convertToFormat(QImage::Format_RGB32);
         QVERIFY(!shown.isNull());
         QVERIFY(!test::saveImage(shown, u"drop_down_list_"_s + (dark ? u"dark"_s : u"light"_s)
-                                            + (pageListRule ? u"_page_rule"_s : QString())).isEmpty());
+                                            + (pageListRule ? u"_page_rule"_s : QString())
+                                            + (ownSheet ? u"_own_sheet"_s : QString())).isEmpty());
 
         const QColor edge = shown.pixelColor(0, shown.height() / 2);
         QVERIFY2(test::contrastRatio(edge, palette.surface()) >= 3.0,

@@ -26,6 +26,7 @@
 #include "test_main.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -283,8 +284,9 @@ QList<PageVisit> pageVisits()
 } // namespace
 
 // Dark mode over every page of the signed-in dashboard (on the stand-in server) and the dialogs
-// the pages open: no light ground is left inside them, and every enabled button has a face or an
-// edge that stands out from what surrounds it.
+// the pages open: no light ground is left inside them, every enabled button has a face or an edge
+// that stands out from what surrounds it, and the open list of a dialog's drop-down has an edge and
+// a current row that show.
 class TestDarkMode : public QObject {
     Q_OBJECT
 private:
@@ -439,6 +441,50 @@ private:
         return faults;
     }
 
+    // What is wrong with the open lists of the drop-downs inside `root`: each needs an edge that
+    // stands out from the ground beside the drop-down, and a current row told from the others.
+    QStringList auditOpenLists(QWidget *root, const QString &name)
+    {
+        QStringList faults;
+        const QImage window = grabAsShown(*app_).convertToFormat(QImage::Format_RGB32);
+        for (QComboBox *combo : root->findChildren<QComboBox *>()) {
+            if (!isShown(*combo) || !combo->isEnabled() || combo->count() < 2)
+                continue;
+            const QRect rect(combo->mapTo(combo->window(), QPoint()), combo->size());
+            const QColor ground = ringGround(window, rect.adjusted(-6, -6, 6, 6), rect.adjusted(-2, -2, 2, 2));
+            combo->setCurrentIndex(0);
+            combo->showPopup();
+            QWidget *list = combo->view()->window();
+            if (!QTest::qWaitFor([list] { return list->isVisible(); }, 5000)) {
+                faults << u"%1: the list of '%2' does not open"_s.arg(name, combo->objectName());
+                continue;
+            }
+            const QImage shown = grabAsShown(*list).convertToFormat(QImage::Format_RGB32);
+            QString file = u"dark_list_"_s + name + u'_' + combo->objectName();
+            for (QChar &c : file) {
+                if (!c.isLetterOrNumber())
+                    c = u'_';
+            }
+            saveImage(shown, file);
+            const QColor edge = shown.pixelColor(0, shown.height() / 2);
+            if (contrastRatio(edge, ground) < controlContrast)
+                faults << u"%1: the list of '%2' has no edge: %3 beside %4"_s.arg(name, combo->objectName(), edge.name(),
+                                                                                  ground.name());
+            QAbstractItemView *view = combo->view();
+            auto rowGround = [&](int row) {
+                const QRect r = view->visualRect(view->model()->index(row, 0));
+                return groundColour(shown, QRect(view->viewport()->mapTo(list, r.topLeft()), r.size()).adjusted(2, 2, -2, -2));
+            };
+            const QColor current = rowGround(view->currentIndex().row());
+            const QColor other = rowGround(view->currentIndex().row() == 0 ? 1 : 0);
+            if (contrastRatio(current, other) < controlContrast)
+                faults << u"%1: the current row of '%2' is not told apart: %3 among %4"_s.arg(
+                    name, combo->objectName(), current.name(), other.name());
+            combo->hidePopup();
+        }
+        return faults;
+    }
+
     // Opens a dialog of the shown page; the dialog's card, or none.
     QWidget *openDialog(const DialogVisit &dialog)
     {
@@ -572,6 +618,7 @@ private slots:
                     continue;
                 }
                 faults << audit(card, where + u" / "_s + dialog.name);
+                faults << auditOpenLists(card, where + u" / "_s + dialog.name);
                 closeDialog(page);
             }
         }

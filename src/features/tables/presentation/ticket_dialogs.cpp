@@ -5,6 +5,7 @@
 #include "core/theme/panel_style.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/modal_overlay.h"
+#include "core/widgets/panel_combo_box.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/table_helpers.h"
 #include "features/orders/data/orders_repository.h"
@@ -39,25 +40,6 @@ namespace {
 
 constexpr auto qrMessageDuration = std::chrono::milliseconds(4000);
 const char *const qrLoadingProperty = "velnoraTicketQrOrdersLoading";
-
-// A drop-down of the dialogs: the style sheet's box with a chevron of the icon font.
-class ChevronComboBox : public QComboBox {
-public:
-    ChevronComboBox(const PanelPalette &palette, QWidget *parent) : QComboBox(parent), colour_(palette.mutedText()) {}
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QComboBox::paintEvent(event);
-        QPainter painter(this);
-        painter.setPen(colour_);
-        painter.setFont(IconFont::font(IconStyle::solid, 12));
-        painter.drawText(QRect(width() - 30, 0, 20, height()), Qt::AlignCenter, IconFont::glyph(0xf078));
-    }
-
-private:
-    QColor colour_;
-};
 
 // A check box drawn in the palette's colours, so it reads on the dark card as on the light one.
 class TickBox : public QCheckBox {
@@ -116,7 +98,8 @@ QString fieldStyle(const PanelPalette &palette)
            u" QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 1.4px solid %5; }"
            u" QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"_s.arg(
                cssColor(palette.surface()), cssColor(palette.text()), cssColor(palette.border()),
-               cssColor(palette.hover()), focus);
+               cssColor(palette.hover()), focus)
+           + u' ' + PanelComboBox::panelComboBoxRules(palette);
 }
 
 void stylePrimary(QPushButton *button, const PanelPalette &palette)
@@ -283,7 +266,7 @@ QCoro::Task<void> editItem(QPointer<QWidget> host, PanelPalette palette, TicketC
         layout->addSpacing(16);
         layout->addWidget(fieldCaption(u"Varyant"_s, palette, content));
         layout->addSpacing(6);
-        auto *variants = new ChevronComboBox(palette, content);
+        auto *variants = new PanelComboBox(palette, content);
         variants->setObjectName(u"variantField"_s);
         for (const TicketVariant &variant : product.variants)
             variants->addItem(ticketVariantLabel(variant), QVariant::fromValue(variant.id));
@@ -644,7 +627,7 @@ QCoro::Task<void> moveTable(QPointer<QWidget> host, PanelPalette palette, Ticket
     QFrame *card = dialogCard(u"moveTableDialog"_s, fittedContentWidth(host, 372), u"Masayı Taşı"_s, palette, layout);
     layout->addWidget(fieldCaption(u"Hedef masa"_s, palette, card));
     layout->addSpacing(6);
-    auto *field = new ChevronComboBox(palette, card);
+    auto *field = new PanelComboBox(palette, card);
     field->setObjectName(u"moveTargetField"_s);
     for (const EmptyRestaurantTable &table : targets)
         field->addItem(table.name, QVariant::fromValue(table.id));
