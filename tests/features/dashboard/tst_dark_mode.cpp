@@ -389,9 +389,21 @@ private:
             QCoreApplication::processEvents();
         if (SnackBar::shown(dashboard()))
             clearShownMessages(dashboard());
+        // Pictures and buttons where they stand before and after the grab: a list that rebuilds
+        // meanwhile (a reload) shows the old or the new ones.
+        auto excluded = [root] {
+            QList<QRect> rects;
+            for (QWidget *widget : root->findChildren<QWidget *>()) {
+                if (isShown(*widget) && (showsPicture(*widget) || qobject_cast<QAbstractButton *>(widget)))
+                    rects << shownInWindow(*widget);
+            }
+            return rects;
+        };
+        QList<QRect> pictures = excluded();
         const QImage shown = grabAsShown(*app_).convertToFormat(QImage::Format_RGB32);
         if (shown.isNull())
             return {name + u": not shown"_s};
+        pictures << excluded();
         QString file = u"dark_"_s + name;
         for (QChar &c : file) {
             if (!c.isLetterOrNumber())
@@ -400,12 +412,7 @@ private:
         saveImage(shown, file);
         QStringList faults;
 
-        QList<QRect> pictures;
         const QList<QWidget *> widgets = root->findChildren<QWidget *>();
-        for (QWidget *widget : widgets) {
-            if (isShown(*widget) && (showsPicture(*widget) || qobject_cast<QAbstractButton *>(widget)))
-                pictures << shownInWindow(*widget);
-        }
         const LightMask mask(shown);
         const QRect area = shownInWindow(*root);
         for (const QSize block : {QSize(blockShort, blockLong), QSize(blockLong, blockShort)}) {
