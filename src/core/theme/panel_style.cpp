@@ -47,6 +47,16 @@ QString cssColor(const QColor &color)
         .arg(color.alpha());
 }
 
+QColor controlEdge(const PanelPalette &palette)
+{
+    return palette.isDark() ? QColor::fromRgba(0xFF767676) : palette.border();
+}
+
+QString darkFillBorder(const PanelPalette &palette)
+{
+    return palette.isDark() ? QStringLiteral("1px solid %1").arg(cssColor(controlEdge(palette))) : QStringLiteral("none");
+}
+
 QString panelCardStyleSheet(const QString &objectName, const PanelPalette &palette, int radius)
 {
     return QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")

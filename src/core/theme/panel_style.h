@@ -20,6 +20,16 @@ QString panelCardStyleSheet(const QString &objectName, const PanelPalette &palet
 // A thin scroll bar in the palette's colours, for the scroll areas of the panel.
 QString panelScrollBarStyleSheet(const PanelPalette &palette);
 
+// The edge of a control (an outlined button, a chip, the rim of a dark filled button): the palette's
+// border colour in the light theme; in the dark one a grey that stands out at least 3:1 from the
+// dark background, the cards and the hover fill around it.
+QColor controlEdge(const PanelPalette &palette);
+
+// The border rule of a button filled with a dark colour (the 0xFF111314 of primary actions, the deep
+// accent blue): none in the light theme, the control edge in the dark one, where the fill alone would
+// melt into the card.
+QString darkFillBorder(const PanelPalette &palette);
+
 // A flat icon button (QToolButton) of tables and lists: no frame, the palette's hover fill under the
 // pointer and while pressed, so its symbol stays visible in both themes.
 QString panelIconButtonStyleSheet(const PanelPalette &palette);

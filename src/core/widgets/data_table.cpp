@@ -207,6 +207,15 @@ protected:
         painter.fillRect(viewport()->rect(), background());
         painter.end();
         QHeaderView::paintEvent(event);
+        // Past the last column (beside the vertical scroll bar) the toolkit draws an empty heading in
+        // the application's light colours: the heading row's own ground goes there.
+        const int end = length() - offset();
+        if (end < viewport()->width()) {
+            QPainter rest(viewport());
+            const QRect area(end, 0, viewport()->width() - end, viewport()->height());
+            rest.fillRect(area, background());
+            rest.fillRect(QRect(area.left(), area.bottom(), area.width(), 1), table_.palette_.border());
+        }
     }
 
     void paintSection(QPainter *painter, const QRect &rect, int section) const override

@@ -38,7 +38,7 @@ QString dialogStyleSheet(const QString &cardName, const PanelPalette &palette, c
         sheet += u"QPushButton[role=\"danger\"] { background: #e74c3c; color: white; border: none; }"_s;
     sheet += u"QPushButton[role=\"decline\"] { background: transparent; color: %1; border: 1px solid %2; }"
              u"QPushButton[role=\"chip\"] { background: transparent; color: %1; border: 1px solid %2;"
-             u" border-radius: 17px; min-height: 34px; padding: 0 %3px; }"_s.arg(text, border,
+             u" border-radius: 17px; min-height: 34px; padding: 0 %3px; }"_s.arg(text, cssColor(controlEdge(palette)),
                                                                               QString::number(options.chipPadding));
     if (options.checkedChip) {
         const QString chip = cssColor(*options.checkedChip);

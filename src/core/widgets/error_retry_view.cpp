@@ -56,7 +56,7 @@ void ErrorRetryView::setPanelPalette(const PanelPalette &palette)
         u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 0 16px;"
         u" font-size: 14px; font-weight: 600; } QPushButton:hover { background: %4; }"_s.arg(
             filled ? cssColor(palette.accent()) : u"transparent"_s, cssColor(ink),
-            filled ? cssColor(palette.accent()) : cssColor(palette.border()),
+            filled ? cssColor(palette.accent()) : cssColor(controlEdge(palette)),
             filled ? cssColor(palette.accent().darker(110)) : cssColor(palette.hover())));
 }
 

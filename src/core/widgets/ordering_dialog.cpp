@@ -46,7 +46,7 @@ QPushButton *makeButton(const QString &name, const QString &text, bool filled, c
                : QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
                                 " border-radius: 10px; font-size: 14px; font-weight: 600; padding: 0 18px; }"
                                 "QPushButton:hover { background: %3; }")
-                     .arg(cssColor(palette.text()), cssColor(palette.border()), cssColor(palette.hover())));
+                     .arg(cssColor(palette.text()), cssColor(controlEdge(palette)), cssColor(palette.hover())));
     return button;
 }
 

@@ -26,19 +26,47 @@ void PanelComboBox::setPanelPalette(const PanelPalette &palette)
     update();
 }
 
+namespace {
+
+// The open list: an edge that stands out from the page under it, and the current (hovered) row in
+// the palette's accent with the surface colour as its text, so it is told from the others at once.
+QString listRules(const PanelPalette &p, const QString &scope)
+{
+    const QColor edge = p.isDark() ? controlEdge(p) : p.mutedText();
+    return QStringLiteral("%1QFrame { background: %2; border: 1px solid %3; }"
+                          " %1QAbstractItemView { background: %2; color: %4; border: none; outline: 0;"
+                          " selection-background-color: %5; selection-color: %2; }")
+        .arg(scope, cssColor(p.surface()), cssColor(edge), cssColor(p.text()), cssColor(p.accent()));
+}
+
+} // namespace
+
 QString PanelComboBox::panelComboBoxRules(const PanelPalette &p)
 {
     return QStringLiteral("QComboBox::drop-down { border: none; width: %1px; background: transparent; }"
-                          " QComboBox::down-arrow { image: none; width: 0; height: 0; border: none; }"
-                          " QComboBox QFrame { background: %2; border: 1px solid %3; }"
-                          " QComboBox QAbstractItemView { background: %2; color: %4; border: none; outline: 0;"
-                          " selection-background-color: %5; selection-color: %4; }")
-        .arg(chevronBox)
-        .arg(cssColor(p.surface()), cssColor(p.border()), cssColor(p.text()), cssColor(p.hover()));
+                          " QComboBox::down-arrow { image: none; width: 0; height: 0; border: none; }")
+               .arg(chevronBox)
+           + u' ' + listRules(p, QStringLiteral("QComboBox "));
 }
 
 void PanelComboBox::showPopup()
 {
+    // The list's own sheet outweighs whatever the page's sheets say about lists of drop-downs.
+    if (QWidget *frame = view() ? view()->parentWidget() : nullptr) {
+        const QString sheet = listRules(palette_, QString());
+        if (frame->styleSheet() != sheet)
+            frame->setStyleSheet(sheet);
+    }
+    // Under a style sheet the rows are drawn as items of the drop-down itself, by its rules: its own
+    // sheet (after what the caller put there) holds the current row's, so no page's sheet outweighs it.
+    const QString rows = QStringLiteral(" QComboBox::item:selected { background: %1; color: %2; }")
+                             .arg(cssColor(palette_.accent()), cssColor(palette_.surface()));
+    QString own = styleSheet();
+    if (!rowsRule_.isEmpty() && own.endsWith(rowsRule_))
+        own.chop(rowsRule_.size());
+    rowsRule_ = rows;
+    if (styleSheet() != own + rows)
+        setStyleSheet(own + rows);
     QComboBox::showPopup();
     if (QWidget *frame = view() ? view()->window() : nullptr; frame && frame != window()) {
         QPalette colours = frame->palette();

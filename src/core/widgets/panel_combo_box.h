@@ -28,6 +28,7 @@ protected:
 
 private:
     PanelPalette palette_;
+    QString rowsRule_; // the current row's rule, last added to the drop-down's own sheet
 };
 
 } // namespace velnora

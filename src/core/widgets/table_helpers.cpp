@@ -1,5 +1,7 @@
 #include "core/widgets/table_helpers.h"
 
+#include "core/theme/panel_style.h"
+
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -148,9 +150,9 @@ QWidget *tableDragHandle(const QColor &color, QWidget *parent)
     return new DragHandle(color, parent);
 }
 
-QString tablePrimaryActionButtonStyle()
+QString tablePrimaryActionButtonStyle(const PanelPalette &palette)
 {
-    return actionButtonStyle("#111314", "#ffffff", "none");
+    return actionButtonStyle("#111314", "#ffffff", darkFillBorder(palette).toLatin1().constData());
 }
 
 QString tableSecondaryActionButtonStyle()
@@ -158,9 +160,9 @@ QString tableSecondaryActionButtonStyle()
     return actionButtonStyle("#ffffff", "#111314", "1px solid #111314");
 }
 
-void applyTablePrimaryActionButtonStyle(QPushButton *button)
+void applyTablePrimaryActionButtonStyle(QPushButton *button, const PanelPalette &palette)
 {
-    button->setStyleSheet(tablePrimaryActionButtonStyle());
+    button->setStyleSheet(tablePrimaryActionButtonStyle(palette));
     button->setFixedHeight(42);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/panel_palette.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -46,10 +48,11 @@ QWidget *rightAlignedTableCell(QWidget *content, QWidget *parent = nullptr);
 // The drag handle of reorder lists: a 22x18 box with three bars (20 long, 1.5 thick, radius 2).
 QWidget *tableDragHandle(const QColor &color, QWidget *parent = nullptr);
 
-// Style sheets of table action buttons; the apply functions also fix the height at 42.
-QString tablePrimaryActionButtonStyle();
+// Style sheets of table action buttons; the apply functions also fix the height at 42. The primary
+// (dark) one takes a light rim on a dark palette, so it stands out from the dark card.
+QString tablePrimaryActionButtonStyle(const PanelPalette &palette);
 QString tableSecondaryActionButtonStyle();
-void applyTablePrimaryActionButtonStyle(QPushButton *button);
+void applyTablePrimaryActionButtonStyle(QPushButton *button, const PanelPalette &palette);
 void applyTableSecondaryActionButtonStyle(QPushButton *button);
 
 } // namespace velnora

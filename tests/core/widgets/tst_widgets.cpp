@@ -1,14 +1,18 @@
+#include "core/theme/app_theme.h"
 #include "core/widgets/bottom_navigation_bar.h"
 #include "core/widgets/busy_control.h"
 #include "core/widgets/dialog_style.h"
 #include "core/widgets/drawer.h"
 #include "core/widgets/modal_overlay.h"
+#include "core/widgets/panel_combo_box.h"
 #include "core/widgets/progress_line.h"
 #include "core/widgets/snack_bar.h"
+#include "pixel_colours.h"
 #include "pixel_counts.h"
 #include "screenshot.h"
 #include "test_main.h"
 
+#include <QAbstractItemView>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -399,6 +403,75 @@ private slots:
         // The card behind shows through a button without a fill. Beside the text, clear of the corners.
         const QImage shot = card.grab(button->geometry()).toImage();
         QCOMPARE(shot.pixelColor(24, shot.height() / 2), expected);
+    }
+
+    // An open drop-down list has an edge that stands out from the card under it, and its current
+    // row stands out from the other rows, in both themes, also under a page sheet of its own for lists.
+    void openDropDownShowsItsEdgeAndCurrentRow_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("pageListRule");
+        QTest::addColumn<bool>("ownSheet"); // the box styled by a sheet of its own, as the dialogs' fields are
+        QTest::newRow("light") << false << false << false;
+        QTest::newRow("dark") << true << false << false;
+        QTest::newRow("light, the page's list rule") << false << true << false;
+        QTest::newRow("dark, the page's list rule") << true << true << false;
+        QTest::newRow("light, a sheet of its own") << false << false << true;
+        QTest::newRow("dark, a sheet of its own") << true << false << true;
+    }
+    void openDropDownShowsItsEdgeAndCurrentRow()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, pageListRule);
+        QFETCH(bool, ownSheet);
+        // Under the application's sheet, as in the panel (its rows are drawn by the sheet's rules).
+        const QString applicationSheet = qApp->styleSheet();
+        const auto restore = qScopeGuard([&] { qApp->setStyleSheet(applicationSheet); });
+        qApp->setStyleSheet(AppTheme::light().styleSheet());
+        const PanelPalette palette(dark);
+        QFrame card;
+        card.setObjectName(u"testCard"_s);
+        QString sheet = u"QFrame#testCard { background: %1; }"_s.arg(palette.surface().name())
+                        + PanelComboBox::panelComboBoxRules(palette);
+        if (pageListRule) // as the dialogs' field rules have it
+            sheet += u" QComboBox QAbstractItemView { background: %1; selection-background-color: %2; }"_s.arg(
+                palette.surface().name(), palette.hover().name());
+        card.setStyleSheet(sheet);
+        card.resize(360, 320);
+        auto *combo = new PanelComboBox(palette, &card);
+        combo->addItems({u"Aktif"_s, u"Pasif"_s, u"Taslak"_s});
+        combo->setCurrentIndex(1);
+        combo->setGeometry(40, 40, 240, 44);
+        if (ownSheet)
+            combo->setStyleSheet(u"QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 0 12px; }"_s.arg(
+                palette.surface().name(), palette.text().name(), palette.border().name()));
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        combo->showPopup();
+        QWidget *list = combo->view()->window();
+        QVERIFY(list != &card);
+        QTRY_VERIFY(list->isVisible());
+        const QImage shown = test::grabAsShown(*list).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!shown.isNull());
+        QVERIFY(!test::saveImage(shown, u"drop_down_list_"_s + (dark ? u"dark"_s : u"light"_s)
+                                            + (pageListRule ? u"_page_rule"_s : QString())
+                                            + (ownSheet ? u"_own_sheet"_s : QString())).isEmpty());
+
+        const QColor edge = shown.pixelColor(0, shown.height() / 2);
+        QVERIFY2(test::contrastRatio(edge, palette.surface()) >= 3.0,
+                 qPrintable(u"edge %1 on %2"_s.arg(edge.name(), palette.surface().name())));
+        auto rowGround = [&](int row) {
+            QAbstractItemView *view = combo->view();
+            const QRect rect = view->visualRect(view->model()->index(row, 0));
+            const QRect inList(view->viewport()->mapTo(list, rect.topLeft()), rect.size());
+            return test::groundColour(shown, inList.adjusted(2, 2, -2, -2));
+        };
+        QCOMPARE(combo->view()->currentIndex().row(), 1);
+        const QColor current = rowGround(1);
+        const QColor other = rowGround(2);
+        QVERIFY2(test::contrastRatio(current, other) >= 3.0,
+                 qPrintable(u"current row %1, another %2"_s.arg(current.name(), other.name())));
+        combo->hidePopup();
     }
 
     // A dialog card never runs past its window: a card of a fixed width (or a minimum one) wider

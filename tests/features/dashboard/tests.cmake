@@ -11,3 +11,6 @@ set_tests_properties(tst_dashboard_update PROPERTIES RESOURCE_LOCK velnora_secre
 velnora_add_test(tst_dashboard_page tst_dashboard_page.cpp LIBS velnora_standin)
 # Signs in with the session's one "VELNORA.ApiToken" credential.
 set_tests_properties(tst_dashboard_page PROPERTIES RESOURCE_LOCK velnora_secret_service)
+velnora_add_test(tst_dark_mode tst_dark_mode.cpp LIBS velnora_standin)
+# Signs in with the session's one "VELNORA.ApiToken" credential.
+set_tests_properties(tst_dark_mode PROPERTIES RESOURCE_LOCK velnora_secret_service)

@@ -182,11 +182,12 @@ void ChangePasswordPage::applyPalette()
                   u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 7px;"
                   u" padding: 0 10px; font-size: 14px; lineedit-password-character: 8226; }"
                   u"QLineEdit:focus { border: 1.4px solid %4; }"
-                  u"#savePasswordButton { background: #111314; color: white; border: none; border-radius: 7px;"
+                  u"#savePasswordButton { background: #111314; color: white; border: %5; border-radius: 7px;"
                   u" padding: 0 24px; font-size: 14px; font-weight: 600; }"
                   u"#savePasswordButton:hover { background: #2D3436; }"
                   u"#savePasswordButton:disabled { background: #4B5254; }"_s.arg(
-                      cssColor(p.surface()), cssColor(p.text()), cssColor(p.border()), cssColor(QColor(focusBlue))));
+                      cssColor(p.surface()), cssColor(p.text()), cssColor(p.border()), cssColor(QColor(focusBlue)),
+                      darkFillBorder(p)));
     for (PasswordField &field : fields_) {
         setLabelStyle(*field.label, panelFont(13, QFont::Medium), p.text());
         QPalette inputPalette = field.input->palette();

@@ -51,12 +51,13 @@ void styleCard(QFrame &card, const QString &name, int width, const PanelPalette 
     card.setStyleSheet(u"QFrame#%1 { background: %2; border-radius: 18px; }"
                        u"QLabel { background: transparent; }"
                        u"QPushButton { font-size: 14px; font-weight: 600; border-radius: 10px; padding: 0 18px; }"
-                       u"QPushButton[role=\"confirm\"] { background: %3; color: white; border: none; }"
+                       u"QPushButton[role=\"confirm\"] { background: %3; color: white; border: %8; }"
                        u"QPushButton[role=\"confirm\"]:hover { background: %4; }"
                        u"QPushButton[role=\"decline\"] { background: transparent; color: %5; border: 1px solid %6; }"
                        u"QPushButton[role=\"decline\"]:hover { background: %7; }"_s.arg(
                            name, cssColor(palette.surface()), cssColor(accent()), cssColor(accent().darker(120)),
-                           cssColor(titleColor(palette)), cssColor(palette.border()), cssColor(palette.hover())));
+                           cssColor(titleColor(palette)), cssColor(controlEdge(palette)), cssColor(palette.hover()),
+                           darkFillBorder(palette)));
     applyDialogCardShadow(&card);
 }
 

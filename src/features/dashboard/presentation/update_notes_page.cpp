@@ -46,7 +46,7 @@ QString outlinedButtonStyleSheet(const PanelPalette &p)
            u" padding: 0 16px 0 12px; }"
            u"QPushButton:hover { background: %3; }"
            u"QPushButton:pressed { background: %3; border-color: %4; }"
-           u"QPushButton:disabled { color: %5; border-color: %2; }"_s.arg(cssColor(p.text()), cssColor(p.border()),
+           u"QPushButton:disabled { color: %5; border-color: %2; }"_s.arg(cssColor(p.text()), cssColor(controlEdge(p)),
                                                                           cssColor(p.hover()), cssColor(p.mutedText()),
                                                                           cssColor(p.hint()));
 }

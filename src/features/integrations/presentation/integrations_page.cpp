@@ -125,7 +125,7 @@ IntegrationsPage::IntegrationsPage(const PanelPalette &palette, IntegrationsCont
     add_->setObjectName(u"addIntegrationButton"_s);
     add_->setCursor(Qt::PointingHandCursor);
     add_->setIcon(IconFont::materialIcon(addSymbol, Qt::white));
-    applyTablePrimaryActionButtonStyle(add_);
+    applyTablePrimaryActionButtonStyle(add_, palette_);
     connect(add_, &QPushButton::clicked, this, [this] { fireAndForget(showEditor(std::nullopt), "integration editor"); });
     top->addWidget(add_);
     column->addLayout(top);
@@ -309,7 +309,7 @@ QWidget *IntegrationsPage::card(const IntegrationItem &item, bool wide)
                             u" font-size: 14px; font-weight: 600; }"_s.arg(
                                 cssColor(QColor::fromRgba(item.isPending ? pendingYellow : dark)),
                                 item.isPending ? u"#111314"_s : u"#ffffff"_s,
-                                p.isDark() && !item.isPending ? u"1px solid "_s + cssColor(p.border()) : u"none"_s));
+                                item.isPending ? u"none"_s : darkFillBorder(p)));
     // The actions start after the click has been handled: the rebuild they cause replaces the cards.
     connect(settings, &QPushButton::clicked, this, [this, item] {
         QTimer::singleShot(0, this, [this, item] { fireAndForget(showEditor(item), "integration editor"); });
@@ -322,7 +322,7 @@ QWidget *IntegrationsPage::card(const IntegrationItem &item, bool wide)
         test->setMinimumSize(155, 42);
         test->setStyleSheet(u"QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 9px;"
                             u" padding: 0 18px; font-size: 14px; font-weight: 600; }"
-                            u"QPushButton:hover { background: %3; }"_s.arg(cssColor(p.text()), cssColor(p.border()),
+                            u"QPushButton:hover { background: %3; }"_s.arg(cssColor(p.text()), cssColor(controlEdge(p)),
                                                                           cssColor(p.hover())));
         connect(test, &QPushButton::clicked, this, [this, item] {
             QTimer::singleShot(0, this, [this, item] { fireAndForget(testConnection(item), "integration test"); });
@@ -342,8 +342,10 @@ QWidget *IntegrationsPage::card(const IntegrationItem &item, bool wide)
     remove->setFixedSize(42, 42);
     remove->setIcon(IconFont::materialIcon(deleteSymbol, QColor::fromRgba(red)));
     remove->setIconSize(QSize(20, 20));
-    remove->setStyleSheet(u"QPushButton { background: %1; border: none; border-radius: 9px; }"_s.arg(
-        cssColor(withAlpha(QColor::fromRgba(red), p.isDark() ? 0.22 : 0.1))));
+    // On the dark palette the faint red ground takes a red edge, so the button keeps its shape.
+    remove->setStyleSheet(u"QPushButton { background: %1; border: %2; border-radius: 9px; }"_s.arg(
+        cssColor(withAlpha(QColor::fromRgba(red), p.isDark() ? 0.22 : 0.1)),
+        p.isDark() ? u"1px solid "_s + cssColor(QColor::fromRgba(red)) : u"none"_s));
     connect(remove, &QPushButton::clicked, this, [this, item] {
         QTimer::singleShot(0, this, [this, item] { fireAndForget(deleteItem(item), "integration delete"); });
     });

@@ -498,14 +498,14 @@ QWidget *ActiveOrdersPage::buildDetail(const OrderPreview &order)
     const bool busy = controller_ && controller_->isBusy(order.id);
     if (order.canReject) {
         QPushButton *rejectButton = actionButton(u"Siparişi Reddet"_s, cancelSymbol, Qt::transparent, text,
-                                                 palette_.border(), u"activeOrderRejectAction"_s, detail);
+                                                 controlEdge(palette_), u"activeOrderRejectAction"_s, detail);
         BusyControl::setEnabled(rejectButton, !busy);
         connect(rejectButton, &QPushButton::clicked, this,
                 [this, order] { fireAndForget(reject(order), "active order rejection"); });
         actions->addWidget(rejectButton);
     }
     QPushButton *printButton = actionButton(order.isPrinted ? u"Tekrar Fiş Yazdır"_s : u"Fiş Yazdır"_s, printSymbol,
-                                            Qt::transparent, text, palette_.border(), u"activeOrderPrintAction"_s,
+                                            Qt::transparent, text, controlEdge(palette_), u"activeOrderPrintAction"_s,
                                             detail);
     BusyControl::setEnabled(printButton, !printer_.printing());
     connect(printButton, &QPushButton::clicked, this, [this, order] { fireAndForget(print(order), "order print"); });
@@ -515,7 +515,8 @@ QWidget *ActiveOrdersPage::buildDetail(const OrderPreview &order)
         const QColor fill = QColor::fromRgba(waiting ? orderui::dark : green);
         QPushButton *statusButton =
             actionButton(busy ? u"Güncelleniyor..."_s : waiting ? u"Siparişi Kabul Et"_s : u"Hazırlandı"_s, 0, fill,
-                         Qt::white, fill, u"activeOrderStatusAction"_s, detail);
+                         Qt::white, waiting && palette_.isDark() ? controlEdge(palette_) : fill,
+                         u"activeOrderStatusAction"_s, detail);
         BusyControl::setEnabled(statusButton, !busy);
         connect(statusButton, &QPushButton::clicked, this,
                 [this, order] { fireAndForget(changeStatus(order), "order status change"); });

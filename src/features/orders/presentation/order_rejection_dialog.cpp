@@ -74,14 +74,15 @@ OrderRejectionCard::OrderRejectionCard(RejectionOptionsLoader loadOptions, Order
         u" padding: 6px 10px; font-size: 14px; }"
         u"QComboBox:disabled, QPlainTextEdit:disabled { color: %5; }"
         u"QPushButton { font-size: 14px; font-weight: 600; border-radius: 8px; padding: 0 16px; min-height: 40px; }"
-        u"QPushButton#cancelOrderRejection { background: transparent; color: %3; border: 1px solid %4; }"
+        u"QPushButton#cancelOrderRejection { background: transparent; color: %3; border: 1px solid %9; }"
         u"QPushButton#cancelOrderRejection:disabled { color: %5; }"
         u"QPushButton#confirmOrderRejection { background: %6; color: white; border: none; }"
         u"QPushButton#confirmOrderRejection:disabled { background: %7; color: rgba(255,255,255,0.75); }"
         u"QPushButton#retryRejectionOptions { background: transparent; color: %8; border: none; min-height: 30px; }"_s
             .arg(cssColor(palette.surface()), cssColor(palette.background()), cssColor(text), cssColor(palette.border()),
                  cssColor(muted), cssColor(QColor::fromRgba(rejectRed)),
-                 cssColor(QColor::fromRgba(rejectRed).lighter(150)), cssColor(palette.accent()))
+                 cssColor(QColor::fromRgba(rejectRed).lighter(150)), cssColor(palette.accent()),
+                 cssColor(controlEdge(palette)))
         + PanelComboBox::panelComboBoxRules(palette));
     applyDialogCardShadow(this);
 

@@ -97,7 +97,7 @@ OrderSettingsCard::OrderSettingsCard(const PanelPalette &palette, OrderAutomatio
         u"QPushButton#testOrderNotificationButton { background: transparent; color: %4; border: none;"
         u" min-height: 34px; padding: 0 6px; }"
         u"QPushButton#testOrderNotificationButton:disabled { color: %5; }"
-        u"QPushButton#openPrinterSettingsButton { background: transparent; color: %6; border: 1px solid %3; }"
+        u"QPushButton#openPrinterSettingsButton { background: transparent; color: %6; border: 1px solid %10; }"
         u"QPushButton#saveOrderSettingsButton { background: %7; color: %8; border: none; }"
         u"QPushButton#saveOrderSettingsButton:disabled { background: %9; color: %5; }"
         u"QSlider::groove:horizontal { height: 4px; background: %3; border-radius: 2px; }"
@@ -105,7 +105,8 @@ OrderSettingsCard::OrderSettingsCard(const PanelPalette &palette, OrderAutomatio
         u"QSlider::handle:horizontal { background: %4; width: 18px; height: 18px; margin: -7px 0; border-radius: 9px; }"_s
             .arg(cssColor(cardColor), cssColor(dark ? palette.surface() : palette.background()), cssColor(border),
                  cssColor(palette.accent()), cssColor(withAlpha(muted, 0.6)), cssColor(text), cssColor(filled),
-                 cssColor(filledText), cssColor(border)));
+                 cssColor(filledText), cssColor(border))
+            .arg(cssColor(controlEdge(palette))));
     applyDialogCardShadow(this);
 
     auto *layout = new QVBoxLayout(this);

@@ -283,7 +283,7 @@ void PastOrdersPage::restyle()
         u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 17px; padding: 0 16px;"
         u" font-size: 13px; font-weight: 600; }"
         u"QPushButton:checked { background: %4; color: white; border-color: %4; }"_s.arg(
-            cssColor(palette_.surface()), cssColor(palette_.text()), cssColor(palette_.border()),
+            cssColor(palette_.surface()), cssColor(palette_.text()), cssColor(controlEdge(palette_)),
             cssColor(QColor::fromRgba(0xFFE03131))));
     // Disabled: faded text and border on the dark palette as on the light one.
     QColor disabledText = palette_.isDark() ? QColor::fromRgba(0xFF6B7275) : palette_.hint();
@@ -502,7 +502,7 @@ ModalOverlay *PastOrdersPage::openDetail(qint64 orderId)
     // The overlay comes once the card is complete; the buttons reach it through `holder`.
     auto holder = std::make_shared<QPointer<ModalOverlay>>();
     if (order.canReject) {
-        QPushButton *reject = actionButton(u"Siparişi Reddet"_s, cancelSymbol, Qt::transparent, p.text(), p.border(),
+        QPushButton *reject = actionButton(u"Siparişi Reddet"_s, cancelSymbol, Qt::transparent, p.text(), controlEdge(p),
                                            u"pastOrderRejectAction"_s, card);
         reject->setStyleSheet(reject->styleSheet() + tableSecondaryActionButtonStyle());
         connect(reject, &QPushButton::clicked, this, [this, holder, order] {
@@ -512,7 +512,7 @@ ModalOverlay *PastOrdersPage::openDetail(qint64 orderId)
         });
         outer->addWidget(reject);
     }
-    QPushButton *close = actionButton(u"Kapat"_s, 0, Qt::transparent, p.text(), p.border(), u"pastOrderCloseAction"_s,
+    QPushButton *close = actionButton(u"Kapat"_s, 0, Qt::transparent, p.text(), controlEdge(p), u"pastOrderCloseAction"_s,
                                       card);
     connect(close, &QPushButton::clicked, this, [holder] {
         if (*holder)

@@ -248,7 +248,7 @@ void ReturnsPage::restyle()
             u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 17px; padding: 0 16px;"
             u" font-size: 13px; font-weight: 600; }"
             u"QPushButton:checked { background: %4; color: %5; border-color: %4; }"_s.arg(
-                cssColor(palette_.surface()), cssColor(palette_.text()), cssColor(palette_.border()),
+                cssColor(palette_.surface()), cssColor(palette_.text()), cssColor(controlEdge(palette_)),
                 cssColor(palette_.accent()), palette_.isDark() ? u"#111314"_s : u"#ffffff"_s));
     }
 }

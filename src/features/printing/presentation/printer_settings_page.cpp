@@ -352,7 +352,7 @@ void PrinterSettingsPage::applyPalette()
     const QString buttonStyle =
         u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 7px; padding: 6px 12px; }"
         u"QPushButton:hover { border-color: %4; } QPushButton:disabled { color: %5; }"_s.arg(
-            palette_.hover().name(), palette_.text().name(), palette_.border().name(), palette_.mutedText().name(),
+            palette_.hover().name(), palette_.text().name(), controlEdge(palette_).name(), palette_.mutedText().name(),
             disabledText.name(QColor::HexArgb));
     refreshButton_->setStyleSheet(buttonStyle);
     refreshButton_->setGlyph(refreshIcon, palette_.text());

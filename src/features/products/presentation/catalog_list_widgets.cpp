@@ -142,7 +142,7 @@ QPushButton *catalogHeaderButton(const QString &objectName, const QString &text,
     button->setAutoDefault(false);
     button->setProperty("filled", filled);
     if (filled)
-        applyTablePrimaryActionButtonStyle(button);
+        applyTablePrimaryActionButtonStyle(button, PanelPalette(false)); // until the page hands its palette
     else
         applyTableSecondaryActionButtonStyle(button);
     if (symbol) {
@@ -155,11 +155,8 @@ QPushButton *catalogHeaderButton(const QString &objectName, const QString &text,
 void setCatalogHeaderButtonPalette(QPushButton *button, const PanelPalette &palette)
 {
     const bool filled = button->property("filled").toBool();
-    QString style = filled ? tablePrimaryActionButtonStyle() : tableSecondaryActionButtonStyle();
     // The filled button keeps its colours; on a dark page a light edge keeps it apart.
-    if (filled && palette.isDark())
-        style += u" QPushButton { border: 1px solid #5A6062; }"_s;
-    button->setStyleSheet(style);
+    button->setStyleSheet(filled ? tablePrimaryActionButtonStyle(palette) : tableSecondaryActionButtonStyle());
 }
 
 // --- error line ---------------------------------------------------------------------------
@@ -362,7 +359,7 @@ QPushButton *CatalogDialogCard::addAction(const QString &objectName, const QStri
     } else {
         button->setStyleSheet(u"QPushButton { background: transparent; color: %1; border: 1px solid %2; %3 }"
                               u"QPushButton:hover { background: %4; }"_s.arg(
-                                  cssColor(palette_.text()), cssColor(palette_.border()), shape,
+                                  cssColor(palette_.text()), cssColor(controlEdge(palette_)), shape,
                                   cssColor(palette_.hover())));
     }
     actions_->addWidget(button);

@@ -240,7 +240,7 @@ void StoreManagementPage::applyStyle()
     setLabelStyle(*footerLabel_, panelFont(13, QFont::Normal), p.mutedText());
     const QString pager = u"QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 8px;"
                           u" padding: 0 14px; min-height: 34px; font-size: 13px; }"
-                          u"QPushButton:disabled { color: %3; }"_s.arg(cssColor(p.text()), cssColor(p.border()),
+                          u"QPushButton:disabled { color: %3; }"_s.arg(cssColor(p.text()), cssColor(controlEdge(p)),
                                                                        cssColor(withAlpha(p.text(), 0.35)));
     previous_->setStyleSheet(pager);
     next_->setStyleSheet(pager);

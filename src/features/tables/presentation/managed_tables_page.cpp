@@ -59,13 +59,11 @@ QString fieldStyle(const PanelPalette &palette)
                cssColor(palette.isDark() ? QColor(Qt::white) : QColor::fromRgba(0xFF111314)));
 }
 
-void stylePrimary(QPushButton &button, const PanelPalette &palette);
-
 void styleDialogCard(QFrame &card, const PanelPalette &palette)
 {
     card.setStyleSheet(panelCardStyleSheet(card.objectName(), palette, 12) + fieldStyle(palette));
     if (auto *save = card.findChild<QPushButton *>(u"saveTableButton"_s))
-        stylePrimary(*save, palette);
+        applyTablePrimaryActionButtonStyle(save, palette);
     for (QLabel *label : card.findChildren<QLabel *>()) {
         const bool title = label->objectName() == u"tableDialogTitle";
         setLabelStyle(*label, panelFont(title ? 18 : 13, title ? QFont::DemiBold : QFont::Medium),
@@ -108,12 +106,6 @@ QPushButton *dangerButton(const QString &text, QWidget *parent)
     return button;
 }
 
-// The filled button style; on a dark palette it gets an outline, so it stands out of the dark card.
-void stylePrimary(QPushButton &button, const PanelPalette &palette)
-{
-    button.setStyleSheet(tablePrimaryActionButtonStyle()
-                         + (palette.isDark() ? u" QPushButton { border: 1px solid #5A6062; }"_s : QString()));
-}
 
 void paintStateBadge(QPainter &painter, const DataTableCell &cell)
 {
@@ -201,7 +193,7 @@ ManagedTablesPage::ManagedTablesPage(const PanelPalette &palette, std::function<
     applyTableSecondaryActionButtonStyle(ordering_);
     add_ = new QPushButton(u"Masa Ekle"_s, this);
     add_->setObjectName(u"addTableButton"_s);
-    applyTablePrimaryActionButtonStyle(add_);
+    applyTablePrimaryActionButtonStyle(add_, palette_);
     for (QPushButton *button : {floor_, ordering_, add_}) {
         button->setCursor(Qt::PointingHandCursor);
         actions->addWidget(button);
@@ -357,8 +349,7 @@ QWidget *ManagedTablesPage::rowActions(const ManagedTable &table, QWidget *paren
     ticket->setObjectName(u"managedTableTicket-"_s + table.name);
     ticket->setCursor(Qt::PointingHandCursor);
     ticket->setStyleSheet(u"QPushButton { background: #111314; color: white; border: %1; border-radius: 7px;"
-                          u" padding: 0 14px; min-height: 34px; max-height: 34px; }"_s.arg(
-                              palette_.isDark() ? u"1px solid #5A6062"_s : u"none"_s));
+                          u" padding: 0 14px; min-height: 34px; max-height: 34px; }"_s.arg(darkFillBorder(palette_)));
     row->addWidget(ticket);
     auto *edit = new QToolButton(actions);
     edit->setObjectName(u"managedTableEdit-"_s + table.name);
@@ -422,7 +413,7 @@ QCoro::Task<void> ManagedTablesPage::showTableForm(std::optional<ManagedTable> t
     applyTableSecondaryActionButtonStyle(cancel);
     auto *save = new QPushButton(u"Kaydet"_s, card);
     save->setObjectName(u"saveTableButton"_s);
-    applyTablePrimaryActionButtonStyle(save);
+    applyTablePrimaryActionButtonStyle(save, palette_);
     buttons->addWidget(cancel);
     buttons->addWidget(save);
     styleDialogCard(*card, palette_);
@@ -564,7 +555,7 @@ void ManagedTablesPage::applyPalette()
     setLabelStyle(*footer_, panelFont(13), p.mutedText());
     setLabelStyle(*errorText_, panelFont(13, QFont::Medium), occupiedRed);
     progress_->setColors(p.isDark() ? QColor(Qt::white) : QColor::fromRgba(0xFF111314), p.border());
-    stylePrimary(*add_, p);
+    applyTablePrimaryActionButtonStyle(add_, p);
     table_->setPanelPalette(p);
     if (openDialog_)
         styleDialogCard(*openDialog_, p);

@@ -99,12 +99,12 @@ void styleDetail(QFrame &card, const PanelPalette &p)
         u"QFrame#pastTicketItemsHeader { background: %3; border: none; border-radius: 6px; }"
         u"QWidget#pastTicketDetailContent { background: transparent; }"
         u"QScrollArea { background: transparent; border: none; }"
-        u"QPushButton#pastTicketDetailClose { background: transparent; color: %4; border: 1px solid %2;"
+        u"QPushButton#pastTicketDetailClose { background: transparent; color: %4; border: 1px solid %7;"
         u" border-radius: 8px; padding: 0 16px; font-size: 14px; font-weight: 600; }"
         u"QPushButton#printReceiptButton { background: %5; color: %6; border: 1px solid %5; border-radius: 8px;"
         u" padding: 0 16px; font-size: 14px; font-weight: 600; }"_s.arg(
             cssColor(p.surface()), cssColor(p.border()), cssColor(p.hover()), cssColor(p.text()),
-            cssColor(filledBackground(p)), cssColor(filledInk(p)))
+            cssColor(filledBackground(p)), cssColor(filledInk(p)), cssColor(controlEdge(p)))
         + panelScrollBarStyleSheet(p));
     for (QLabel *label : card.findChildren<QLabel *>()) {
         const QVariant tone = label->property("tone");

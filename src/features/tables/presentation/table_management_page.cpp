@@ -352,7 +352,7 @@ QWidget *TableManagementPage::loadError(const QString &message)
     layout->addSpacing(12);
     auto *retry = new QPushButton(u"Tekrar Dene"_s);
     retry->setObjectName(u"tableLoadRetryButton"_s);
-    applyTablePrimaryActionButtonStyle(retry);
+    applyTablePrimaryActionButtonStyle(retry, palette_);
     retry->setCursor(Qt::PointingHandCursor);
     QPointer<TablesController> controller = controller_;
     connect(retry, &QPushButton::clicked, this, [controller] {
@@ -391,7 +391,7 @@ QWidget *TableManagementPage::content(const QList<TablePreview> &tables)
     row->addStretch(1);
     auto *manage = new QPushButton(u"Masaları Yönet"_s);
     manage->setObjectName(u"manageTablesButton"_s);
-    applyTablePrimaryActionButtonStyle(manage);
+    applyTablePrimaryActionButtonStyle(manage, palette_);
     auto *products = new QPushButton(u"Ürünleri Yönet"_s);
     products->setObjectName(u"manageProductsButton"_s);
     applyTableSecondaryActionButtonStyle(products);
@@ -491,6 +491,10 @@ void TableManagementPage::setPanelPalette(const PanelPalette &palette)
         setLabelStyle(*empty, panelFont(15, QFont::Medium), palette.mutedText());
     for (Spinner *spinner : findChildren<Spinner *>())
         spinner->setColor(palette.text());
+    for (const QString &name : {u"tableLoadRetryButton"_s, u"manageTablesButton"_s}) {
+        for (QPushButton *button : findChildren<QPushButton *>(name))
+            applyTablePrimaryActionButtonStyle(button, palette_);
+    }
 }
 
 } // namespace velnora

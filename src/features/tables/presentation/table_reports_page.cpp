@@ -605,7 +605,7 @@ QString chipStyle(const PanelPalette &p)
     return u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 17px; padding: 0 16px;"
            u" font-size: 13px; font-weight: 600; min-height: 34px; max-height: 34px; }"
            u" QPushButton:checked { background: %4; color: %5; border-color: %4; }"_s.arg(
-               cssColor(p.surface()), cssColor(p.text()), cssColor(p.border()), cssColor(p.accent()),
+               cssColor(p.surface()), cssColor(p.text()), cssColor(controlEdge(p)), cssColor(p.accent()),
                p.isDark() ? u"#111314"_s : u"#ffffff"_s);
 }
 

@@ -5,6 +5,7 @@
 #include "core/theme/panel_style.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/modal_overlay.h"
+#include "core/widgets/panel_combo_box.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/table_helpers.h"
 #include "features/orders/data/orders_repository.h"
@@ -39,25 +40,6 @@ namespace {
 
 constexpr auto qrMessageDuration = std::chrono::milliseconds(4000);
 const char *const qrLoadingProperty = "velnoraTicketQrOrdersLoading";
-
-// A drop-down of the dialogs: the style sheet's box with a chevron of the icon font.
-class ChevronComboBox : public QComboBox {
-public:
-    ChevronComboBox(const PanelPalette &palette, QWidget *parent) : QComboBox(parent), colour_(palette.mutedText()) {}
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QComboBox::paintEvent(event);
-        QPainter painter(this);
-        painter.setPen(colour_);
-        painter.setFont(IconFont::font(IconStyle::solid, 12));
-        painter.drawText(QRect(width() - 30, 0, 20, height()), Qt::AlignCenter, IconFont::glyph(0xf078));
-    }
-
-private:
-    QColor colour_;
-};
 
 // A check box drawn in the palette's colours, so it reads on the dark card as on the light one.
 class TickBox : public QCheckBox {
@@ -116,12 +98,13 @@ QString fieldStyle(const PanelPalette &palette)
            u" QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 1.4px solid %5; }"
            u" QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"_s.arg(
                cssColor(palette.surface()), cssColor(palette.text()), cssColor(palette.border()),
-               cssColor(palette.hover()), focus);
+               cssColor(palette.hover()), focus)
+           + u' ' + PanelComboBox::panelComboBoxRules(palette);
 }
 
 void stylePrimary(QPushButton *button, const PanelPalette &palette)
 {
-    applyTablePrimaryActionButtonStyle(button);
+    applyTablePrimaryActionButtonStyle(button, palette);
     // On a dark card the filled button is the light one, like the chosen chip.
     if (palette.isDark())
         button->setStyleSheet(button->styleSheet()
@@ -139,7 +122,7 @@ void styleSecondary(QPushButton *button, const PanelPalette &palette)
     if (palette.isDark())
         button->setStyleSheet(button->styleSheet()
                               + u" QPushButton { background: transparent; color: %1; border: 1px solid %2; }"_s.arg(
-                                  palette.text().name(), palette.border().name()));
+                                  palette.text().name(), controlEdge(palette).name()));
 }
 
 QLabel *styledLabel(const QString &text, const QString &key, const QFont &font, const QColor &colour, QWidget *parent)
@@ -283,7 +266,7 @@ QCoro::Task<void> editItem(QPointer<QWidget> host, PanelPalette palette, TicketC
         layout->addSpacing(16);
         layout->addWidget(fieldCaption(u"Varyant"_s, palette, content));
         layout->addSpacing(6);
-        auto *variants = new ChevronComboBox(palette, content);
+        auto *variants = new PanelComboBox(palette, content);
         variants->setObjectName(u"variantField"_s);
         for (const TicketVariant &variant : product.variants)
             variants->addItem(ticketVariantLabel(variant), QVariant::fromValue(variant.id));
@@ -380,7 +363,7 @@ QString chipStyle(const PanelPalette &palette)
     return u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; padding: 0 14px;"
            u" min-height: 32px; max-height: 32px; font-size: 13px; }"
            u" QPushButton:checked { background: %4; color: %5; border-color: %4; }"_s.arg(
-               cssColor(palette.surface()), cssColor(palette.text()), cssColor(palette.border()), on, onText);
+               cssColor(palette.surface()), cssColor(palette.text()), cssColor(controlEdge(palette)), on, onText);
 }
 
 QCoro::Task<void> pay(QPointer<QWidget> host, PanelPalette palette, TicketController &controller,
@@ -644,7 +627,7 @@ QCoro::Task<void> moveTable(QPointer<QWidget> host, PanelPalette palette, Ticket
     QFrame *card = dialogCard(u"moveTableDialog"_s, fittedContentWidth(host, 372), u"Masayı Taşı"_s, palette, layout);
     layout->addWidget(fieldCaption(u"Hedef masa"_s, palette, card));
     layout->addSpacing(6);
-    auto *field = new ChevronComboBox(palette, card);
+    auto *field = new PanelComboBox(palette, card);
     field->setObjectName(u"moveTargetField"_s);
     for (const EmptyRestaurantTable &table : targets)
         field->addItem(table.name, QVariant::fromValue(table.id));

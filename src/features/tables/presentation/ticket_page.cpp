@@ -136,7 +136,7 @@ QString ticketPanelStyle(const PanelPalette &palette)
     const QString border = cssColor(palette.border());
     const QString text = cssColor(palette.text());
     const QString hover = cssColor(palette.hover());
-    const QString outline = cssColor(palette.isDark() ? QColor(0xFF5A6062) : QColor(0xFF111314));
+    const QString outline = cssColor(palette.isDark() ? controlEdge(palette) : QColor(0xFF111314));
     return panelCardStyleSheet(u"ticketPanel"_s, palette, 12)
            + u" #ticketPanelBody, #ticketLinesColumn, #ticketLines { background: transparent; }"
              u" #ticketLineDivider { background: %2; border: none; }"
@@ -148,7 +148,7 @@ QString ticketPanelStyle(const PanelPalette &palette)
              u" #paymentButton:disabled, #closeTicketButton:disabled { background: rgba(17, 19, 20, 0.30);"
              u" color: rgba(255, 255, 255, 0.5); }"
              u" #editTicketItemButton { font-size: 12px; padding: 0 10px; }"
-             u" #decreaseQuantityButton, #increaseQuantityButton { background: %1; border: 1px solid %2;"
+             u" #decreaseQuantityButton, #increaseQuantityButton { background: %1; border: 1px solid %8;"
              u" border-radius: 7px; }"
              u" #decreaseQuantityButton:hover, #increaseQuantityButton:hover { background: %4; }"
              u" #deleteTicketItemButton, #ticketOrderInfoButton { border: none; background: transparent;"
@@ -157,7 +157,7 @@ QString ticketPanelStyle(const PanelPalette &palette)
              u" #ticketItemPaid { background: rgba(18, 184, 134, 0.14); color: #12B886; border-radius: 12px;"
              u" padding: 3px 12px; font-size: 12px; font-weight: 600; }"_s.arg(
                  surface, border, text, hover, outline, cssColor(disabled),
-                 palette.isDark() ? u"1px solid #5A6062"_s : u"none"_s)
+                 darkFillBorder(palette), cssColor(controlEdge(palette)))
            + panelScrollBarStyleSheet(palette);
 }
 
@@ -179,7 +179,7 @@ QString outlinedButtonStyle(const PanelPalette &palette)
            u" QPushButton:hover { background: %4; }"
            u" QPushButton:disabled { color: %5; border-color: %5; }"_s.arg(
                cssColor(palette.surface()), cssColor(palette.text()),
-               cssColor(palette.isDark() ? QColor(0xFF5A6062) : QColor(0xFF111314)), cssColor(palette.hover()),
+               cssColor(palette.isDark() ? controlEdge(palette) : QColor(0xFF111314)), cssColor(palette.hover()),
                cssColor(disabled));
 }
 
@@ -447,7 +447,7 @@ public:
             u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; padding: 0 14px;"
             u" font-size: 13px; }"
             u" QPushButton:checked { background: %4; color: %5; border-color: %4; }"_s.arg(
-                cssColor(palette.surface()), cssColor(palette.text()), cssColor(palette.border()),
+                cssColor(palette.surface()), cssColor(palette.text()), cssColor(controlEdge(palette)),
                 cssColor(palette.isDark() ? QColor(Qt::white) : QColor(0xFF111314)),
                 cssColor(palette.isDark() ? QColor(0xFF111314) : QColor(Qt::white)));
         for (QPushButton *chip : chips_) {
@@ -943,8 +943,12 @@ void TicketPage::setProductsForm(bool compact, bool shrinkWrap)
     }
 
     if (shrinkWrap) {
-        if (gridScroll_->widget() == grid_)
+        // The scroll area made the grid fill its ground (in the application's light window colour);
+        // standing on the panel, it shows the page through.
+        if (gridScroll_->widget() == grid_) {
             gridScroll_->takeWidget();
+            grid_->setAutoFillBackground(false);
+        }
         gridScroll_->hide();
         productsLayout_->addWidget(grid_);
     } else {
