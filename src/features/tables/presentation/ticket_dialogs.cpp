@@ -5,6 +5,7 @@
 #include "core/theme/panel_style.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/modal_overlay.h"
+#include "core/widgets/panel_combo_box.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/table_helpers.h"
 #include "features/orders/data/orders_repository.h"
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionComboBox>
 
 #include <chrono>
 #include <memory>
@@ -43,12 +45,17 @@ const char *const qrLoadingProperty = "velnoraTicketQrOrdersLoading";
 // A drop-down of the dialogs: the style sheet's box with a chevron of the icon font.
 class ChevronComboBox : public QComboBox {
 public:
-    ChevronComboBox(const PanelPalette &palette, QWidget *parent) : QComboBox(parent), colour_(palette.mutedText()) {}
+    ChevronComboBox(const PanelPalette &palette, QWidget *parent) : QComboBox(parent), colour_(palette.mutedText())
+    {
+        sizeComboBoxByItsField(*this);
+    }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
-        QComboBox::paintEvent(event);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        paintComboBoxElided(*this, option);
         QPainter painter(this);
         painter.setPen(colour_);
         painter.setFont(IconFont::font(IconStyle::solid, 12));
