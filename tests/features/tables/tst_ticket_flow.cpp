@@ -365,6 +365,8 @@ private slots:
             QTest::addRow("%d, a line with a variant, an alarm ringing", width)
                 << width << u"İÇ-3"_s << qint64(104) << true;
             QTest::addRow("%d, a variant, options and a note", width) << width << u"İÇ-2"_s << qint64(0) << false;
+            QTest::addRow("%d, a variant, options and a note, an alarm ringing", width)
+                << width << u"İÇ-2"_s << qint64(0) << true;
         }
     }
     void theFirstLineShowsWholeWithItsControls()
