@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -616,6 +617,14 @@ private slots:
         const QRect anchor(box->mapToGlobal(QPoint(0, 0)), box->size());
         QVERIFY(popup.top() >= anchor.bottom());
         QVERIFY(popup.left() <= anchor.left() && popup.right() >= std::min(anchor.right(), (window & screen).right()));
+        if (atRightEdge) {
+            // For the eye: the page with the picker where it opens.
+            QImage page = grabAsShown(s.page);
+            QPainter painter(&page);
+            painter.drawImage(popup.topLeft() - window.topLeft(), shown);
+            painter.end();
+            saveImage(page, u"report_date_picker_over_page_"_s + tag);
+        }
         picker->close();
         QTRY_VERIFY(!s.calendar());
     }
