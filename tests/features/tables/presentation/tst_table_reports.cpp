@@ -584,6 +584,7 @@ private slots:
         auto *row = s.page.findChild<QScrollArea *>(u"reportFilterRow"_s);
         QVERIFY(row);
         QWidget *box = field->parentWidget();
+        QVERIFY(!grabAsShown(s.page).isNull()); // laid out as shown, its scroll bars included
         if (atRightEdge) {
             // Scrolled to its end once the row has settled; only the spinner's room (shown while
             // a read runs) after the field then.
