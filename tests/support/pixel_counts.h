@@ -17,6 +17,17 @@ inline QRect areaInWindow(const QWidget &widget, const QImage &windowImage)
     return QRect((logical.topLeft() * ratio), logical.size() * ratio);
 }
 
+// What the window shows of `widget`, in its window's coordinates: its rectangle clipped by
+// every parent's, so a part scrolled out of a viewport or cut by a parent is not counted.
+inline QRect visibleInWindow(const QWidget &widget)
+{
+    const QWidget *window = widget.window();
+    QRect shown(widget.mapTo(window, QPoint(0, 0)), widget.size());
+    for (const QWidget *parent = widget.parentWidget(); parent && parent != window; parent = parent->parentWidget())
+        shown &= QRect(parent->mapTo(window, QPoint(0, 0)), parent->size());
+    return shown;
+}
+
 // The pixels of `image` inside `area` whose channels are each within `tolerance` of `colour`.
 inline int pixelsNear(const QImage &image, const QRect &area, const QColor &colour, int tolerance = 24)
 {

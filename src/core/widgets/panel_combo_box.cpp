@@ -5,6 +5,10 @@
 
 #include <QAbstractItemView>
 #include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+#include <algorithm>
 
 namespace velnora {
 
@@ -13,9 +17,36 @@ constexpr char32_t chevronDown = 0xf078; // chevron-down (solid)
 constexpr int chevronBox = 30;           // the drop-down's width at the right end
 } // namespace
 
+void paintComboBoxElided(QComboBox &box, QStyleOptionComboBox option)
+{
+    QStylePainter painter(&box);
+    painter.setPen(box.palette().color(QPalette::Text));
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    if (box.currentIndex() < 0 && !box.placeholderText().isEmpty()) {
+        option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+        option.currentText = box.placeholderText();
+    }
+    if (!option.editable) {
+        const QRect field =
+            box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+        int room = field.width() - 2; // the styles inset the text by a pixel on each side
+        if (!option.currentIcon.isNull())
+            room -= option.iconSize.width() + 4;
+        option.currentText = box.fontMetrics().elidedText(option.currentText, Qt::ElideRight, std::max(0, room));
+    }
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+void sizeComboBoxByItsField(QComboBox &box)
+{
+    box.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box.setMinimumContentsLength(6);
+}
+
 PanelComboBox::PanelComboBox(const PanelPalette &palette, QWidget *parent) : QComboBox(parent), palette_(palette)
 {
     setCursor(Qt::PointingHandCursor);
+    sizeComboBoxByItsField(*this);
 }
 
 void PanelComboBox::setPanelPalette(const PanelPalette &palette)
@@ -78,9 +109,11 @@ void PanelComboBox::showPopup()
     }
 }
 
-void PanelComboBox::paintEvent(QPaintEvent *event)
+void PanelComboBox::paintEvent(QPaintEvent *)
 {
-    QComboBox::paintEvent(event);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    paintComboBoxElided(*this, option);
     QPainter painter(this);
     QColor colour = palette_.mutedText();
     if (!isEnabled())

@@ -4,7 +4,17 @@
 
 #include <QComboBox>
 
+class QStyleOptionComboBox;
+
 namespace velnora {
+
+// Paints `box` as QComboBox does, with its current text cut with an ellipsis where it does not
+// fit the text area. For a drop-down's paintEvent, with the option it has initialised.
+void paintComboBoxElided(QComboBox &box, QStyleOptionComboBox option);
+
+// Lets `box` take the width its layout gives it instead of asking for its longest item's, since
+// its text is cut with an ellipsis where it does not fit.
+void sizeComboBoxByItsField(QComboBox &box);
 
 // A drop-down of the panel: a chevron of the icon font in place of the toolkit's arrow, and its
 // open list in the palette's colours. The box itself is styled by the caller's style sheet, which

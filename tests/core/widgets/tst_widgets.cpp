@@ -3,10 +3,13 @@
 #include "core/widgets/busy_control.h"
 #include "core/widgets/dialog_style.h"
 #include "core/widgets/drawer.h"
+#include "core/theme/panel_style.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/panel_combo_box.h"
+#include "core/widgets/popup_placement.h"
 #include "core/widgets/progress_line.h"
 #include "core/widgets/snack_bar.h"
+#include "drawn_text.h"
 #include "pixel_colours.h"
 #include "pixel_counts.h"
 #include "screenshot.h"
@@ -17,11 +20,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
 
 using namespace velnora;
+using namespace velnora::test;
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
@@ -510,6 +515,130 @@ private slots:
         window.resize(500, 500);
         QTRY_COMPARE(card->width(), 500 - 48);
         overlay->finish(std::nullopt);
+    }
+
+    // A box wanted anywhere ends inside the bounds, moved no further than it takes; one larger
+    // than the bounds starts at their start.
+    void placeInsideKeepsTheBoxInside_data()
+    {
+        QTest::addColumn<QPoint>("preferred");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("placed");
+        const QSize box(300, 200);
+        QTest::newRow("inside") << QPoint(150, 120) << box << QPoint(150, 120);
+        QTest::newRow("past the right edge") << QPoint(1250, 120) << box << QPoint(1100, 120);
+        QTest::newRow("past the bottom") << QPoint(150, 750) << box << QPoint(150, 620);
+        QTest::newRow("past both") << QPoint(1390, 810) << box << QPoint(1100, 620);
+        QTest::newRow("before the left and top") << QPoint(-40, 0) << box << QPoint(0, 20);
+        QTest::newRow("wider than the bounds") << QPoint(700, 120) << QSize(1500, 200) << QPoint(0, 120);
+        QTest::newRow("exactly as wide") << QPoint(700, 120) << QSize(1400, 200) << QPoint(0, 120);
+    }
+    void placeInsideKeepsTheBoxInside()
+    {
+        QFETCH(QPoint, preferred);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, placed);
+        const QRect bounds(0, 20, 1400, 800);
+        QCOMPARE(placeInside(bounds, size, preferred), placed);
+    }
+
+    // A popup placed under a field of a window stays inside the window: under the field while it
+    // fits there, else moved left, and above the field when there is no room below.
+    void popupsStayInsideTheirWindow_data()
+    {
+        QTest::addColumn<QRect>("field"); // in the window
+        QTest::addColumn<QString>("where");
+        QTest::newRow("room below") << QRect(40, 40, 190, 40) << u"under"_s;
+        QTest::newRow("at the right edge") << QRect(500, 40, 190, 40) << u"under, moved left"_s;
+        QTest::newRow("at the bottom") << QRect(40, 420, 190, 40) << u"above"_s;
+        QTest::newRow("at the bottom right") << QRect(500, 420, 190, 40) << u"above, moved left"_s;
+    }
+    void popupsStayInsideTheirWindow()
+    {
+        QFETCH(QRect, field);
+        QFETCH(QString, where);
+        QWidget window;
+        window.resize(700, 480);
+        auto *anchor = new QWidget(&window);
+        anchor->setGeometry(field);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QFrame popup(&window, Qt::Popup);
+        popup.resize(290, 210);
+        placePopupUnder(popup, *anchor, 4);
+        popup.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        const QRect shown(popup.mapToGlobal(QPoint(0, 0)), popup.size());
+        const QRect inside(window.mapToGlobal(QPoint(0, 0)), window.size());
+        QVERIFY2(inside.contains(shown), qPrintable(u"%1,%2 in %3,%4 %5×%6"_s.arg(shown.x()).arg(shown.y())
+                                                         .arg(inside.x()).arg(inside.y()).arg(inside.width())
+                                                         .arg(inside.height())));
+        const QRect anchorShown(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+        if (where.startsWith(u"under"))
+            QCOMPARE(shown.top(), anchorShown.bottom() + 1 + 4);
+        else
+            QCOMPARE(shown.bottom(), anchorShown.top() - 1 - 4);
+        if (where.endsWith(u"moved left"))
+            QCOMPARE(shown.right(), inside.right());
+        else
+            QCOMPARE(shown.left(), anchorShown.left());
+    }
+
+    // A drop-down whose current text does not fit ends it with an ellipsis inside its text
+    // area; one that fits shows it whole.
+    void dropDownsCutTheirTextWithAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("placeholder");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("paper size, narrow") << u"80 mm · Otomatik uzunluk"_s << 180 << false << false << true;
+        QTest::newRow("paper size, dark") << u"80 mm · Otomatik uzunluk"_s << 150 << true << false << true;
+        QTest::newRow("printer name") << u"Mutfak Termal Yazıcısı (Varsayılan)"_s << 220 << false << false << true;
+        QTest::newRow("placeholder") << u"Kategori seçin, ardından ürünü"_s << 150 << false << true << true;
+        QTest::newRow("fits") << u"58 mm"_s << 180 << false << false << false;
+        QTest::newRow("fits, dark") << u"Aktif"_s << 150 << true << false << false;
+    }
+    void dropDownsCutTheirTextWithAnEllipsis()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(bool, placeholder);
+        QFETCH(bool, cut);
+        const PanelPalette palette(dark);
+        QWidget window;
+        window.setStyleSheet(u"QWidget { background: %1; }"
+                             u" QComboBox { background: %2; color: %3; border: 1px solid %4; border-radius: 8px;"
+                             u" padding: 0 10px; font-size: 13px; }"_s.arg(cssColor(palette.background()),
+                                                                           cssColor(palette.surface()),
+                                                                           cssColor(palette.text()),
+                                                                           cssColor(palette.border()))
+                             + PanelComboBox::panelComboBoxRules(palette));
+        auto *box = new PanelComboBox(palette, &window);
+        if (placeholder)
+            box->setPlaceholderText(text);
+        else
+            box->addItem(text);
+        box->setCurrentIndex(placeholder ? -1 : 0);
+        box->setGeometry(20, 20, width, 40);
+        window.resize(width + 40, 80);
+        const QImage shown = grabAsShown(window);
+        QVERIFY(!shown.isNull());
+        saveImage(shown, u"drop_down_%1"_s.arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').remove(u',')));
+        const QRect area = comboTextArea(*box, shown);
+        QVERIFY(area.width() > 40);
+        const QColor ground = groundColour(shown, area);
+        QString found;
+        QCOMPARE(endsWithEllipsis(shown, area, ground, &found), cut);
+        const QRect ink = inkBounds(shown, area, ground);
+        if (cut) {
+            QVERIFY2(ink.right() < area.right() - 1, qPrintable(found)); // ends inside, not clipped at the edge
+        } else {
+            const int advance = box->fontMetrics().horizontalAdvance(text);
+            QVERIFY2(ink.width() >= advance - 4, qPrintable(u"%1 of %2"_s.arg(ink.width()).arg(advance)));
+        }
     }
 
     void progressLineFillsItsShareOnScreen_data()

@@ -7,8 +7,10 @@
 #include "features/printing/presentation/printer_settings_page.h"
 
 #include "await_result.h"
+#include "drawn_text.h"
 #include "fake_print_service.h"
 #include "pixel_colours.h"
+#include "pixel_counts.h"
 #include "screenshot.h"
 #include "test_environment.h"
 #include "test_main.h"
@@ -86,6 +88,18 @@ void turnWheel(QWidget *widget, bool down)
     QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(widget, &wheel);
+}
+
+// The page filling `host`, `width` wide, under the panel's own style in the theme asked for.
+PrinterSettingsPage *underThePanelStyle(QWidget &host, PrinterController &controller, bool dark, int width)
+{
+    (dark ? AppTheme::dark() : AppTheme::light()).apply(host);
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *page = new PrinterSettingsPage(PanelPalette(dark), controller);
+    layout->addWidget(page);
+    host.resize(width, 900);
+    return page;
 }
 
 } // namespace
@@ -480,12 +494,7 @@ private slots:
         QFETCH(bool, dark);
         Fixture fixture(salonPrinters(), stored());
         QWidget host;
-        (dark ? AppTheme::dark() : AppTheme::light()).apply(host);
-        auto *layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *page = new PrinterSettingsPage(PanelPalette(dark), fixture.controller);
-        layout->addWidget(page);
-        host.resize(1300, 900);
+        PrinterSettingsPage *page = underThePanelStyle(host, fixture.controller, dark, 1300);
         const QImage shown = grabAsShown(host);
         QVERIFY(!shown.isNull());
         saveImage(shown, u"printer_settings_panel_style_%1"_s.arg(dark ? u"dark"_s : u"light"_s));
@@ -510,6 +519,60 @@ private slots:
         }
         for (const char *name : {"tablePrinterField", "tableCopiesField", "onlinePrinterField", "onlineCopiesField"})
             QCOMPARE(child<QWidget>(*page, QString::fromLatin1(name))->height(), fields.first().height());
+    }
+
+    // Under the panel's style, a drop-down whose value is longer than its field ends it with an
+    // ellipsis inside the field; one that fits shows its value whole.
+    void dropDownValuesFitOrEndWithAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("cut");
+        // The page's width in a window of 1300 beside the open sidebar, of 1000 beside the
+        // collapsed one, and of 700 without it.
+        QTest::newRow("paper size, 1000 window") << u"paperWidthField"_s << 920 << false << true;
+        QTest::newRow("paper size, 1000 window, dark") << u"paperWidthField"_s << 920 << true << true;
+        QTest::newRow("margin, 1000 window") << u"marginField"_s << 920 << false << false;
+        QTest::newRow("paper size, page of 1300") << u"paperWidthField"_s << 1300 << false << false;
+        QTest::newRow("paper size, 700 window") << u"paperWidthField"_s << 700 << false << false;
+        QTest::newRow("font size, 1300 window") << u"fontSizeField"_s << 1055 << false << false;
+        QTest::newRow("long printer name, 1300 window") << u"tablePrinterField"_s << 1055 << false << true;
+        QTest::newRow("long printer name, 700 window, dark") << u"onlinePrinterField"_s << 700 << true << true;
+        QTest::newRow("copies, 690 window") << u"tableCopiesField"_s << 690 << false << false;
+    }
+    void dropDownValuesFitOrEndWithAnEllipsis()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(bool, cut);
+        QList<InstalledPrinter> printers = salonPrinters();
+        printers.first().name = u"Kasa Termal Fiş Yazıcısı Ön Salon Girişi Ek Rulo Bölmeli Model"_s;
+        Fixture fixture(printers, stored());
+        QWidget host;
+        PrinterSettingsPage *page = underThePanelStyle(host, fixture.controller, dark, width);
+        auto *box = child<QComboBox>(*page, field);
+        QVERIFY(box);
+        QScrollArea *scroll = child<QScrollArea>(*page, QStringLiteral("printerSettingsPage"));
+        QVERIFY(!grabAsShown(host).isNull());
+        scroll->ensureWidgetVisible(box);
+        const QImage shown = grabAsShown(host);
+        QVERIFY(!shown.isNull());
+        const QRect area = comboTextArea(*box, shown);
+        saveImage(shown.copy(areaInWindow(*box, shown).adjusted(-8, -8, 8, 8)),
+                  u"printer_value_%1"_s.arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').remove(u',')));
+        const QColor ground = groundColour(shown, area);
+        QString found;
+        QVERIFY2(endsWithEllipsis(shown, area, ground, &found) == cut,
+                 qPrintable(u"\"%1\" in %2 pixels: %3"_s.arg(box->currentText()).arg(area.width()).arg(found)));
+        const QRect ink = inkBounds(shown, area, ground);
+        if (cut) {
+            QVERIFY2(ink.right() < area.right() - 1, qPrintable(found));
+        } else {
+            const int advance = box->fontMetrics().horizontalAdvance(box->currentText());
+            QVERIFY2(ink.width() >= advance - 4, qPrintable(u"%1 of %2"_s.arg(ink.width()).arg(advance)));
+        }
     }
 
     void arrangesByWidth()

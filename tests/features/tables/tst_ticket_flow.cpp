@@ -8,15 +8,19 @@
 #include "core/widgets/network_image.h"
 #include "features/orders/data/remote_orders_repository.h"
 #include "features/orders/presentation/order_rejection_dialog.h"
+#include "features/orders/services/order_automation_controller.h"
 #include "features/printing/presentation/printer_controller.h"
 #include "features/tables/presentation/table_management_page.h"
 #include "features/tables/presentation/tables_controller.h"
 #include "features/tables/presentation/ticket_controller.h"
 #include "features/tables/presentation/ticket_page.h"
 #include "features/tables/presentation/ticket_payment_method_button.h"
+#include "standin_orders.h"
 #include "standin_tables.h"
 
 #include "../printing/pdf_tools.h"
+#include "pixel_colours.h"
+#include "pixel_counts.h"
 #include "recording_cups.h"
 #include "screenshot.h"
 #include "test_main.h"
@@ -25,8 +29,13 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVariantAnimation>
 
@@ -341,6 +350,85 @@ private slots:
         QVERIFY(click(close));
         QTRY_VERIFY(panel.tablesPage());
         QTRY_COMPARE(cardText(*panel.dashboard->currentPage(), u"İÇ-1"_s, "stateText"), u"Boş masa"_s);
+    }
+
+    // The ticket's first line shows whole, with its quantity buttons and "Seçenekler", without
+    // scrolling, in every layout of an 820 high window.
+    void theFirstLineShowsWholeWithItsControls_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<qint64>("added"); // 0: none, the table's ticket as it is
+        QTest::addColumn<bool>("alarm");   // its silence button takes a band under the page
+        for (int width : {690, 700, 1300}) {
+            QTest::addRow("%d, a line with a variant", width) << width << u"İÇ-3"_s << qint64(104) << false;
+            QTest::addRow("%d, a line with a variant, an alarm ringing", width)
+                << width << u"İÇ-3"_s << qint64(104) << true;
+            QTest::addRow("%d, a variant, options and a note", width) << width << u"İÇ-2"_s << qint64(0) << false;
+            QTest::addRow("%d, a variant, options and a note, an alarm ringing", width)
+                << width << u"İÇ-2"_s << qint64(0) << true;
+        }
+    }
+    void theFirstLineShowsWholeWithItsControls()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, table);
+        QFETCH(qint64, added);
+        QFETCH(bool, alarm);
+        Panel panel;
+        QVERIFY(panel.dashboard);
+        panel.app->resize(width, 820);
+        QTRY_COMPARE(panel.dashboard->width(), width);
+        if (alarm) {
+            QNetworkAccessManager network;
+            QNetworkReply *reply = network.post(
+                QNetworkRequest(QUrl(panel.server->origin() + standin::StandinOrders::newOrderControlPath())), QByteArray());
+            QTRY_VERIFY(reply->isFinished());
+            reply->deleteLater();
+            QCOMPARE(reply->error(), QNetworkReply::NoError);
+            OrderAutomationController *automation = panel.dashboard->state().orderAutomationController();
+            QVERIFY(automation);
+            QTRY_VERIFY_WITH_TIMEOUT((awaitResult(automation->checkNow()), automation->canSilenceAlarm()), 15000);
+        }
+        TicketPage *page = panel.openTable(table);
+        QVERIFY(page);
+        if (added)
+            QVERIFY(panel.addProduct(added));
+        QVERIFY(!panel.ticket()->controller()->snapshot()->items.first().variantName.isEmpty());
+        if (auto *tabs = page->findChild<QTabWidget *>(u"mobileTicketTabs"_s)) {
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+            QCOMPARE(tabs->currentIndex(), 1);
+        }
+        if (auto *stacked = page->findChild<QScrollArea *>(u"ticketStackedScroll"_s)) {
+            // The ticket panel stands under the products: scrolled to it, as the staff do.
+            stacked->ensureWidgetVisible(page->findChild<QWidget *>(u"ticketPanel"_s), 0, 0);
+        }
+        const QImage shown = grabAsShown(*panel.app);
+        QVERIFY(!shown.isNull());
+        const QString tag = QString::fromUtf8(QTest::currentDataTag()).replace(u", "_s, u"_"_s).replace(u' ', u'_');
+        QVERIFY(!saveImage(shown, u"ticket_flow_first_line_"_s + tag).isEmpty());
+
+        auto *lines = page->findChild<QScrollArea *>(u"ticketLines"_s);
+        QVERIFY(lines);
+        const QRect viewport = visibleInWindow(*lines->viewport());
+        const TicketItem &first = page->controller()->snapshot()->items.first();
+        QWidget *line = page->findChild<QWidget *>(u"ticketItem-"_s + QString::number(first.id));
+        QVERIFY(line);
+        for (const QString &name : {u"decreaseQuantityButton"_s, u"ticketItemQuantity"_s, u"increaseQuantityButton"_s,
+                                    u"editTicketItemButton"_s}) {
+            auto *control = line->findChild<QWidget *>(name);
+            QVERIFY2(control && control->isVisible(), qPrintable(name));
+            const QRect whole(control->mapTo(control->window(), QPoint(0, 0)), control->size());
+            QVERIFY2(viewport.contains(whole) && visibleInWindow(*control) == whole,
+                     qPrintable(u"%1 at %2,%3 %4×%5; the list shows %6,%7 %8×%9"_s.arg(name)
+                                    .arg(whole.x()).arg(whole.y()).arg(whole.width()).arg(whole.height())
+                                    .arg(viewport.x()).arg(viewport.y()).arg(viewport.width())
+                                    .arg(viewport.height())));
+            // Drawn there: its symbol or text stands out from its ground.
+            const QRect area = areaInWindow(*control, shown).adjusted(2, 2, -2, -2);
+            const QColor ground = groundColour(shown, area);
+            QVERIFY2(contrastRatio(inkColour(shown, ground, area), ground) >= 3, qPrintable(name));
+        }
     }
 
     void rejectingATableQrOrder_data()

@@ -4,6 +4,7 @@
 #include "core/theme/icon_font.h"
 #include "core/widgets/busy_control.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/popup_placement.h"
 #include "core/widgets/spinner.h"
 #include "core/theme/panel_style.h"
 
@@ -575,9 +576,8 @@ void PanelHeader::placeMenu()
         return;
     QWidget *host = menu_->parentWidget();
     const QPoint anchor = avatarButton_->mapTo(host, QPoint(0, avatarButton_->height()));
-    QPoint topLeft = anchor + QPoint(-210, 8) - QPoint(menuShadowMargin, menuShadowMargin);
-    topLeft.setX(std::clamp(topLeft.x(), 0, std::max(0, host->width() - menu_->width())));
-    menu_->move(topLeft);
+    const QPoint topLeft = anchor + QPoint(-210, 8) - QPoint(menuShadowMargin, menuShadowMargin);
+    menu_->move(placeInside(host->rect(), menu_->size(), topLeft));
 }
 
 bool PanelHeader::eventFilter(QObject *watched, QEvent *event)

@@ -5,6 +5,7 @@
 #include "core/theme/panel_style.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/error_retry_view.h"
+#include "core/widgets/popup_placement.h"
 #include "core/widgets/scroll_position.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/spinner.h"
@@ -434,13 +435,15 @@ public:
         layout->setContentsMargins(8, 8, 8, 8);
         calendar_ = new QCalendarWidget(this);
         calendar_->setObjectName(u"reportDatePickerCalendar"_s);
+        // Month and weekday names in Turkish; the rest of the panel keeps its number locale. Set
+        // before any date: a new locale may move the week's first day, and the grid's marked cell
+        // would then stay where it was, on another day.
+        calendar_->setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
         calendar_->setDateRange(TableReportsPage::firstPickableDate(), last);
         calendar_->setSelectedDate(initial);
         calendar_->setCurrentPage(initial.year(), initial.month());
         calendar_->setGridVisible(false);
         calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-        // Month and weekday names in Turkish; the rest of the panel keeps its number locale.
-        calendar_->setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
         layout->addWidget(calendar_);
         connect(calendar_, &QCalendarWidget::clicked, this, &DatePickerPopup::choose);
         connect(calendar_, &QCalendarWidget::activated, this, &DatePickerPopup::choose);
@@ -963,9 +966,8 @@ QCoro::Task<void> TableReportsPage::selectDate(bool start)
     auto *picker = new DatePickerPopup(pickerStartDate(field->text(), today), today, this);
     picker->setPanelPalette(palette_);
     picker_ = picker;
-    QWidget *anchor = field->parentWidget();
     picker->adjustSize();
-    picker->move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+    placePopupUnder(*picker, *field->parentWidget(), 4);
     picker->show();
 
     QPointer<TableReportsPage> self(this);

@@ -64,6 +64,7 @@ constexpr int tileHeight = 230;
 constexpr int tileImageHeight = 132;
 constexpr int categoryBarHeight = 50;
 constexpr int arrowSize = 34;
+constexpr int busyBarHeight = 3;
 
 // Takes a widget out of the tree at once and deletes it later: it may be the one whose click is
 // being handled.
@@ -614,12 +615,66 @@ private:
     QString options_;
 };
 
+// The scrolling list of the ticket's lines: never lower than its tallest line, so one whole line
+// with its buttons always shows however little room the panel leaves it.
+class TicketLinesArea : public QScrollArea {
+public:
+    explicit TicketLinesArea(QWidget *parent) : QScrollArea(parent) {}
+
+    QSize minimumSizeHint() const override
+    {
+        const QSize own = QScrollArea::minimumSizeHint();
+        return {own.width(), std::max(own.height(), tallest_ + 2 * frameWidth())};
+    }
+
+protected:
+    // The column of lines asks for a new layout whenever a line comes or changes its height.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            measureLines();
+        return QScrollArea::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            measureLines(); // a wrapped text may take another line at another width
+    }
+
+private:
+    void measureLines()
+    {
+        const int tallest = tallestLine();
+        if (tallest != tallest_) {
+            tallest_ = tallest;
+            updateGeometry();
+        }
+    }
+
+    int tallestLine() const
+    {
+        if (!widget())
+            return 0;
+        const int lineWidth = viewport()->width();
+        int tallest = 0;
+        // The lines and the dividers between them.
+        for (const QWidget *line : widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            tallest = std::max(tallest, line->hasHeightForWidth() ? line->heightForWidth(lineWidth)
+                                                                  : line->sizeHint().height());
+        return tallest;
+    }
+
+    int tallest_ = 0;
+};
+
 } // namespace ticket_page_detail
 
 using ticket_page_detail::CategoryBar;
 using ticket_page_detail::ProductCard;
 using ticket_page_detail::ProductGrid;
 using ticket_page_detail::TicketItemView;
+using ticket_page_detail::TicketLinesArea;
 
 TicketPage::TicketPage(const TablePreview &table, const PanelPalette &palette, std::function<void()> onBack,
                        OfflineFirstTicketsRepository &repository, std::function<void()> onChanged,
@@ -804,6 +859,8 @@ void TicketPage::applyLayout()
         outer->setContentsMargins(outerMargin, 8, outerMargin, 24);
 
     // The two panels outlive the arrangement that holds them.
+    if (auto *ticketScroll = tabs_ ? tabs_->findChild<QScrollArea *>(u"mobileTicketScroll"_s) : nullptr)
+        ticketScroll->takeWidget();
     productsPanel_->setParent(content_);
     ticketPanel_->setParent(content_);
     productsPanel_->hide();
@@ -830,7 +887,14 @@ void TicketPage::applyLayout()
         ticketTab->setObjectName(u"mobileTicketTab"_s);
         auto *ticketLayout = new QVBoxLayout(ticketTab);
         ticketLayout->setContentsMargins(0, 8, 0, 0);
-        ticketLayout->addWidget(ticketPanel_);
+        // The panel fills the tab; where the tab is lower than the panel's least height it scrolls.
+        auto *ticketScroll = new QScrollArea(ticketTab);
+        ticketScroll->setObjectName(u"mobileTicketScroll"_s);
+        ticketScroll->setFrameShape(QFrame::NoFrame);
+        ticketScroll->setWidgetResizable(true);
+        ticketScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        ticketScroll->setWidget(ticketPanel_);
+        ticketLayout->addWidget(ticketScroll);
         tabs_->addTab(productsTab, u"Ürünler"_s);
         tabs_->addTab(ticketTab, u"Adisyon (0)"_s);
         arrangement_ = tabs_;
@@ -1086,7 +1150,7 @@ void TicketPage::rebuildTicketPanel()
         hint->setWordWrap(true);
         layout->addWidget(hint, 1);
     } else {
-        auto *scroll = new QScrollArea(body);
+        auto *scroll = new TicketLinesArea(body);
         scroll->setObjectName(u"ticketLines"_s);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
@@ -1171,11 +1235,17 @@ void TicketPage::rebuildTicketPanel()
         row->addWidget(close, 1);
         buttons->addLayout(row);
     }
+    // The busy bar's room is kept while no operation runs, so the buttons above never move.
     if (isBusy()) {
-        auto *progress = new ProgressLine(3, body);
+        auto *progress = new ProgressLine(busyBarHeight, body);
         progress->setObjectName(u"ticketBusyProgress"_s);
         progress->setColors(palette_.accent());
         buttons->addWidget(progress);
+    } else {
+        auto *room = new QWidget(body);
+        room->setObjectName(u"ticketBusyRoom"_s);
+        room->setFixedHeight(busyBarHeight);
+        buttons->addWidget(room);
     }
     layout->addLayout(buttons);
 }
@@ -1262,6 +1332,8 @@ void TicketPage::applyPalette()
                                + panelScrollBarStyleSheet(palette_));
     }
     if (tabs_) {
+        if (auto *ticketScroll = tabs_->findChild<QScrollArea *>(u"mobileTicketScroll"_s))
+            ticketScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s + panelScrollBarStyleSheet(palette_));
         tabs_->setStyleSheet(
             u"QTabWidget::pane { border: none; } QTabBar { background: transparent; }"
             u" QTabBar::tab { height: 44px; background: transparent; color: %1; border: none;"

@@ -1,6 +1,7 @@
 #include "../../dashboard/gate.h"
 #include "await_result.h"
 #include "pixel_colours.h"
+#include "pixel_counts.h"
 #include "screenshot.h"
 
 #include "core/async/fire_and_forget.h"
@@ -18,7 +19,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -208,6 +211,42 @@ QList<QRect> geometriesOf(const QList<QWidget *> &widgets, QWidget *relativeTo)
         rects << QRect(widget->mapTo(relativeTo, QPoint(0, 0)), widget->size());
     return rects;
 }
+
+// The days the shown picker marks: the cells of its grid filled with `mark`, each read as a date
+// of the month page shown (the days of the months around it included).
+QList<QDate> markedDays(QCalendarWidget &calendar, const QImage &shown, const QColor &mark)
+{
+    auto *view = calendar.findChild<QTableView *>(u"qt_calendar_calendarview"_s);
+    if (!view)
+        return {};
+    QAbstractItemModel *model = view->model();
+    const QDate first(calendar.yearShown(), calendar.monthShown(), 1);
+    const qreal ratio = shown.devicePixelRatio();
+    QList<QDate> marked;
+    for (int row = 1; row < model->rowCount(); ++row) { // row 0: the weekdays
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            const int number = index.data().toInt();
+            QDate month = first;
+            if (row == 1 && number > 7)
+                month = first.addMonths(-1);
+            else if (row >= 5 && number < 15)
+                month = first.addMonths(1);
+            const QRect cell = view->visualRect(index);
+            const QRect area(view->viewport()->mapTo(calendar.window(), cell.topLeft()) * ratio, cell.size() * ratio);
+            if (pixelsNear(shown, area, mark, 16) * 2 > area.width() * area.height())
+                marked << QDate(month.year(), month.month(), number);
+        }
+    }
+    return marked;
+}
+
+// Sets the application's default locale for one test case.
+struct DefaultLocale {
+    explicit DefaultLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(before); }
+    QLocale before;
+};
 
 } // namespace
 
@@ -482,6 +521,113 @@ private slots:
         QCOMPARE(TableReportsPage::pickerStartDate(text, QDate(2026, 12, 15)), opens);
         QCOMPARE(TableReportsPage::isoDate(QDate(2026, 7, 5)), u"2026-07-05"_s);
         QCOMPARE(TableReportsPage::isoDate(QDate(987, 1, 2)), u"0987-01-02"_s);
+    }
+
+    // The picker opens with the field's own date marked, whatever week the default locale starts
+    // with, and stands inside the window, also under a field at the window's right edge.
+    void thePickerMarksTheFieldsDateInsideTheWindow_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("marked");
+        QTest::addColumn<bool>("start");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("atRightEdge"); // the date row scrolled to its end
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<bool>("dark");
+        const QLocale panel(QLocale::English, QLocale::UnitedStates); // the panel's own default
+        const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+        const QLocale saturdayFirst(QLocale::Arabic, QLocale::Egypt);
+        QTest::newRow("the 11th") << u"2026-12-11"_s << QDate(2026, 12, 11) << true << 1300 << false << panel << false;
+        QTest::newRow("the 17th, end") << u"2026-11-17"_s << QDate(2026, 11, 17) << false << 1300 << false << panel
+                                       << false;
+        QTest::newRow("first of a month") << u"2026-11-01"_s << QDate(2026, 11, 1) << true << 1300 << false << panel
+                                          << false;
+        QTest::newRow("last of a month, end") << u"2026-09-30"_s << QDate(2026, 9, 30) << false << 1300 << false
+                                              << panel << true;
+        QTest::newRow("31 December") << u"2025-12-31"_s << QDate(2025, 12, 31) << true << 1300 << false << panel
+                                     << false;
+        QTest::newRow("first pickable day") << u"2020-01-01"_s << QDate(2020, 1, 1) << true << 1300 << false << panel
+                                            << false;
+        QTest::newRow("summer time begins, date-time") << u"2026-03-29T02:30:00+03:00"_s << QDate(2026, 3, 29) << false
+                                                       << 1300 << false << panel << false;
+        QTest::newRow("summer time ends") << u"2026-10-25"_s << QDate(2026, 10, 25) << false << 760 << true
+                                          << panel << false;
+        QTest::newRow("the 11th, end at the right edge") << u"2026-12-11"_s << QDate(2026, 12, 11) << false << 760
+                                                         << true << panel << false;
+        QTest::newRow("the 11th, end at the right edge, dark") << u"2026-12-11"_s << QDate(2026, 12, 11) << false
+                                                               << 760 << true << panel << true;
+        QTest::newRow("Turkish default") << u"2026-12-11"_s << QDate(2026, 12, 11) << false << 1300 << false
+                                         << turkish << false;
+        QTest::newRow("week from Saturday") << u"2026-12-11"_s << QDate(2026, 12, 11) << true << 1300 << false
+                                            << saturdayFirst << false;
+        QTest::newRow("C locale") << u"2026-12-17"_s << QDate(2026, 12, 17) << false << 760 << true << QLocale::c()
+                                  << false;
+    }
+    void thePickerMarksTheFieldsDateInsideTheWindow()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, marked);
+        QFETCH(bool, start);
+        QFETCH(int, width);
+        QFETCH(bool, atRightEdge);
+        QFETCH(QLocale, locale);
+        QFETCH(bool, dark);
+        if (marked > QDate::currentDate())
+            QSKIP("the date lies after today on this machine");
+        const DefaultLocale defaultLocale(locale);
+        Shown s(dark);
+        s.page.resize(width, 900);
+        QTRY_VERIFY(s.showsReport());
+        s.replace(fullReport(start ? text : u"2020-01-01"_s, start ? TableReportsPage::isoDate(QDate::currentDate()) : text));
+        QLineEdit *field = start ? s.start() : s.end();
+        QCOMPARE(field->text(), text);
+        auto *row = s.page.findChild<QScrollArea *>(u"reportFilterRow"_s);
+        QVERIFY(row);
+        QWidget *box = field->parentWidget();
+        QVERIFY(!grabAsShown(s.page).isNull()); // laid out as shown, its scroll bars included
+        if (atRightEdge) {
+            // Scrolled to its end once the row has settled; only the spinner's room (shown while
+            // a read runs) after the field then.
+            QScrollBar *bar = row->horizontalScrollBar();
+            auto gap = [&] {
+                bar->setValue(bar->maximum());
+                const int boxRight = box->mapTo(&s.page, QPoint(box->width(), 0)).x();
+                return row->viewport()->mapTo(&s.page, QPoint(row->viewport()->width(), 0)).x() - boxRight;
+            };
+            QTRY_VERIFY2(gap() >= 0 && gap() <= 40, qPrintable(QString::number(gap())));
+        }
+
+        QTest::mouseClick(field, Qt::LeftButton);
+        QCalendarWidget *calendar = s.calendar();
+        QVERIFY(calendar);
+        QWidget *picker = calendar->window();
+        const QImage shown = grabAsShown(*picker);
+        QVERIFY(!shown.isNull());
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').remove(u',');
+        saveImage(shown, u"report_date_picker_marks_"_s + tag);
+        QCOMPARE(markedDays(*calendar, shown, PanelPalette(dark).accent()), QList<QDate>{marked});
+
+        const QRect popup(picker->mapToGlobal(QPoint(0, 0)), picker->size());
+        const QRect window(s.page.mapToGlobal(QPoint(0, 0)), s.page.size());
+        const QRect screen = s.page.screen()->availableGeometry();
+        QVERIFY2((window & screen).contains(popup),
+                 qPrintable(u"the picker %1,%2 %3×%4, the window %5,%6 %7×%8 on a screen of %9×%10"_s.arg(popup.x())
+                                .arg(popup.y()).arg(popup.width()).arg(popup.height()).arg(window.x()).arg(window.y())
+                                .arg(window.width()).arg(window.height()).arg(screen.width()).arg(screen.height())));
+        // Still under its field, and reaching it from the side when it could not start at its left edge.
+        const QRect anchor(box->mapToGlobal(QPoint(0, 0)), box->size());
+        QVERIFY(popup.top() >= anchor.bottom());
+        QVERIFY(popup.left() <= anchor.left() && popup.right() >= std::min(anchor.right(), (window & screen).right()));
+        if (atRightEdge) {
+            // For the eye: the page with the picker where it opens.
+            QImage page = grabAsShown(s.page);
+            QPainter painter(&page);
+            painter.drawImage(popup.topLeft() - window.topLeft(), shown);
+            painter.end();
+            saveImage(page, u"report_date_picker_over_page_"_s + tag);
+        }
+        picker->close();
+        QTRY_VERIFY(!s.calendar());
     }
 
     // The picker's names are Turkish, its weekday row reads in both themes, and the days after

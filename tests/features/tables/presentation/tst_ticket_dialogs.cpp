@@ -1,5 +1,7 @@
 #include "await_result.h"
+#include "drawn_text.h"
 #include "fake_orders_repository.h"
+#include "pixel_colours.h"
 #include "screenshot.h"
 #include "test_environment.h"
 
@@ -326,6 +328,47 @@ private slots:
         QTRY_COMPARE(f.repository.calls, QStringList{u"customize 901 13 [32,99,33,34,35] 'Az pişmiş'"_s});
         QTRY_COMPARE(f.changedCount, 1);
         QCOMPARE(f.shownMessage(), u"Ürün seçenekleri güncellendi."_s);
+    }
+
+    // The dialogs' drop-downs end a value longer than their field with an ellipsis inside it.
+    void dialogDropDownsEndALongValueWithAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int width : {1300, 690}) {
+            QTest::addRow("variant, %d", width) << u"editOptionsDialog"_s << width << false;
+            QTest::addRow("target table, %d, dark", width) << u"moveTableDialog"_s << width << true;
+        }
+    }
+    void dialogDropDownsEndALongValueWithAnEllipsis()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const QString longName = u"Bahçe Katı Şömineli Uzun Aile Masası Pencere Kenarı Sol Köşe, Bahçe Katı"_s;
+        TicketSnapshot snapshot = sampleSnapshot();
+        snapshot.catalog.products.first().variants.first().title = longName;
+        snapshot.emptyTables.first().name = longName;
+        Fixture f(snapshot, dark);
+        f.host.resize(width, 860);
+        const bool editor = dialog == u"editOptionsDialog"_s;
+        if (editor)
+            showTicketItemEditor(&f.host, f.palette, f.controller, f.controller.snapshot()->items.at(0), f.changed());
+        else
+            showTicketMoveTable(&f.host, f.palette, f.controller, f.changed(), f.back());
+        auto *box = f.in<QComboBox>(dialog, editor ? u"variantField"_s : u"moveTargetField"_s);
+        QVERIFY(box);
+        QVERIFY(box->currentText().startsWith(longName));
+        const QImage shown = grabAsShown(f.host);
+        QVERIFY(!shown.isNull());
+        const QRect area = comboTextArea(*box, shown);
+        saveImage(shown.copy(area.adjusted(-16, -12, 48, 12)),
+                  u"ticket_dialog_drop_down_%1"_s.arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').remove(u',')));
+        const QColor ground = groundColour(shown, area);
+        QString found;
+        QVERIFY2(endsWithEllipsis(shown, area, ground, &found), qPrintable(found));
+        QVERIFY2(inkBounds(shown, area, ground).right() < area.right() - 1, qPrintable(found));
     }
 
     void lineEditorSendsNothingUnlessConfirmed_data()

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -434,6 +435,60 @@ private slots:
         screen.settle();
         QVERIFY(!screen.page->controller()->isBusy());
         QVERIFY(!screen.find(u"ticketBusyProgress"_s));
+    }
+
+    // The busy bar's room is kept: no button of the ticket panel moves while it shows, nor when it goes.
+    void theButtonsKeepTheirPlaceWhileBusy_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int width : {1300, 1000, 700, 690})
+            QTest::addRow("%d", width) << width;
+    }
+    void theButtonsKeepTheirPlaceWhileBusy()
+    {
+        QFETCH(int, width);
+        Screen screen;
+        screen.withLines({1, 1});
+        screen.open(width, 820);
+        if (auto *tabs = screen.find<QTabWidget>(u"mobileTicketTabs"_s)) {
+            tabs->setCurrentIndex(1);
+            screen.settle();
+        }
+        if (auto *stacked = screen.find<QScrollArea>(u"ticketStackedScroll"_s)) {
+            stacked->verticalScrollBar()->setValue(stacked->verticalScrollBar()->maximum());
+            screen.settle();
+        }
+        const QStringList names{u"paymentButton"_s, u"saveTicketButton"_s, u"printCurrentTicketButton"_s,
+                                u"moveTableButton"_s, u"closeTicketButton"_s};
+        // Found anew each time: the panel is rebuilt on every change of the controller.
+        auto places = [&] {
+            QStringList shown;
+            for (const QString &name : names) {
+                QPushButton *button = screen.button(name);
+                const QRect rect = button ? visibleInWindow(*button) : QRect();
+                shown << u"%1 %2,%3 %4×%5"_s.arg(name).arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+            }
+            return shown;
+        };
+        QVERIFY(!grabAsShown(screen.window).isNull());
+        const QStringList idle = places();
+        for (const QString &place : std::as_const(idle))
+            QVERIFY2(!place.endsWith(u" 0×0"_s), qPrintable(place));
+
+        screen.repository.gate.close();
+        screen.clickLine(100, u"increaseQuantityButton"_s);
+        QVERIFY(screen.page->controller()->isBusy());
+        QWidget *bar = screen.find(u"ticketBusyProgress"_s);
+        QVERIFY(bar && bar->isVisible());
+        QVERIFY(!grabAsShown(screen.window).isNull());
+        QCOMPARE(places(), idle);
+
+        screen.repository.gate.open();
+        QTRY_VERIFY(!screen.page->controller()->isBusy());
+        screen.settle();
+        QVERIFY(!screen.find(u"ticketBusyProgress"_s));
+        QVERIFY(!grabAsShown(screen.window).isNull());
+        QCOMPARE(places(), idle);
     }
 
     void aLongTicketShowsEveryLine()
