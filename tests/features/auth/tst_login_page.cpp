@@ -250,6 +250,65 @@ private slots:
         QVERIFY(!label->openExternalLinks());
     }
 
+    // The error banner grows with its text: every line of the message is shown, also after the
+    // window was resized and after a longer message replaced a short one.
+    void errorBannerShowsTheWholeMessage_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("firstWidth");
+        QTest::addColumn<int>("width");
+        const QString wrongPassword = QStringLiteral("E-posta adresi veya şifre hatalı.");
+        const QString keyring =
+            QStringLiteral("Anahtarlık (Secret Service) yazılamadı: yanıt zaman aşımına uğradı (kod 5).");
+        const QString server = QStringLiteral(
+            "Hesabınız geçici olarak kilitlendi. Çok sayıda hatalı giriş denemesi yapıldı; lütfen 15 dakika"
+            " sonra yeniden deneyin veya işletme yöneticinizle iletişime geçin.");
+        for (const auto &[name, message] : {std::pair{"one line", wrongPassword}, std::pair{"keyring", keyring},
+                                            std::pair{"server", server}}) {
+            for (const auto &[first, last] : {std::pair{1300, 1300}, std::pair{690, 690}, std::pair{1300, 690},
+                                              std::pair{690, 1300}, std::pair{1000, 900}}) {
+                QTest::addRow("%s, %d to %d", name, first, last) << message << first << last;
+            }
+        }
+    }
+    void errorBannerShowsTheWholeMessage()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, firstWidth);
+        QFETCH(int, width);
+        PageFixture f(firstWidth);
+        f.email()->setText(QStringLiteral("ayse@lezzetduragi.com.tr"));
+        f.password()->setText(QStringLiteral("yanlis"));
+        // A short message first, then the one under test in its place.
+        f.repository.failWith = ApiException(QStringLiteral("Hata."), 400);
+        QTest::keyClick(f.password(), Qt::Key_Return);
+        QTRY_COMPARE(f.controller.status(), AuthStatus::unauthenticated);
+        f.repository.failWith = ApiException(message, 400);
+        QTest::keyClick(f.password(), Qt::Key_Return);
+        QTRY_COMPARE(f.controller.status(), AuthStatus::unauthenticated);
+        f.page->resize(width, 820);
+        auto *label = f.find<QLabel>("loginErrorMessage");
+        QTRY_COMPARE(label->text(), message);
+        auto *banner = f.find<QWidget>("loginErrorBanner");
+        auto *card = f.find<QWidget>("loginCard");
+        // Laid out as shown: every pending layout pass has run.
+        QTRY_VERIFY(f.page->width() == width && label->width() > 0);
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+        const int needed = label->heightForWidth(label->width());
+        QVERIFY2(label->height() >= needed,
+                 qPrintable(QStringLiteral("at %1: %2 high at %3 wide, the text needs %4")
+                                .arg(width).arg(label->height()).arg(label->width()).arg(needed)));
+        // The banner and the card hold the label, and the sign-in button below it is whole.
+        QVERIFY(banner->rect().contains(label->geometry()));
+        QVERIFY(card->rect().contains(banner->geometry()));
+        QVERIFY(card->rect().contains(f.loginButton()->geometry()));
+        QVERIFY(f.loginButton()->geometry().top() >= banner->geometry().bottom());
+        if (message.size() > 70)
+            test::saveScreenshot(*f.page, width,
+                                 QStringLiteral("login_page_%1_long_error_from_%2_%3").arg(width).arg(firstWidth).arg(message.size()));
+    }
+
     void narrowPageHidesTheBrandPanelAndKeepsTheValues()
     {
         PageFixture f(1300);

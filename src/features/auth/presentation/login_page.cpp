@@ -412,7 +412,15 @@ void LoginPage::fitCard()
 {
     const QMargins margins = formAreaLayout_->contentsMargins();
     const int available = formArea_->viewport()->width() - margins.left() - margins.right();
-    card_->setFixedWidth(qBound(200, available, cardMaxWidth));
+    const int width = qBound(200, available, cardMaxWidth);
+    card_->setFixedWidth(width);
+    // The card is as tall as its wrapped texts need at that width (a centred item would otherwise
+    // get the height of its size hint, worked out for another width, and cut the error banner).
+    // A message just set has not reached the cached heights yet: the banner's own layout learns of
+    // it at once, the card's item of the banner only once the banner is laid out again.
+    errorBanner_->updateGeometry();
+    cardLayout_->invalidate();
+    card_->setMinimumHeight(cardLayout_->totalHeightForWidth(width));
 }
 
 bool LoginPage::eventFilter(QObject *watched, QEvent *event)
@@ -458,6 +466,7 @@ void LoginPage::updateFromController()
     const std::optional<QString> &error = controller_.errorMessage();
     errorBanner_->setVisible(error.has_value());
     errorText_->setText(error.value_or(QString()));
+    fitCard();
 }
 
 void LoginPage::togglePasswordVisibility()
@@ -476,6 +485,7 @@ void LoginPage::showFieldError(QLineEdit *field, QLabel *message, const QString 
     AppTheme::setStyleHook(*field, "invalid", !text.isEmpty());
     message->setText(text);
     message->setVisible(!text.isEmpty());
+    fitCard();
 }
 
 bool LoginPage::validate()
