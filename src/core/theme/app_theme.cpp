@@ -62,24 +62,12 @@ class ToolTipStyleFilter : public QObject {
 public:
     using QObject::QObject;
 
-    // The theme the explained widget is shown in: the one applied to it or its nearest parent that
-    // was given one, else the application's. (Palettes cannot tell: under a style sheet every
-    // widget's palette is the application's with the sheet's colours.)
-    static AppTheme themeAround(const QWidget *explained)
-    {
-        for (const QWidget *widget = explained; widget; widget = widget->parentWidget()) {
-            if (const QVariant dark = widget->property(darkThemeProperty); dark.isValid())
-                return dark.toBool() ? AppTheme::dark() : AppTheme::light();
-        }
-        return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5 ? AppTheme::dark() : AppTheme::light();
-    }
-
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
         if ((type == QEvent::Polish || type == QEvent::StyleChange) && watched->inherits("QTipLabel")) {
             auto *tip = static_cast<QWidget *>(watched);
-            const AppTheme theme = themeAround(tip->parentWidget());
+            const AppTheme theme = AppTheme::around(tip->parentWidget());
             QPalette colours = tip->palette();
             for (QPalette::ColorRole role : {QPalette::ToolTipBase, QPalette::Window})
                 colours.setColor(role, theme.toolTipBackground());
@@ -283,6 +271,15 @@ void AppTheme::apply(QWidget &widget) const
     widget.setProperty(darkThemeProperty, isDark);
     widget.setPalette(palette());
     widget.setStyleSheet(styleSheet());
+}
+
+AppTheme AppTheme::around(const QWidget *widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (const QVariant shown = widget->property(darkThemeProperty); shown.isValid())
+            return shown.toBool() ? dark() : light();
+    }
+    return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5 ? dark() : light();
 }
 
 void AppTheme::applyTextStyle(QLabel &label, const TextStyle &style)

@@ -72,6 +72,11 @@ public:
     // tooltips of its widgets take this theme's tooltip style.
     void apply(QWidget &widget) const;
 
+    // The theme `widget` is shown in: the one applied to it or its nearest parent that was given
+    // one, else the application's. (Palettes cannot tell: under a style sheet every widget's
+    // palette is the application's with the sheet's colours.)
+    static AppTheme around(const QWidget *widget);
+
     // Sets a label's font and colour from a text style (line height through rich text).
     static void applyTextStyle(QLabel &label, const TextStyle &style);
     // Marks a widget for one of the style sheet's property hooks and refreshes its style.

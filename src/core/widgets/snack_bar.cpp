@@ -1,5 +1,7 @@
 #include "snack_bar.h"
 
+#include "core/theme/app_theme.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,6 +72,9 @@ protected:
     {
         if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
             place();
+        // A theme applied to the host (or above it) reaches the host as a new palette.
+        if (watched == host_ && event->type() == QEvent::PaletteChange && shown_)
+            shown_->followTheme();
         return false;
     }
 
@@ -89,6 +94,7 @@ private:
         if (waiting_.isEmpty())
             return;
         shown_ = waiting_.takeFirst();
+        shown_->followTheme();
         place();
         shown_->show();
         shown_->raise();
@@ -119,8 +125,7 @@ SnackBar::SnackBar(const QString &message, std::chrono::milliseconds duration, Q
 {
     setObjectName(QStringLiteral("snackBar"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#snackBar { background: #323232; border: none; }"
-                                 "#snackBarText { color: white; font-size: 14px; background: transparent; }"));
+    followTheme();
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(24, 14, 24, 14);
     label_ = new QLabel(message, this);
@@ -128,6 +133,19 @@ SnackBar::SnackBar(const QString &message, std::chrono::milliseconds duration, Q
     label_->setWordWrap(true);
     label_->setTextFormat(Qt::PlainText);
     layout->addWidget(label_);
+}
+
+void SnackBar::followTheme()
+{
+    // On the dark theme's near-black ground the grey bar alone hardly shows: a light edge tells it
+    // from the page.
+    const QString edge = AppTheme::around(parentWidget()).isDark ? QStringLiteral("1px solid #8C8C8C")
+                                                                  : QStringLiteral("none");
+    const QString sheet = QStringLiteral("#snackBar { background: #323232; border: %1; }"
+                                         "#snackBarText { color: white; font-size: 14px; background: transparent; }")
+                              .arg(edge);
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
 }
 
 QString SnackBar::message() const

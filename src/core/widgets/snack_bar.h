@@ -51,6 +51,8 @@ public:
 private:
     friend class SnackBarHost;
     SnackBar(const QString &message, std::chrono::milliseconds duration, QWidget *parent);
+    // The bar's colours for the theme its host shows.
+    void followTheme();
 
     QLabel *label_ = nullptr;
     std::chrono::milliseconds duration_;

@@ -139,6 +139,49 @@ private slots:
         QCOMPARE(bar->width(), 600);
     }
 
+    // The bar stands out from the page it covers: its top edge, where it meets the ground, is at
+    // least 3:1 from that ground in both themes, also when the theme changes while it is shown.
+    void snackBarStandsOutFromTheGround_data()
+    {
+        QTest::addColumn<bool>("darkFirst");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false << false;
+        QTest::newRow("dark") << true << true;
+        QTest::newRow("light, then dark while shown") << false << true;
+        QTest::newRow("dark, then light while shown") << true << false;
+    }
+    void snackBarStandsOutFromTheGround()
+    {
+        QFETCH(bool, darkFirst);
+        QFETCH(bool, dark);
+        QWidget window;
+        window.resize(700, 400);
+        auto *page = new QWidget(&window);
+        page->setGeometry(window.rect());
+        page->setProperty("surface", u"page"_s);
+        page->setAttribute(Qt::WA_StyledBackground);
+        (darkFirst ? AppTheme::dark() : AppTheme::light()).apply(window);
+        SnackBar::installHost(&window);
+        window.show();
+        SnackBar *bar = SnackBar::showMessage(&window, u"Oturum anahtarlığa kaydedilemedi."_s, SnackBarMode::hideShown, 60s);
+        QVERIFY(bar && bar->isVisible());
+        if (dark != darkFirst)
+            (dark ? AppTheme::dark() : AppTheme::light()).apply(window);
+        const QImage shown = grabAsShown(window);
+        QVERIFY(!shown.isNull());
+        const qreal scale = shown.devicePixelRatio();
+        const QRect area = bar->geometry();
+        const int x = int((area.left() + area.width() / 2) * scale);
+        const QColor ground = QColor::fromRgb(shown.pixel(x, int((area.top() - 4) * scale)));
+        QCOMPARE(ground.lightnessF() < 0.5, dark);
+        const QColor edge = QColor::fromRgb(shown.pixel(x, int(area.top() * scale)));
+        const qreal ratio = contrastRatio(edge, ground);
+        QVERIFY2(ratio >= 3, qPrintable(u"edge %1 on %2: %3:1"_s.arg(edge.name(), ground.name()).arg(ratio, 0, 'f', 2)));
+        // The message stays white on the bar's own grey.
+        const QColor face = QColor::fromRgb(shown.pixel(x, int((area.top() + 4) * scale)));
+        QCOMPARE(face.name(), u"#323232"_s);
+    }
+
     void snackBarModes_data()
     {
         QTest::addColumn<int>("mode");
