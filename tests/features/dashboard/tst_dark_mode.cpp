@@ -435,7 +435,10 @@ private:
         }
 
         for (QWidget *widget : widgets) {
-            auto *button = qobject_cast<QPushButton *>(widget);
+            // Push buttons, and the payment dialog's method tiles, which are buttons drawn by hand.
+            auto *button = qobject_cast<QAbstractButton *>(widget);
+            if (button && !qobject_cast<QPushButton *>(button) && !button->inherits("velnora::PaymentMethodButton"))
+                button = nullptr;
             if (!button || !button->isEnabled() || !isShown(*button) || linkButtons.contains(button->objectName()))
                 continue;
             const QRect rect(button->mapTo(button->window(), QPoint()), button->size());

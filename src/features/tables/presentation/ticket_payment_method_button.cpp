@@ -125,7 +125,8 @@ void PaymentMethodButton::paintEvent(QPaintEvent *)
     const QColor tinted = mix(surface, QColor::fromRgbF(colour.redF(), colour.greenF(), colour.blueF()), 0.11);
     const qreal borderWidth = 1 + progress_;
     const QRectF frame = QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
-    painter.setPen(QPen(mix(palette_.border(), colour, progress_), borderWidth));
+    // The control edge: the plain border would melt into the dark dialog.
+    painter.setPen(QPen(mix(controlEdge(palette_), colour, progress_), borderWidth));
     painter.setBrush(mix(surface, tinted, progress_));
     painter.drawRoundedRect(frame, 10, 10);
 
