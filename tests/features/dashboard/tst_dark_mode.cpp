@@ -7,6 +7,7 @@
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/network_image.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/progress_line.h"
 #include "core/widgets/spinner.h"
 #include "features/auth/presentation/auth_controller.h"
 #include "features/dashboard/presentation/dashboard_page.h"
@@ -316,10 +317,14 @@ private:
     }
 
     // Waits until no spinner turns inside `root`.
+    // Nothing under `root` shows that it loads: no spinner and no running busy bar (a dialog that
+    // loads its choices, such as the rejection reasons, shows a bar and then lays itself out anew).
     static bool settled(QWidget *root)
     {
         const QList<Spinner *> spinners = root->findChildren<Spinner *>();
-        return std::none_of(spinners.begin(), spinners.end(), [](Spinner *s) { return s->isVisible(); });
+        const QList<ProgressLine *> bars = root->findChildren<ProgressLine *>();
+        return std::none_of(spinners.begin(), spinners.end(), [](Spinner *s) { return s->isVisible(); }) &&
+               std::none_of(bars.begin(), bars.end(), [](ProgressLine *bar) { return bar->isVisible() && bar->isBusy(); });
     }
 
     void open(const PageVisit &visit)
@@ -385,8 +390,23 @@ private:
     // What is wrong with what the window shows inside `root` (the page, or the top dialog's card).
     QStringList audit(QWidget *root, const QString &name)
     {
-        for (int round = 0; round < 3; ++round)
+        // Laid out as it will be shown: each round of posted layout requests can ask the next
+        // level up for one more (a dialog that has just built its fields grows), so rounds run
+        // until one moves nothing.
+        auto geometries = [root] {
+            QList<QRect> rects{root->geometry()};
+            for (QWidget *widget : root->findChildren<QWidget *>())
+                rects << widget->geometry();
+            return rects;
+        };
+        QList<QRect> before = geometries();
+        for (int round = 0; round < 30; ++round) {
             QCoreApplication::processEvents();
+            const QList<QRect> after = geometries();
+            if (round >= 2 && after == before)
+                break;
+            before = after;
+        }
         if (SnackBar::shown(dashboard()))
             clearShownMessages(dashboard());
         // Pictures and buttons where they stand before and after the grab: a list that rebuilds
