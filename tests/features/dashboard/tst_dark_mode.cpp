@@ -1,29 +1,22 @@
 #include "standin_panel.h"
-#include "app/app_services.h"
 #include "app/velnora_app.h"
-#include "core/network/connection_availability.h"
-#include "core/storage/local_database.h"
-#include "core/storage/token_storage.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/network_image.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/progress_line.h"
 #include "core/widgets/spinner.h"
-#include "features/auth/presentation/auth_controller.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_header.h"
 #include "features/dashboard/presentation/update_dialogs.h"
 #include "features/orders/presentation/order_settings_floating_button.h"
 #include "features/tables/presentation/ticket_controller.h"
 #include "features/tables/presentation/ticket_page.h"
-#include "standin_routes.h"
-#include "standin_server.h"
 
-#include "await_result.h"
 #include "dashboard_loads.h"
+#include "described_widget.h"
 #include "pixel_colours.h"
+#include "pixel_counts.h"
 #include "screenshot.h"
-#include "test_environment.h"
 #include "test_main.h"
 
 #include <QAbstractItemView>
@@ -58,20 +51,9 @@ constexpr qreal controlContrast = 3.0;
 // Buttons drawn as links, without a face or an edge in either theme: their text is their shape.
 const QStringList linkButtons{u"testOrderNotificationButton"_s, u"retryRejectionOptions"_s};
 
-// What of `widget` the window shows, in the window's coordinates: its rectangle clipped by every
-// parent's.
-QRect shownInWindow(const QWidget &widget)
-{
-    const QWidget *window = widget.window();
-    QRect shown(widget.mapTo(window, QPoint()), widget.size());
-    for (const QWidget *parent = widget.parentWidget(); parent && parent != window; parent = parent->parentWidget())
-        shown &= QRect(parent->mapTo(window, QPoint()), parent->size());
-    return shown;
-}
-
 bool isShown(const QWidget &widget)
 {
-    return widget.isVisible() && !shownInWindow(widget).isEmpty();
+    return widget.isVisible() && !visibleInWindow(widget).isEmpty();
 }
 
 // Whether `widget` shows a picture (a product image, a logo, a platform badge): its pixels are
@@ -212,14 +194,6 @@ bool standsOut(const QImage &image, const QRect &rect, QString *why)
     return false;
 }
 
-QString describe(const QWidget &widget)
-{
-    QString text;
-    if (auto *button = qobject_cast<const QAbstractButton *>(&widget))
-        text = button->text();
-    return u"%1 '%2' \"%3\""_s.arg(QString::fromLatin1(widget.metaObject()->className()), widget.objectName(), text);
-}
-
 // One way into a dialog: the controls clicked in turn, by object name ("name*": the first shown
 // one whose name begins so; "a|b": a, else b; "@orderSettings": the dashboard's floating order
 // settings button; "@updatePrompt", "@rollbackPrompt": those dialogs for a release; "@scrollEnd":
@@ -291,32 +265,18 @@ QList<PageVisit> pageVisits()
 class TestDarkMode : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TestEnvironment> env_;
-    std::unique_ptr<standin::StandinServer> server_;
-    std::unique_ptr<LocalDatabase> database_;
-    std::unique_ptr<VelnoraApp> app_;
+    StandinPanelFixture panel_;
 
-    DashboardPage *dashboard() const { return qobject_cast<DashboardPage *>(app_->currentPage()); }
+    DashboardPage *dashboard() const { return panel_.dashboard(); }
 
     void signIn(int width)
     {
-        if (!app_) {
-            CompositionSettings settings = standinComposition(*database_, server_->baseUrl());
-            auto services = VELNORA_AWAIT(createApplication(settings));
-            app_ = std::make_unique<VelnoraApp>(std::move(services));
-            app_->show();
-        }
-        app_->resize(width, 820);
-        QTRY_COMPARE(app_->screen(), VelnoraApp::Screen::signIn);
-        const standin::StandinAccount &ayse = standin::sampleAccounts().at(0);
-        VELNORA_AWAIT(app_->authController().login(ayse.email, ayse.password, false));
-        QTRY_COMPARE(app_->screen(), VelnoraApp::Screen::signedIn);
-        QVERIFY(dashboard());
+        panel_.signIn();
+        panel_.app->resize(width, 820);
         QTRY_COMPARE(dashboard()->width(), width);
         QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
     }
 
-    // Waits until no spinner turns inside `root`.
     // Nothing under `root` shows that it loads: no spinner and no running busy bar (a dialog that
     // loads its choices, such as the rejection reasons, shows a bar and then lays itself out anew).
     static bool settled(QWidget *root)
@@ -415,12 +375,12 @@ private:
             QList<QRect> rects;
             for (QWidget *widget : root->findChildren<QWidget *>()) {
                 if (isShown(*widget) && (showsPicture(*widget) || qobject_cast<QAbstractButton *>(widget)))
-                    rects << shownInWindow(*widget);
+                    rects << visibleInWindow(*widget);
             }
             return rects;
         };
         QList<QRect> pictures = excluded();
-        const QImage shown = grabAsShown(*app_).convertToFormat(QImage::Format_RGB32);
+        const QImage shown = grabAsShown(*panel_.app).convertToFormat(QImage::Format_RGB32);
         if (shown.isNull())
             return {name + u": not shown"_s};
         pictures << excluded();
@@ -434,12 +394,12 @@ private:
 
         const QList<QWidget *> widgets = root->findChildren<QWidget *>();
         const LightMask mask(shown);
-        const QRect area = shownInWindow(*root);
+        const QRect area = visibleInWindow(*root);
         for (const QSize block : {QSize(blockShort, blockLong), QSize(blockLong, blockShort)}) {
             const QRect light = mask.lightBlock(area, block, pictures);
             if (!light.isEmpty()) {
                 QString under;
-                for (QWidget *w = app_->childAt(light.center()); w; w = w->parentWidget()) {
+                for (QWidget *w = panel_.app->childAt(light.center()); w; w = w->parentWidget()) {
                     under += u" < "_s + QString::fromLatin1(w->metaObject()->className()) + u" '"_s + w->objectName() + u"'"_s;
                     if (w == root)
                         break;
@@ -462,7 +422,7 @@ private:
             if (!button || !button->isEnabled() || !isShown(*button) || linkButtons.contains(button->objectName()))
                 continue;
             const QRect rect(button->mapTo(button->window(), QPoint()), button->size());
-            if (shownInWindow(*button) != rect || rect.width() < 16 || rect.height() < 16)
+            if (visibleInWindow(*button) != rect || rect.width() < 16 || rect.height() < 16)
                 continue; // cut by a scrolled list: its surroundings are not in view
             QString why;
             if (!standsOut(shown, rect, &why))
@@ -476,7 +436,7 @@ private:
     QStringList auditOpenLists(QWidget *root, const QString &name)
     {
         QStringList faults;
-        const QImage window = grabAsShown(*app_).convertToFormat(QImage::Format_RGB32);
+        const QImage window = grabAsShown(*panel_.app).convertToFormat(QImage::Format_RGB32);
         for (QComboBox *combo : root->findChildren<QComboBox *>()) {
             if (!isShown(*combo) || !combo->isEnabled() || combo->count() < 2)
                 continue;
@@ -582,34 +542,9 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        env_ = std::make_unique<TestEnvironment>();
-        ConnectionAvailability::instance().reset();
-        server_ = std::make_unique<standin::StandinServer>();
-        standin::registerSampleApi(*server_);
-        QVERIFY(server_->start() != 0);
-        database_ = std::make_unique<LocalDatabase>(env_->root() + u"/velnora_offline.db"_s);
-        TokenStorage tokens;
-        awaitResult(tokens.deleteToken()); // no remembered session from an earlier run
-    }
-
-    // Sign-out ends the case's dashboard.
-    void cleanup()
-    {
-        if (app_ && dashboard())
-            QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
-        if (app_ && app_->screen() == VelnoraApp::Screen::signedIn) {
-            awaitResult(app_->authController().logout());
-            QTRY_COMPARE(app_->screen(), VelnoraApp::Screen::signIn);
-        }
-    }
-
-    void cleanupTestCase()
-    {
-        app_.reset();
-        ConnectionAvailability::instance().reset();
-    }
+    // A fresh stand-in, environment and panel for each width.
+    void init() { panel_.startServer(); }
+    void cleanup() { panel_.reset(); }
 
     // One signed-in dashboard per width, dark, walked through every page and the dialogs it opens.
     void everyPageAndDialogIsDark_data()

@@ -24,6 +24,7 @@
 
 #include "await_result.h"
 #include "dashboard_loads.h"
+#include "described_widget.h"
 #include "screenshot.h"
 #include "test_environment.h"
 #include "test_main.h"
@@ -86,14 +87,6 @@ bool isControl(const QWidget &widget)
            qobject_cast<const QAbstractSlider *>(&widget) || qobject_cast<const QPlainTextEdit *>(&widget) ||
            qobject_cast<const QTextEdit *>(&widget) ||
            (widget.testAttribute(Qt::WA_SetCursor) && widget.cursor().shape() == Qt::PointingHandCursor);
-}
-
-QString describe(const QWidget &widget)
-{
-    QString text;
-    if (auto *button = qobject_cast<const QAbstractButton *>(&widget))
-        text = button->text();
-    return u"%1 '%2' \"%3\""_s.arg(QString::fromLatin1(widget.metaObject()->className()), widget.objectName(), text);
 }
 
 } // namespace
