@@ -1,4 +1,3 @@
-#include "dashboard_walk.h"
 #include "standin_panel.h"
 #include "app/velnora_app.h"
 #include "core/widgets/modal_overlay.h"
@@ -8,12 +7,9 @@
 #include "core/widgets/spinner.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_header.h"
-#include "features/dashboard/presentation/update_dialogs.h"
-#include "features/orders/presentation/order_settings_floating_button.h"
-#include "features/tables/presentation/ticket_controller.h"
-#include "features/tables/presentation/ticket_page.h"
 
 #include "dashboard_loads.h"
+#include "dashboard_walk.h"
 #include "described_widget.h"
 #include "pixel_colours.h"
 #include "pixel_counts.h"
@@ -35,8 +31,6 @@
 using namespace velnora;
 using namespace velnora::test;
 using namespace Qt::StringLiterals;
-
-namespace T = DashboardTitles;
 
 namespace {
 
