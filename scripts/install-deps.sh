@@ -8,7 +8,7 @@ packages=(
     qt6-translations-l10n qcoro-qt6-dev libgl-dev
     libsqlite3-dev sqlite3
     libcups2-dev cups cups-client cups-bsd printer-driver-cups-pdf
-    libsecret-1-dev gnome-keyring libsecret-tools dbus dbus-x11
+    libsecret-1-dev gnome-keyring libsecret-tools libgcr-3-dev dbus dbus-x11
     libmpg123-dev pulseaudio pulseaudio-utils
     fonts-dejavu-core
     poppler-utils unzip zip openssl desktop-file-utils

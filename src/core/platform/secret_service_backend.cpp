@@ -20,7 +20,8 @@ namespace {
     F(g_bus_get_sync) F(g_object_unref) F(g_error_free) F(g_dbus_error_quark) F(g_io_error_quark)         \
     F(secret_error_get_quark) F(secret_password_search_sync) F(g_list_free_full)                         \
     F(secret_password_lookup_binary_sync) F(secret_value_get) F(secret_value_unref) F(secret_value_new)   \
-    F(secret_password_store_binary_sync) F(secret_password_clear_sync)
+    F(secret_password_store_binary_sync) F(secret_password_clear_sync) F(secret_service_get_sync)        \
+    F(secret_collection_for_alias_sync)
 
 struct SecretApi {
 #define VELNORA_SECRET_POINTER(name) decltype(&::name) name = nullptr;
@@ -116,6 +117,31 @@ bool keptLocked(const QByteArray &targetUtf8)
         return false;
     secretApi().g_list_free_full(items, secretApi().g_object_unref);
     return true;
+}
+
+// gnome-keyring answers a write to the collection whose creation prompt was dismissed with D-Bus's
+// unknown method (or object) error for that collection's path.
+bool namesAMissingObject(const GError *error)
+{
+    return error->domain == secretApi().g_dbus_error_quark() &&
+           (error->code == G_DBUS_ERROR_UNKNOWN_METHOD || error->code == G_DBUS_ERROR_UNKNOWN_OBJECT);
+}
+
+// Whether the service answers that it has no default collection (a failure to ask says nothing).
+bool lacksADefaultCollection()
+{
+    ErrorGuard guard;
+    SecretService *service = secretApi().secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &guard.error);
+    if (!service)
+        return false;
+    SecretCollection *collection = secretApi().secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &guard.error);
+    secretApi().g_object_unref(service);
+    if (collection) {
+        secretApi().g_object_unref(collection);
+        return false;
+    }
+    return !guard.error;
 }
 
 CredentialBackendResult failureOf(const GError *error)
@@ -227,10 +253,12 @@ CredentialBackendResult SecretServiceBackend::write(const QString &target, const
         return CredentialBackendResult::done();
     if (!guard.error)
         return CredentialBackendResult::failure(-1, "the Secret Service stored nothing");
-    // libsecret creates a missing default collection through a prompt; still missing after it,
-    // the user dismissed that prompt.
+    // A missing default collection is created through a prompt; still missing after it, the user
+    // dismissed that prompt.
     const GError *error = guard.error;
     if (error->domain == secretApi().secret_error_get_quark() && error->code == SECRET_ERROR_NO_SUCH_OBJECT)
+        return CredentialBackendResult::declined(error->code, messageOf(error));
+    if (namesAMissingObject(error) && lacksADefaultCollection())
         return CredentialBackendResult::declined(error->code, messageOf(error));
     return failureOf(error);
 }

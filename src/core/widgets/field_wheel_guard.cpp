@@ -38,17 +38,22 @@ public:
             }
             break;
         case QEvent::Wheel:
-            if (QWidget *field = valueField(watched); field && !field->hasFocus()) {
-                // To the nearest scroll area around the field, as if the field were not there.
+            if (QWidget *field = valueField(watched)) {
+                // Never to the field, focused or not: to the scroll areas around it, the nearest
+                // first, as if the field were not there.
+                const auto *wheel = static_cast<QWheelEvent *>(event);
                 for (QWidget *around = field->parentWidget(); around; around = around->parentWidget()) {
                     if (auto *area = qobject_cast<QAbstractScrollArea *>(around)) {
-                        const auto *wheel = static_cast<QWheelEvent *>(event);
                         QWheelEvent passed(area->viewport()->mapFromGlobal(wheel->globalPosition()),
                                            wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
                                            wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
                                            wheel->source(), wheel->pointingDevice());
+                        passed.ignore();
                         QCoreApplication::sendEvent(area->viewport(), &passed);
-                        return true;
+                        if (passed.isAccepted()) {
+                            event->accept(); // scrolled: it goes no further
+                            return true;
+                        }
                     }
                     if (around->isWindow())
                         break;

@@ -4,10 +4,11 @@ class QApplication;
 
 namespace velnora {
 
-// Keeps the mouse wheel from changing a drop-down or a number field the user has not chosen:
-// over an unfocused QComboBox or QAbstractSpinBox the wheel goes on to the widgets behind it (the
-// page's scroll area scrolls); a focused field keeps the toolkit's behaviour. Such fields no
-// longer take the focus from the wheel. Installed once for the whole application.
+// Keeps the mouse wheel from changing a drop-down or a number field: over a QComboBox or a
+// QAbstractSpinBox, focused or not, the wheel scrolls the scroll areas around it (the nearest that
+// can scroll) and never reaches the field; values change through the open list, the keyboard or
+// typing. An open drop-down's list, a window of its own, still scrolls with the wheel. Such fields
+// no longer take the focus from the wheel. Installed once for the whole application.
 class FieldWheelGuard {
 public:
     static void install(QApplication &application);

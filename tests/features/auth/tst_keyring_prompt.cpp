@@ -10,15 +10,13 @@
 
 #include "screenshot.h"
 #include "secret_service_standin.h"
+#include "keyring_panel_runs.h"
 #include "standin_panel.h"
 #include "test_main.h"
 
-#include <QCheckBox>
-#include <QDirIterator>
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QtConcurrent>
-#include <QLineEdit>
 #include <QtTest>
 
 using namespace velnora;
@@ -32,25 +30,6 @@ Q_DECLARE_METATYPE(PromptAnswer)
 Q_DECLARE_METATYPE(Kind)
 
 namespace {
-
-constexpr int flowTimeoutMs = 15000;
-
-const QString memoryOnlyNotice = QStringLiteral(
-    "Oturum anahtarlığa kaydedilemedi. Bu oturum yalnızca uygulama açıkken geçerli; bir sonraki açılışta yeniden "
-    "giriş yapmanız gerekecek.");
-
-// The files under `root` that hold `bytes`.
-QStringList filesHolding(const QString &root, const QByteArray &bytes)
-{
-    QStringList holding;
-    QDirIterator files(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(bytes))
-            holding << file.fileName();
-    }
-    return holding;
-}
 
 // One call of `backend` on a thread of its own, as the store makes it: the stand-in serves it
 // from this thread's event loop meanwhile.
@@ -66,75 +45,6 @@ CredentialBackendResult offTheLoop(Call call)
         loop.exec();
     return future.result();
 }
-
-// The panel's runs, one after the other, over one environment, stand-in server and offline
-// database: each `start` is a new composition with the Secret Service store, as a new process
-// of the panel makes.
-struct PanelRuns {
-    PanelRuns() { fixture.startServer(); }
-    ~PanelRuns()
-    {
-        end();
-        fixture.reset();
-    }
-
-    // A new run of the panel, shown at 1300 wide, once it left the start-up view.
-    void start()
-    {
-        end();
-        if (!fixture.database)
-            fixture.database = std::make_unique<LocalDatabase>(fixture.env->root() + QStringLiteral("/velnora_offline.db"));
-        auto services = VELNORA_AWAIT(createApplication(standinComposition(*fixture.database, fixture.server->baseUrl())));
-        fixture.app = std::make_unique<VelnoraApp>(std::move(services));
-        fixture.app->resize(1300, 820);
-        fixture.app->show();
-        QTRY_VERIFY_WITH_TIMEOUT(fixture.app->screen() != VelnoraApp::Screen::startup, flowTimeoutMs);
-    }
-
-    // Once the dashboard's loads have ended, the run ends.
-    void end()
-    {
-        if (fixture.dashboard())
-            QTRY_VERIFY_WITH_TIMEOUT(dashboardLoadsEnded(*fixture.dashboard()), flowTimeoutMs);
-        fixture.app.reset();
-    }
-
-    VelnoraApp::Screen screen() const { return fixture.app->screen(); }
-
-    // Fills the sign-in page and presses "Giriş Yap" (and the confirmation, with remember-me).
-    void signIn(bool rememberMe)
-    {
-        const standin::StandinAccount &account = standin::sampleAccounts().at(0);
-        QWidget *page = fixture.app->currentPage();
-        page->findChild<QLineEdit *>(QStringLiteral("emailField"))->setText(account.email);
-        page->findChild<QLineEdit *>(QStringLiteral("passwordField"))->setText(account.password);
-        page->findChild<QCheckBox *>(QStringLiteral("rememberMeCheckbox"))->setChecked(rememberMe);
-        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
-        if (rememberMe) {
-            QPushButton *confirm = nullptr;
-            QTRY_VERIFY((confirm = page->findChild<QPushButton *>(QStringLiteral("confirmRememberLoginButton"))));
-            QTRY_VERIFY(confirm->isVisible());
-            QTest::mouseClick(confirm, Qt::LeftButton);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(screen() == VelnoraApp::Screen::signedIn ||
-                                     fixture.app->authController().errorMessage().has_value(),
-                                 flowTimeoutMs);
-    }
-
-    void signOut()
-    {
-        QTest::mouseClick(fixture.dashboard()->findChild<QAbstractButton *>(QStringLiteral("sidebarLogoutButton")),
-                          Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(screen(), VelnoraApp::Screen::signIn, flowTimeoutMs);
-    }
-
-    std::optional<QString> sessionToken() const
-    {
-        return awaitResult(fixture.app->services().authRepository->accessToken()).value.value_or(std::nullopt);
-    }
-
-    StandinPanelFixture fixture;
-};
 
 } // namespace
 
@@ -213,7 +123,7 @@ private slots:
         QCOMPARE(runs.fixture.app->authController().errorMessage().value_or(QString()), QString());
         QCOMPARE(runs.screen(), VelnoraApp::Screen::signedIn);
         QCOMPARE(standin_.promptsPerformed(), 1);
-        QTRY_COMPARE(shownMessage(runs.fixture.dashboard()), memoryOnlyNotice);
+        QTRY_COMPARE(shownMessage(runs.fixture.dashboard()), memoryOnlyNotice());
         saveScreenshot(*runs.fixture.app, 1300, QStringLiteral("keyring_declined_notice_1300"));
         saveScreenshot(*runs.fixture.app, 700, QStringLiteral("keyring_declined_notice_700"));
         if (keyring == Keyring::none && !rememberMe) {
@@ -234,7 +144,7 @@ private slots:
         runs.signIn(rememberMe);
         QCOMPARE(runs.screen(), VelnoraApp::Screen::signedIn);
         QCOMPARE(standin_.promptsPerformed(), 1);
-        QVERIFY(shownMessage(runs.fixture.dashboard()) != memoryOnlyNotice);
+        QVERIFY(shownMessage(runs.fixture.dashboard()) != memoryOnlyNotice());
         QCOMPARE(SnackBar::waitingCount(runs.fixture.dashboard()), 0);
 
         // The session is not remembered: the next start asks for the sign-in again.
@@ -265,7 +175,7 @@ private slots:
         QCOMPARE(runs.fixture.app->authController().errorMessage().value_or(QString()), QString());
         QCOMPARE(runs.screen(), VelnoraApp::Screen::signedIn);
         QCOMPARE(standin_.promptsPerformed(), 1);
-        QTRY_COMPARE(shownMessage(runs.fixture.dashboard()), memoryOnlyNotice);
+        QTRY_COMPARE(shownMessage(runs.fixture.dashboard()), memoryOnlyNotice());
     }
 
     // Any other failure of a present keyring keeps the sign-in from going on, with a Turkish text
@@ -301,7 +211,7 @@ private slots:
         QCOMPARE(standin_.promptsPerformed(), 1);
         QCOMPARE(standin_.secrets().size(), 1);
         QVERIFY(standin_.secrets().constFirst().contains(runs.sessionToken().value_or(QString()).toUtf8()));
-        QVERIFY(shownMessage(runs.fixture.dashboard()) != memoryOnlyNotice);
+        QVERIFY(shownMessage(runs.fixture.dashboard()) != memoryOnlyNotice());
 
         runs.start();
         QCOMPARE(runs.screen(), VelnoraApp::Screen::signedIn);

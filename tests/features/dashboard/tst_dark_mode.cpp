@@ -7,12 +7,9 @@
 #include "core/widgets/spinner.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_header.h"
-#include "features/dashboard/presentation/update_dialogs.h"
-#include "features/orders/presentation/order_settings_floating_button.h"
-#include "features/tables/presentation/ticket_controller.h"
-#include "features/tables/presentation/ticket_page.h"
 
 #include "dashboard_loads.h"
+#include "dashboard_walk.h"
 #include "described_widget.h"
 #include "pixel_colours.h"
 #include "pixel_counts.h"
@@ -35,8 +32,6 @@ using namespace velnora;
 using namespace velnora::test;
 using namespace Qt::StringLiterals;
 
-namespace T = DashboardTitles;
-
 namespace {
 
 // A ground counts as light from this lightness (the mean of the largest and smallest channel) on:
@@ -50,11 +45,6 @@ constexpr qreal controlContrast = 3.0;
 
 // Buttons drawn as links, without a face or an edge in either theme: their text is their shape.
 const QStringList linkButtons{u"testOrderNotificationButton"_s, u"retryRejectionOptions"_s};
-
-bool isShown(const QWidget &widget)
-{
-    return widget.isVisible() && !visibleInWindow(widget).isEmpty();
-}
 
 // Whether `widget` shows a picture (a product image, a logo, a platform badge): its pixels are
 // the picture's, not ground.
@@ -194,68 +184,6 @@ bool standsOut(const QImage &image, const QRect &rect, QString *why)
     return false;
 }
 
-// One way into a dialog: the controls clicked in turn, by object name ("name*": the first shown
-// one whose name begins so; "a|b": a, else b; "@orderSettings": the dashboard's floating order
-// settings button; "@updatePrompt", "@rollbackPrompt": those dialogs for a release; "@scrollEnd":
-// every list of the page scrolled to its end, a pane of the page).
-struct DialogVisit {
-    QString name;
-    QStringList clicks;
-};
-
-// One page of the dashboard and the dialogs it opens.
-struct PageVisit {
-    QString name;
-    QString item;
-    QString child;
-    QList<DialogVisit> dialogs;
-    bool account = false; // opened from the header's account menu
-    bool ticket = false;  // the ticket of an occupied table, opened from the tables page
-};
-
-QList<PageVisit> pageVisits()
-{
-    return {
-        {u"tables"_s, T::tables, {}, {}},
-        {u"ticket"_s, T::tables, {}, {{u"payment"_s, {u"paymentButton"_s}},
-                                      {u"order info"_s, {u"ticketOrderInfoButton"_s}},
-                                      {u"line editor"_s, {u"editTicketItemButton*"_s}},
-                                      {u"move table"_s, {u"moveTableButton"_s}},
-                                      {u"qr orders"_s, {u"ticketQrOrdersButton"_s}}},
-         false, true},
-        {u"active orders"_s, T::orders, T::activeOrders,
-         {{u"order detail"_s, {u"activeOrderCard-*"_s, u"@scrollEnd"_s}},
-          {u"rejection"_s, {u"activeOrderCard-*"_s, u"activeOrderRejectAction"_s}},
-          {u"order settings"_s, {u"@orderSettings"_s}}}},
-        {u"past orders"_s, T::orders, T::pastOrders, {{u"order detail"_s, {u"viewPastOrder-*|mobilePastOrder-*"_s}}}},
-        {u"returns"_s, T::orders, T::returns, {}},
-        {u"stores"_s, T::stores, {}, {{u"busy"_s, {u"busyStoreButton-*"_s}}}},
-        {u"managed tables"_s, T::tableManagement, T::managedTables,
-         {{u"table editor"_s, {u"addTableButton"_s}},
-          {u"delete table"_s, {u"managedTableDelete-*"_s}},
-          {u"table ordering"_s, {u"tableOrderingButton"_s}}}},
-        {u"past tickets"_s, T::tableManagement, T::pastTickets, {{u"ticket detail"_s, {u"pastTicketDetail-*"_s}}}},
-        {u"table reports"_s, T::tableManagement, T::tableReports, {}},
-        {u"categories"_s, T::products, T::categories,
-         {{u"category editor"_s, {u"createCategoryButton"_s}},
-          {u"delete category"_s, {u"catalogDeleteButton"_s}},
-          {u"category ordering"_s, {u"catalogOrderingButton"_s}}}},
-        {u"variants"_s, T::products, T::variants, {{u"variant editor"_s, {u"createVariantButton"_s}}}},
-        {u"products"_s, T::products, T::productList, {{u"product editor"_s, {u"addProductButton"_s}}}},
-        {u"options"_s, T::products, T::options, {}},
-        {u"bulk prices"_s, T::products, T::bulkPrices, {}},
-        {u"integrations"_s, T::integrations, {},
-         {{u"integration editor"_s, {u"addIntegrationButton"_s}},
-          {u"delete integration"_s, {u"deleteIntegration-*"_s}}}},
-        {u"printer settings"_s, T::printerSettings, {}, {}},
-        {u"account info"_s, T::accountInfo, {}, {}, true},
-        {u"change password"_s, T::changePassword, {}, {}, true},
-        {u"update notes"_s, T::updateNotes, {},
-         {{u"update prompt"_s, {u"@updatePrompt"_s}}, {u"rollback prompt"_s, {u"@rollbackPrompt"_s}}}, true},
-        {u"connectivity logs"_s, T::connectivityLogs, {}, {}, true},
-    };
-}
-
 } // namespace
 
 // Dark mode over every page of the signed-in dashboard (on the stand-in server) and the dialogs
@@ -275,76 +203,6 @@ private:
         panel_.app->resize(width, 820);
         QTRY_COMPARE(dashboard()->width(), width);
         QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
-    }
-
-    // Nothing under `root` shows that it loads: no spinner and no running busy bar (a dialog that
-    // loads its choices, such as the rejection reasons, shows a bar and then lays itself out anew).
-    static bool settled(QWidget *root)
-    {
-        const QList<Spinner *> spinners = root->findChildren<Spinner *>();
-        const QList<ProgressLine *> bars = root->findChildren<ProgressLine *>();
-        return std::none_of(spinners.begin(), spinners.end(), [](Spinner *s) { return s->isVisible(); }) &&
-               std::none_of(bars.begin(), bars.end(), [](ProgressLine *bar) { return bar->isVisible() && bar->isBusy(); });
-    }
-
-    void open(const PageVisit &visit)
-    {
-        DashboardState &state = dashboard()->state();
-        if (visit.account)
-            state.openAccountPage(visit.item);
-        else if (visit.ticket)
-            state.handleNavigation(visit.item);
-        else
-            state.handleNavigation(visit.item, visit.child.isEmpty() ? std::nullopt : std::optional<QString>(visit.child));
-        QTRY_VERIFY(dashboard()->currentPage());
-        // The refresh after the first frame runs (and builds the keyed pages anew), then the page loads.
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        if (visit.ticket) {
-            // The first table with an open ticket.
-            QWidget *card = nullptr;
-            QTRY_VERIFY([&] {
-                const QList<QWidget *> cards = dashboard()->currentPage()->findChildren<QWidget *>();
-                for (QWidget *candidate : cards) {
-                    if (candidate->objectName().startsWith(u"restaurantTable-"_s) && candidate->isVisible() &&
-                        candidate->property("stateText").toString() == u"Dolu masa"_s)
-                        return (card = candidate) != nullptr;
-                }
-                return false;
-            }());
-            QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
-            // Opening the ticket reloads the tables and then builds the ticket page anew.
-            QTRY_VERIFY([&] {
-                auto *ticket = qobject_cast<TicketPage *>(dashboard()->currentPage());
-                return ticket && ticket->controller() && ticket->controller()->status() == TicketLoadStatus::loaded &&
-                       !ticket->controller()->isBusy() && ticket->controller()->snapshot();
-            }());
-        }
-        QTRY_VERIFY(settled(dashboard()->currentPage()));
-        QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
-    }
-
-    // The first shown widget under `root` named `name` ("prefix*": whose name begins so).
-    static QWidget *shownNamed(QWidget *root, const QString &name)
-    {
-        const bool prefix = name.endsWith(u'*');
-        const QString stem = prefix ? name.chopped(1) : name;
-        const QList<QWidget *> widgets = root->findChildren<QWidget *>();
-        for (QWidget *widget : widgets) {
-            const bool matches = prefix ? widget->objectName().startsWith(stem) : widget->objectName() == stem;
-            if (!matches || !widget->isVisible() || !widget->isEnabled())
-                continue;
-            // Scrolled into view where a list or a table holds it.
-            for (QWidget *parent = widget->parentWidget(); parent && parent != root; parent = parent->parentWidget()) {
-                if (auto *scroll = qobject_cast<QScrollArea *>(parent))
-                    scroll->ensureWidgetVisible(widget);
-                else if (auto *view = qobject_cast<QAbstractItemView *>(parent))
-                    view->scrollTo(view->indexAt(widget->mapTo(view->viewport(), widget->rect().center())));
-            }
-            if (isShown(*widget))
-                return widget;
-        }
-        return nullptr;
     }
 
     // What is wrong with what the window shows inside `root` (the page, or the top dialog's card).
@@ -475,72 +333,6 @@ private:
         return faults;
     }
 
-    // Opens a dialog of the shown page; the dialog's card, or none.
-    QWidget *openDialog(const DialogVisit &dialog)
-    {
-        PanelPage *page = dashboard()->currentPage();
-        for (const QString &click : dialog.clicks) {
-            QWidget *target = nullptr;
-            auto find = [&] {
-                for (const QString &name : click.split(u'|')) {
-                    if ((target = shownNamed(dashboard(), name)))
-                        return true;
-                }
-                return false;
-            };
-            if (click == u"@scrollEnd"_s) {
-                // Every list of the page at its end, so that the buttons below show.
-                for (QAbstractScrollArea *area : page->findChildren<QAbstractScrollArea *>()) {
-                    if (area->isVisible())
-                        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-                }
-                continue;
-            }
-            if (click == u"@updatePrompt"_s || click == u"@rollbackPrompt"_s) {
-                // The update dialogs, as the dashboard opens them for a release.
-                UpdateInfo release;
-                release.version = AppVersion::parse(u"1.1.0"_s);
-                release.notes = {u"Adisyon ekranı hızlandı."_s, u"Yazıcı seçimi kolaylaştı."_s};
-                if (click == u"@updatePrompt"_s)
-                    openUpdatePrompt(page, dashboard()->isDarkMode(), release);
-                else
-                    openRollbackPrompt(page, dashboard()->isDarkMode(), release);
-                continue;
-            }
-            if (click == u"@orderSettings"_s) {
-                target = dashboard()->orderSettingsButton();
-            } else if (!QTest::qWaitFor(find, 5000)) {
-                // On the other tab of the narrow ticket screen.
-                if (auto *tabs = page->findChild<QTabWidget *>(u"mobileTicketTabs"_s)) {
-                    tabs->setCurrentIndex(1 - tabs->currentIndex());
-                    (void)QTest::qWaitFor(find, 5000);
-                }
-            }
-            if (!target)
-                return nullptr;
-            if (qobject_cast<QAbstractButton *>(target))
-                QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
-            else
-                QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 20));
-            QCoreApplication::processEvents();
-        }
-        if (dialog.clicks.last() == u"@scrollEnd"_s)
-            return page; // the detail pane: no dialog
-        QWidget *card = nullptr;
-        if (!QTest::qWaitFor([&] { return (card = topDialogCard(page)) != nullptr; }, 5000))
-            return nullptr;
-        (void)QTest::qWaitFor([&] { return settled(card); }, 5000);
-        return card;
-    }
-
-    static void closeDialog(QWidget *page)
-    {
-        while (ModalOverlay *overlay = ModalOverlay::topmost(page)) {
-            overlay->finish(std::nullopt);
-            QCoreApplication::processEvents();
-        }
-    }
-
 private slots:
     // A fresh stand-in, environment and panel for each width.
     void init() { panel_.startServer(); }
@@ -565,7 +357,7 @@ private slots:
         QStringList faults;
         QStringList missing;
         for (const PageVisit &visit : pageVisits()) {
-            open(visit);
+            openPage(dashboard(), visit);
             const QString where = u"%1 %2"_s.arg(width).arg(visit.name);
             PanelPage *page = dashboard()->currentPage();
             QVERIFY2(page, qPrintable(where));
@@ -576,15 +368,15 @@ private slots:
                 faults << audit(page, where + u" ticket tab"_s);
             }
             for (const DialogVisit &dialog : visit.dialogs) {
-                QWidget *card = openDialog(dialog);
+                QWidget *card = openDialog(dashboard(), dialog);
                 if (!card) {
                     missing << where + u" / "_s + dialog.name;
-                    closeDialog(page);
+                    closeDialogs(page);
                     continue;
                 }
                 faults << audit(card, where + u" / "_s + dialog.name);
                 faults << auditOpenLists(card, where + u" / "_s + dialog.name);
-                closeDialog(page);
+                closeDialogs(page);
             }
         }
         if (!missing.isEmpty())

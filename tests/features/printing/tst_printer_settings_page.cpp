@@ -14,6 +14,7 @@
 #include "screenshot.h"
 #include "test_environment.h"
 #include "test_main.h"
+#include "wheel_notch.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -79,15 +80,6 @@ PrinterSettings stored(std::optional<QString> table = std::nullopt)
 {
     return PrinterSettings(table, std::nullopt, QStringLiteral("Çınaraltı Kebap"), ReceiptPaperWidth::mm80,
                            ReceiptMarginSize::standard, ReceiptFontSize::normal, 2, 1);
-}
-
-// One notch of the mouse wheel (towards the user when `down`), over the middle of `widget`.
-void turnWheel(QWidget *widget, bool down)
-{
-    const QPointF at = QRectF(widget->rect()).center();
-    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(widget, &wheel);
 }
 
 // The page filling `host`, `width` wide, under the panel's own style in the theme asked for.
@@ -345,18 +337,18 @@ private slots:
         QVERIFY(save->isEnabled());
     }
 
-    // As the panel starts: the wheel over a drop-down nobody chose scrolls the page and leaves the
-    // choice; a focused drop-down still turns with the wheel.
-    void aWheelOverAnUnfocusedDropDownLeavesItsValue_data()
+    // As the panel starts: the wheel over a drop-down scrolls the page and leaves the choice,
+    // whether the drop-down has the focus (opened and closed, or reached by Tab) or not.
+    void aWheelOverADropDownLeavesItsValue_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("focused");
-        for (const char *field : {"tablePrinterField", "tableCopiesField", "paperWidthField"}) {
+        for (const char *field : {"tablePrinterField", "tableCopiesField", "paperWidthField", "fontSizeField"}) {
             QTest::addRow("%s unfocused", field) << QString::fromLatin1(field) << false;
             QTest::addRow("%s focused", field) << QString::fromLatin1(field) << true;
         }
     }
-    void aWheelOverAnUnfocusedDropDownLeavesItsValue()
+    void aWheelOverADropDownLeavesItsValue()
     {
         QFETCH(QString, field);
         QFETCH(bool, focused);
@@ -383,15 +375,11 @@ private slots:
         const int scrolled = bar->value();
 
         const bool down = index < combo->count() - 1;
-        turnWheel(combo, down);
-        if (focused) {
-            QCOMPARE(combo->currentIndex(), down ? index + 1 : index - 1);
-            QCOMPARE(bar->value(), scrolled);
-        } else {
-            QCOMPARE(combo->currentIndex(), index);
-            QCOMPARE(page.draft(), draft);
-            QVERIFY2(down ? bar->value() > scrolled : bar->value() < scrolled, qPrintable(QStringLiteral("scrolled %1 -> %2").arg(scrolled).arg(bar->value())));
-        }
+        turnWheelOver(combo, down);
+        QCOMPARE(combo->currentIndex(), index);
+        QCOMPARE(page.draft(), draft);
+        QVERIFY2(down ? bar->value() > scrolled : bar->value() < scrolled, qPrintable(QStringLiteral("scrolled %1 -> %2").arg(scrolled).arg(bar->value())));
+        QCOMPARE(combo->hasFocus(), focused);
     }
 
     // The fields, and the drop-downs' open lists, lie on the page's surface with its text colour in
