@@ -255,11 +255,13 @@ private:
         return nullptr;
     }
 
-    QWidget *parking()
+    // A one-pixel control at the corner of `root` (the dashboard, or a dialog's card, which keeps
+    // the keyboard) that takes the focus while a control is grabbed without it.
+    static QWidget *parking(QWidget *root)
     {
-        auto *parked = panel_.app->findChild<QWidget *>(u"focusParking"_s, Qt::FindDirectChildrenOnly);
+        auto *parked = root->findChild<QWidget *>(u"focusParking"_s, Qt::FindDirectChildrenOnly);
         if (!parked) {
-            parked = new QWidget(panel_.app.get());
+            parked = new QWidget(root);
             parked->setObjectName(u"focusParking"_s);
             parked->setFocusPolicy(Qt::StrongFocus);
             parked->setGeometry(0, 0, 1, 1);
@@ -290,12 +292,13 @@ private:
         }
         if (!first)
             return {where + u": no control takes the focus"_s};
-        parking()->setFocus(Qt::TabFocusReason);
+        parking(root)->setFocus(Qt::TabFocusReason);
         first->setFocus(Qt::TabFocusReason);
         if (!QTest::qWaitFor([first] { return QApplication::focusWidget() == first; }, 5000))
             return {u"%1: %2 takes no focus (on %3)"_s.arg(where, describe(*first), focusedNow())};
         const int limit = int(controls.size()) * 3 + 60;
         QPointer<QWidget> previous;
+        bool savedInPage = false;
         int pressesHere = 0;
         for (int press = 0; press < limit; ++press) {
             QWidget *focused = QApplication::focusWidget();
@@ -314,7 +317,17 @@ private:
             if (!reached.contains(stop)) {
                 reached << stop;
                 reachedNames << describe(*stop);
-                if (QString why; !showsFocus(focused, &why))
+                // One picture of each walk with the focus in the header, one with it in the page.
+                QString saveAs;
+                PanelPage *page = dashboard()->currentPage();
+                if (reached.size() == 1)
+                    saveAs = u"focus_walk_"_s + where + u"_first"_s;
+                else if (page && page->isAncestorOf(stop) && !savedInPage) {
+                    saveAs = u"focus_walk_"_s + where + u"_page"_s;
+                    savedInPage = true;
+                }
+                // A dialog's scrim holds the keyboard only while the dialog has no control yet.
+                if (QString why; !qobject_cast<ModalOverlay *>(stop) && !showsFocus(root, focused, &why, saveAs))
                     faults << u"%1: %2 shows no focus: %3"_s.arg(where, describe(*stop), why);
             }
             if (QWidget *now = QApplication::focusWidget())
@@ -335,7 +348,7 @@ private:
     }
 
     // Whether `focused` is drawn differently from its unfocused self by a mark of `markContrast`.
-    bool showsFocus(QWidget *control, QString *why)
+    bool showsFocus(QWidget *root, QWidget *control, QString *why, const QString &saveAs = {})
     {
         const QPointer<QWidget> focused = control;
         const QPointer<QWidget> shown = stopOf(control);
@@ -345,14 +358,21 @@ private:
         const QImage withFocus = grabAsShown(*panel_.app).convertToFormat(QImage::Format_RGB32);
         if (!focused || QApplication::focusWidget() != focused)
             return true; // built anew meanwhile: the walk goes on from where the focus is
+        if (!saveAs.isEmpty())
+            saveImage(withFocus, fileName(saveAs));
         // Not cleared: a control that loses the focus to nothing may take it back (as one built anew
-        // would); a one-pixel stand-in at the window's corner takes it instead.
-        parking()->setFocus(Qt::TabFocusReason);
+        // would); a one-pixel stand-in takes it instead.
+        parking(root)->setFocus(Qt::TabFocusReason);
         const QImage without = grabAsShown(*panel_.app).convertToFormat(QImage::Format_RGB32);
-        if (!focused || !shown || visibleInWindow(*shown) != area)
+        if (!focused)
             return true;
         focused->setFocus(Qt::TabFocusReason);
-        (void)QTest::qWaitFor([focused] { return QApplication::focusWidget() == focused; }, 2000);
+        if (!QTest::qWaitFor([focused] { return QApplication::focusWidget() == focused; }, 2000)) {
+            *why = u"it does not take the focus back"_s;
+            return false;
+        }
+        if (!shown || visibleInWindow(*shown) != area)
+            return true; // moved meanwhile: the two pictures do not compare
         const int marked = markedPixels(withFocus, without, area);
         const int wanted = area.width() + area.height();
         if (marked >= wanted)
