@@ -7,7 +7,6 @@
 #include <QFocusEvent>
 #include <QHash>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -184,11 +183,6 @@ QWidget *KeyboardFocus::lastControl(const QWidget *window)
 void KeyboardFocus::setRingless(QWidget *widget)
 {
     widget->setProperty(ringlessProperty, true);
-}
-
-QWidget *KeyboardFocus::ringOn(const QWidget *widget)
-{
-    return widget->findChild<QWidget *>(ringName, Qt::FindDirectChildrenOnly);
 }
 
 } // namespace velnora

@@ -22,9 +22,6 @@ public:
     // A widget that takes the focus only to hold the keyboard (a scrim, a sliding panel) and
     // shows no ring of its own.
     static void setRingless(QWidget *widget);
-
-    // The ring shown on `widget`, if any.
-    static QWidget *ringOn(const QWidget *widget);
 };
 
 } // namespace velnora
