@@ -549,6 +549,31 @@ private slots:
         QTRY_VERIFY2(focusBackOn(openerWidget, openerName),
                      qPrintable(u"the focus is on %1, not on '%2'"_s.arg(focusedNow(), openerName)));
     }
+
+    // The header's refresh, from the keyboard, reloads the page and builds it anew: the focus
+    // stays on the refresh button.
+    void refreshKeepsTheFocus_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("child");
+        QTest::newRow("managed tables") << T::tableManagement << T::managedTables;
+        QTest::newRow("categories") << T::products << T::categories;
+    }
+    void refreshKeepsTheFocus()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, child);
+        signIn(false);
+        open({u"page"_s, item, child, {}});
+        auto *refresh = dashboard()->header()->findChild<QToolButton *>(u"panelRefreshButton"_s);
+        QVERIFY(refresh);
+        refresh->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), refresh);
+        QTest::keyClick(refresh, Qt::Key_Space);
+        QTRY_VERIFY(settled(dashboard()->currentPage()));
+        QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+        QTRY_VERIFY2(QApplication::focusWidget() == refresh, qPrintable(u"the focus is on "_s + focusedNow()));
+    }
 };
 
 VELNORA_TEST_MAIN(TestKeyboardFocus)
