@@ -5,6 +5,7 @@
 #include "core/widgets/spinner.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_header.h"
+#include "features/dashboard/presentation/panel_sidebar.h"
 #include "features/orders/presentation/order_settings_floating_button.h"
 
 #include "dashboard_loads.h"
@@ -573,6 +574,34 @@ private slots:
         QTRY_VERIFY(settled(dashboard()->currentPage()));
         QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
         QTRY_VERIFY2(QApplication::focusWidget() == refresh, qPrintable(u"the focus is on "_s + focusedNow()));
+    }
+
+    // The sidebar is built anew when a group opens or its inputs change: the focus stays on the
+    // entry of the same name.
+    void sidebarKeepsTheFocus_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("byKey"); // Space on the entry, else new inputs from the dashboard
+        QTest::newRow("group opened by Space") << u"sidebarMenu-Masa Yönetimi"_s << true;
+        QTest::newRow("inputs again") << u"sidebarMenu-Entegrasyonlar"_s << false;
+    }
+    void sidebarKeepsTheFocus()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, byKey);
+        signIn(false);
+        auto *sidebar = dashboard()->findChild<PanelSidebar *>();
+        QVERIFY(sidebar);
+        QPointer<QWidget> button = sidebar->findChild<QWidget *>(entry);
+        QVERIFY2(button, qPrintable(entry));
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), button.data());
+        if (byKey)
+            QTest::keyClick(button, Qt::Key_Space);
+        else
+            sidebar->setInputs(sidebar->inputs());
+        QTRY_VERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == entry,
+                     qPrintable(u"the focus is on "_s + focusedNow()));
     }
 };
 
