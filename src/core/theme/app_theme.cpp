@@ -1,6 +1,7 @@
 #include "core/theme/app_theme.h"
 
 #include "core/theme/app_fonts.h"
+#include "core/widgets/keyboard_focus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -262,12 +263,14 @@ void AppTheme::apply(QApplication &application) const
         application.installEventFilter(filter);
         application.installEventFilter(new ToolTipStyleFilter(&application));
     }
+    KeyboardFocus::install();
     QToolTip::setPalette(palette());
 }
 
 void AppTheme::apply(QWidget &widget) const
 {
     AppFonts::ensureLoaded();
+    KeyboardFocus::install();
     widget.setProperty(darkThemeProperty, isDark);
     widget.setPalette(palette());
     widget.setStyleSheet(styleSheet());

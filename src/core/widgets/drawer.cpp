@@ -1,5 +1,6 @@
 #include "drawer.h"
 
+#include "keyboard_focus.h"
 #include "modal_overlay.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ Drawer::Drawer(QWidget *host, std::chrono::milliseconds slideDuration)
 {
     setObjectName(QStringLiteral("drawer"));
     setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::setRingless(this);
     panel_->setObjectName(QStringLiteral("drawerPanel"));
     panel_->setAttribute(Qt::WA_StyledBackground, true);
     panel_->setAutoFillBackground(true);

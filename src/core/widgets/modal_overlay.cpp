@@ -1,5 +1,8 @@
 #include "core/widgets/modal_overlay.h"
 
+#include "core/widgets/keyboard_focus.h"
+
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
@@ -52,6 +55,68 @@ struct AnswerAwaiter {
     int await_resume() const { return code; }
 };
 
+// Whether `widget` can take the keyboard focus now.
+bool canTakeFocus(const QWidget *widget)
+{
+    return widget && widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+// The first control under `root` named `name` that can take the focus, outside closed overlays.
+QWidget *usableNamed(QWidget *root, const QString &name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (QWidget *widget : root->findChildren<QWidget *>(name)) {
+        bool closed = false;
+        for (QWidget *parent = widget->parentWidget(); parent && !closed; parent = parent->parentWidget()) {
+            if (auto *overlay = qobject_cast<ModalOverlay *>(parent))
+                closed = overlay->isAnswered();
+        }
+        if (!closed && canTakeFocus(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+// The focus of a closed dialog on its way back to the control that opened it, which cannot take it
+// yet (disabled while its work runs, or rebuilt and not shown yet): it goes there as soon as it
+// can, unless something else takes the focus first.
+class FocusReturn : public QObject {
+public:
+    FocusReturn(QWidget *scope, QWidget *opener, const QString &name)
+        : QObject(scope), scope_(scope), opener_(opener), name_(name)
+    {
+        qApp->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now)
+                deleteLater();
+        });
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::EnabledChange) && watched->isWidgetType() && scope_) {
+            auto *widget = static_cast<QWidget *>(watched);
+            QWidget *target = nullptr;
+            if (widget == opener_ ||
+                (!name_.isEmpty() && widget->objectName() == name_ && !(opener_ && opener_->isVisible())))
+                target = widget;
+            if (canTakeFocus(target) && target->window() == scope_->window() && !QApplication::focusWidget()) {
+                qApp->removeEventFilter(this);
+                target->setFocus(Qt::OtherFocusReason);
+                deleteLater();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> scope_;
+    QPointer<QWidget> opener_;
+    QString name_;
+};
+
 } // namespace
 
 ModalOverlay::ModalOverlay(QWidget *context, QWidget *card, bool dismissible)
@@ -61,6 +126,15 @@ ModalOverlay::ModalOverlay(QWidget *context, QWidget *card, bool dismissible)
     setObjectName(QStringLiteral("modalOverlay"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::install();
+    KeyboardFocus::setRingless(this);
+    // The control that opened the overlay: the one last used (a tool button takes no focus from a
+    // click; a control busy with its work has handed the focus to a holder), else the focused one.
+    opener_ = KeyboardFocus::lastControl(host_);
+    if (!opener_ && canTakeFocus(QApplication::focusWidget()))
+        opener_ = QApplication::focusWidget();
+    if (opener_)
+        openerName_ = opener_->objectName();
     card_->setParent(this);
     card_->installEventFilter(this);
     host_->installEventFilter(this);
@@ -96,6 +170,7 @@ void ModalOverlay::finish(Answer answer)
         return;
     answered_ = true;
     given_ = answer;
+    giveFocusBack();
     hide();
     emit answered(answerCode(answer));
     deleteLater();
@@ -202,6 +277,26 @@ bool ModalOverlay::focusNextPrevChild(bool next)
     index = index < 0 ? 0 : (index + (next ? 1 : controls.size() - 1)) % controls.size();
     controls.at(index)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
+}
+
+void ModalOverlay::giveFocusBack()
+{
+    // Only the focus this overlay holds: one opened over it keeps its own.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused != this && !isAncestorOf(focused))
+        return;
+    QWidget *scope = host_->window();
+    QWidget *target = canTakeFocus(opener_) ? opener_.data() : usableNamed(scope, openerName_);
+    if (target) {
+        target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!opener_ && openerName_.isEmpty())
+        return;
+    // Nowhere rather than on whatever follows the card in the focus chain, until the opener is back.
+    if (focused)
+        focused->clearFocus();
+    new FocusReturn(scope, opener_, openerName_);
 }
 
 void ModalOverlay::placeCard()

@@ -13,7 +13,9 @@ namespace velnora {
 
 // A modal card over the whole of its host: a scrim darkens the host and takes every click, the
 // card stands in the middle and keeps the keyboard. Overlays of one host stack; the newest is on
-// top. An overlay answers once (true, false or none) and then goes.
+// top. An overlay answers once (true, false or none) and then goes, giving the keyboard focus back
+// to the control that opened it, or to the control built in its place under the same object name
+// (as soon as one can take it, unless the user has put the focus elsewhere meanwhile).
 class ModalOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +61,7 @@ protected:
 
 private:
     void placeCard();
+    void giveFocusBack();
 
     QWidget *host_;
     QWidget *card_;
@@ -67,6 +70,8 @@ private:
     bool answered_ = false;
     Answer given_;
     QColor scrimColor_{0, 0, 0, 138}; // black at 54 %
+    QPointer<QWidget> opener_;
+    QString openerName_;
 };
 
 // The shadow a dialog card casts over the overlay's scrim.

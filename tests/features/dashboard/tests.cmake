@@ -17,3 +17,6 @@ set_tests_properties(tst_dark_mode PROPERTIES RESOURCE_LOCK velnora_secret_servi
 velnora_add_test(tst_field_wheel tst_field_wheel.cpp LIBS velnora_standin)
 # Signs in with the session's one "VELNORA.ApiToken" credential.
 set_tests_properties(tst_field_wheel PROPERTIES RESOURCE_LOCK velnora_secret_service)
+velnora_add_test(tst_keyboard_focus tst_keyboard_focus.cpp LIBS velnora_standin)
+# Signs in with the session's one "VELNORA.ApiToken" credential.
+set_tests_properties(tst_keyboard_focus PROPERTIES RESOURCE_LOCK velnora_secret_service)

@@ -7,6 +7,7 @@
 #include "core/theme/panel_style.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -330,6 +331,10 @@ void PanelSidebar::rebuild()
     const int rightPadding = collapsed ? 12 : 32;
     layout_->setContentsMargins(collapsed ? 12 : 14, 20, rightPadding - menuScrollBarWidth, 20);
 
+    // The entry that has the focus is built anew under its name and keeps the focus.
+    QWidget *focused = QApplication::focusWidget();
+    const QString focusedName =
+        content_ && focused && content_->isAncestorOf(focused) ? focused->objectName() : QString();
     delete content_;
     content_ = new QWidget;
     auto *column = new QVBoxLayout(content_);
@@ -353,6 +358,12 @@ void PanelSidebar::rebuild()
     footer->setContentsMargins(0, 0, menuScrollBarWidth, 0);
     column->addWidget(footer);
     layout_->addWidget(content_);
+    if (!focusedName.isEmpty() && !QApplication::focusWidget()) {
+        if (QWidget *again = content_->findChild<QWidget *>(focusedName)) {
+            content_->show();
+            again->setFocus(Qt::OtherFocusReason);
+        }
+    }
     update();
 }
 

@@ -821,7 +821,7 @@ QWidget *TableReportsPage::dateField(bool start)
     field->setFrame(false);
     field->setFont(panelFont(13, QFont::Medium));
     field->setCursor(Qt::PointingHandCursor);
-    field->setFocusPolicy(Qt::NoFocus);
+    field->setFocusPolicy(Qt::TabFocus); // a click opens the picker; Tab reaches it, Enter or Space opens it
     texts->addWidget(field);
     row->addLayout(texts, 1);
     auto *icon = new QLabel(frame);
@@ -888,6 +888,13 @@ bool TableReportsPage::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonRelease && watched->property("startField").isValid()) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
+            fireAndForget(selectDate(watched->property("startField").toBool()), "report date");
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && watched->property("startField").isValid()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_F4) {
             fireAndForget(selectDate(watched->property("startField").toBool()), "report date");
             return true;
         }

@@ -1,0 +1,609 @@
+#include "standin_panel.h"
+#include "core/widgets/data_table.h"
+#include "core/widgets/modal_overlay.h"
+#include "core/widgets/progress_line.h"
+#include "core/widgets/spinner.h"
+#include "features/dashboard/presentation/dashboard_page.h"
+#include "features/dashboard/presentation/panel_header.h"
+#include "features/dashboard/presentation/panel_sidebar.h"
+#include "features/orders/presentation/order_settings_floating_button.h"
+
+#include "dashboard_loads.h"
+#include "described_widget.h"
+#include "pixel_colours.h"
+#include "pixel_counts.h"
+#include "screenshot.h"
+#include "test_main.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace velnora;
+using namespace velnora::test;
+using namespace Qt::StringLiterals;
+
+namespace T = DashboardTitles;
+
+namespace {
+
+// What a focus mark must reach against the unfocused picture, on at least half the control's
+// outline worth of pixels.
+constexpr qreal markContrast = 3.0;
+
+// One dialog of a page: the control that opens it, by object name ("prefix*": the first shown one
+// whose name begins so; "a>b": b, once a has been clicked; "@orderSettings": the dashboard's
+// floating order settings button).
+struct DialogOpener {
+    QString name;
+    QString opener;
+};
+
+struct PageVisit {
+    QString name;
+    QString item;
+    QString child;
+    QList<DialogOpener> dialogs;
+    bool account = false; // opened from the header's account menu
+};
+
+QList<PageVisit> pageVisits()
+{
+    return {
+        {u"tables"_s, T::tables, {}, {}},
+        {u"active orders"_s, T::orders, T::activeOrders,
+         {{u"rejection"_s, u"activeOrderCard-*>activeOrderRejectAction"_s}, {u"order settings"_s, u"@orderSettings"_s}}},
+        {u"past orders"_s, T::orders, T::pastOrders, {{u"order detail"_s, u"viewPastOrder-*"_s}}},
+        {u"returns"_s, T::orders, T::returns, {}},
+        {u"stores"_s, T::stores, {}, {{u"busy"_s, u"busyStoreButton-*"_s}}},
+        {u"managed tables"_s, T::tableManagement, T::managedTables,
+         {{u"table editor"_s, u"addTableButton"_s}, {u"table ordering"_s, u"tableOrderingButton"_s}}},
+        {u"past tickets"_s, T::tableManagement, T::pastTickets, {}},
+        {u"table reports"_s, T::tableManagement, T::tableReports, {}},
+        {u"categories"_s, T::products, T::categories,
+         {{u"category editor"_s, u"createCategoryButton"_s}, {u"category ordering"_s, u"catalogOrderingButton"_s}}},
+        {u"variants"_s, T::products, T::variants, {{u"variant editor"_s, u"createVariantButton"_s}}},
+        {u"products"_s, T::products, T::productList, {{u"product editor"_s, u"addProductButton"_s}}},
+        {u"options"_s, T::products, T::options, {}},
+        {u"bulk prices"_s, T::products, T::bulkPrices, {}},
+        {u"integrations"_s, T::integrations, {},
+         {{u"integration editor"_s, u"addIntegrationButton"_s}, {u"delete integration"_s, u"deleteIntegration-*"_s}}},
+        {u"printer settings"_s, T::printerSettings, {}, {}},
+        {u"account info"_s, T::accountInfo, {}, {}, true},
+        {u"change password"_s, T::changePassword, {}, {}, true},
+        {u"update notes"_s, T::updateNotes, {}, {}, true},
+        {u"connectivity logs"_s, T::connectivityLogs, {}, {}, true},
+    };
+}
+
+bool isRing(const QWidget *widget)
+{
+    return widget->objectName() == u"keyboardFocusRing"_s;
+}
+
+// Whether `widget` is a control the keyboard must reach: whatever takes the focus by Tab, and every
+// button, field, list or slider, whatever its focus policy says.
+bool isControl(const QWidget *widget)
+{
+    if (isRing(widget) || qobject_cast<const QScrollBar *>(widget) || widget->focusProxy())
+        return false;
+    // The buttons a line edit draws inside itself (its clear button) go with the field.
+    if (widget->inherits("QLineEditIconButton"))
+        return false;
+    if (widget->focusPolicy() & Qt::TabFocus)
+        return true;
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLineEdit *>(widget) ||
+           qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSlider *>(widget) ||
+           qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QTextEdit *>(widget) ||
+           qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QTabBar *>(widget);
+}
+
+// The table that holds `widget` (itself, a cell's button, its view), if any.
+DataTable *tableOf(QWidget *widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (auto *table = qobject_cast<DataTable *>(widget))
+            return table;
+    }
+    return nullptr;
+}
+
+// Whether `widget` lies in the cells of an item view: reached by the arrows, not by Tab.
+bool inCells(const QWidget *widget)
+{
+    for (const QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto *view = qobject_cast<const QAbstractItemView *>(parent); view && view->viewport()->isAncestorOf(widget))
+            return true;
+    }
+    return false;
+}
+
+// The enabled, shown controls under `root` Tab must reach; a table counts once.
+QList<QWidget *> controlsUnder(QWidget *root)
+{
+    QList<QWidget *> controls;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (!widget->isVisible() || !widget->isEnabled() || !isControl(widget) || inCells(widget))
+            continue;
+        if (qobject_cast<ModalOverlay *>(widget) || widget->window() != root->window())
+            continue;
+        DataTable *table = tableOf(widget);
+        if (table && table != widget && !qobject_cast<QAbstractItemView *>(widget))
+            continue; // the table's own header and scroll bars
+        if (ModalOverlay *overlay = ModalOverlay::topmost(root); overlay && !overlay->isAncestorOf(widget))
+            continue;
+        controls << widget;
+    }
+    return controls;
+}
+
+// The control `focused` counts as: the table it lies in, else itself.
+QWidget *stopOf(QWidget *focused)
+{
+    if (!focused)
+        return nullptr;
+    if (DataTable *table = tableOf(focused)) {
+        if (auto *view = table->findChild<QAbstractItemView *>())
+            return view;
+    }
+    return focused;
+}
+
+// The pixels of `area` whose colour in `focused` stands `markContrast` apart from `unfocused`.
+int markedPixels(const QImage &focused, const QImage &unfocused, const QRect &area)
+{
+    int count = 0;
+    const QRect clipped = area & focused.rect() & unfocused.rect();
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            const QRgb a = focused.pixel(x, y);
+            const QRgb b = unfocused.pixel(x, y);
+            if (a != b && contrastRatio(QColor::fromRgb(a), QColor::fromRgb(b)) >= markContrast)
+                ++count;
+        }
+    }
+    return count;
+}
+
+QString fileName(QString text)
+{
+    for (QChar &c : text) {
+        if (!c.isLetterOrNumber())
+            c = u'_';
+    }
+    return text;
+}
+
+} // namespace
+
+// The keyboard over every page and dialog of the signed-in dashboard, light and dark: Tab reaches
+// every enabled control, each one shows that it has the focus, a table is one Tab stop, and a
+// dialog that closes gives the focus back to the control that opened it.
+class TestKeyboardFocus : public QObject {
+    Q_OBJECT
+private:
+    StandinPanelFixture panel_;
+
+    DashboardPage *dashboard() const { return panel_.dashboard(); }
+
+    void signIn(bool dark)
+    {
+        panel_.signIn();
+        panel_.app->resize(1300, 820);
+        QTRY_COMPARE(dashboard()->width(), 1300);
+        QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+        if (dark) {
+            auto *theme = dashboard()->header()->findChild<QToolButton *>(u"themeToggleButton"_s);
+            QVERIFY(theme);
+            QTest::mouseClick(theme, Qt::LeftButton);
+            QVERIFY(dashboard()->isDarkMode());
+        }
+        panel_.app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(panel_.app.get()));
+    }
+
+    static bool settled(QWidget *root)
+    {
+        const QList<Spinner *> spinners = root->findChildren<Spinner *>();
+        const QList<ProgressLine *> bars = root->findChildren<ProgressLine *>();
+        return std::none_of(spinners.begin(), spinners.end(), [](Spinner *s) { return s->isVisible(); }) &&
+               std::none_of(bars.begin(), bars.end(), [](ProgressLine *bar) { return bar->isVisible() && bar->isBusy(); });
+    }
+
+    void open(const PageVisit &visit)
+    {
+        DashboardState &state = dashboard()->state();
+        if (visit.account)
+            state.openAccountPage(visit.item);
+        else
+            state.handleNavigation(visit.item, visit.child.isEmpty() ? std::nullopt : std::optional<QString>(visit.child));
+        QTRY_VERIFY(dashboard()->currentPage());
+        QTRY_VERIFY(settled(dashboard()->currentPage()));
+        QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+        // The posted layout and show requests of a page built anew.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    // The first shown, enabled widget under the dashboard named `name` ("prefix*"), scrolled into view.
+    QWidget *shownNamed(const QString &name) const
+    {
+        if (name == u"@orderSettings"_s)
+            return dashboard()->orderSettingsButton();
+        const bool prefix = name.endsWith(u'*');
+        const QString stem = prefix ? name.chopped(1) : name;
+        for (QWidget *widget : dashboard()->findChildren<QWidget *>()) {
+            const bool matches = prefix ? widget->objectName().startsWith(stem) : widget->objectName() == stem;
+            if (!matches || !widget->isVisible() || !widget->isEnabled())
+                continue;
+            for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+                if (auto *scroll = qobject_cast<QScrollArea *>(parent))
+                    scroll->ensureWidgetVisible(widget);
+            }
+            return widget;
+        }
+        return nullptr;
+    }
+
+    // A one-pixel control at the corner of `root` (the dashboard, or a dialog's card, which keeps
+    // the keyboard) that takes the focus while a control is grabbed without it.
+    static QWidget *parking(QWidget *root)
+    {
+        auto *parked = root->findChild<QWidget *>(u"focusParking"_s, Qt::FindDirectChildrenOnly);
+        if (!parked) {
+            parked = new QWidget(root);
+            parked->setObjectName(u"focusParking"_s);
+            parked->setFocusPolicy(Qt::StrongFocus);
+            parked->setGeometry(0, 0, 1, 1);
+            parked->show();
+        }
+        return parked;
+    }
+
+    // Walks `root` (the dashboard, or a dialog's card) with Tab from its first control, checking
+    // on the way that each control shows the focus; what is wrong, one line each.
+    QStringList walk(QWidget *root, const QString &where)
+    {
+        QStringList faults;
+        // A control may go while the walk runs (a list built anew): those are not counted.
+        QList<QPointer<QWidget>> controls;
+        for (QWidget *control : controlsUnder(root))
+            controls << control;
+        if (controls.isEmpty())
+            return {where + u": no controls"_s};
+        QList<QPointer<QWidget>> reached;
+        QStringList reachedNames;
+        QWidget *first = nullptr;
+        for (QWidget *control : std::as_const(controls)) {
+            if (control->focusPolicy() & Qt::TabFocus) {
+                first = control;
+                break;
+            }
+        }
+        if (!first)
+            return {where + u": no control takes the focus"_s};
+        parking(root)->setFocus(Qt::TabFocusReason);
+        first->setFocus(Qt::TabFocusReason);
+        if (!QTest::qWaitFor([first] { return QApplication::focusWidget() == first; }, 5000))
+            return {u"%1: %2 takes no focus (on %3)"_s.arg(where, describe(*first), focusedNow())};
+        const int limit = int(controls.size()) * 3 + 60;
+        QPointer<QWidget> previous;
+        bool savedInPage = false;
+        int pressesHere = 0;
+        for (int press = 0; press < limit; ++press) {
+            QWidget *focused = QApplication::focusWidget();
+            QWidget *stop = stopOf(focused);
+            if (!focused)
+                break;
+            // A table is one stop: the Tab that leaves it is the first one pressed in it.
+            pressesHere = stop == previous ? pressesHere + 1 : 0;
+            if (pressesHere == 1 && tableOf(stop))
+                faults << u"%1: Tab stays in %2"_s.arg(where, describe(*tableOf(stop)));
+            previous = stop;
+            if (pressesHere == 3 && !tableOf(stop)) {
+                faults << u"%1: Tab stays on %2"_s.arg(where, describe(*stop));
+                break;
+            }
+            if (!reached.contains(stop)) {
+                reached << stop;
+                reachedNames << describe(*stop);
+                // One picture of each walk with the focus in the header, one with it in the page.
+                QString saveAs;
+                PanelPage *page = dashboard()->currentPage();
+                if (reached.size() == 1)
+                    saveAs = u"focus_walk_"_s + where + u"_first"_s;
+                else if (page && page->isAncestorOf(stop) && !savedInPage) {
+                    saveAs = u"focus_walk_"_s + where + u"_page"_s;
+                    savedInPage = true;
+                }
+                // A dialog's scrim holds the keyboard only while the dialog has no control yet.
+                if (QString why; !qobject_cast<ModalOverlay *>(stop) && !showsFocus(root, focused, &why, saveAs))
+                    faults << u"%1: %2 shows no focus: %3"_s.arg(where, describe(*stop), why);
+            }
+            if (QWidget *now = QApplication::focusWidget())
+                QTest::keyClick(now, Qt::Key_Tab);
+            if (QApplication::focusWidget() == first)
+                break;
+        }
+        if (!QApplication::focusWidget())
+            faults << u"%1: the focus went nowhere after %2"_s.arg(where, reachedNames.constLast());
+        QStringList missed;
+        for (QWidget *control : std::as_const(controls)) {
+            if (control && control->isVisible() && !reached.contains(stopOf(control)))
+                missed << describe(*control);
+        }
+        if (!missed.isEmpty())
+            faults << u"%1: Tab never reaches %2"_s.arg(where, missed.join(u", "_s));
+        return faults;
+    }
+
+    // Whether `focused` is drawn differently from its unfocused self by a mark of `markContrast`.
+    bool showsFocus(QWidget *root, QWidget *control, QString *why, const QString &saveAs = {})
+    {
+        const QPointer<QWidget> focused = control;
+        const QPointer<QWidget> shown = stopOf(control);
+        const QRect area = visibleInWindow(*shown);
+        if (area.width() < 4 || area.height() < 4)
+            return true; // scrolled out: nothing to compare
+        const QImage withFocus = grabAsShown(*panel_.app).convertToFormat(QImage::Format_RGB32);
+        if (!focused || QApplication::focusWidget() != focused)
+            return true; // built anew meanwhile: the walk goes on from where the focus is
+        if (!saveAs.isEmpty())
+            saveImage(withFocus, fileName(saveAs));
+        // Not cleared: a control that loses the focus to nothing may take it back (as one built anew
+        // would); a one-pixel stand-in takes it instead.
+        parking(root)->setFocus(Qt::TabFocusReason);
+        const QImage without = grabAsShown(*panel_.app).convertToFormat(QImage::Format_RGB32);
+        if (!focused)
+            return true;
+        focused->setFocus(Qt::TabFocusReason);
+        if (!QTest::qWaitFor([focused] { return QApplication::focusWidget() == focused; }, 2000)) {
+            *why = u"it does not take the focus back"_s;
+            return false;
+        }
+        if (!shown || visibleInWindow(*shown) != area)
+            return true; // moved meanwhile: the two pictures do not compare
+        const int marked = markedPixels(withFocus, without, area);
+        const int wanted = area.width() + area.height();
+        if (marked >= wanted)
+            return true;
+        *why = u"%1 of %2 pixels changed by %3:1 (%4 wanted)"_s.arg(marked)
+                   .arg(area.width() * area.height())
+                   .arg(markContrast)
+                   .arg(wanted);
+        saveImage(withFocus.copy(area.adjusted(-4, -4, 4, 4)), fileName(u"focus_"_s + describe(*shown)));
+        return false;
+    }
+
+    // Opens a dialog of the shown page from the keyboard: its opener focused, then Space. The
+    // opener and the dialog's card, or a fault.
+    QString openFromKeyboard(const QString &openerPath, QPointer<QWidget> *opener, QWidget **card)
+    {
+        QStringList path = openerPath.split(u'>');
+        const QString last = path.takeLast();
+        for (const QString &step : std::as_const(path)) {
+            if (QWidget *target = shownNamed(step))
+                QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 20));
+            QCoreApplication::processEvents();
+        }
+        QWidget *found = nullptr;
+        if (!QTest::qWaitFor([&] { return (found = shownNamed(last)) != nullptr; }, 5000))
+            return u"no opener"_s;
+        *opener = found;
+        found->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(found, Qt::Key_Space);
+        if (!QTest::qWaitFor([&] { return (*card = topDialogCard(dashboard()->currentPage())) != nullptr; }, 5000))
+            return u"the opener's Space opens nothing"_s;
+        (void)QTest::qWaitFor([&] { return settled(*card); }, 5000);
+        return {};
+    }
+
+    // Whether the focus is on `opener` (a row's button: on its table), or on the control built in
+    // its place under `name`.
+    static bool focusBackOn(const QPointer<QWidget> &opener, const QString &name)
+    {
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused)
+            return false;
+        if (opener && opener->isVisible())
+            return focused == opener || (tableOf(opener) && stopOf(focused) == stopOf(opener));
+        return focused->objectName() == name;
+    }
+
+    static QString focusedNow()
+    {
+        QWidget *focused = QApplication::focusWidget();
+        return focused ? describe(*focused) : u"nothing"_s;
+    }
+
+    void everyControl(bool dark, bool dialogs)
+    {
+        signIn(dark);
+        QStringList faults;
+        const QString theme = dark ? u"dark"_s : u"light"_s;
+        for (const PageVisit &visit : pageVisits()) {
+            open(visit);
+            const QString where = u"%1 %2"_s.arg(theme, visit.name);
+            if (!dialogs) {
+                faults << walk(dashboard(), where);
+                continue;
+            }
+            for (const DialogOpener &dialog : visit.dialogs) {
+                const QString at = where + u" / "_s + dialog.name;
+                QPointer<QWidget> opener;
+                QWidget *card = nullptr;
+                if (const QString fault = openFromKeyboard(dialog.opener, &opener, &card); !fault.isEmpty()) {
+                    faults << at + u": "_s + fault;
+                    ModalOverlay::closeTopmost(dashboard()->currentPage());
+                    continue;
+                }
+                const QString openerName = opener->objectName();
+                faults << walk(card, at);
+                ModalOverlay::closeTopmost(dashboard()->currentPage());
+                if (!QTest::qWaitFor([&] { return focusBackOn(opener, openerName); }, 5000))
+                    faults << u"%1: closed, the focus is on %2, not on its opener '%3'"_s.arg(at, focusedNow(), openerName);
+            }
+        }
+        saveImage(grabAsShown(*panel_.app), u"focus_last_"_s + theme);
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
+    }
+
+private slots:
+    void init() { panel_.startServer(); }
+    void cleanup() { panel_.reset(); }
+
+    // Every page: Tab from the first control reaches all the others, each one marked while focused.
+    void tabReachesAndMarksEveryControl_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void tabReachesAndMarksEveryControl()
+    {
+        QFETCH(bool, dark);
+        everyControl(dark, false);
+    }
+
+    // Every dialog, opened from the keyboard: Tab reaches and marks its controls, and once it
+    // closes the focus is back on its opener.
+    void dialogsWalkAndGiveTheFocusBack_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void dialogsWalkAndGiveTheFocusBack()
+    {
+        QFETCH(bool, dark);
+        everyControl(dark, true);
+    }
+
+    // A dialog answered by its own button, from the keyboard, after which the page reloads and
+    // builds its list anew: the focus is back on the opener or on the one built in its place.
+    void focusComesBackAfterTheDialogsWork_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("child");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QStringList>("typed");   // "field=text"
+        QTest::addColumn<QStringList>("pressed"); // the dialog's buttons, in turn
+        QTest::newRow("table editor") << T::tableManagement << T::managedTables << u"addTableButton"_s
+                                      << QStringList{u"tableNameField=BAHÇE 9"_s} << QStringList{u"saveTableButton"_s};
+        QTest::newRow("category editor") << T::products << T::categories << u"createCategoryButton"_s
+                                         << QStringList{u"catalogTitleField=Tatlilar"_s}
+                                         << QStringList{u"saveCatalogButton"_s};
+        QTest::newRow("store busy") << T::stores << QString() << u"busyStoreButton-*"_s << QStringList{}
+                                    << QStringList{u"busyPreset-*"_s, u"confirmBusyStoreButton"_s};
+    }
+    void focusComesBackAfterTheDialogsWork()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, child);
+        QFETCH(QString, opener);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, pressed);
+        signIn(false);
+        open({u"page"_s, item, child, {}});
+        QPointer<QWidget> openerWidget;
+        QWidget *card = nullptr;
+        const QString fault = openFromKeyboard(opener, &openerWidget, &card);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QString openerName = openerWidget->objectName();
+        for (const QString &entry : std::as_const(typed)) {
+            const QString name = entry.section(u'=', 0, 0);
+            auto *field = card->findChild<QLineEdit *>(name);
+            QVERIFY2(field, qPrintable(name));
+            field->setFocus(Qt::TabFocusReason);
+            field->selectAll();
+            QTest::keyClicks(field, entry.section(u'=', 1));
+        }
+        for (const QString &name : std::as_const(pressed)) {
+            QPushButton *button = nullptr;
+            const QString stem = name.endsWith(u'*') ? name.chopped(1) : name;
+            for (QPushButton *candidate : card->findChildren<QPushButton *>()) {
+                if (candidate->isVisible() && (name.endsWith(u'*') ? candidate->objectName().startsWith(stem)
+                                                                    : candidate->objectName() == stem)) {
+                    button = candidate;
+                    break;
+                }
+            }
+            QVERIFY2(button, qPrintable(name));
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_Space);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!ModalOverlay::topmost(dashboard()->currentPage()), 10000);
+        QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+        QTRY_VERIFY2(focusBackOn(openerWidget, openerName),
+                     qPrintable(u"the focus is on %1, not on '%2'"_s.arg(focusedNow(), openerName)));
+    }
+
+    // The header's refresh, from the keyboard, reloads the page and builds it anew: the focus
+    // stays on the refresh button.
+    void refreshKeepsTheFocus_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("child");
+        QTest::newRow("managed tables") << T::tableManagement << T::managedTables;
+        QTest::newRow("categories") << T::products << T::categories;
+    }
+    void refreshKeepsTheFocus()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, child);
+        signIn(false);
+        open({u"page"_s, item, child, {}});
+        auto *refresh = dashboard()->header()->findChild<QToolButton *>(u"panelRefreshButton"_s);
+        QVERIFY(refresh);
+        refresh->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), refresh);
+        QTest::keyClick(refresh, Qt::Key_Space);
+        QTRY_VERIFY(settled(dashboard()->currentPage()));
+        QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+        QTRY_VERIFY2(QApplication::focusWidget() == refresh, qPrintable(u"the focus is on "_s + focusedNow()));
+    }
+
+    // The sidebar is built anew when a group opens or its inputs change: the focus stays on the
+    // entry of the same name.
+    void sidebarKeepsTheFocus_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("byKey"); // Space on the entry, else new inputs from the dashboard
+        QTest::newRow("group opened by Space") << u"sidebarMenu-Masa Yönetimi"_s << true;
+        QTest::newRow("inputs again") << u"sidebarMenu-Entegrasyonlar"_s << false;
+    }
+    void sidebarKeepsTheFocus()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, byKey);
+        signIn(false);
+        auto *sidebar = dashboard()->findChild<PanelSidebar *>();
+        QVERIFY(sidebar);
+        QPointer<QWidget> button = sidebar->findChild<QWidget *>(entry);
+        QVERIFY2(button, qPrintable(entry));
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), button.data());
+        if (byKey)
+            QTest::keyClick(button, Qt::Key_Space);
+        else
+            sidebar->setInputs(sidebar->inputs());
+        QTRY_VERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == entry,
+                     qPrintable(u"the focus is on "_s + focusedNow()));
+    }
+};
+
+VELNORA_TEST_MAIN(TestKeyboardFocus)
+#include "tst_keyboard_focus.moc"
