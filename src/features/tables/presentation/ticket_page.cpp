@@ -731,12 +731,15 @@ TicketPage::TicketPage(const TablePreview &table, const PanelPalette &palette, s
     if (table_.id >= 1) {
         controller_ = std::make_unique<TicketController>(repository, table_.id);
         connect(controller_.get(), &TicketController::changed, this, &TicketPage::onControllerChanged);
-        fireAndForget(controller_->load(), "ticket load");
     } else {
         demo_ = demoSnapshot(table_);
     }
     applyPalette();
     refresh();
+    // Loaded once the screen is styled: a ticket read from the cache at once is built a single time,
+    // in its colours, rather than built, restyled whole and built again.
+    if (controller_)
+        fireAndForget(controller_->load(), "ticket load");
 }
 
 TicketPage::~TicketPage()
