@@ -491,6 +491,32 @@ private slots:
         QCOMPARE(places(), idle);
     }
 
+    // A ticket the repository gives at once (as the local cache does) is built a single time while
+    // the screen is made: no panel is built, restyled and thrown away before the first frame.
+    void aTicketGivenAtOnceIsBuiltOnce_data()
+    {
+        QTest::addColumn<QList<qint64>>("quantities"); // none: no order yet
+        QTest::addRow("an open order") << QList<qint64>{1, 2, 3};
+        QTest::addRow("no order yet") << QList<qint64>{};
+    }
+    void aTicketGivenAtOnceIsBuiltOnce()
+    {
+        QFETCH(QList<qint64>, quantities);
+        Screen screen;
+        if (!quantities.isEmpty())
+            screen.withLines(quantities);
+        TicketPage page(screen.table, PanelPalette(false), {}, screen.repository, {}, screen.printer, screen.orders,
+                        nullptr, &screen.window);
+        QCOMPARE(page.controller()->status(), TicketLoadStatus::loaded);
+        // A rebuilt panel leaves its old body waiting for deletion outside the screen.
+        QStringList bodies;
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (widget->objectName() == u"ticketPanelBody"_s)
+                bodies << (page.isAncestorOf(widget) ? u"shown"_s : u"thrown away"_s);
+        }
+        QCOMPARE(bodies, QStringList{u"shown"_s});
+    }
+
     void aLongTicketShowsEveryLine()
     {
         Screen screen;
