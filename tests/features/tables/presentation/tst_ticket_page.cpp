@@ -517,6 +517,51 @@ private slots:
         QCOMPARE(bodies, QStringList{u"shown"_s});
     }
 
+    // A change of layout moves the ticket panel with its lines straight to its new place: it never
+    // stands alone as a window on the way, which would restyle every line once more.
+    void aLayoutChangeKeepsTheTicketPanelInTheScreen_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addRow("tabs to side by side") << 690 << 1300;
+        QTest::addRow("tabs to stacked") << 690 << 1000;
+        QTest::addRow("side by side to tabs") << 1300 << 690;
+        QTest::addRow("stacked to tabs") << 1000 << 690;
+    }
+    void aLayoutChangeKeepsTheTicketPanelInTheScreen()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        Screen screen;
+        screen.withLines({1, 2, 3});
+        screen.open(from, 820);
+        auto *panel = screen.find(u"ticketPanel"_s);
+        QVERIFY(panel);
+        const bool tabsBefore = screen.find(u"mobileTicketTabs"_s) != nullptr;
+
+        // The parent the panel has after each move.
+        struct Parents : QObject {
+            QStringList seen;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::ParentChange) {
+                    const QWidget *parent = static_cast<QWidget *>(watched)->parentWidget();
+                    seen << (parent ? parent->objectName() : u"(none)"_s);
+                }
+                return false;
+            }
+        } parents;
+        panel->installEventFilter(&parents);
+        screen.resizePage(to);
+        panel->removeEventFilter(&parents);
+
+        QCOMPARE(screen.find(u"mobileTicketTabs"_s) != nullptr, !tabsBefore);
+        QCOMPARE(screen.find(u"ticketPanel"_s), panel);
+        QVERIFY2(!parents.seen.isEmpty(), "the panel did not move");
+        QVERIFY2(!parents.seen.contains(u"(none)"_s), qPrintable(parents.seen.join(u" → "_s)));
+        QVERIFY(screen.page->isAncestorOf(panel));
+    }
+
     void aLongTicketShowsEveryLine()
     {
         Screen screen;
