@@ -731,12 +731,15 @@ TicketPage::TicketPage(const TablePreview &table, const PanelPalette &palette, s
     if (table_.id >= 1) {
         controller_ = std::make_unique<TicketController>(repository, table_.id);
         connect(controller_.get(), &TicketController::changed, this, &TicketPage::onControllerChanged);
-        fireAndForget(controller_->load(), "ticket load");
     } else {
         demo_ = demoSnapshot(table_);
     }
     applyPalette();
     refresh();
+    // Loaded once the screen is styled: a ticket read from the cache at once is built a single time,
+    // in its colours, rather than built, restyled whole and built again.
+    if (controller_)
+        fireAndForget(controller_->load(), "ticket load");
 }
 
 TicketPage::~TicketPage()
@@ -858,9 +861,9 @@ void TicketPage::applyLayout()
     else
         outer->setContentsMargins(outerMargin, 8, outerMargin, 24);
 
-    // The two panels outlive the arrangement that holds them.
-    if (auto *ticketScroll = tabs_ ? tabs_->findChild<QScrollArea *>(u"mobileTicketScroll"_s) : nullptr)
-        ticketScroll->takeWidget();
+    // The two panels outlive the arrangement that holds them. They go straight to the page: taking
+    // the ticket panel out of its scroll area first would make it a window for a moment and restyle
+    // every line twice. The scroll area only keeps a guarded pointer to it and goes right after.
     productsPanel_->setParent(content_);
     ticketPanel_->setParent(content_);
     productsPanel_->hide();
@@ -1332,14 +1335,16 @@ void TicketPage::applyPalette()
                                + panelScrollBarStyleSheet(palette_));
     }
     if (tabs_) {
-        if (auto *ticketScroll = tabs_->findChild<QScrollArea *>(u"mobileTicketScroll"_s))
-            ticketScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s + panelScrollBarStyleSheet(palette_));
+        // The ticket tab's scroll area is styled by the tabs' sheet: a sheet of its own would restyle
+        // the whole ticket panel once more and stand between every line and the sheets above it.
         tabs_->setStyleSheet(
             u"QTabWidget::pane { border: none; } QTabBar { background: transparent; }"
             u" QTabBar::tab { height: 44px; background: transparent; color: %1; border: none;"
             u" border-bottom: 2px solid %2; font-size: 14px; font-weight: 600; padding: 0 12px; }"
-            u" QTabBar::tab:selected { color: %3; border-bottom: 2px solid %3; }"_s.arg(
-                cssColor(palette_.mutedText()), cssColor(palette_.border()), cssColor(palette_.text())));
+            u" QTabBar::tab:selected { color: %3; border-bottom: 2px solid %3; }"
+            u" #mobileTicketScroll { background: transparent; }"_s.arg(
+                cssColor(palette_.mutedText()), cssColor(palette_.border()), cssColor(palette_.text()))
+            + panelScrollBarStyleSheet(palette_));
     }
     QPalette own = palette();
     own.setColor(QPalette::Window, palette_.background());

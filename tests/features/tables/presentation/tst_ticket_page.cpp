@@ -491,6 +491,77 @@ private slots:
         QCOMPARE(places(), idle);
     }
 
+    // A ticket the repository gives at once (as the local cache does) is built a single time while
+    // the screen is made: no panel is built, restyled and thrown away before the first frame.
+    void aTicketGivenAtOnceIsBuiltOnce_data()
+    {
+        QTest::addColumn<QList<qint64>>("quantities"); // none: no order yet
+        QTest::addRow("an open order") << QList<qint64>{1, 2, 3};
+        QTest::addRow("no order yet") << QList<qint64>{};
+    }
+    void aTicketGivenAtOnceIsBuiltOnce()
+    {
+        QFETCH(QList<qint64>, quantities);
+        Screen screen;
+        if (!quantities.isEmpty())
+            screen.withLines(quantities);
+        TicketPage page(screen.table, PanelPalette(false), {}, screen.repository, {}, screen.printer, screen.orders,
+                        nullptr, &screen.window);
+        QCOMPARE(page.controller()->status(), TicketLoadStatus::loaded);
+        // A rebuilt panel leaves its old body waiting for deletion outside the screen.
+        QStringList bodies;
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (widget->objectName() == u"ticketPanelBody"_s)
+                bodies << (page.isAncestorOf(widget) ? u"shown"_s : u"thrown away"_s);
+        }
+        QCOMPARE(bodies, QStringList{u"shown"_s});
+    }
+
+    // A change of layout moves the ticket panel with its lines straight to its new place: it never
+    // stands alone as a window on the way, which would restyle every line once more.
+    void aLayoutChangeKeepsTheTicketPanelInTheScreen_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addRow("tabs to side by side") << 690 << 1300;
+        QTest::addRow("tabs to stacked") << 690 << 1000;
+        QTest::addRow("side by side to tabs") << 1300 << 690;
+        QTest::addRow("stacked to tabs") << 1000 << 690;
+    }
+    void aLayoutChangeKeepsTheTicketPanelInTheScreen()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        Screen screen;
+        screen.withLines({1, 2, 3});
+        screen.open(from, 820);
+        auto *panel = screen.find(u"ticketPanel"_s);
+        QVERIFY(panel);
+        const bool tabsBefore = screen.find(u"mobileTicketTabs"_s) != nullptr;
+
+        // The parent the panel has after each move.
+        struct Parents : QObject {
+            QStringList seen;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::ParentChange) {
+                    const QWidget *parent = static_cast<QWidget *>(watched)->parentWidget();
+                    seen << (parent ? parent->objectName() : u"(none)"_s);
+                }
+                return false;
+            }
+        } parents;
+        panel->installEventFilter(&parents);
+        screen.resizePage(to);
+        panel->removeEventFilter(&parents);
+
+        QCOMPARE(screen.find(u"mobileTicketTabs"_s) != nullptr, !tabsBefore);
+        QCOMPARE(screen.find(u"ticketPanel"_s), panel);
+        QVERIFY2(!parents.seen.isEmpty(), "the panel did not move");
+        QVERIFY2(!parents.seen.contains(u"(none)"_s), qPrintable(parents.seen.join(u" → "_s)));
+        QVERIFY(screen.page->isAncestorOf(panel));
+    }
+
     void aLongTicketShowsEveryLine()
     {
         Screen screen;
