@@ -25,6 +25,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <functional>
+#include <memory>
+
 using namespace velnora;
 using namespace velnora::test;
 using namespace std::chrono_literals;
@@ -823,6 +826,48 @@ private slots:
             QVERIFY2(f.touchedField().isEmpty(), qPrintable(f.touchedField()));
         }
         QCOMPARE(f.name->text(), u"VELNORA"_s);
+    }
+
+    // What a grab of the shown window holds agrees with the widgets at the grab: a widget that a
+    // chain of queued steps shows while the grab waits for the window is drawn in it.
+    void aGrabShowsWhatTheWindowHoldsAtTheGrab_data()
+    {
+        QTest::addColumn<int>("steps");
+        for (int steps : {1, 2, 3, 4, 6})
+            QTest::addRow("shown after %d queued steps", steps) << steps;
+    }
+    void aGrabShowsWhatTheWindowHoldsAtTheGrab()
+    {
+        QFETCH(int, steps);
+        QWidget window;
+        window.setStyleSheet(u"QWidget { background: white; }"_s);
+        window.resize(200, 100);
+        auto *late = new QPushButton(u"Geç"_s, &window);
+        late->setStyleSheet(u"background: #C62828; border: none;"_s);
+        late->setGeometry(20, 20, 60, 40);
+        late->hide();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(grabAsShown(window).pixelColor(25, 25), QColor(Qt::white));
+
+        // Each step queues the next; the last shows the button.
+        auto remaining = std::make_shared<int>(steps);
+        auto step = std::make_shared<std::function<void()>>();
+        *step = [late, remaining, step] {
+            if (--*remaining == 0)
+                late->show();
+            else
+                QMetaObject::invokeMethod(late, [step] { (*step)(); }, Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(late, [step] { (*step)(); }, Qt::QueuedConnection);
+        const QImage shown = grabAsShown(window);
+        QVERIFY(!shown.isNull());
+        const QColor drawn = shown.pixelColor(25, 25); // the button's face, clear of its text
+        *step = [] {};
+        if (late->isVisible())
+            QCOMPARE(drawn.name(), u"#c62828"_s);
+        else
+            QCOMPARE(drawn, QColor(Qt::white));
     }
 
     void busyControlLeavesTheFocusOfOthersAlone()
