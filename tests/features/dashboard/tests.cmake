@@ -14,3 +14,7 @@ set_tests_properties(tst_dashboard_page PROPERTIES RESOURCE_LOCK velnora_secret_
 velnora_add_test(tst_dark_mode tst_dark_mode.cpp LIBS velnora_standin)
 # Signs in with the session's one "VELNORA.ApiToken" credential.
 set_tests_properties(tst_dark_mode PROPERTIES RESOURCE_LOCK velnora_secret_service)
+# No control drawn over another, on every page and dialog at every audited window size.
+velnora_add_test(tst_controls_overlap tst_controls_overlap.cpp LIBS velnora_standin)
+# Signs in with the session's one "VELNORA.ApiToken" credential.
+set_tests_properties(tst_controls_overlap PROPERTIES RESOURCE_LOCK velnora_secret_service)

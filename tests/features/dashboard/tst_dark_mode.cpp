@@ -13,6 +13,7 @@
 #include "features/tables/presentation/ticket_page.h"
 
 #include "dashboard_loads.h"
+#include "dashboard_walk.h"
 #include "described_widget.h"
 #include "pixel_colours.h"
 #include "pixel_counts.h"
@@ -27,6 +28,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QPointer>
 #include <QtTest>
 
 #include <vector>
@@ -47,14 +49,11 @@ constexpr int blockLong = 24;
 constexpr int blockShort = 8;
 // What a control's face or edge must reach against what surrounds it.
 constexpr qreal controlContrast = 3.0;
+// What a filled badge's face or edge must reach: below it only its text shows.
+constexpr qreal badgeContrast = 1.5;
 
 // Buttons drawn as links, without a face or an edge in either theme: their text is their shape.
 const QStringList linkButtons{u"testOrderNotificationButton"_s, u"retryRejectionOptions"_s};
-
-bool isShown(const QWidget &widget)
-{
-    return widget.isVisible() && !visibleInWindow(widget).isEmpty();
-}
 
 // Whether `widget` shows a picture (a product image, a logo, a platform badge): its pixels are
 // the picture's, not ground.
@@ -65,6 +64,26 @@ bool showsPicture(const QWidget &widget)
     if (auto *label = qobject_cast<const QLabel *>(&widget))
         return !label->pixmap().isNull();
     return false;
+}
+
+// The shapes an audit checks: push buttons, the payment dialog's method tiles (buttons drawn by
+// hand) and filled badges (white texts on a rounded face of their own, whose face is their shape;
+// a tinted badge shows by its coloured text), enabled and large enough to have sides.
+bool isAudited(const QWidget &widget)
+{
+    if (!widget.isEnabled() || widget.width() < 16 || widget.height() < 16)
+        return false;
+    if (auto *label = qobject_cast<const QLabel *>(&widget)) {
+        const QString rules = label->styleSheet();
+        // A badge hugs its text; a message box of a page takes its line.
+        return !label->text().isEmpty() && label->pixmap().isNull() && !label->wordWrap() &&
+               label->sizePolicy().horizontalPolicy() == QSizePolicy::Maximum && rules.contains(u"border-radius"_s) &&
+               rules.contains(u"background: #"_s) && rules.contains(u"color: #ffffff"_s);
+    }
+    auto *button = qobject_cast<const QAbstractButton *>(&widget);
+    if (!button || (!qobject_cast<const QPushButton *>(button) && !button->inherits("velnora::PaymentMethodButton")))
+        return false;
+    return !linkButtons.contains(button->objectName());
 }
 
 // The light pixels of an image, with a summed-area table to count them in any rectangle.
@@ -140,14 +159,14 @@ QColor ringGround(const QImage &image, const QRect &area, const QRect &hole)
     return QColor::fromRgb(best);
 }
 
-// Whether the button drawn in `rect` of `image` has a face or an edge that stands out from what
+// Whether the button drawn in `rect` of `image` has a face or an edge that stands out (by `needed`) from what
 // surrounds it; `why` tells the colours when not.
-bool standsOut(const QImage &image, const QRect &rect, QString *why)
+bool standsOut(const QImage &image, const QRect &rect, QString *why, qreal needed = controlContrast)
 {
     const QColor around = ringGround(image, rect.adjusted(-5, -5, 5, 5), rect.adjusted(-2, -2, 2, 2));
     const QColor face = groundColour(image, rect.adjusted(3, 3, -3, -3));
     const qreal faceContrast = contrastRatio(face, around);
-    if (faceContrast >= controlContrast)
+    if (faceContrast >= needed)
         return true;
     // The edge: along each side, away from the rounded corners, the strongest of its four
     // outermost pixels (a round end curves in by a few).
@@ -164,7 +183,7 @@ bool standsOut(const QImage &image, const QRect &rect, QString *why)
                     best = std::max(best, contrastRatio(QColor::fromRgb(image.pixel(p)), around));
             }
             ++positions;
-            strong += best >= controlContrast ? 1 : 0;
+            strong += best >= needed ? 1 : 0;
             edgeContrast = std::max(edgeContrast, best);
         }
     };
@@ -179,7 +198,7 @@ bool standsOut(const QImage &image, const QRect &rect, QString *why)
     auto edgeNear = [&](QPoint end, QPoint inward) {
         for (int depth = 0; depth < 5; ++depth) {
             const QPoint p = end + inward * depth;
-            if (image.rect().contains(p) && contrastRatio(QColor::fromRgb(image.pixel(p)), around) >= controlContrast)
+            if (image.rect().contains(p) && contrastRatio(QColor::fromRgb(image.pixel(p)), around) >= needed)
                 return true;
         }
         return false;
@@ -194,68 +213,6 @@ bool standsOut(const QImage &image, const QRect &rect, QString *why)
     return false;
 }
 
-// One way into a dialog: the controls clicked in turn, by object name ("name*": the first shown
-// one whose name begins so; "a|b": a, else b; "@orderSettings": the dashboard's floating order
-// settings button; "@updatePrompt", "@rollbackPrompt": those dialogs for a release; "@scrollEnd":
-// every list of the page scrolled to its end, a pane of the page).
-struct DialogVisit {
-    QString name;
-    QStringList clicks;
-};
-
-// One page of the dashboard and the dialogs it opens.
-struct PageVisit {
-    QString name;
-    QString item;
-    QString child;
-    QList<DialogVisit> dialogs;
-    bool account = false; // opened from the header's account menu
-    bool ticket = false;  // the ticket of an occupied table, opened from the tables page
-};
-
-QList<PageVisit> pageVisits()
-{
-    return {
-        {u"tables"_s, T::tables, {}, {}},
-        {u"ticket"_s, T::tables, {}, {{u"payment"_s, {u"paymentButton"_s}},
-                                      {u"order info"_s, {u"ticketOrderInfoButton"_s}},
-                                      {u"line editor"_s, {u"editTicketItemButton*"_s}},
-                                      {u"move table"_s, {u"moveTableButton"_s}},
-                                      {u"qr orders"_s, {u"ticketQrOrdersButton"_s}}},
-         false, true},
-        {u"active orders"_s, T::orders, T::activeOrders,
-         {{u"order detail"_s, {u"activeOrderCard-*"_s, u"@scrollEnd"_s}},
-          {u"rejection"_s, {u"activeOrderCard-*"_s, u"activeOrderRejectAction"_s}},
-          {u"order settings"_s, {u"@orderSettings"_s}}}},
-        {u"past orders"_s, T::orders, T::pastOrders, {{u"order detail"_s, {u"viewPastOrder-*|mobilePastOrder-*"_s}}}},
-        {u"returns"_s, T::orders, T::returns, {}},
-        {u"stores"_s, T::stores, {}, {{u"busy"_s, {u"busyStoreButton-*"_s}}}},
-        {u"managed tables"_s, T::tableManagement, T::managedTables,
-         {{u"table editor"_s, {u"addTableButton"_s}},
-          {u"delete table"_s, {u"managedTableDelete-*"_s}},
-          {u"table ordering"_s, {u"tableOrderingButton"_s}}}},
-        {u"past tickets"_s, T::tableManagement, T::pastTickets, {{u"ticket detail"_s, {u"pastTicketDetail-*"_s}}}},
-        {u"table reports"_s, T::tableManagement, T::tableReports, {}},
-        {u"categories"_s, T::products, T::categories,
-         {{u"category editor"_s, {u"createCategoryButton"_s}},
-          {u"delete category"_s, {u"catalogDeleteButton"_s}},
-          {u"category ordering"_s, {u"catalogOrderingButton"_s}}}},
-        {u"variants"_s, T::products, T::variants, {{u"variant editor"_s, {u"createVariantButton"_s}}}},
-        {u"products"_s, T::products, T::productList, {{u"product editor"_s, {u"addProductButton"_s}}}},
-        {u"options"_s, T::products, T::options, {}},
-        {u"bulk prices"_s, T::products, T::bulkPrices, {}},
-        {u"integrations"_s, T::integrations, {},
-         {{u"integration editor"_s, {u"addIntegrationButton"_s}},
-          {u"delete integration"_s, {u"deleteIntegration-*"_s}}}},
-        {u"printer settings"_s, T::printerSettings, {}, {}},
-        {u"account info"_s, T::accountInfo, {}, {}, true},
-        {u"change password"_s, T::changePassword, {}, {}, true},
-        {u"update notes"_s, T::updateNotes, {},
-         {{u"update prompt"_s, {u"@updatePrompt"_s}}, {u"rollback prompt"_s, {u"@rollbackPrompt"_s}}}, true},
-        {u"connectivity logs"_s, T::connectivityLogs, {}, {}, true},
-    };
-}
-
 } // namespace
 
 // Dark mode over every page of the signed-in dashboard (on the stand-in server) and the dialogs
@@ -266,107 +223,23 @@ class TestDarkMode : public QObject {
     Q_OBJECT
 private:
     StandinPanelFixture panel_;
+    DashboardWalk walk_{panel_};
 
     DashboardPage *dashboard() const { return panel_.dashboard(); }
 
-    void signIn(int width)
+    void signIn(QSize size)
     {
         panel_.signIn();
-        panel_.app->resize(width, 820);
-        QTRY_COMPARE(dashboard()->width(), width);
+        panel_.app->resize(size);
+        QTRY_COMPARE(dashboard()->width(), size.width());
+        QTRY_COMPARE(panel_.app->height(), size.height());
         QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
-    }
-
-    // Nothing under `root` shows that it loads: no spinner and no running busy bar (a dialog that
-    // loads its choices, such as the rejection reasons, shows a bar and then lays itself out anew).
-    static bool settled(QWidget *root)
-    {
-        const QList<Spinner *> spinners = root->findChildren<Spinner *>();
-        const QList<ProgressLine *> bars = root->findChildren<ProgressLine *>();
-        return std::none_of(spinners.begin(), spinners.end(), [](Spinner *s) { return s->isVisible(); }) &&
-               std::none_of(bars.begin(), bars.end(), [](ProgressLine *bar) { return bar->isVisible() && bar->isBusy(); });
-    }
-
-    void open(const PageVisit &visit)
-    {
-        DashboardState &state = dashboard()->state();
-        if (visit.account)
-            state.openAccountPage(visit.item);
-        else if (visit.ticket)
-            state.handleNavigation(visit.item);
-        else
-            state.handleNavigation(visit.item, visit.child.isEmpty() ? std::nullopt : std::optional<QString>(visit.child));
-        QTRY_VERIFY(dashboard()->currentPage());
-        // The refresh after the first frame runs (and builds the keyed pages anew), then the page loads.
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        if (visit.ticket) {
-            // The first table with an open ticket.
-            QWidget *card = nullptr;
-            QTRY_VERIFY([&] {
-                const QList<QWidget *> cards = dashboard()->currentPage()->findChildren<QWidget *>();
-                for (QWidget *candidate : cards) {
-                    if (candidate->objectName().startsWith(u"restaurantTable-"_s) && candidate->isVisible() &&
-                        candidate->property("stateText").toString() == u"Dolu masa"_s)
-                        return (card = candidate) != nullptr;
-                }
-                return false;
-            }());
-            QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
-            // Opening the ticket reloads the tables and then builds the ticket page anew.
-            QTRY_VERIFY([&] {
-                auto *ticket = qobject_cast<TicketPage *>(dashboard()->currentPage());
-                return ticket && ticket->controller() && ticket->controller()->status() == TicketLoadStatus::loaded &&
-                       !ticket->controller()->isBusy() && ticket->controller()->snapshot();
-            }());
-        }
-        QTRY_VERIFY(settled(dashboard()->currentPage()));
-        QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
-    }
-
-    // The first shown widget under `root` named `name` ("prefix*": whose name begins so).
-    static QWidget *shownNamed(QWidget *root, const QString &name)
-    {
-        const bool prefix = name.endsWith(u'*');
-        const QString stem = prefix ? name.chopped(1) : name;
-        const QList<QWidget *> widgets = root->findChildren<QWidget *>();
-        for (QWidget *widget : widgets) {
-            const bool matches = prefix ? widget->objectName().startsWith(stem) : widget->objectName() == stem;
-            if (!matches || !widget->isVisible() || !widget->isEnabled())
-                continue;
-            // Scrolled into view where a list or a table holds it.
-            for (QWidget *parent = widget->parentWidget(); parent && parent != root; parent = parent->parentWidget()) {
-                if (auto *scroll = qobject_cast<QScrollArea *>(parent))
-                    scroll->ensureWidgetVisible(widget);
-                else if (auto *view = qobject_cast<QAbstractItemView *>(parent))
-                    view->scrollTo(view->indexAt(widget->mapTo(view->viewport(), widget->rect().center())));
-            }
-            if (isShown(*widget))
-                return widget;
-        }
-        return nullptr;
     }
 
     // What is wrong with what the window shows inside `root` (the page, or the top dialog's card).
     QStringList audit(QWidget *root, const QString &name)
     {
-        // Laid out as it will be shown: each round of posted layout requests can ask the next
-        // level up for one more (a dialog that has just built its fields grows), so rounds run
-        // until one moves nothing.
-        auto geometries = [root] {
-            QList<QRect> rects{root->geometry()};
-            for (QWidget *widget : root->findChildren<QWidget *>())
-                rects << widget->geometry();
-            return rects;
-        };
-        QList<QRect> before = geometries();
-        for (int round = 0; round < 30; ++round) {
-            QCoreApplication::processEvents();
-            const QList<QRect> after = geometries();
-            if (round >= 2 && after == before)
-                break;
-            before = after;
-        }
+        DashboardWalk::settleLayout(root);
         if (SnackBar::shown(dashboard()))
             clearShownMessages(dashboard());
         // Pictures and buttons where they stand before and after the grab: a list that rebuilds
@@ -414,19 +287,40 @@ private:
             }
         }
 
-        for (QWidget *widget : widgets) {
-            // Push buttons, and the payment dialog's method tiles, which are buttons drawn by hand.
-            auto *button = qobject_cast<QAbstractButton *>(widget);
-            if (button && !qobject_cast<QPushButton *>(button) && !button->inherits("velnora::PaymentMethodButton"))
-                button = nullptr;
-            if (!button || !button->isEnabled() || !isShown(*button) || linkButtons.contains(button->objectName()))
-                continue;
-            const QRect rect(button->mapTo(button->window(), QPoint()), button->size());
-            if (visibleInWindow(*button) != rect || rect.width() < 16 || rect.height() < 16)
-                continue; // cut by a scrolled list: its surroundings are not in view
+        // Returns false when `widget` is not wholly in view in `image`.
+        auto check = [&](const QImage &image, QWidget *widget) {
+            const QRect rect(widget->mapTo(widget->window(), QPoint()), widget->size());
+            if (visibleInWindow(*widget) != rect)
+                return false;
             QString why;
-            if (!standsOut(shown, rect, &why))
-                faults << u"%1: %2 blends in: %3"_s.arg(name, describe(*button), why);
+            // A coloured badge tells its state by its colour: it is only to show its shape at all.
+            const bool badge = qobject_cast<QLabel *>(widget) != nullptr;
+            if (!standsOut(image, rect, &why, badge ? badgeContrast : controlContrast))
+                faults << u"%1: %2 blends in: %3"_s.arg(name, describe(*widget), why);
+            return true;
+        };
+        QList<QPointer<QWidget>> scrolledOut;
+        for (QWidget *widget : widgets) {
+            if (!isAudited(*widget) || !widget->isVisible())
+                continue;
+            if (!check(shown, widget) && DashboardWalk::scrolls(widget, root))
+                scrolledOut << widget; // its surroundings are not in view
+        }
+        // The controls in the scrolled part of a list or of the page, brought into view in turn: a
+        // button below the fold stands on the ground there, not on what it shows in the first view.
+        while (!scrolledOut.isEmpty()) {
+            const QPointer<QWidget> next = scrolledOut.takeFirst();
+            if (!next || !next->isVisible())
+                continue;
+            DashboardWalk::scrollIntoView(next, root);
+            DashboardWalk::settleLayout(root);
+            const QImage image = grabAsShown(*panel_.app).convertToFormat(QImage::Format_RGB32);
+            // A list rebuilt meanwhile has new controls: the ones still waiting are checked.
+            if (image.isNull() || !next || !check(image, next))
+                continue; // gone, or cannot be brought wholly into view
+            scrolledOut.removeIf([&](const QPointer<QWidget> &other) {
+                return !other || !other->isVisible() || check(image, other);
+            });
         }
         return faults;
     }
@@ -475,72 +369,6 @@ private:
         return faults;
     }
 
-    // Opens a dialog of the shown page; the dialog's card, or none.
-    QWidget *openDialog(const DialogVisit &dialog)
-    {
-        PanelPage *page = dashboard()->currentPage();
-        for (const QString &click : dialog.clicks) {
-            QWidget *target = nullptr;
-            auto find = [&] {
-                for (const QString &name : click.split(u'|')) {
-                    if ((target = shownNamed(dashboard(), name)))
-                        return true;
-                }
-                return false;
-            };
-            if (click == u"@scrollEnd"_s) {
-                // Every list of the page at its end, so that the buttons below show.
-                for (QAbstractScrollArea *area : page->findChildren<QAbstractScrollArea *>()) {
-                    if (area->isVisible())
-                        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-                }
-                continue;
-            }
-            if (click == u"@updatePrompt"_s || click == u"@rollbackPrompt"_s) {
-                // The update dialogs, as the dashboard opens them for a release.
-                UpdateInfo release;
-                release.version = AppVersion::parse(u"1.1.0"_s);
-                release.notes = {u"Adisyon ekranı hızlandı."_s, u"Yazıcı seçimi kolaylaştı."_s};
-                if (click == u"@updatePrompt"_s)
-                    openUpdatePrompt(page, dashboard()->isDarkMode(), release);
-                else
-                    openRollbackPrompt(page, dashboard()->isDarkMode(), release);
-                continue;
-            }
-            if (click == u"@orderSettings"_s) {
-                target = dashboard()->orderSettingsButton();
-            } else if (!QTest::qWaitFor(find, 5000)) {
-                // On the other tab of the narrow ticket screen.
-                if (auto *tabs = page->findChild<QTabWidget *>(u"mobileTicketTabs"_s)) {
-                    tabs->setCurrentIndex(1 - tabs->currentIndex());
-                    (void)QTest::qWaitFor(find, 5000);
-                }
-            }
-            if (!target)
-                return nullptr;
-            if (qobject_cast<QAbstractButton *>(target))
-                QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
-            else
-                QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 20));
-            QCoreApplication::processEvents();
-        }
-        if (dialog.clicks.last() == u"@scrollEnd"_s)
-            return page; // the detail pane: no dialog
-        QWidget *card = nullptr;
-        if (!QTest::qWaitFor([&] { return (card = topDialogCard(page)) != nullptr; }, 5000))
-            return nullptr;
-        (void)QTest::qWaitFor([&] { return settled(card); }, 5000);
-        return card;
-    }
-
-    static void closeDialog(QWidget *page)
-    {
-        while (ModalOverlay *overlay = ModalOverlay::topmost(page)) {
-            overlay->finish(std::nullopt);
-            QCoreApplication::processEvents();
-        }
-    }
-
 private slots:
     // A fresh stand-in, environment and panel for each width.
     void init() { panel_.startServer(); }
@@ -549,14 +377,14 @@ private slots:
     // One signed-in dashboard per width, dark, walked through every page and the dialogs it opens.
     void everyPageAndDialogIsDark_data()
     {
-        QTest::addColumn<int>("width");
-        for (int width : {1300, 1000, 700, 690})
-            QTest::addRow("%d", width) << width;
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : auditedWindowSizes())
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
     }
     void everyPageAndDialogIsDark()
     {
-        QFETCH(int, width);
-        signIn(width);
+        QFETCH(QSize, size);
+        signIn(size);
         auto *theme = dashboard()->header()->findChild<QToolButton *>(u"themeToggleButton"_s);
         QVERIFY(theme);
         QTest::mouseClick(theme, Qt::LeftButton);
@@ -565,8 +393,10 @@ private slots:
         QStringList faults;
         QStringList missing;
         for (const PageVisit &visit : pageVisits()) {
-            open(visit);
-            const QString where = u"%1 %2"_s.arg(width).arg(visit.name);
+            walk_.open(visit);
+            if (QTest::currentTestFailed())
+                return;
+            const QString where = u"%1x%2 %3"_s.arg(size.width()).arg(size.height()).arg(visit.name);
             PanelPage *page = dashboard()->currentPage();
             QVERIFY2(page, qPrintable(where));
             auto *tabs = page->findChild<QTabWidget *>(u"mobileTicketTabs"_s);
@@ -576,15 +406,15 @@ private slots:
                 faults << audit(page, where + u" ticket tab"_s);
             }
             for (const DialogVisit &dialog : visit.dialogs) {
-                QWidget *card = openDialog(dialog);
+                QWidget *card = walk_.openDialog(dialog);
                 if (!card) {
                     missing << where + u" / "_s + dialog.name;
-                    closeDialog(page);
+                    DashboardWalk::closeDialog(page);
                     continue;
                 }
                 faults << audit(card, where + u" / "_s + dialog.name);
                 faults << auditOpenLists(card, where + u" / "_s + dialog.name);
-                closeDialog(page);
+                DashboardWalk::closeDialog(page);
             }
         }
         if (!missing.isEmpty())
