@@ -300,21 +300,29 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
         QTest::addColumn<bool>("dark");
         for (const char *name : {"sign-in", "bulk price save", "table test print", "online test print",
                                  "printer refresh", "password change", "order accept", "order rejection", "store status",
                                  "header refresh"})
-            QTest::newRow(name) << QString::fromLatin1(name) << 1300 << false;
+            QTest::newRow(name) << QString::fromLatin1(name) << 1300 << 820 << false;
         for (const char *name : {"bulk price save", "online test print", "password change"})
-            QTest::addRow("%s, 700 wide", name) << QString::fromLatin1(name) << 700 << false;
+            QTest::addRow("%s, 700 wide", name) << QString::fromLatin1(name) << 700 << 820 << false;
         for (const char *name : {"bulk price save", "table test print"})
-            QTest::addRow("%s, dark", name) << QString::fromLatin1(name) << 1300 << true;
+            QTest::addRow("%s, dark", name) << QString::fromLatin1(name) << 1300 << 820 << true;
+        // What a laptop screen leaves: the buttons below the fold of a scrolled page.
+        for (const QSize size : {QSize(1360, 680), QSize(1024, 680)}) {
+            for (const char *name : {"bulk price save", "online test print", "password change", "order accept"})
+                QTest::addRow("%s, %dx%d", name, size.width(), size.height())
+                    << QString::fromLatin1(name) << size.width() << size.height() << false;
+        }
     }
 
     void focusStaysWithTheBusyButton()
     {
         QFETCH(QString, name);
         QFETCH(int, width);
+        QFETCH(int, height);
         QFETCH(bool, dark);
         printing_ = std::make_unique<FakePrintService>();
         printHolds_ = std::make_unique<HoldPoints>();
@@ -347,7 +355,7 @@ private slots:
         } else {
             panel_.signIn();
             QVERIFY(dashboard());
-            panel_.app->resize(width, 820);
+            panel_.app->resize(width, height);
             if (dark) {
                 auto *theme = dashboard()->header()->findChild<QToolButton *>(u"themeToggleButton"_s);
                 QVERIFY(theme);

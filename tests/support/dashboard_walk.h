@@ -1,9 +1,9 @@
 #pragma once
 
-// A walk over the pages of the signed-in dashboard and the dialogs they open, for the audits that
-// look at each of them.
+// A walk over every page of the signed-in stand-in dashboard and the dialogs each page opens, for
+// the audits of what the panel shows.
 
-#include "core/update/update_info.h"
+#include "standin_panel.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/progress_line.h"
 #include "core/widgets/spinner.h"
@@ -15,21 +15,14 @@
 
 #include "dashboard_loads.h"
 #include "pixel_counts.h"
-#include "standin_panel.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QAbstractScrollArea>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QtTest>
 
-#include <algorithm>
-
 namespace velnora::test {
-
-using namespace Qt::StringLiterals;
 
 // One way into a dialog: the controls clicked in turn, by object name ("name*": the first shown
 // one whose name begins so; "a|b": a, else b; "@orderSettings": the dashboard's floating order
@@ -53,6 +46,7 @@ struct PageVisit {
 inline QList<PageVisit> pageVisits()
 {
     namespace T = DashboardTitles;
+    using namespace Qt::StringLiterals;
     return {
         {u"tables"_s, T::tables, {}, {}},
         {u"ticket"_s, T::tables, {}, {{u"payment"_s, {u"paymentButton"_s}},
@@ -94,148 +88,202 @@ inline QList<PageVisit> pageVisits()
     };
 }
 
-// Whether any of `widget` shows in its window.
+// The window sizes the audits walk: the standard width and the narrower ones at 820 high, and
+// what a 1366×768 laptop screen leaves beside its taskbar.
+inline QList<QSize> auditedWindowSizes()
+{
+    return {{1300, 820}, {1000, 820}, {700, 820}, {690, 820}, {1360, 680}, {1024, 680}};
+}
+
 inline bool isShown(const QWidget &widget)
 {
     return widget.isVisible() && !visibleInWindow(widget).isEmpty();
 }
 
-// Nothing under `root` shows that it loads: no spinner and no running busy bar (a dialog that
-// loads its choices, such as the rejection reasons, shows a bar and then lays itself out anew).
-inline bool settled(QWidget *root)
-{
-    const QList<Spinner *> spinners = root->findChildren<Spinner *>();
-    const QList<ProgressLine *> bars = root->findChildren<ProgressLine *>();
-    return std::none_of(spinners.begin(), spinners.end(), [](Spinner *s) { return s->isVisible(); }) &&
-           std::none_of(bars.begin(), bars.end(), [](ProgressLine *bar) { return bar->isVisible() && bar->isBusy(); });
-}
+// Opens the pages of the signed-in dashboard of `panel` and the dialogs they open.
+class DashboardWalk {
+public:
+    explicit DashboardWalk(StandinPanelFixture &panel) : panel_(panel) {}
 
-// Opens the page of `visit` on `dashboard` and waits until it has loaded.
-inline void openPage(DashboardPage *dashboard, const PageVisit &visit)
-{
-    DashboardState &state = dashboard->state();
-    if (visit.account)
-        state.openAccountPage(visit.item);
-    else if (visit.ticket)
-        state.handleNavigation(visit.item);
-    else
-        state.handleNavigation(visit.item, visit.child.isEmpty() ? std::nullopt : std::optional<QString>(visit.child));
-    QTRY_VERIFY(dashboard->currentPage());
-    // The refresh after the first frame runs (and builds the keyed pages anew), then the page loads.
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    if (visit.ticket) {
-        // The first table with an open ticket.
-        QWidget *card = nullptr;
-        QTRY_VERIFY([&] {
-            const QList<QWidget *> cards = dashboard->currentPage()->findChildren<QWidget *>();
-            for (QWidget *candidate : cards) {
-                if (candidate->objectName().startsWith(u"restaurantTable-"_s) && candidate->isVisible() &&
-                    candidate->property("stateText").toString() == u"Dolu masa"_s)
-                    return (card = candidate) != nullptr;
-            }
-            return false;
-        }());
-        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
-        // Opening the ticket reloads the tables and then builds the ticket page anew.
-        QTRY_VERIFY([&] {
-            auto *ticket = qobject_cast<TicketPage *>(dashboard->currentPage());
-            return ticket && ticket->controller() && ticket->controller()->status() == TicketLoadStatus::loaded &&
-                   !ticket->controller()->isBusy() && ticket->controller()->snapshot();
-        }());
+    DashboardPage *dashboard() const { return panel_.dashboard(); }
+
+    // Nothing under `root` shows that it loads: no spinner and no running busy bar (a dialog that
+    // loads its choices, such as the rejection reasons, shows a bar and then lays itself out anew).
+    static bool settled(QWidget *root)
+    {
+        const QList<Spinner *> spinners = root->findChildren<Spinner *>();
+        const QList<ProgressLine *> bars = root->findChildren<ProgressLine *>();
+        return std::none_of(spinners.begin(), spinners.end(), [](Spinner *s) { return s->isVisible(); }) &&
+               std::none_of(bars.begin(), bars.end(), [](ProgressLine *bar) { return bar->isVisible() && bar->isBusy(); });
     }
-    QTRY_VERIFY(settled(dashboard->currentPage()));
-    QTRY_VERIFY(dashboardLoadsEnded(*dashboard));
-}
 
-// The first shown widget under `root` named `name` ("prefix*": whose name begins so).
-inline QWidget *shownNamed(QWidget *root, const QString &name)
-{
-    const bool prefix = name.endsWith(u'*');
-    const QString stem = prefix ? name.chopped(1) : name;
-    const QList<QWidget *> widgets = root->findChildren<QWidget *>();
-    for (QWidget *widget : widgets) {
-        const bool matches = prefix ? widget->objectName().startsWith(stem) : widget->objectName() == stem;
-        if (!matches || !widget->isVisible() || !widget->isEnabled())
-            continue;
-        // Scrolled into view where a list or a table holds it.
+    // Shows the page of `visit` once it has loaded (a failed check ends the test function).
+    void open(const PageVisit &visit)
+    {
+        using namespace Qt::StringLiterals;
+        DashboardState &state = dashboard()->state();
+        if (visit.account)
+            state.openAccountPage(visit.item);
+        else if (visit.ticket)
+            state.handleNavigation(visit.item);
+        else
+            state.handleNavigation(visit.item, visit.child.isEmpty() ? std::nullopt : std::optional<QString>(visit.child));
+        QTRY_VERIFY(dashboard()->currentPage());
+        // The refresh after the first frame runs (and builds the keyed pages anew), then the page loads.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        if (visit.ticket) {
+            // The first table with an open ticket.
+            QWidget *card = nullptr;
+            QTRY_VERIFY([&] {
+                const QList<QWidget *> cards = dashboard()->currentPage()->findChildren<QWidget *>();
+                for (QWidget *candidate : cards) {
+                    if (candidate->objectName().startsWith(u"restaurantTable-"_s) && candidate->isVisible() &&
+                        candidate->property("stateText").toString() == u"Dolu masa"_s)
+                        return (card = candidate) != nullptr;
+                }
+                return false;
+            }());
+            QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+            // Opening the ticket reloads the tables and then builds the ticket page anew.
+            QTRY_VERIFY([&] {
+                auto *ticket = qobject_cast<TicketPage *>(dashboard()->currentPage());
+                return ticket && ticket->controller() && ticket->controller()->status() == TicketLoadStatus::loaded &&
+                       !ticket->controller()->isBusy() && ticket->controller()->snapshot();
+            }());
+        }
+        QTRY_VERIFY(settled(dashboard()->currentPage()));
+        QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+    }
+
+    // Scrolls `widget` into view where a list, a table or a scrolled page under `root` holds it.
+    static void scrollIntoView(QWidget *widget, QWidget *root)
+    {
         for (QWidget *parent = widget->parentWidget(); parent && parent != root; parent = parent->parentWidget()) {
             if (auto *scroll = qobject_cast<QScrollArea *>(parent))
                 scroll->ensureWidgetVisible(widget);
             else if (auto *view = qobject_cast<QAbstractItemView *>(parent))
                 view->scrollTo(view->indexAt(widget->mapTo(view->viewport(), widget->rect().center())));
         }
-        if (isShown(*widget))
-            return widget;
     }
-    return nullptr;
-}
 
-// Opens a dialog of the shown page; the dialog's card, or none.
-inline QWidget *openDialog(DashboardPage *dashboard, const DialogVisit &dialog)
-{
-    PanelPage *page = dashboard->currentPage();
-    for (const QString &click : dialog.clicks) {
-        QWidget *target = nullptr;
-        auto find = [&] {
-            for (const QString &name : click.split(u'|')) {
-                if ((target = shownNamed(dashboard, name)))
-                    return true;
-            }
-            return false;
-        };
-        if (click == u"@scrollEnd"_s) {
-            // Every list of the page at its end, so that the buttons below show.
-            for (QAbstractScrollArea *area : page->findChildren<QAbstractScrollArea *>()) {
-                if (area->isVisible())
-                    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-            }
-            continue;
+    // Whether a list, a table or a scrolled page under `root` holds `widget`.
+    static bool scrolls(const QWidget *widget, const QWidget *root)
+    {
+        for (const QWidget *parent = widget->parentWidget(); parent && parent != root; parent = parent->parentWidget()) {
+            if (qobject_cast<const QAbstractScrollArea *>(parent))
+                return true;
         }
-        if (click == u"@updatePrompt"_s || click == u"@rollbackPrompt"_s) {
-            // The update dialogs, as the dashboard opens them for a release.
-            UpdateInfo release;
-            release.version = AppVersion::parse(u"1.1.0"_s);
-            release.notes = {u"Adisyon ekranı hızlandı."_s, u"Yazıcı seçimi kolaylaştı."_s};
-            if (click == u"@updatePrompt"_s)
-                openUpdatePrompt(page, dashboard->isDarkMode(), release);
-            else
-                openRollbackPrompt(page, dashboard->isDarkMode(), release);
-            continue;
-        }
-        if (click == u"@orderSettings"_s) {
-            target = dashboard->orderSettingsButton();
-        } else if (!QTest::qWaitFor(find, 5000)) {
-            // On the other tab of the narrow ticket screen.
-            if (auto *tabs = page->findChild<QTabWidget *>(u"mobileTicketTabs"_s)) {
-                tabs->setCurrentIndex(1 - tabs->currentIndex());
-                (void)QTest::qWaitFor(find, 5000);
-            }
-        }
-        if (!target)
-            return nullptr;
-        if (qobject_cast<QAbstractButton *>(target))
-            QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
-        else
-            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 20));
-        QCoreApplication::processEvents();
+        return false;
     }
-    if (dialog.clicks.last() == u"@scrollEnd"_s)
-        return page; // the detail pane: no dialog
-    QWidget *card = nullptr;
-    if (!QTest::qWaitFor([&] { return (card = topDialogCard(page)) != nullptr; }, 5000))
+
+    // The first shown widget under `root` named `name` ("prefix*": whose name begins so).
+    static QWidget *shownNamed(QWidget *root, const QString &name)
+    {
+        const bool prefix = name.endsWith(u'*');
+        const QString stem = prefix ? name.chopped(1) : name;
+        const QList<QWidget *> widgets = root->findChildren<QWidget *>();
+        for (QWidget *widget : widgets) {
+            const bool matches = prefix ? widget->objectName().startsWith(stem) : widget->objectName() == stem;
+            if (!matches || !widget->isVisible() || !widget->isEnabled())
+                continue;
+            scrollIntoView(widget, root);
+            if (isShown(*widget))
+                return widget;
+        }
         return nullptr;
-    (void)QTest::qWaitFor([&] { return settled(card); }, 5000);
-    return card;
-}
-
-// Closes every dialog over `page`.
-inline void closeDialogs(QWidget *page)
-{
-    while (ModalOverlay *overlay = ModalOverlay::topmost(page)) {
-        overlay->finish(std::nullopt);
-        QCoreApplication::processEvents();
     }
-}
+
+    // Opens a dialog of the shown page; the dialog's card (the page for a pane of the page), or none.
+    QWidget *openDialog(const DialogVisit &dialog)
+    {
+        using namespace Qt::StringLiterals;
+        PanelPage *page = dashboard()->currentPage();
+        for (const QString &click : dialog.clicks) {
+            QWidget *target = nullptr;
+            auto find = [&] {
+                for (const QString &name : click.split(u'|')) {
+                    if ((target = shownNamed(dashboard(), name)))
+                        return true;
+                }
+                return false;
+            };
+            if (click == u"@scrollEnd"_s) {
+                // Every list of the page at its end, so that the buttons below show.
+                for (QAbstractScrollArea *area : page->findChildren<QAbstractScrollArea *>()) {
+                    if (area->isVisible())
+                        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                }
+                continue;
+            }
+            if (click == u"@updatePrompt"_s || click == u"@rollbackPrompt"_s) {
+                // The update dialogs, as the dashboard opens them for a release.
+                UpdateInfo release;
+                release.version = AppVersion::parse(u"1.1.0"_s);
+                release.notes = {u"Adisyon ekranı hızlandı."_s, u"Yazıcı seçimi kolaylaştı."_s};
+                if (click == u"@updatePrompt"_s)
+                    openUpdatePrompt(page, dashboard()->isDarkMode(), release);
+                else
+                    openRollbackPrompt(page, dashboard()->isDarkMode(), release);
+                continue;
+            }
+            if (click == u"@orderSettings"_s) {
+                target = dashboard()->orderSettingsButton();
+            } else if (!QTest::qWaitFor(find, 5000)) {
+                // On the other tab of the narrow ticket screen.
+                if (auto *tabs = page->findChild<QTabWidget *>(u"mobileTicketTabs"_s)) {
+                    tabs->setCurrentIndex(1 - tabs->currentIndex());
+                    (void)QTest::qWaitFor(find, 5000);
+                }
+            }
+            if (!target)
+                return nullptr;
+            if (qobject_cast<QAbstractButton *>(target))
+                QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+            else
+                QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 20));
+            QCoreApplication::processEvents();
+        }
+        if (dialog.clicks.last() == u"@scrollEnd"_s)
+            return page; // the detail pane: no dialog
+        QWidget *card = nullptr;
+        if (!QTest::qWaitFor([&] { return (card = topDialogCard(page)) != nullptr; }, 5000))
+            return nullptr;
+        (void)QTest::qWaitFor([&] { return settled(card); }, 5000);
+        return card;
+    }
+
+    static void closeDialog(QWidget *page)
+    {
+        while (ModalOverlay *overlay = ModalOverlay::topmost(page)) {
+            overlay->finish(std::nullopt);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Lays `root` out as it will be shown: each round of posted layout requests can ask the next
+    // level up for one more (a dialog that has just built its fields grows), so rounds run until
+    // one moves nothing.
+    static void settleLayout(QWidget *root)
+    {
+        auto geometries = [root] {
+            QList<QRect> rects{root->geometry()};
+            for (QWidget *widget : root->findChildren<QWidget *>())
+                rects << widget->geometry();
+            return rects;
+        };
+        QList<QRect> before = geometries();
+        for (int round = 0; round < 30; ++round) {
+            QCoreApplication::processEvents();
+            const QList<QRect> after = geometries();
+            if (round >= 2 && after == before)
+                break;
+            before = after;
+        }
+    }
+
+private:
+    StandinPanelFixture &panel_;
+};
 
 } // namespace velnora::test

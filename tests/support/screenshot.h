@@ -14,7 +14,7 @@ namespace velnora::test {
 QString saveScreenshot(QWidget &widget, int width, const QString &name);
 
 // What the screen shows of `window`'s top-level window: the pixels its backing store holds once
-// the pending paints have been delivered, not a fresh render (QWidget::grab() paints the widget
+// the pending paints have been delivered (every widget as it stands at the grab), not a fresh render (QWidget::grab() paints the widget
 // anew and so hides a repaint that never reached the screen). Shows and exposes the window first.
 // Null when the window could not be exposed or grabbed.
 QImage grabAsShown(QWidget &window);

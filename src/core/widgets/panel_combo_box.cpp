@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -15,7 +16,47 @@ namespace velnora {
 namespace {
 constexpr char32_t chevronDown = 0xf078; // chevron-down (solid)
 constexpr int chevronBox = 30;           // the drop-down's width at the right end
+constexpr int rowHeight = 32;            // a row of the open list
+constexpr int rowInset = 12;             // where every row's text starts, from the list's left edge
 } // namespace
+
+// The rows of the open list: each text at one column, the current (hovered) row in the palette's
+// accent. The toolkit's menu rows keep a column for a check mark on the current row only, so
+// the texts of the other rows stood left of it, and the hovered row's text moved.
+class PanelComboRowDelegate : public QStyledItemDelegate {
+public:
+    explicit PanelComboRowDelegate(PanelComboBox &box) : QStyledItemDelegate(&box), box_(box) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        return {option.fontMetrics.horizontalAdvance(text) + 2 * rowInset,
+                std::max(rowHeight, option.fontMetrics.height() + 8)};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const PanelPalette &p = box_.panelPalette();
+        const bool current = option.state & QStyle::State_Selected;
+        const bool enabled = (option.state & QStyle::State_Enabled) && (index.flags() & Qt::ItemIsEnabled);
+        painter->save();
+        if (current && enabled)
+            painter->fillRect(option.rect, p.accent());
+        QColor colour = current && enabled ? p.surface() : p.text();
+        if (!enabled)
+            colour = p.mutedText();
+        painter->setPen(colour);
+        painter->setFont(option.font);
+        const QRect text = option.rect.adjusted(rowInset, 0, -rowInset, 0);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                        text.width()));
+        painter->restore();
+    }
+
+private:
+    const PanelComboBox &box_;
+};
 
 void paintComboBoxElided(QComboBox &box, QStyleOptionComboBox option)
 {
@@ -47,6 +88,7 @@ PanelComboBox::PanelComboBox(const PanelPalette &palette, QWidget *parent) : QCo
 {
     setCursor(Qt::PointingHandCursor);
     sizeComboBoxByItsField(*this);
+    setItemDelegate(new PanelComboRowDelegate(*this));
 }
 
 void PanelComboBox::setPanelPalette(const PanelPalette &palette)

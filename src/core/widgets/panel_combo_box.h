@@ -25,6 +25,7 @@ public:
     explicit PanelComboBox(const PanelPalette &palette, QWidget *parent = nullptr);
 
     void setPanelPalette(const PanelPalette &palette);
+    const PanelPalette &panelPalette() const { return palette_; }
 
     // Style sheet rules for every QComboBox under the sheet: no raw arrow, room for the chevron,
     // and the open list (with its frame) on the palette's surface.

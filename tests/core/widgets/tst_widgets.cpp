@@ -25,6 +25,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <functional>
+#include <memory>
+
 using namespace velnora;
 using namespace velnora::test;
 using namespace std::chrono_literals;
@@ -522,6 +525,61 @@ private slots:
         combo->hidePopup();
     }
 
+    // The rows of an open drop-down list start their texts at one column, the current row's as
+    // the others', and a row's text stays where it is when the pointer moves onto it.
+    void openDropDownRowsKeepOneTextColumn_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void openDropDownRowsKeepOneTextColumn()
+    {
+        QFETCH(bool, dark);
+        const QString applicationSheet = qApp->styleSheet();
+        const auto restore = qScopeGuard([&] { qApp->setStyleSheet(applicationSheet); });
+        qApp->setStyleSheet(AppTheme::light().styleSheet());
+        const PanelPalette palette(dark);
+        QFrame card;
+        card.setObjectName(u"testCard"_s);
+        card.setStyleSheet(u"QFrame#testCard { background: %1; }"_s.arg(palette.surface().name())
+                           + PanelComboBox::panelComboBoxRules(palette));
+        card.resize(360, 320);
+        auto *combo = new PanelComboBox(palette, &card);
+        combo->addItems({u"Göster"_s, u"Gizle"_s, u"Taslak"_s});
+        combo->setCurrentIndex(0);
+        combo->setGeometry(40, 40, 240, 44);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        combo->showPopup();
+        QWidget *list = combo->view()->window();
+        QTRY_VERIFY(list->isVisible());
+        QAbstractItemView *view = combo->view();
+        // Where each row's text starts in the list as shown.
+        auto textStarts = [&] {
+            const QImage shown = test::grabAsShown(*list).convertToFormat(QImage::Format_RGB32);
+            QList<int> starts;
+            for (int row = 0; row < 3; ++row) {
+                const QRect rect = view->visualRect(view->model()->index(row, 0));
+                const QRect inList = QRect(view->viewport()->mapTo(list, rect.topLeft()), rect.size()).adjusted(2, 2, -2, -2);
+                const QColor ground = test::groundColour(shown, inList);
+                starts << test::inkBounds(shown, inList, ground).left();
+            }
+            return starts;
+        };
+        const QList<int> first = textStarts();
+        QCOMPARE(first.size(), 3);
+        for (int row = 1; row < 3; ++row)
+            QVERIFY2(std::abs(first[row] - first[0]) <= 1, qPrintable(u"row %1 starts at %2, row 0 at %3"_s.arg(row).arg(first[row]).arg(first[0])));
+        // The pointer onto the second row (from the third) makes it the current one.
+        QTest::mouseMove(view->viewport(), view->visualRect(view->model()->index(2, 0)).center());
+        QTest::mouseMove(view->viewport(), view->visualRect(view->model()->index(1, 0)).center());
+        QTRY_COMPARE(view->currentIndex().row(), 1);
+        const QList<int> hovered = textStarts();
+        QCOMPARE(hovered, first);
+        combo->hidePopup();
+    }
+
     // A dialog card never runs past its window: a card of a fixed width (or a minimum one) wider
     // than the window less its margins narrows to fit, and takes its own width again when the
     // window has room.
@@ -823,6 +881,48 @@ private slots:
             QVERIFY2(f.touchedField().isEmpty(), qPrintable(f.touchedField()));
         }
         QCOMPARE(f.name->text(), u"VELNORA"_s);
+    }
+
+    // What a grab of the shown window holds agrees with the widgets at the grab: a widget that a
+    // chain of queued steps shows while the grab waits for the window is drawn in it.
+    void aGrabShowsWhatTheWindowHoldsAtTheGrab_data()
+    {
+        QTest::addColumn<int>("steps");
+        for (int steps : {1, 2, 3, 4, 6})
+            QTest::addRow("shown after %d queued steps", steps) << steps;
+    }
+    void aGrabShowsWhatTheWindowHoldsAtTheGrab()
+    {
+        QFETCH(int, steps);
+        QWidget window;
+        window.setStyleSheet(u"QWidget { background: white; }"_s);
+        window.resize(200, 100);
+        auto *late = new QPushButton(u"Geç"_s, &window);
+        late->setStyleSheet(u"background: #C62828; border: none;"_s);
+        late->setGeometry(20, 20, 60, 40);
+        late->hide();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(grabAsShown(window).pixelColor(25, 25), QColor(Qt::white));
+
+        // Each step queues the next; the last shows the button.
+        auto remaining = std::make_shared<int>(steps);
+        auto step = std::make_shared<std::function<void()>>();
+        *step = [late, remaining, step] {
+            if (--*remaining == 0)
+                late->show();
+            else
+                QMetaObject::invokeMethod(late, [step] { (*step)(); }, Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(late, [step] { (*step)(); }, Qt::QueuedConnection);
+        const QImage shown = grabAsShown(window);
+        QVERIFY(!shown.isNull());
+        const QColor drawn = shown.pixelColor(25, 25); // the button's face, clear of its text
+        *step = [] {};
+        if (late->isVisible())
+            QCOMPARE(drawn.name(), u"#c62828"_s);
+        else
+            QCOMPARE(drawn, QColor(Qt::white));
     }
 
     void busyControlLeavesTheFocusOfOthersAlone()

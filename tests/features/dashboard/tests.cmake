@@ -20,3 +20,7 @@ set_tests_properties(tst_field_wheel PROPERTIES RESOURCE_LOCK velnora_secret_ser
 velnora_add_test(tst_keyboard_focus tst_keyboard_focus.cpp LIBS velnora_standin)
 # Signs in with the session's one "VELNORA.ApiToken" credential.
 set_tests_properties(tst_keyboard_focus PROPERTIES RESOURCE_LOCK velnora_secret_service)
+# No control drawn over another, on every page and dialog at every audited window size.
+velnora_add_test(tst_controls_overlap tst_controls_overlap.cpp LIBS velnora_standin)
+# Signs in with the session's one "VELNORA.ApiToken" credential.
+set_tests_properties(tst_controls_overlap PROPERTIES RESOURCE_LOCK velnora_secret_service)

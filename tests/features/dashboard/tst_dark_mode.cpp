@@ -7,6 +7,10 @@
 #include "core/widgets/spinner.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_header.h"
+#include "features/dashboard/presentation/update_dialogs.h"
+#include "features/orders/presentation/order_settings_floating_button.h"
+#include "features/tables/presentation/ticket_controller.h"
+#include "features/tables/presentation/ticket_page.h"
 
 #include "dashboard_loads.h"
 #include "dashboard_walk.h"
@@ -24,6 +28,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QPointer>
 #include <QtTest>
 
 #include <vector>
@@ -31,6 +36,8 @@
 using namespace velnora;
 using namespace velnora::test;
 using namespace Qt::StringLiterals;
+
+namespace T = DashboardTitles;
 
 namespace {
 
@@ -42,6 +49,8 @@ constexpr int blockLong = 24;
 constexpr int blockShort = 8;
 // What a control's face or edge must reach against what surrounds it.
 constexpr qreal controlContrast = 3.0;
+// What a filled badge's face or edge must reach: below it only its text shows.
+constexpr qreal badgeContrast = 1.5;
 
 // Buttons drawn as links, without a face or an edge in either theme: their text is their shape.
 const QStringList linkButtons{u"testOrderNotificationButton"_s, u"retryRejectionOptions"_s};
@@ -55,6 +64,26 @@ bool showsPicture(const QWidget &widget)
     if (auto *label = qobject_cast<const QLabel *>(&widget))
         return !label->pixmap().isNull();
     return false;
+}
+
+// The shapes an audit checks: push buttons, the payment dialog's method tiles (buttons drawn by
+// hand) and filled badges (white texts on a rounded face of their own, whose face is their shape;
+// a tinted badge shows by its coloured text), enabled and large enough to have sides.
+bool isAudited(const QWidget &widget)
+{
+    if (!widget.isEnabled() || widget.width() < 16 || widget.height() < 16)
+        return false;
+    if (auto *label = qobject_cast<const QLabel *>(&widget)) {
+        const QString rules = label->styleSheet();
+        // A badge hugs its text; a message box of a page takes its line.
+        return !label->text().isEmpty() && label->pixmap().isNull() && !label->wordWrap() &&
+               label->sizePolicy().horizontalPolicy() == QSizePolicy::Maximum && rules.contains(u"border-radius"_s) &&
+               rules.contains(u"background: #"_s) && rules.contains(u"color: #ffffff"_s);
+    }
+    auto *button = qobject_cast<const QAbstractButton *>(&widget);
+    if (!button || (!qobject_cast<const QPushButton *>(button) && !button->inherits("velnora::PaymentMethodButton")))
+        return false;
+    return !linkButtons.contains(button->objectName());
 }
 
 // The light pixels of an image, with a summed-area table to count them in any rectangle.
@@ -130,14 +159,14 @@ QColor ringGround(const QImage &image, const QRect &area, const QRect &hole)
     return QColor::fromRgb(best);
 }
 
-// Whether the button drawn in `rect` of `image` has a face or an edge that stands out from what
+// Whether the button drawn in `rect` of `image` has a face or an edge that stands out (by `needed`) from what
 // surrounds it; `why` tells the colours when not.
-bool standsOut(const QImage &image, const QRect &rect, QString *why)
+bool standsOut(const QImage &image, const QRect &rect, QString *why, qreal needed = controlContrast)
 {
     const QColor around = ringGround(image, rect.adjusted(-5, -5, 5, 5), rect.adjusted(-2, -2, 2, 2));
     const QColor face = groundColour(image, rect.adjusted(3, 3, -3, -3));
     const qreal faceContrast = contrastRatio(face, around);
-    if (faceContrast >= controlContrast)
+    if (faceContrast >= needed)
         return true;
     // The edge: along each side, away from the rounded corners, the strongest of its four
     // outermost pixels (a round end curves in by a few).
@@ -154,7 +183,7 @@ bool standsOut(const QImage &image, const QRect &rect, QString *why)
                     best = std::max(best, contrastRatio(QColor::fromRgb(image.pixel(p)), around));
             }
             ++positions;
-            strong += best >= controlContrast ? 1 : 0;
+            strong += best >= needed ? 1 : 0;
             edgeContrast = std::max(edgeContrast, best);
         }
     };
@@ -169,7 +198,7 @@ bool standsOut(const QImage &image, const QRect &rect, QString *why)
     auto edgeNear = [&](QPoint end, QPoint inward) {
         for (int depth = 0; depth < 5; ++depth) {
             const QPoint p = end + inward * depth;
-            if (image.rect().contains(p) && contrastRatio(QColor::fromRgb(image.pixel(p)), around) >= controlContrast)
+            if (image.rect().contains(p) && contrastRatio(QColor::fromRgb(image.pixel(p)), around) >= needed)
                 return true;
         }
         return false;
@@ -194,37 +223,23 @@ class TestDarkMode : public QObject {
     Q_OBJECT
 private:
     StandinPanelFixture panel_;
+    DashboardWalk walk_{panel_};
 
     DashboardPage *dashboard() const { return panel_.dashboard(); }
 
-    void signIn(int width)
+    void signIn(QSize size)
     {
         panel_.signIn();
-        panel_.app->resize(width, 820);
-        QTRY_COMPARE(dashboard()->width(), width);
+        panel_.app->resize(size);
+        QTRY_COMPARE(dashboard()->width(), size.width());
+        QTRY_COMPARE(panel_.app->height(), size.height());
         QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
     }
 
     // What is wrong with what the window shows inside `root` (the page, or the top dialog's card).
     QStringList audit(QWidget *root, const QString &name)
     {
-        // Laid out as it will be shown: each round of posted layout requests can ask the next
-        // level up for one more (a dialog that has just built its fields grows), so rounds run
-        // until one moves nothing.
-        auto geometries = [root] {
-            QList<QRect> rects{root->geometry()};
-            for (QWidget *widget : root->findChildren<QWidget *>())
-                rects << widget->geometry();
-            return rects;
-        };
-        QList<QRect> before = geometries();
-        for (int round = 0; round < 30; ++round) {
-            QCoreApplication::processEvents();
-            const QList<QRect> after = geometries();
-            if (round >= 2 && after == before)
-                break;
-            before = after;
-        }
+        DashboardWalk::settleLayout(root);
         if (SnackBar::shown(dashboard()))
             clearShownMessages(dashboard());
         // Pictures and buttons where they stand before and after the grab: a list that rebuilds
@@ -272,19 +287,40 @@ private:
             }
         }
 
-        for (QWidget *widget : widgets) {
-            // Push buttons, and the payment dialog's method tiles, which are buttons drawn by hand.
-            auto *button = qobject_cast<QAbstractButton *>(widget);
-            if (button && !qobject_cast<QPushButton *>(button) && !button->inherits("velnora::PaymentMethodButton"))
-                button = nullptr;
-            if (!button || !button->isEnabled() || !isShown(*button) || linkButtons.contains(button->objectName()))
-                continue;
-            const QRect rect(button->mapTo(button->window(), QPoint()), button->size());
-            if (visibleInWindow(*button) != rect || rect.width() < 16 || rect.height() < 16)
-                continue; // cut by a scrolled list: its surroundings are not in view
+        // Returns false when `widget` is not wholly in view in `image`.
+        auto check = [&](const QImage &image, QWidget *widget) {
+            const QRect rect(widget->mapTo(widget->window(), QPoint()), widget->size());
+            if (visibleInWindow(*widget) != rect)
+                return false;
             QString why;
-            if (!standsOut(shown, rect, &why))
-                faults << u"%1: %2 blends in: %3"_s.arg(name, describe(*button), why);
+            // A coloured badge tells its state by its colour: it is only to show its shape at all.
+            const bool badge = qobject_cast<QLabel *>(widget) != nullptr;
+            if (!standsOut(image, rect, &why, badge ? badgeContrast : controlContrast))
+                faults << u"%1: %2 blends in: %3"_s.arg(name, describe(*widget), why);
+            return true;
+        };
+        QList<QPointer<QWidget>> scrolledOut;
+        for (QWidget *widget : widgets) {
+            if (!isAudited(*widget) || !widget->isVisible())
+                continue;
+            if (!check(shown, widget) && DashboardWalk::scrolls(widget, root))
+                scrolledOut << widget; // its surroundings are not in view
+        }
+        // The controls in the scrolled part of a list or of the page, brought into view in turn: a
+        // button below the fold stands on the ground there, not on what it shows in the first view.
+        while (!scrolledOut.isEmpty()) {
+            const QPointer<QWidget> next = scrolledOut.takeFirst();
+            if (!next || !next->isVisible())
+                continue;
+            DashboardWalk::scrollIntoView(next, root);
+            DashboardWalk::settleLayout(root);
+            const QImage image = grabAsShown(*panel_.app).convertToFormat(QImage::Format_RGB32);
+            // A list rebuilt meanwhile has new controls: the ones still waiting are checked.
+            if (image.isNull() || !next || !check(image, next))
+                continue; // gone, or cannot be brought wholly into view
+            scrolledOut.removeIf([&](const QPointer<QWidget> &other) {
+                return !other || !other->isVisible() || check(image, other);
+            });
         }
         return faults;
     }
@@ -341,14 +377,14 @@ private slots:
     // One signed-in dashboard per width, dark, walked through every page and the dialogs it opens.
     void everyPageAndDialogIsDark_data()
     {
-        QTest::addColumn<int>("width");
-        for (int width : {1300, 1000, 700, 690})
-            QTest::addRow("%d", width) << width;
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : auditedWindowSizes())
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
     }
     void everyPageAndDialogIsDark()
     {
-        QFETCH(int, width);
-        signIn(width);
+        QFETCH(QSize, size);
+        signIn(size);
         auto *theme = dashboard()->header()->findChild<QToolButton *>(u"themeToggleButton"_s);
         QVERIFY(theme);
         QTest::mouseClick(theme, Qt::LeftButton);
@@ -357,8 +393,10 @@ private slots:
         QStringList faults;
         QStringList missing;
         for (const PageVisit &visit : pageVisits()) {
-            openPage(dashboard(), visit);
-            const QString where = u"%1 %2"_s.arg(width).arg(visit.name);
+            walk_.open(visit);
+            if (QTest::currentTestFailed())
+                return;
+            const QString where = u"%1x%2 %3"_s.arg(size.width()).arg(size.height()).arg(visit.name);
             PanelPage *page = dashboard()->currentPage();
             QVERIFY2(page, qPrintable(where));
             auto *tabs = page->findChild<QTabWidget *>(u"mobileTicketTabs"_s);
@@ -368,15 +406,15 @@ private slots:
                 faults << audit(page, where + u" ticket tab"_s);
             }
             for (const DialogVisit &dialog : visit.dialogs) {
-                QWidget *card = openDialog(dashboard(), dialog);
+                QWidget *card = walk_.openDialog(dialog);
                 if (!card) {
                     missing << where + u" / "_s + dialog.name;
-                    closeDialogs(page);
+                    DashboardWalk::closeDialog(page);
                     continue;
                 }
                 faults << audit(card, where + u" / "_s + dialog.name);
                 faults << auditOpenLists(card, where + u" / "_s + dialog.name);
-                closeDialogs(page);
+                DashboardWalk::closeDialog(page);
             }
         }
         if (!missing.isEmpty())

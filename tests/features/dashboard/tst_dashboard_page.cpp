@@ -14,6 +14,7 @@
 #include "features/orders/services/order_automation_controller.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/drawer.h"
+#include "core/widgets/snack_bar.h"
 #include "core/widgets/spinner.h"
 #include "features/tables/presentation/ticket_controller.h"
 #include "features/tables/presentation/ticket_page.h"
@@ -441,6 +442,42 @@ private slots:
                 }
             }
         }
+    }
+
+    // A message shown while an alarm rings stands clear of the floating controls: the silence
+    // button and the order settings stay visible, and a click on the silence button reaches it.
+    void aMessageLeavesTheFloatingControlsFree_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int width : {1300, 700, 690})
+            QTest::addRow("%d", width) << width;
+    }
+    void aMessageLeavesTheFloatingControlsFree()
+    {
+        QFETCH(int, width);
+        signIn(width);
+        QTRY_COMPARE(dashboard()->width(), width);
+        waitForStartLoads();
+        ringAnAlarm();
+        dashboard()->state().handleNavigation(T::orders, T::activeOrders);
+        QTRY_VERIFY(dashboard()->orderSettingsButton() && dashboard()->orderSettingsButton()->isVisible());
+        auto *silence = dashboard()->findChild<QPushButton *>(u"silenceOrderAlarmButton"_s);
+        QVERIFY(silence && silence->isVisible());
+
+        SnackBar::showMessage(dashboard(), u"Ayarlar kaydedildi."_s);
+        SnackBar *bar = SnackBar::shown(dashboard());
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(!grabAsShown(*app_).isNull());
+        const QRect message = shownRect(*bar);
+        OrderSettingsFloatingButton *settings = dashboard()->orderSettingsButton();
+        const QRect gear(settings->mapToGlobal(settings->buttonRect().topLeft()), settings->buttonRect().size());
+        QVERIFY2(!message.intersects(shownRect(*silence)), qPrintable(u"message %1,%2 %3x%4"_s.arg(message.x()).arg(message.y()).arg(message.width()).arg(message.height())));
+        QVERIFY2(!message.intersects(gear), qPrintable(u"message top %1, gear top %2"_s.arg(message.top()).arg(gear.top())));
+        // What the window has under the silence button's middle is the button.
+        const QPoint middle = silence->mapTo(app_.get(), silence->rect().center());
+        QCOMPARE(app_->childAt(middle), silence);
+        QVERIFY(!saveImage(grabAsShown(*app_), u"message_over_floating_%1"_s.arg(width)).isEmpty());
     }
 
     // The floating controls keep their places over the content area, and the page leaves them

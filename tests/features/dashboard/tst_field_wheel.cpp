@@ -125,20 +125,21 @@ private slots:
         panel_.app->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(panel_.app.get()));
         QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
-        openPage(dashboard(), page);
+        DashboardWalk walk(panel_);
+        walk.open(page);
 
         QStringList faults;
         int checked = 0;
         faults << wheelOverFields(dashboard()->currentPage(), page.name, &checked);
         for (const DialogVisit &dialog : page.dialogs) {
-            QWidget *card = openDialog(dashboard(), dialog);
+            QWidget *card = walk.openDialog(dialog);
             if (!card) {
                 faults << page.name + u" / "_s + dialog.name + u": not opened"_s;
-                closeDialogs(dashboard()->currentPage());
+                DashboardWalk::closeDialog(dashboard()->currentPage());
                 continue;
             }
             faults << wheelOverFields(card, page.name + u" / "_s + dialog.name, &checked);
-            closeDialogs(dashboard()->currentPage());
+            DashboardWalk::closeDialog(dashboard()->currentPage());
         }
         qInfo().noquote() << page.name << ":" << checked << "fields";
         for (const QString &fault : std::as_const(faults))

@@ -305,6 +305,51 @@ private slots:
         QTRY_COMPARE(rig.installer->launches.size(), 1);
     }
 
+    // The progress card stays where it stands when its text changes to the install's, which takes
+    // two lines: neither the card nor its bar moves.
+    void progressCardStaysPutWhenItsTextWraps_data()
+    {
+        QTest::addColumn<bool>("rollback");
+        QTest::newRow("update") << false;
+        QTest::newRow("rollback") << true;
+    }
+    void progressCardStaysPutWhenItsTextWraps()
+    {
+        QFETCH(bool, rollback);
+        Host host;
+        UpdateRig rig;
+        std::unique_ptr<UpdateController> controller = rig.make();
+        VELNORA_AWAIT(controller->check());
+        rig.service->reportByHand = true;
+        rig.service->finishGate.close();
+        rig.installer->launchGate.close();
+        openUpdateProgress(&host.window, *controller, false, rollback);
+        auto *card = qobject_cast<UpdateProgressCard *>(host.top()->card());
+        QVERIFY(card);
+        QWidget *bar = card->findChild<QWidget *>(u"updateProgressBar"_s);
+        QWidget *line = card->findChild<QWidget *>(u"updateProgressText"_s);
+        QVERIFY(bar && line);
+        fireAndForget(controller->installRelease(packageRelease("1.4.1", 9)), "install");
+        QTRY_VERIFY(rig.service->report);
+        rig.service->report(0.5);
+        QTRY_COMPARE(card->line(), u"%50 tamamlandı"_s);
+        QVERIFY(!grabAsShown(host.window).isNull());
+        const QRect cardBefore = card->geometry();
+        const QPoint barBefore = bar->mapTo(&host.window, QPoint());
+
+        rig.service->finishGate.open();
+        QTRY_COMPARE(controller->status(), UpdateStatus::installing);
+        QVERIFY(!grabAsShown(host.window).isNull());
+        // The install's text does take more than one line here.
+        QVERIFY2(line->fontMetrics().horizontalAdvance(card->line()) > line->width(), qPrintable(card->line()));
+        QCOMPARE(card->geometry(), cardBefore);
+        QCOMPARE(bar->mapTo(&host.window, QPoint()), barBefore);
+
+        QVERIFY(ModalOverlay::closeTopmost(&host.window));
+        rig.installer->launchGate.open();
+        QTRY_COMPARE(rig.installer->launches.size(), 1);
+    }
+
     void percentRoundsHalvesAway_data()
     {
         QTest::addColumn<double>("progress");

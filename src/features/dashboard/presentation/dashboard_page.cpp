@@ -469,7 +469,8 @@ void DashboardPage::rebuildChrome()
     barColors.muted = colors.mutedText();
     bottomBar_->setColors(barColors);
     bottomBar_->setSelectedIndex(state_->mobileNavigationIndex());
-    SnackBar::setBottomInset(this, compact ? BottomNavigationBar::defaultHeight : 0);
+    // A message stands above the bottom bar and the floating controls (see layoutContent).
+    SnackBar::setBottomInset(this, (compact ? BottomNavigationBar::defaultHeight : 0) + floatingBandHeight());
 
     badge_->setPanelPalette(colors);
 }
@@ -666,6 +667,9 @@ void DashboardPage::layoutContent()
     const int band = floatingBandHeight();
     if (page_)
         page_->setGeometry(area.adjusted(0, 0, 0, -std::min(band, area.height())));
+    // A message stands above the bottom bar and the floating controls: the alarm's silence button
+    // and the order settings stay visible and usable while it shows.
+    SnackBar::setBottomInset(this, (bottomBar_->isVisibleTo(this) ? BottomNavigationBar::defaultHeight : 0) + band);
 }
 
 int DashboardPage::floatingBandHeight() const

@@ -253,6 +253,30 @@ QString UpdateProgressCard::line() const
     return line_->text();
 }
 
+void UpdateProgressCard::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    reserveLineRoom();
+}
+
+void UpdateProgressCard::reserveLineRoom()
+{
+    // The line keeps the room of the taller of its texts (the install's wraps to two lines), so
+    // the card, centred in its window, does not move when the text changes.
+    const int width = line_->width();
+    if (width <= 0)
+        return;
+    const QString shown = line_->text();
+    int tallest = 0;
+    for (const UpdateStatus status : {UpdateStatus::downloading, UpdateStatus::installing}) {
+        line_->setText(lineFor(status, rollback_, 1.0));
+        tallest = std::max(tallest, line_->heightForWidth(width));
+    }
+    line_->setText(shown);
+    if (line_->minimumHeight() != tallest)
+        line_->setMinimumHeight(tallest);
+}
+
 void UpdateProgressCard::refresh()
 {
     if (!controller_)

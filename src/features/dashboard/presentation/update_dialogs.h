@@ -37,8 +37,12 @@ public:
     QString line() const;
     ProgressLine *bar() const { return bar_; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void refresh();
+    void reserveLineRoom();
 
     QPointer<UpdateController> controller_;
     bool rollback_;

@@ -443,7 +443,10 @@ QWidget *ActiveOrdersPage::buildDetail(const OrderPreview &order)
     layout->addWidget(label(u"Müşteri Notları"_s, panelFont(15, QFont::DemiBold), text, detail));
     auto *pills = new QHBoxLayout;
     pills->setSpacing(8);
-    pills->addWidget(badge(u"Temassız Teslimat"_s, QColor::fromRgba(orderui::dark), detail));
+    auto *contactless = badge(u"Temassız Teslimat"_s, QColor::fromRgba(orderui::dark), detail, Qt::white, 12,
+                              darkFillBorder(palette_));
+    contactless->setObjectName(u"activeOrderContactlessPill"_s);
+    pills->addWidget(contactless);
     if (order.platform != u"Masa QR")
         pills->addWidget(badge(u"Servis İstemiyor"_s, QColor::fromRgba(grey), detail));
     pills->addStretch(1);

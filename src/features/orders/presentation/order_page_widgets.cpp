@@ -61,14 +61,15 @@ QLabel *selectableLabel(const QString &text, const QFont &font, const QColor &co
     return shown;
 }
 
-QLabel *badge(const QString &text, const QColor &background, QWidget *parent, const QColor &textColor, int pixelSize)
+QLabel *badge(const QString &text, const QColor &background, QWidget *parent, const QColor &textColor, int pixelSize,
+              const QString &border)
 {
     auto *shown = new QLabel(text, parent);
     shown->setTextFormat(Qt::PlainText);
     shown->setFont(panelFont(pixelSize, QFont::DemiBold));
     shown->setAlignment(Qt::AlignCenter);
-    shown->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 6px; padding: 3px 8px; }"_s.arg(
-        cssColor(background), cssColor(textColor)));
+    shown->setStyleSheet(u"QLabel { background: %1; color: %2; border: %3; border-radius: 6px; padding: 3px 8px; }"_s.arg(
+        cssColor(background), cssColor(textColor), border));
     shown->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return shown;
 }

@@ -46,9 +46,10 @@ QColor blend(const QColor &base, const QColor &color, qreal alpha);
 QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
 // A label whose text can be selected and copied.
 QLabel *selectableLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
-// A rounded badge: white (or `textColor`) text on `background`.
+// A rounded badge: white (or `textColor`) text on `background`, with the border rule `border`
+// (a dark fill on a dark card needs an edge to show its shape).
 QLabel *badge(const QString &text, const QColor &background, QWidget *parent = nullptr,
-              const QColor &textColor = Qt::white, int pixelSize = 12);
+              const QColor &textColor = Qt::white, int pixelSize = 12, const QString &border = QStringLiteral("none"));
 // The tile of a platform: its logo in a square tinted with the platform colour, or the scooter.
 QWidget *platformTile(const OrderPreview &order, int size, qreal tint, int radius, bool useLogo, QWidget *parent);
 

@@ -197,8 +197,6 @@ PrinterSettingsPage::PrinterSettingsPage(PanelPalette palette, PrinterController
     saveButton_ = new BusyButton(u"Ayarları Kaydet"_s, u"savePrinterSettingsButton"_s);
     saveButton_->setGlyph(saveIcon, Qt::white);
     saveButton_->setMinimumHeight(42);
-    saveButton_->setStyleSheet(u"QPushButton { background: #111314; color: white; border-radius: 7px; padding: 0 18px; }"
-                               u"QPushButton:disabled { background: #636E72; }"_s);
     connect(saveButton_, &QPushButton::clicked, this, [this] { fireAndForget(runSave(), "printer settings save"); });
     saveRow->addWidget(saveButton_);
     column->addLayout(saveRow);
@@ -335,6 +333,10 @@ void PrinterSettingsPage::applyPalette()
     colours.setColor(QPalette::Window, palette_.background());
     setPalette(colours);
     content_->setStyleSheet(u"QWidget#printerSettingsContent { background: %1; }"_s.arg(palette_.background().name()));
+    // The dark fill stands on the page ground: in the dark theme its edge shows it.
+    saveButton_->setStyleSheet(u"QPushButton { background: #111314; color: white; border: %1; border-radius: 7px;"
+                               u" padding: 0 18px; } QPushButton:disabled { background: #636E72; }"_s.arg(
+                                   darkFillBorder(palette_)));
     for (QFrame *frame : std::as_const(cards_)) {
         frame->setStyleSheet(u"QFrame#printerCard { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
             palette_.surface().name(), palette_.border().name()));

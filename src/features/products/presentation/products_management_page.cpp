@@ -695,11 +695,12 @@ QCoro::Task<void> ProductsManagementPage::showEditor(std::optional<qint64> key)
     imageButton->setFixedHeight(44);
     imageButton->setIcon(IconFont::materialIcon(imageButtonSymbol, palette_.text()));
     imageButton->setIconSize(QSize(20, 20));
-    imageButton->setStyleSheet(u"QPushButton { background: %1; color: %2; border: 1px dashed %3; border-radius: 7px;"
+    // Dashed on the light card; on the dark one a dashed grey edge all but vanishes, so it is solid there.
+    imageButton->setStyleSheet(u"QPushButton { background: %1; color: %2; border: 1px %5 %3; border-radius: 7px;"
                                u" padding: 0 14px; font-size: 14px; text-align: left; }"
                                u"QPushButton:hover { background: %4; }"_s.arg(
-                                   cssColor(palette_.surface()), cssColor(palette_.text()), cssColor(palette_.border()),
-                                   cssColor(palette_.hover())));
+                                   cssColor(palette_.surface()), cssColor(palette_.text()), cssColor(controlEdge(palette_)),
+                                   cssColor(palette_.hover()), palette_.isDark() ? u"solid"_s : u"dashed"_s));
     card->addField(imageButton);
 
     card->addLabel(u"Durum"_s);
@@ -717,7 +718,7 @@ QCoro::Task<void> ProductsManagementPage::showEditor(std::optional<qint64> key)
             u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; padding: 0 14px;"
             u" font-size: 13px; }"
             u"QPushButton:checked { background: %4; color: %5; border: 1px solid %4; }"_s.arg(
-                cssColor(palette_.surface()), cssColor(palette_.text()), cssColor(palette_.border()),
+                cssColor(palette_.surface()), cssColor(palette_.text()), cssColor(controlEdge(palette_)),
                 cssColor(palette_.isDark() ? QColor(Qt::white) : QColor(0xFF111314)),
                 cssColor(palette_.isDark() ? QColor(0xFF111314) : QColor(Qt::white)));
         for (const auto &[id, title] : groups) {

@@ -42,6 +42,33 @@ namespace {
 constexpr auto qrMessageDuration = std::chrono::milliseconds(4000);
 const char *const qrLoadingProperty = "velnoraTicketQrOrdersLoading";
 
+// The scrolling part of a dialog: as high as its content up to `most`, and lower (down to a few
+// rows) where the window is, so the dialog's buttons under it never stand over its rows.
+class DialogScrollArea : public QScrollArea {
+public:
+    explicit DialogScrollArea(QWidget *parent) : QScrollArea(parent) {}
+
+    // Fits the area to `content`, which it then holds.
+    void hold(QWidget *content, int most)
+    {
+        setWidget(content);
+        content->adjustSize();
+        wanted_ = std::min(most, content->sizeHint().height() + 2);
+        setMaximumHeight(wanted_);
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), wanted_}; }
+    QSize minimumSizeHint() const override
+    {
+        return {QScrollArea::minimumSizeHint().width(), std::min(wanted_, leastHeight)};
+    }
+
+private:
+    static constexpr int leastHeight = 96;
+    int wanted_ = 0;
+};
+
 // A check box drawn in the palette's colours, so it reads on the dark card as on the light one.
 class TickBox : public QCheckBox {
 public:
@@ -249,7 +276,7 @@ QCoro::Task<void> editItem(QPointer<QWidget> host, PanelPalette palette, TicketC
 
     QVBoxLayout *outer = nullptr;
     QFrame *card = dialogCard(u"editOptionsDialog"_s, fittedContentWidth(host, 540), u"Ürün Düzenle"_s, palette, outer);
-    auto *scroll = new QScrollArea(card);
+    auto *scroll = new DialogScrollArea(card);
     scroll->setObjectName(u"editOptionsScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -322,9 +349,7 @@ QCoro::Task<void> editItem(QPointer<QWidget> host, PanelPalette palette, TicketC
     QPointer<QPlainTextEdit> note = twoLineField(item.note, u"itemNoteField"_s, content);
     layout->addWidget(note);
     layout->addStretch(1);
-    scroll->setWidget(content);
-    content->adjustSize();
-    scroll->setFixedHeight(std::min(560, content->sizeHint().height() + 2));
+    scroll->hold(content, 560);
     outer->addWidget(scroll);
 
     outer->addSpacing(20);
@@ -687,7 +712,7 @@ QCoro::Task<std::optional<OrderPreview>> chooseQrOrder(QPointer<QWidget> host, c
     QVBoxLayout *outer = nullptr;
     const int contentWidth = fittedContentWidth(host, 560);
     QFrame *card = dialogCard(u"qrOrdersDialog"_s, contentWidth, u"Adisyondaki QR Siparişleri"_s, palette, outer);
-    auto *scroll = new QScrollArea(card);
+    auto *scroll = new DialogScrollArea(card);
     scroll->setObjectName(u"qrOrdersScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -742,10 +767,8 @@ QCoro::Task<std::optional<OrderPreview>> chooseQrOrder(QPointer<QWidget> host, c
         layout->addWidget(row);
     }
     layout->addStretch(1);
-    scroll->setWidget(content);
     content->setFixedWidth(contentWidth);
-    content->adjustSize();
-    scroll->setFixedHeight(std::min(420, content->sizeHint().height() + 2));
+    scroll->hold(content, 420);
     outer->addWidget(scroll);
 
     outer->addSpacing(18);

@@ -56,6 +56,10 @@ constexpr char32_t minusSymbol = 0xf068;
 constexpr char32_t plusSymbol = 0xf067;
 constexpr char32_t qrSymbol = 0xf029;
 
+// The QR orders button's text, and the one it shows while the orders load.
+const QString qrIdleText = QStringLiteral("QR Siparişleri");
+const QString qrLoadingText = QStringLiteral("Yükleniyor...");
+
 const QColor dangerRed = QColor::fromRgba(0xFFE74C3C);
 const QColor paidGreen = QColor::fromRgba(0xFF12B886);
 
@@ -925,7 +929,14 @@ void TicketPage::applyLayout()
     }
     case Layout::sideBySide: {
         setProductsForm(false, false);
-        auto *row = new QWidget(content_);
+        // The row fills the screen; on a screen lower than the ticket panel's least height (a
+        // laptop's) it scrolls, so the panel's buttons are never pressed over each other.
+        auto *scroll = new QScrollArea(content_);
+        scroll->setObjectName(u"ticketSideBySideScroll"_s);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *row = new QWidget;
         row->setObjectName(u"ticketSideBySide"_s);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -933,7 +944,8 @@ void TicketPage::applyLayout()
         rowLayout->addWidget(productsPanel_, 1);
         ticketPanel_->setFixedWidth(ticketPanelWidth);
         rowLayout->addWidget(ticketPanel_);
-        arrangement_ = row;
+        scroll->setWidget(row);
+        arrangement_ = scroll;
         break;
     }
     }
@@ -967,7 +979,7 @@ void TicketPage::buildProductsPanel()
     connect(undoButton_, &QToolButton::clicked, this, [this] { fireAndForget(undo(), "ticket undo"); });
     redoButton_ = iconButton(u"redoTicketButton"_s, u"İleri al (Ctrl+Shift+Z)"_s, headerRow_);
     connect(redoButton_, &QToolButton::clicked, this, [this] { fireAndForget(redo(), "ticket redo"); });
-    qrButton_ = new QPushButton(u"QR Siparişleri"_s, productsPanel_);
+    qrButton_ = new QPushButton(qrIdleText, productsPanel_);
     qrButton_->setObjectName(u"ticketQrOrdersButton"_s);
     qrButton_->setCursor(Qt::PointingHandCursor);
     qrButton_->setFocusPolicy(Qt::NoFocus);
@@ -1080,7 +1092,7 @@ void TicketPage::updateHeader()
     title_->setText(compact_ ? name : name + u" Adisyonu"_s);
     undoButton_->setEnabled(controller_ && controller_->canUndo());
     redoButton_->setEnabled(controller_ && controller_->canRedo());
-    qrButton_->setText(loadingQrOrders_ ? u"Yükleniyor..."_s : u"QR Siparişleri"_s);
+    qrButton_->setText(loadingQrOrders_ ? qrLoadingText : qrIdleText);
     BusyControl::setEnabled(qrButton_, controller_ && !loadingQrOrders_ && !controller_->isBusy());
     if (tabs_) {
         qint64 units = 0;
@@ -1324,15 +1336,24 @@ void TicketPage::applyPalette()
     qrButton_->setStyleSheet(outlinedButtonStyle(palette_));
     // Given again: replacing the tables' style sheet, whose rule held the height, drops it.
     qrButton_->setFixedHeight(42);
+    // As wide as its longer text, so the arrows beside it stay put while the orders load.
+    const QString qrText = qrButton_->text();
+    int qrWidth = 0;
+    for (const QString &text : {qrIdleText, qrLoadingText}) {
+        qrButton_->setText(text);
+        qrWidth = std::max(qrWidth, qrButton_->sizeHint().width());
+    }
+    qrButton_->setText(qrText);
+    qrButton_->setMinimumWidth(qrWidth);
     ticketPanel_->setStyleSheet(ticketPanelStyle(palette_));
     gridScroll_->setStyleSheet(u"QScrollArea, #productGrid { background: transparent; }"_s
-                               + panelScrollBarStyleSheet(palette_));
+                                + panelScrollBarStyleSheet(palette_));
     // The tiles, wherever the grid stands.
     productsPanel_->setStyleSheet(u"#productGrid > QFrame { background: %1; border: 1px solid %2; border-radius: 10px; }"_s.arg(
         cssColor(palette_.surface()), cssColor(palette_.border())));
-    if (auto *stacked = qobject_cast<QScrollArea *>(arrangement_.data())) {
-        stacked->setStyleSheet(u"QScrollArea, #ticketStackedColumn { background: transparent; }"_s
-                               + panelScrollBarStyleSheet(palette_));
+    if (auto *scrolled = qobject_cast<QScrollArea *>(arrangement_.data())) {
+        scrolled->setStyleSheet(u"QScrollArea, #ticketStackedColumn, #ticketSideBySide { background: transparent; }"_s
+                                + panelScrollBarStyleSheet(palette_));
     }
     if (tabs_) {
         // The ticket tab's scroll area is styled by the tabs' sheet: a sheet of its own would restyle

@@ -335,23 +335,28 @@ private slots:
     {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
         QTest::addColumn<bool>("dark");
-        for (int width : {1300, 690}) {
-            QTest::addRow("variant, %d", width) << u"editOptionsDialog"_s << width << false;
-            QTest::addRow("target table, %d, dark", width) << u"moveTableDialog"_s << width << true;
+        // The standard and the narrow window, and what a laptop screen leaves.
+        for (const QSize size : {QSize(1300, 860), QSize(690, 860), QSize(1360, 680), QSize(1024, 680)}) {
+            QTest::addRow("variant, %dx%d", size.width(), size.height())
+                << u"editOptionsDialog"_s << size.width() << size.height() << false;
+            QTest::addRow("target table, %dx%d, dark", size.width(), size.height())
+                << u"moveTableDialog"_s << size.width() << size.height() << true;
         }
     }
     void dialogDropDownsEndALongValueWithAnEllipsis()
     {
         QFETCH(QString, dialog);
         QFETCH(int, width);
+        QFETCH(int, height);
         QFETCH(bool, dark);
         const QString longName = u"Bahçe Katı Şömineli Uzun Aile Masası Pencere Kenarı Sol Köşe, Bahçe Katı"_s;
         TicketSnapshot snapshot = sampleSnapshot();
         snapshot.catalog.products.first().variants.first().title = longName;
         snapshot.emptyTables.first().name = longName;
         Fixture f(snapshot, dark);
-        f.host.resize(width, 860);
+        f.host.resize(width, height);
         const bool editor = dialog == u"editOptionsDialog"_s;
         if (editor)
             showTicketItemEditor(&f.host, f.palette, f.controller, f.controller.snapshot()->items.at(0), f.changed());

@@ -9,6 +9,7 @@
 #include "core/network/network_image_loader.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/icon_font.h"
+#include "core/widgets/modal_overlay.h"
 #include "core/widgets/network_image.h"
 #include "core/widgets/snack_bar.h"
 #include "features/printing/presentation/printer_controller.h"
@@ -221,6 +222,87 @@ class TestTicketPage : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { AppTheme::light().apply(*qApp); }
+
+    // On a screen lower than the ticket panel needs, its buttons keep their heights and stand
+    // one under the other; the screen scrolls to the last of them.
+    void bottomButtonsStayApartOnALowScreen_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        for (int width : {1300, 1000}) {
+            for (int height : {860, 560, 440})
+                QTest::addRow("%dx%d", width, height) << width << height;
+        }
+    }
+    void bottomButtonsStayApartOnALowScreen()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        Screen screen;
+        screen.withLines({1, 2, 1});
+        screen.open(width, height);
+        const QStringList names{u"paymentButton"_s, u"saveTicketButton"_s, u"printCurrentTicketButton"_s,
+                                u"moveTableButton"_s, u"closeTicketButton"_s};
+        QList<QRect> rects;
+        for (const QString &name : names) {
+            QPushButton *button = screen.button(name);
+            QVERIFY2(button && button->isVisible(), qPrintable(name));
+            QVERIFY2(button->height() >= 42, qPrintable(name));
+            rects << QRect(button->mapTo(&screen.window, QPoint()), button->size());
+        }
+        for (int i = 0; i < rects.size(); ++i) {
+            for (int j = i + 1; j < rects.size(); ++j)
+                QVERIFY2(!rects[i].intersects(rects[j]), qPrintable(names[i] + u" over "_s + names[j]));
+        }
+        // The last one brought wholly into view.
+        QPushButton *close = screen.button(u"closeTicketButton"_s);
+        for (QWidget *parent = close->parentWidget(); parent && parent != screen.page; parent = parent->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(parent))
+                scroll->ensureWidgetVisible(close, 0, 0);
+        }
+        screen.settle();
+        QCOMPARE(visibleInWindow(*close), QRect(close->mapTo(&screen.window, QPoint()), close->size()));
+    }
+
+    // The QR orders button keeps its width while it reads "Yükleniyor...": the undo and redo
+    // arrows beside it stay where they are.
+    void qrOrdersButtonKeepsItsWidthWhileLoading_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("side by side") << 1300;
+        QTest::newRow("stacked") << 1000;
+        QTest::newRow("tabs") << 690;
+    }
+    void qrOrdersButtonKeepsItsWidthWhileLoading()
+    {
+        QFETCH(int, width);
+        Screen screen;
+        screen.withLines({1});
+        screen.open(width);
+        QPushButton *qr = screen.button(u"ticketQrOrdersButton"_s);
+        QWidget *redo = screen.find(u"redoTicketButton"_s);
+        QVERIFY(qr && redo && qr->isVisible());
+        QCOMPARE(qr->text(), u"QR Siparişleri"_s);
+        const QRect button(qr->mapTo(&screen.window, QPoint()), qr->size());
+        const QPoint arrow = redo->mapTo(&screen.window, QPoint());
+
+        screen.orders.hold();
+        qr->click();
+        QTRY_COMPARE(qr->text(), u"Yükleniyor..."_s);
+        screen.settle();
+        QCOMPARE(QRect(qr->mapTo(&screen.window, QPoint()), qr->size()), button);
+        QCOMPARE(redo->mapTo(&screen.window, QPoint()), arrow);
+
+        // The orders' dialog opens at the answer; once it is closed the button reads its text again.
+        screen.orders.release();
+        QTRY_VERIFY(ModalOverlay::topmost(&screen.window));
+        while (ModalOverlay *overlay = ModalOverlay::topmost(&screen.window)) {
+            overlay->finish(std::nullopt);
+            screen.settle();
+        }
+        QTRY_COMPARE(qr->text(), u"QR Siparişleri"_s);
+        QCOMPARE(QRect(qr->mapTo(&screen.window, QPoint()), qr->size()), button);
+    }
 
     void layoutFollowsTheFullWidth_data()
     {
