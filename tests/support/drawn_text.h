@@ -112,7 +112,9 @@ inline QRect comboTextArea(const QComboBox &box, const QImage &windowImage)
     option.initFrom(&box);
     option.editable = false;
     option.subControls = QStyle::SC_All;
-    const QRect field = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+    // Inside the keyboard's focus ring, drawn over the field's outer 4 pixels while it has the focus.
+    const QRect field = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box) &
+                        box.rect().adjusted(4, 4, -4, -4);
     const qreal ratio = windowImage.devicePixelRatio();
     return {box.mapTo(box.window(), field.topLeft()) * ratio, field.size() * ratio};
 }

@@ -313,14 +313,14 @@ private slots:
     }
 
     // At 700 wide the menu button opens the drawer; Escape closes it wherever the focus stands in
-    // it, also when the menu entry holding it was replaced, and the focus goes back to the menu
+    // it, also after the menu entry holding it was rebuilt, and the focus goes back to the menu
     // button that opened it.
     void escapeClosesTheDrawer_data()
     {
         QTest::addColumn<QString>("focus"); // what holds the focus when Escape is pressed
         QTest::newRow("the drawer as opened") << u"drawer"_s;
         QTest::newRow("a menu entry") << u"entry"_s;
-        QTest::newRow("nothing after a group opened") << u"group"_s;
+        QTest::newRow("a group opened") << u"group"_s;
     }
     void escapeClosesTheDrawer()
     {
@@ -347,10 +347,8 @@ private slots:
         }
         QWidget *focused = QApplication::focusWidget();
         const QString focusName = focused ? describe(*focused) : u"no focus"_s;
-        if (focus == u"group")
-            QVERIFY2(!focused, qPrintable(focusName)); // the entry that had it was replaced
-        else
-            QVERIFY2(focused && (focused == drawer || drawer->isAncestorOf(focused)), qPrintable(focusName));
+        // A group opened rebuilds the entries: the one built in place of the clicked one keeps the focus.
+        QVERIFY2(focused && (focused == drawer || drawer->isAncestorOf(focused)), qPrintable(focusName));
 
         if (focus == u"entry")
             QVERIFY(!saveImage(grabAsShown(*app_), u"dashboard_drawer_open_700"_s).isEmpty());
