@@ -3,6 +3,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/click_once.h"
 #include "core/widgets/busy_control.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/panel_combo_box.h"
@@ -199,7 +200,7 @@ PrinterSettingsPage::PrinterSettingsPage(PanelPalette palette, PrinterController
     saveButton_->setMinimumHeight(42);
     saveButton_->setStyleSheet(u"QPushButton { background: #111314; color: white; border-radius: 7px; padding: 0 18px; }"
                                u"QPushButton:disabled { background: #636E72; }"_s);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { fireAndForget(runSave(), "printer settings save"); });
+    ClickOnce::connect(saveButton_, this, [this] { return runSave(); }, "printer settings save");
     saveRow->addWidget(saveButton_);
     column->addLayout(saveRow);
     column->addStretch();
@@ -392,9 +393,7 @@ QWidget *PrinterSettingsPage::buildPrinterListCard()
     header->addWidget(glyphLabel(printIcon, 20));
     header->addWidget(textLabel(u"Bilgisayara Bağlı Yazıcılar"_s, Tone::text, 13, true), 1);
     refreshButton_ = new BusyButton(u"Yenile"_s, u"refreshPrintersButton"_s);
-    connect(refreshButton_, &QPushButton::clicked, this, [this] {
-        fireAndForget(controller_.refreshPrinters(false), "printer refresh");
-    });
+    ClickOnce::connect(refreshButton_, this, [this] { return controller_.refreshPrinters(false); }, "printer refresh");
     header->addWidget(refreshButton_);
     layout->addLayout(header);
 
@@ -533,7 +532,7 @@ QWidget *PrinterSettingsPage::buildKindCard(Kind kind)
     auto *test = new BusyButton(u"Test Fişi Yazdır"_s, prefix + u"TestPrintButton"_s);
     test->setMinimumHeight(38);
     test->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(test, &QPushButton::clicked, this, [this, kind] { fireAndForget(runTest(kind), "printer test"); });
+    ClickOnce::connect(test, this, [this, kind] { return runTest(kind); }, "printer test");
     layout->addWidget(test);
     layout->addStretch();
     kindCard.testButton = test;
