@@ -364,7 +364,10 @@ private:
             auto orderId = std::make_shared<qint64>(0);
             return onTicketOrder(
                 ticketDialog(u"moveTableButton"_s, u"moveTableDialog"_s, u"confirmMoveTableButton"_s, orderId), orderId,
-                "PUT", u"orders/%1/transfer"_s, [this] { return !ticket() && dashboardLoadsEnded(*dashboard()); });
+                "PUT", u"orders/%1/transfer"_s, [this] {
+                    // Back on the tables (where the second click may open the table under it).
+                    return !topDialogCard(current()) && dashboardLoadsEnded(*dashboard()) && (!ticket() || ticketReady());
+                });
         }
         if (name == u"ticket close"_s) {
             auto orderId = std::make_shared<qint64>(0);
@@ -450,7 +453,14 @@ private slots:
         QVERIFY(button);
         now_ += 10000; // the clicks that led here are long past
         QWidget *window = button->window();
-        const QPoint at = button->mapTo(window, button->rect().center());
+        // Laid out where it is shown.
+        QPoint at;
+        const auto reachable = [&] {
+            at = button->mapTo(window, button->rect().center());
+            QWidget *under = window->childAt(at);
+            return under == button || button->isAncestorOf(under);
+        };
+        QTRY_VERIFY(reachable());
         const qsizetype before = steps.done();
 
         if (whileRunning)
@@ -459,7 +469,7 @@ private slots:
         if (whileRunning)
             QTRY_VERIFY(steps.isHeld());
         else
-            QTRY_VERIFY(steps.hasEnded());
+            QTRY_VERIFY(steps.done() == before + 1 && steps.hasEnded());
         QCOMPARE(steps.done(), before + 1);
 
         // The second half of the double click, on whatever is there now.
