@@ -51,6 +51,7 @@ private:
     std::unique_ptr<FakePrintService> printing_;
     std::unique_ptr<HoldPoints> printHolds_;
     qint64 now_ = 1000000;
+    QString name_; // of the button clicked first
 
     DashboardPage *dashboard() const { return panel_.dashboard(); }
     QWidget *current() const { return dashboard() ? dashboard()->currentPage() : nullptr; }
@@ -206,9 +207,11 @@ private:
     Row row(const QString &name)
     {
         if (name == u"accept"_s) {
+            // Ended when "Hazırlandı" has taken its place, or when the order has left the list.
             return onServer(activeOrder(u"activeOrderStatusAction"_s, 1001), "PUT", u"orders/1001/status"_s, [this] {
                 auto *shown = visible<QAbstractButton>(u"activeOrderStatusAction"_s);
-                return shown && shown->isEnabled() && shown->text() == u"Hazırlandı"_s;
+                return (shown && shown->isEnabled() && shown->text() == u"Hazırlandı"_s)
+                       || !visible<QWidget>(u"activeOrderCard-1001"_s);
             });
         }
         if (name == u"ready"_s) {
@@ -453,6 +456,7 @@ private slots:
         QVERIFY(button);
         now_ += 10000; // the clicks that led here are long past
         QWidget *window = button->window();
+        name_ = button->objectName();
         // Laid out where it is shown.
         QPoint at;
         const auto reachable = [&] {
@@ -472,9 +476,13 @@ private slots:
             QTRY_VERIFY(steps.done() == before + 1 && steps.hasEnded());
         QCOMPARE(steps.done(), before + 1);
 
-        // The second half of the double click, on whatever is there now.
+        // The second half of the double click: on the button shown under the same name now (the
+        // one built in its place, wherever the rebuild has put it), else on whatever is there.
         now_ += 100;
-        clickAt(window, at);
+        if (QAbstractButton *again = visible<QAbstractButton>(name_))
+            QTest::mouseClick(again, Qt::LeftButton);
+        else
+            clickAt(window, at);
         if (whileRunning)
             steps.release();
         QTRY_VERIFY(steps.hasEnded());
