@@ -204,6 +204,32 @@ private:
                 [this, path] { panel_.server->release(path()); }, std::move(hasEnded)};
     }
 
+    // The editor `dialog` opened by `opener` on the page at `title`/`section`, its line edits
+    // filled in; answers its `save` button.
+    std::function<QWidget *()> editor(const QString &title, const QString &section, const QString &opener,
+                                      const QString &dialog, QList<QPair<QString, QString>> fields, const QString &save)
+    {
+        return [this, title, section, opener, dialog, fields, save]() -> QWidget * {
+            QWidget *open = pageButton(title, opener, section)();
+            if (!open)
+                return nullptr;
+            QTest::mouseClick(open, Qt::LeftButton);
+            QWidget *card = nullptr;
+            if (!QTest::qWaitFor([&] {
+                    card = topDialogCard(dashboard());
+                    return card && (dialog.isEmpty() || card->objectName() == dialog) && enabled(save);
+                }, 10000))
+                return nullptr;
+            for (const auto &[name, text] : fields) {
+                auto *field = card->findChild<QLineEdit *>(name);
+                if (!field)
+                    return nullptr;
+                field->setText(text);
+            }
+            return visible<QAbstractButton>(save);
+        };
+    }
+
     Row row(const QString &name)
     {
         if (name == u"accept"_s) {
@@ -388,6 +414,30 @@ private:
             return onTicketOrder(reach, orderId, "POST", u"orders/%1/close"_s,
                                  [this] { return !ticket() && dashboardLoadsEnded(*dashboard()); });
         }
+        const auto editorClosed = [this] { return !topDialogCard(dashboard()) && dashboardLoadsEnded(*dashboard()); };
+        if (name == u"category save"_s) {
+            return onServer(editor(T::products, T::categories, u"createCategoryButton"_s, u"categoryEditorDialog"_s,
+                                   {{u"catalogTitleField"_s, u"TATLILAR"_s}}, u"saveCatalogButton"_s),
+                            "POST", u"categories"_s, editorClosed);
+        }
+        if (name == u"variant save"_s) {
+            return onServer(editor(T::products, T::variants, u"createVariantButton"_s, u"variantEditorDialog"_s,
+                                   {{u"catalogTitleField"_s, u"Büyük"_s}}, u"saveCatalogButton"_s),
+                            "POST", u"variants"_s, editorClosed);
+        }
+        if (name == u"option category save"_s) {
+            return onServer(editor(T::products, T::options, u"createOptionCategoryButton"_s,
+                                   u"optionCategoryEditorDialog"_s,
+                                   {{u"optionCategoryTitleField"_s, u"Soslar"_s}, {u"optionMaxSelectionField"_s, u"2"_s}},
+                                   u"saveOptionCategoryButton"_s),
+                            "POST", u"option-categories"_s, editorClosed);
+        }
+        if (name == u"table save"_s) {
+            return onServer(editor(T::tableManagement, T::managedTables, u"addTableButton"_s, QString(),
+                                   {{u"tableNameField"_s, u"Teras 9"_s}, {u"tableCapacityField"_s, u"4"_s}},
+                                   u"saveTableButton"_s),
+                            "POST", u"tables"_s, editorClosed);
+        }
         return {};
     }
 
@@ -431,7 +481,8 @@ private slots:
         for (const char *name : {"accept", "ready", "reject", "active order print", "past order print",
                                  "table test print", "online test print", "bulk price save", "password change",
                                  "store status", "integration test", "ticket print", "payment",
-                                 "table move", "ticket close"}) {
+                                 "table move", "ticket close", "category save", "variant save",
+                                 "option category save", "table save"}) {
             QTest::addRow("%s, second click after the work", name) << QString::fromLatin1(name) << false;
             QTest::addRow("%s, second click while it runs", name) << QString::fromLatin1(name) << true;
         }
@@ -452,7 +503,7 @@ private slots:
 
         Row steps = row(name);
         QVERIFY(steps.reach);
-        QWidget *button = steps.reach();
+        QPointer<QWidget> button = steps.reach();
         QVERIFY(button);
         now_ += 10000; // the clicks that led here are long past
         QWidget *window = button->window();
@@ -460,6 +511,10 @@ private slots:
         // Laid out where it is shown.
         QPoint at;
         const auto reachable = [&] {
+            if (!button) // built anew meanwhile
+                button = visible<QAbstractButton>(name_);
+            if (!button)
+                return false;
             at = button->mapTo(window, button->rect().center());
             QWidget *under = window->childAt(at);
             return under == button || button->isAncestorOf(under);
