@@ -23,6 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
+#include <QStyleHints>
 #include <QtTest>
 
 #include <functional>
@@ -50,6 +51,7 @@ private:
     StandinPanelFixture panel_;
     std::unique_ptr<FakePrintService> printing_;
     std::unique_ptr<HoldPoints> printHolds_;
+    static constexpr int desktopDoubleClickInterval = 400; // the toolkit's default
     qint64 now_ = 1000000;
     QString name_; // of the button clicked first
 
@@ -463,11 +465,13 @@ private slots:
     {
         now_ = 1000000;
         ClickOnce::setClock([this] { return now_; });
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(desktopDoubleClickInterval);
     }
 
     void cleanup()
     {
         ClickOnce::setClock({});
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
         panel_.reset();
         panel_.printService = nullptr;
         printing_.reset();

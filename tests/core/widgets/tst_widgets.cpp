@@ -118,6 +118,9 @@ struct BusyForm {
     }
 };
 
+// The double-click interval of the click guard's tests (the toolkit's default).
+constexpr int clickInterval = 400;
+
 // A window with one button that starts held work through the click guard, and what it did.
 struct ClickOnceForm {
     QWidget window;
@@ -788,7 +791,7 @@ private slots:
         QTest::addColumn<bool>("held");      // the work is still running then
         QTest::addColumn<int>("after");      // milliseconds after the first click
         QTest::addColumn<int>("starts");     // how often the work has started at the end
-        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        const int interval = clickInterval;
         QTest::newRow("click while it runs") << u"click"_s << true << 100 << 1;
         QTest::newRow("click while it runs, long after") << u"click"_s << true << 10 * interval << 1;
         QTest::newRow("space key while it runs") << u"space"_s << true << 100 << 1;
@@ -801,6 +804,8 @@ private slots:
 
     void clickStartsWorkOnce()
     {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(clickInterval);
+        auto separate = qScopeGuard([] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(0); });
         QFETCH(QString, second);
         QFETCH(bool, held);
         QFETCH(int, after);
@@ -844,7 +849,7 @@ private slots:
         QTest::addColumn<int>("after");        // milliseconds after it appeared, the click on it
         QTest::addColumn<int>("appearsAfter"); // milliseconds after the press on the old one, it appears
         QTest::addColumn<bool>("acts");
-        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        const int interval = clickInterval;
         QTest::newRow("in its place, 100 ms later") << QPoint() << 100 << 0 << false;
         QTest::newRow("in its place, just before the interval") << QPoint() << interval - 1 << 50 << false;
         QTest::newRow("in its place, after the interval") << QPoint() << interval << 50 << true;
@@ -854,6 +859,8 @@ private slots:
 
     void buttonAppearingUnderTheClickWaits()
     {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(clickInterval);
+        auto separate = qScopeGuard([] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(0); });
         QFETCH(QPoint, shift);
         QFETCH(int, after);
         QFETCH(int, appearsAfter);
