@@ -16,7 +16,7 @@ namespace {
 const QString runsName = QStringLiteral("velnoraClickOnceRuns");
 const QString filterName = QStringLiteral("velnoraClickOnceFilter");
 constexpr const char *guardedProperty = "velnoraClickOnceGuarded";
-constexpr const char *blockedUntilProperty = "velnoraClickOnceBlockedUntil";
+constexpr const char *shownAtProperty = "velnoraClickOnceShownAt";
 constexpr const char *pressIgnoredProperty = "velnoraClickOnceIgnoredPress";
 
 std::function<qint64()> &clock()
@@ -78,7 +78,8 @@ private:
 };
 
 // Where and when the mouse was last pressed, anywhere in the application; and the guard of the
-// buttons that appear under it.
+// buttons that appear under it. Whether a button appeared there is judged at the next press, by
+// where the layout has put it by then.
 class ClickOnceFilter : public QObject {
 public:
     using QObject::QObject;
@@ -94,6 +95,9 @@ public:
         return filter;
     }
 
+    // Forgets the last press (its time is of another clock).
+    void forgetPress() { pressed_ = false; }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         switch (event->type()) {
@@ -101,12 +105,12 @@ public:
         case QEvent::MouseButtonDblClick: {
             if (!watched->isWidgetType())
                 break;
-            if (ignores(watched)) {
+            if (justAppeared(static_cast<QWidget *>(watched))) {
                 watched->setProperty(pressIgnoredProperty, true);
                 return true;
             }
             pressed_ = true;
-            pressAt_ = static_cast<QMouseEvent *>(event)->globalPosition();
+            pressAt_ = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
             pressedTime_ = now();
             break;
         }
@@ -115,12 +119,10 @@ public:
                 watched->setProperty(pressIgnoredProperty, QVariant());
                 return true;
             }
-            if (ignores(watched))
-                return true;
             break;
         case QEvent::Show:
             if (watched->property(guardedProperty).toBool())
-                appeared(static_cast<QWidget *>(watched));
+                watched->setProperty(shownAtProperty, now());
             break;
         default:
             break;
@@ -129,30 +131,24 @@ public:
     }
 
 private:
-    bool ignores(const QObject *watched) const
+    // Whether `widget` is a guarded button that appeared, within the double-click interval, right
+    // after a press at the place it now takes.
+    bool justAppeared(QWidget *widget) const
     {
-        const QVariant until = watched->property(blockedUntilProperty);
-        return until.isValid() && now() < until.toLongLong();
+        if (!pressed_ || !widget->property(guardedProperty).toBool())
+            return false;
+        const QVariant shown = widget->property(shownAtProperty);
+        if (!shown.isValid())
+            return false;
+        const qint64 shownAt = shown.toLongLong();
+        const qint64 interval = doubleClickInterval();
+        if (shownAt < pressedTime_ || shownAt - pressedTime_ >= interval || now() - shownAt >= interval)
+            return false;
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()).contains(pressAt_);
     }
 
-    // A guarded button shown where the mouse has just been pressed ignores it for a while.
-    void appeared(QWidget *button)
-    {
-        const qint64 shownAt = now();
-        if (!pressed_ || shownAt < pressedTime_ || shownAt - pressedTime_ >= doubleClickInterval())
-            return;
-        const QRect area(button->mapToGlobal(QPoint(0, 0)), button->size());
-        if (area.contains(pressAt_.toPoint()))
-            button->setProperty(blockedUntilProperty, shownAt + doubleClickInterval());
-    }
-
-public:
-    // Forgets the last press (its time is of another clock).
-    void forgetPress() { pressed_ = false; }
-
-private:
     bool pressed_ = false;
-    QPointF pressAt_;
+    QPoint pressAt_;
     qint64 pressedTime_ = 0;
 };
 

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QStyleHints>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -849,12 +850,14 @@ private slots:
         QTest::addColumn<int>("after");        // milliseconds after it appeared, the click on it
         QTest::addColumn<int>("appearsAfter"); // milliseconds after the press on the old one, it appears
         QTest::addColumn<bool>("acts");
+        QTest::addColumn<bool>("laidOutLater"); // shown elsewhere first, then put in its place
         const int interval = clickInterval;
-        QTest::newRow("in its place, 100 ms later") << QPoint() << 100 << 0 << false;
-        QTest::newRow("in its place, just before the interval") << QPoint() << interval - 1 << 50 << false;
-        QTest::newRow("in its place, after the interval") << QPoint() << interval << 50 << true;
-        QTest::newRow("elsewhere, 100 ms later") << QPoint(0, 120) << 100 << 0 << true;
-        QTest::newRow("in its place, long after the press") << QPoint() << 100 << interval << true;
+        QTest::newRow("in its place, 100 ms later") << QPoint() << 100 << 0 << false << false;
+        QTest::newRow("in its place once laid out, 100 ms later") << QPoint() << 100 << 0 << false << true;
+        QTest::newRow("in its place, just before the interval") << QPoint() << interval - 1 << 50 << false << false;
+        QTest::newRow("in its place, after the interval") << QPoint() << interval << 50 << true << false;
+        QTest::newRow("elsewhere, 100 ms later") << QPoint(0, 120) << 100 << 0 << true << false;
+        QTest::newRow("in its place, long after the press") << QPoint() << 100 << interval << true << false;
     }
 
     void buttonAppearingUnderTheClickWaits()
@@ -865,6 +868,7 @@ private slots:
         QFETCH(int, after);
         QFETCH(int, appearsAfter);
         QFETCH(bool, acts);
+        QFETCH(bool, laidOutLater);
         qint64 now = 5000;
         ClickOnce::setClock([&now] { return now; });
         auto restore = qScopeGuard([] { ClickOnce::setClock({}); });
@@ -879,7 +883,9 @@ private slots:
         connect(first, &QPushButton::clicked, &f.window, [&] {
             first->deleteLater();
             now += appearsAfter;
-            next = f.newButton(QRect(QPoint(40, 40) + shift, QSize(160, 40)));
+            next = f.newButton(QRect(QPoint(40, 40) + (laidOutLater ? QPoint(0, 200) : shift), QSize(160, 40)));
+            if (laidOutLater) // as a layout does, after the button has been shown
+                QTimer::singleShot(0, next, [&] { next->move(QPoint(40, 40) + shift); });
         });
         f.click(f.centre());
         QTRY_VERIFY(next && next->isVisible() && next->geometry().contains(f.centre() + shift));
