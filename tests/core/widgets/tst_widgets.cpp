@@ -1,6 +1,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/bottom_navigation_bar.h"
 #include "core/widgets/busy_control.h"
+#include "core/widgets/click_once.h"
 #include "core/widgets/dialog_style.h"
 #include "core/widgets/drawer.h"
 #include "core/theme/panel_style.h"
@@ -10,6 +11,7 @@
 #include "core/widgets/progress_line.h"
 #include "core/widgets/snack_bar.h"
 #include "drawn_text.h"
+#include "hold_points.h"
 #include "pixel_colours.h"
 #include "pixel_counts.h"
 #include "screenshot.h"
@@ -21,7 +23,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleHints>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -115,6 +119,50 @@ struct BusyForm {
                 return field->text();
         }
         return {};
+    }
+};
+
+// The double-click interval of the click guard's tests (the toolkit's default).
+constexpr int clickInterval = 400;
+
+// A window with one button that starts held work through the click guard, and what it did.
+struct ClickOnceForm {
+    QWidget window;
+    QPointer<QPushButton> button;
+    velnora::test::HoldPoints holds;
+    int started = 0;
+    int ended = 0;
+
+    ClickOnceForm()
+    {
+        window.resize(400, 300);
+        button = newButton(QRect(40, 40, 160, 40));
+        window.show();
+    }
+
+    QCoro::Task<void> work()
+    {
+        ++started;
+        co_await holds.pass(QStringLiteral("work"));
+        ++ended;
+    }
+
+    QPushButton *newButton(const QRect &place)
+    {
+        auto *made = new QPushButton(QStringLiteral("Kaydet"), &window);
+        made->setObjectName(QStringLiteral("saveButton"));
+        made->setGeometry(place);
+        ClickOnce::connect(made, &window, [this] { return work(); }, "test work");
+        made->show();
+        return made;
+    }
+
+    QPoint centre() const { return QRect(40, 40, 160, 40).center(); }
+    // A click at `at` of the window, on whatever is there.
+    void click(QPoint at)
+    {
+        QWidget *target = window.childAt(at) ? window.childAt(at) : &window;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&window, at));
     }
 };
 
@@ -796,6 +844,117 @@ private slots:
         shadowed.card->show();
         QVERIFY(shadowed.bar->isRunning());
     }
+    void clickStartsWorkOnce_data()
+    {
+        QTest::addColumn<QString>("second"); // what follows the click that starts the work
+        QTest::addColumn<bool>("held");      // the work is still running then
+        QTest::addColumn<int>("after");      // milliseconds after the first click
+        QTest::addColumn<int>("starts");     // how often the work has started at the end
+        const int interval = clickInterval;
+        QTest::newRow("click while it runs") << u"click"_s << true << 100 << 1;
+        QTest::newRow("click while it runs, long after") << u"click"_s << true << 10 * interval << 1;
+        QTest::newRow("space key while it runs") << u"space"_s << true << 100 << 1;
+        QTest::newRow("rebuilt button clicked while it runs") << u"rebuilt"_s << true << 10 * interval << 1;
+        QTest::newRow("double click, the work quick") << u"double"_s << false << 0 << 1;
+        QTest::newRow("click 100 ms later, the work quick") << u"click"_s << false << 100 << 1;
+        QTest::newRow("click after the double-click interval") << u"click"_s << false << interval << 2;
+        QTest::newRow("space key after the double-click interval") << u"space"_s << false << interval << 2;
+    }
+
+    void clickStartsWorkOnce()
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(clickInterval);
+        auto separate = qScopeGuard([] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(0); });
+        QFETCH(QString, second);
+        QFETCH(bool, held);
+        QFETCH(int, after);
+        QFETCH(int, starts);
+        qint64 now = 5000;
+        ClickOnce::setClock([&now] { return now; });
+        auto restore = qScopeGuard([] { ClickOnce::setClock({}); });
+        ClickOnceForm f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        if (held)
+            f.holds.arm(0);
+        f.click(f.centre());
+        QCOMPARE(f.started, 1);
+        QCOMPARE(f.ended, held ? 0 : 1);
+        QVERIFY(ClickOnce::isRunning(&f.window, u"saveButton"_s) == held);
+
+        now += after;
+        if (second == u"click"_s) {
+            f.click(f.centre());
+        } else if (second == u"space"_s) {
+            f.button->setFocus();
+            QTest::keyClick(f.button, Qt::Key_Space);
+        } else if (second == u"rebuilt"_s) {
+            delete f.button;
+            f.button = f.newButton(QRect(40, 40, 160, 40));
+            f.click(f.centre());
+        } else if (second == u"double"_s) {
+            QTest::mouseDClick(f.button, Qt::LeftButton);
+        }
+        if (held) {
+            f.holds.release();
+            QTRY_COMPARE(f.ended, 1);
+            QVERIFY(!ClickOnce::isRunning(&f.window, u"saveButton"_s));
+        }
+        QCOMPARE(f.started, starts);
+    }
+
+    void buttonAppearingUnderTheClickWaits_data()
+    {
+        QTest::addColumn<QPoint>("shift");     // where the new button is, from where the old one was
+        QTest::addColumn<int>("after");        // milliseconds after it appeared, the click on it
+        QTest::addColumn<int>("appearsAfter"); // milliseconds after the press on the old one, it appears
+        QTest::addColumn<bool>("acts");
+        QTest::addColumn<bool>("laidOutLater"); // shown elsewhere first, then put in its place
+        const int interval = clickInterval;
+        QTest::newRow("in its place, 100 ms later") << QPoint() << 100 << 0 << false << false;
+        QTest::newRow("in its place once laid out, 100 ms later") << QPoint() << 100 << 0 << false << true;
+        QTest::newRow("in its place, just before the interval") << QPoint() << interval - 1 << 50 << false << false;
+        QTest::newRow("in its place, after the interval") << QPoint() << interval << 50 << true << false;
+        QTest::newRow("elsewhere, 100 ms later") << QPoint(0, 120) << 100 << 0 << true << false;
+        QTest::newRow("in its place, long after the press") << QPoint() << 100 << interval << true << false;
+    }
+
+    void buttonAppearingUnderTheClickWaits()
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(clickInterval);
+        auto separate = qScopeGuard([] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(0); });
+        QFETCH(QPoint, shift);
+        QFETCH(int, after);
+        QFETCH(int, appearsAfter);
+        QFETCH(bool, acts);
+        QFETCH(bool, laidOutLater);
+        qint64 now = 5000;
+        ClickOnce::setClock([&now] { return now; });
+        auto restore = qScopeGuard([] { ClickOnce::setClock({}); });
+        ClickOnceForm f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        // A plain button that goes when clicked; the guarded one comes in its place (or beside).
+        delete f.button;
+        auto *first = new QPushButton(u"Kabul Et"_s, &f.window);
+        first->setGeometry(40, 40, 160, 40);
+        first->show();
+        QPointer<QPushButton> next;
+        connect(first, &QPushButton::clicked, &f.window, [&] {
+            first->deleteLater();
+            now += appearsAfter;
+            next = f.newButton(QRect(QPoint(40, 40) + (laidOutLater ? QPoint(0, 200) : shift), QSize(160, 40)));
+            if (laidOutLater) // as a layout does, after the button has been shown
+                QTimer::singleShot(0, next, [&] { next->move(QPoint(40, 40) + shift); });
+        });
+        f.click(f.centre());
+        QTRY_VERIFY(next && next->isVisible() && next->geometry().contains(f.centre() + shift));
+        QCOMPARE(f.started, 0);
+
+        now += after;
+        f.click(f.centre() + shift);
+        QCOMPARE(f.started, acts ? 1 : 0);
+        QVERIFY(!next->isDown());
+    }
+
     void busyControlKeepsTheFocus_data()
     {
         QTest::addColumn<bool>("inDialog");

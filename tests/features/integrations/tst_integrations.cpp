@@ -483,7 +483,9 @@ private slots:
         QTRY_VERIFY(shown.find(u"integrationCard-1"_s)->isVisible());
     }
 
-    void aSecondTestPressShowsTheFallback()
+    // The button acts once: a second press while the test runs is not a second test, nor a
+    // failure shown for one.
+    void aSecondTestPressWhileTestingIsIgnored()
     {
         FakeIntegrationsRepository repository;
         repository.serverList = sampleRecords();
@@ -492,9 +494,16 @@ private slots:
         PageWindow shown(&controller, 1300);
         shown.button(u"integrationTest-"_s, 3)->click();
         QTRY_COMPARE(repository.tests, 1);
+        QStringList messages;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &watch, [&] {
+            if (!shown.snack().isEmpty() && (messages.isEmpty() || messages.last() != shown.snack()))
+                messages << shown.snack();
+        });
+        watch.start(0);
         shown.button(u"integrationTest-"_s, 3)->click();
-        QTRY_COMPARE(shown.snack(), u"Bağlantı kurulamadı."_s);
         QTRY_COMPARE(shown.snack(), u"Tamam."_s);
+        QVERIFY2(!messages.contains(u"Bağlantı kurulamadı."_s), qPrintable(messages.join(u", "_s)));
         QCOMPARE(repository.tests, 1);
     }
 

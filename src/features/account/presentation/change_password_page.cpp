@@ -2,6 +2,7 @@
 
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
+#include "core/widgets/click_once.h"
 #include "core/widgets/busy_control.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/spinner.h"
@@ -63,7 +64,7 @@ ChangePasswordPage::ChangePasswordPage(const PanelPalette &palette, AccountContr
     saveSpinner_ = new Spinner(18, 2, Qt::white);
     saveSpinner_->hide();
     spinnerLayout->addWidget(saveSpinner_, 0, Qt::AlignCenter);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { fireAndForget(save(), "password change"); });
+    ClickOnce::connect(saveButton_, this, [this] { return save(); }, "password change");
     panelLayout->addWidget(saveButton_, 0, Qt::AlignRight);
 
     outer->addWidget(panel_);

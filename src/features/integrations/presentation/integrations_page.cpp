@@ -4,6 +4,7 @@
 #include "core/network/network_image_loader.h"
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/click_once.h"
 #include "core/widgets/busy_control.h"
 #include "core/widgets/dialog_style.h"
 #include "core/widgets/error_retry_view.h"
@@ -324,9 +325,9 @@ QWidget *IntegrationsPage::card(const IntegrationItem &item, bool wide)
                             u" padding: 0 18px; font-size: 14px; font-weight: 600; }"
                             u"QPushButton:hover { background: %3; }"_s.arg(cssColor(p.text()), cssColor(controlEdge(p)),
                                                                           cssColor(p.hover())));
-        connect(test, &QPushButton::clicked, this, [this, item] {
-            QTimer::singleShot(0, this, [this, item] { fireAndForget(testConnection(item), "integration test"); });
-        });
+        ClickOnce::connect(
+            test, this, [this, item] { return testConnection(item); }, "integration test",
+            ClickOnce::Start::afterClick);
         actions->addWidget(test);
     }
     QLabel *lastCheck = wrappedLabel(u"Son kontrol: "_s + item.lastCheckText, panelFont(12.5, QFont::Normal),

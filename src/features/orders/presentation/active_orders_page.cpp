@@ -4,6 +4,7 @@
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
 #include "core/widgets/busy_control.h"
+#include "core/widgets/click_once.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/error_retry_view.h"
 #include "core/widgets/scroll_position.h"
@@ -503,15 +504,14 @@ QWidget *ActiveOrdersPage::buildDetail(const OrderPreview &order)
         QPushButton *rejectButton = actionButton(u"Siparişi Reddet"_s, cancelSymbol, Qt::transparent, text,
                                                  controlEdge(palette_), u"activeOrderRejectAction"_s, detail);
         BusyControl::setEnabled(rejectButton, !busy);
-        connect(rejectButton, &QPushButton::clicked, this,
-                [this, order] { fireAndForget(reject(order), "active order rejection"); });
+        ClickOnce::connect(rejectButton, this, [this, order] { return reject(order); }, "active order rejection");
         actions->addWidget(rejectButton);
     }
     QPushButton *printButton = actionButton(order.isPrinted ? u"Tekrar Fiş Yazdır"_s : u"Fiş Yazdır"_s, printSymbol,
                                             Qt::transparent, text, controlEdge(palette_), u"activeOrderPrintAction"_s,
                                             detail);
     BusyControl::setEnabled(printButton, !printer_.printing());
-    connect(printButton, &QPushButton::clicked, this, [this, order] { fireAndForget(print(order), "order print"); });
+    ClickOnce::connect(printButton, this, [this, order] { return print(order); }, "order print");
     actions->addWidget(printButton);
     if (isActiveStatus(order.status)) {
         const bool waiting = order.status == OrderPreviewStatus::waiting;
@@ -521,8 +521,7 @@ QWidget *ActiveOrdersPage::buildDetail(const OrderPreview &order)
                          Qt::white, waiting && palette_.isDark() ? controlEdge(palette_) : fill,
                          u"activeOrderStatusAction"_s, detail);
         BusyControl::setEnabled(statusButton, !busy);
-        connect(statusButton, &QPushButton::clicked, this,
-                [this, order] { fireAndForget(changeStatus(order), "order status change"); });
+        ClickOnce::connect(statusButton, this, [this, order] { return changeStatus(order); }, "order status change");
         actions->addWidget(statusButton);
     }
     layout->addLayout(actions);

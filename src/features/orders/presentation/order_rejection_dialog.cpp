@@ -4,6 +4,7 @@
 #include "core/network/api_exception.h"
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/click_once.h"
 #include "core/widgets/busy_control.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/panel_combo_box.h"
@@ -205,7 +206,7 @@ OrderRejectionCard::OrderRejectionCard(RejectionOptionsLoader loadOptions, Order
             clearCheck(noteCheck_);
     });
     connect(cancelButton_, &QPushButton::clicked, this, [this] { close(false); });
-    connect(sendButton_, &QPushButton::clicked, this, [this] { fireAndForget(send(), "order rejection"); });
+    ClickOnce::connect(sendButton_, this, [this] { return send(); }, "order rejection");
     connect(retryButton_, &QPushButton::clicked, this, [this] { fireAndForget(load(), "rejection options"); });
     rebuild();
 }

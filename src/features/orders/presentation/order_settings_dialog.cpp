@@ -1,4 +1,5 @@
 #include "features/orders/presentation/order_settings_dialog.h"
+#include "core/widgets/click_once.h"
 #include "core/widgets/busy_control.h"
 #include "core/widgets/panel_switch.h"
 
@@ -216,12 +217,12 @@ OrderSettingsCard::OrderSettingsCard(const PanelPalette &palette, OrderAutomatio
         else
             rebuild();
     });
-    connect(testButton_, &QPushButton::clicked, this, [this] { fireAndForget(test(), "order notification test"); });
+    ClickOnce::connect(testButton_, this, [this] { return test(); }, "order notification test");
     connect(printerButton_, &QPushButton::clicked, this, [this] {
         if (onOpenPrinterSettings_)
             onOpenPrinterSettings_();
     });
-    connect(saveButton_, &QPushButton::clicked, this, [this] { fireAndForget(save(), "order settings save"); });
+    ClickOnce::connect(saveButton_, this, [this] { return save(); }, "order settings save");
     rebuild();
 }
 

@@ -4,6 +4,7 @@
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
 #include "core/widgets/busy_control.h"
+#include "core/widgets/click_once.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/error_retry_view.h"
 #include "core/widgets/modal_overlay.h"
@@ -505,11 +506,14 @@ ModalOverlay *PastOrdersPage::openDetail(qint64 orderId)
         QPushButton *reject = actionButton(u"Siparişi Reddet"_s, cancelSymbol, Qt::transparent, p.text(), controlEdge(p),
                                            u"pastOrderRejectAction"_s, card);
         reject->setStyleSheet(reject->styleSheet() + tableSecondaryActionButtonStyle());
-        connect(reject, &QPushButton::clicked, this, [this, holder, order] {
-            if (*holder)
-                (*holder)->finish(false);
-            fireAndForget(rejectFromDetail(order), "past order rejection");
-        });
+        ClickOnce::connect(
+            reject, this,
+            [this, holder, order] {
+                if (*holder)
+                    (*holder)->finish(false);
+                return rejectFromDetail(order);
+            },
+            "past order rejection");
         outer->addWidget(reject);
     }
     QPushButton *close = actionButton(u"Kapat"_s, 0, Qt::transparent, p.text(), controlEdge(p), u"pastOrderCloseAction"_s,
@@ -524,11 +528,14 @@ ModalOverlay *PastOrdersPage::openDetail(qint64 orderId)
     QPushButton *print = actionButton(order.isPrinted ? u"Tekrar Fiş Yazdır"_s : u"Fiş Yazdır"_s, printSymbol, fill,
                                       ink, fill, u"pastOrderPrintAction"_s, card);
     BusyControl::setEnabled(print, !printer_.printing());
-    connect(print, &QPushButton::clicked, this, [this, holder, order] {
-        if (*holder)
-            (*holder)->finish(false);
-        fireAndForget(printFromDetail(order), "past order print");
-    });
+    ClickOnce::connect(
+        print, this,
+        [this, holder, order] {
+            if (*holder)
+                (*holder)->finish(false);
+            return printFromDetail(order);
+        },
+        "past order print");
     outer->addWidget(print);
 
     // The content scrolls within what the window leaves.

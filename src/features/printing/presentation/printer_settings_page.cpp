@@ -3,6 +3,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/click_once.h"
 #include "core/widgets/busy_control.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/panel_combo_box.h"
@@ -197,7 +198,7 @@ PrinterSettingsPage::PrinterSettingsPage(PanelPalette palette, PrinterController
     saveButton_ = new BusyButton(u"Ayarları Kaydet"_s, u"savePrinterSettingsButton"_s);
     saveButton_->setGlyph(saveIcon, Qt::white);
     saveButton_->setMinimumHeight(42);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { fireAndForget(runSave(), "printer settings save"); });
+    ClickOnce::connect(saveButton_, this, [this] { return runSave(); }, "printer settings save");
     saveRow->addWidget(saveButton_);
     column->addLayout(saveRow);
     column->addStretch();
@@ -394,9 +395,7 @@ QWidget *PrinterSettingsPage::buildPrinterListCard()
     header->addWidget(glyphLabel(printIcon, 20));
     header->addWidget(textLabel(u"Bilgisayara Bağlı Yazıcılar"_s, Tone::text, 13, true), 1);
     refreshButton_ = new BusyButton(u"Yenile"_s, u"refreshPrintersButton"_s);
-    connect(refreshButton_, &QPushButton::clicked, this, [this] {
-        fireAndForget(controller_.refreshPrinters(false), "printer refresh");
-    });
+    ClickOnce::connect(refreshButton_, this, [this] { return controller_.refreshPrinters(false); }, "printer refresh");
     header->addWidget(refreshButton_);
     layout->addLayout(header);
 
@@ -535,7 +534,7 @@ QWidget *PrinterSettingsPage::buildKindCard(Kind kind)
     auto *test = new BusyButton(u"Test Fişi Yazdır"_s, prefix + u"TestPrintButton"_s);
     test->setMinimumHeight(38);
     test->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(test, &QPushButton::clicked, this, [this, kind] { fireAndForget(runTest(kind), "printer test"); });
+    ClickOnce::connect(test, this, [this, kind] { return runTest(kind); }, "printer test");
     layout->addWidget(test);
     layout->addStretch();
     kindCard.testButton = test;

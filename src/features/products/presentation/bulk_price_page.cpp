@@ -3,6 +3,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/click_once.h"
 #include "core/widgets/busy_control.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/error_retry_view.h"
@@ -237,7 +238,7 @@ BulkPricePage::BulkPricePage(const PanelPalette &palette, std::function<void()> 
         if (onBackToProducts_)
             onBackToProducts_();
     });
-    connect(saveButton_, &QPushButton::clicked, this, [this] { fireAndForget(save(), "bulk price save"); });
+    ClickOnce::connect(saveButton_, this, [this] { return save(); }, "bulk price save");
     connect(errorView_, &ErrorRetryView::retryRequested, this, [this] {
         if (controller_)
             fireAndForget(controller_->load(true), "bulk prices retry");

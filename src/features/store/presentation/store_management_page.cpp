@@ -1,3 +1,4 @@
+#include "core/widgets/click_once.h"
 #include "core/widgets/busy_control.h"
 #include "core/widgets/scroll_position.h"
 #include "features/store/presentation/store_management_page.h"
@@ -311,11 +312,9 @@ QWidget *StoreManagementPage::actionsFor(const StorePlatform &store, bool narrow
     toggle->setChecked(store.isOpen);
     BusyControl::setEnabled(toggle, !updating);
     // The actions start after the click has been handled: the rebuild they cause replaces the row's widgets.
-    connect(toggle, &QAbstractButton::clicked, this, [this, store](bool checked) {
-        QTimer::singleShot(0, this, [this, store, checked] {
-            fireAndForget(this->toggle(store, checked), "store status change");
-        });
-    });
+    ClickOnce::connect(
+        toggle, this, [this, store, checked = !store.isOpen] { return this->toggle(store, checked); },
+        "store status change", ClickOnce::Start::afterClick);
     row->addWidget(toggle);
     auto *state = new QLabel(store.isOpen ? u"Açık"_s : u"Kapalı"_s, box);
     state->setObjectName(u"storeStatusText-"_s + QString::number(store.id));
@@ -332,9 +331,8 @@ QWidget *StoreManagementPage::actionsFor(const StorePlatform &store, bool narrow
     busy->setStyleSheet(busyButtonStyle(p));
     busy->setFixedSize(112, narrow ? 40 : 38);
     BusyControl::setEnabled(busy, !updating);
-    connect(busy, &QPushButton::clicked, this, [this, store] {
-        QTimer::singleShot(0, this, [this, store] { fireAndForget(setBusy(store), "store busy change"); });
-    });
+    ClickOnce::connect(
+        busy, this, [this, store] { return setBusy(store); }, "store busy change", ClickOnce::Start::afterClick);
     row->addWidget(busy);
 
     if (!narrow && store.isBusy && store.busyMinutes) {

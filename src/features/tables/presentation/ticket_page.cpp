@@ -3,6 +3,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/click_once.h"
 #include "core/widgets/busy_control.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/error_retry_view.h"
@@ -1224,28 +1225,27 @@ void TicketPage::rebuildTicketPanel()
     auto *pay = makeButton(!order && !hasLines ? u"Adisyonu Oluştur"_s : u"Ödeme Al"_s, u"paymentButton"_s, true);
     pay->setFixedHeight(46);
     pay->setEnabled(order && order->remaining > 0);
-    connect(pay, &QPushButton::clicked, this, [this] { openPayment(); });
+    ClickOnce::connectAction(pay, this, [this] { openPayment(); });
     buttons->addWidget(pay);
     if (hasLines) {
         auto *save = makeButton(u"Adisyonu Kaydet"_s, u"saveTicketButton"_s, false);
         BusyControl::setEnabled(save, !isBusy());
-        connect(save, &QPushButton::clicked, this, [this] { saveTicket(); });
+        ClickOnce::connectAction(save, this, [this] { saveTicket(); });
         buttons->addWidget(save);
     }
     if (order) {
         auto *print = makeButton(u"Fiş Yazdır"_s, u"printCurrentTicketButton"_s, false);
         BusyControl::setEnabled(print, !printerController_.printing());
-        connect(print, &QPushButton::clicked, this,
-                [this] { fireAndForget(printCurrentTicket(), "ticket print"); });
+        ClickOnce::connect(print, this, [this] { return printCurrentTicket(); }, "ticket print");
         buttons->addWidget(print);
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
         auto *move = makeButton(u"Masayı Taşı"_s, u"moveTableButton"_s, false);
         move->setEnabled(!snapshot.emptyTables.isEmpty());
-        connect(move, &QPushButton::clicked, this, [this] { openMoveTable(); });
+        ClickOnce::connectAction(move, this, [this] { openMoveTable(); });
         auto *close = makeButton(u"Adisyonu Kapat"_s, u"closeTicketButton"_s, true);
         close->setEnabled(order->remaining <= 0);
-        connect(close, &QPushButton::clicked, this, [this] { fireAndForget(closeTicket(), "ticket close"); });
+        ClickOnce::connect(close, this, [this] { return closeTicket(); }, "ticket close");
         row->addWidget(move, 1);
         row->addWidget(close, 1);
         buttons->addLayout(row);
