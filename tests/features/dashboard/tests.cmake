@@ -14,3 +14,6 @@ set_tests_properties(tst_dashboard_page PROPERTIES RESOURCE_LOCK velnora_secret_
 velnora_add_test(tst_dark_mode tst_dark_mode.cpp LIBS velnora_standin)
 # Signs in with the session's one "VELNORA.ApiToken" credential.
 set_tests_properties(tst_dark_mode PROPERTIES RESOURCE_LOCK velnora_secret_service)
+velnora_add_test(tst_data_table_pages tst_data_table_pages.cpp LIBS velnora_standin)
+# Signs in with the session's one "VELNORA.ApiToken" credential.
+set_tests_properties(tst_data_table_pages PROPERTIES RESOURCE_LOCK velnora_secret_service)

@@ -192,6 +192,7 @@ PastOrdersPage::PastOrdersPage(const PanelPalette &palette, PrinterController &p
         connect(view, &QPushButton::clicked, this, [this, id] { openDetail(id); });
         return rightAlignedTableCell(view, parent);
     });
+    table_->setPinnedColumns(2); // the print state beside the actions
     connect(table_, &DataTable::sortChanged, this, [this] { rebuild(); });
     connect(table_, &DataTable::rowActivated, this, [this](const QVariant &id) { openDetail(id.toLongLong()); });
     stack_->addWidget(table_);
