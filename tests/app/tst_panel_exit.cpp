@@ -39,6 +39,7 @@
 #include "test_main.h"
 
 #include <QAbstractButton>
+#include <QCoroFuture>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -502,12 +503,10 @@ DataTable::KeptFocus DataTable::keepFocus()
     if (const int row = rowOfControl(focus); row >= 0) {
         kept.row = row;
         kept.control = int(rowControls(row).indexOf(focus));
+        kept.controlName = focus->objectName();
     }
     if (kept.row >= 0 && kept.row < model_->rows.size())
         kept.rowId = model_->rows.at(kept.row).id;
-    // The cell widgets go now: the focus waits on the rows.
-    if (focus != view_)
-        view_->setFocus(Qt::OtherFocusReason);
     return kept;
 }
 
@@ -517,9 +516,26 @@ void DataTable::restoreFocus(const KeptFocus &kept)
         return;
     const QModelIndex current = view_->currentIndex();
     if (kept.control >= 0 && current.isValid() && model_->rows.at(current.row()).id == kept.rowId) {
+        // The control built in its place: the one of the same name, else the one at its place.
+        QWidget *target = nullptr;
+        for (QWidget *control : controlsOf(current.row(), true)) {
+            if (!kept.controlName.isEmpty() && control->objectName() == kept.controlName)
+                target = control;
+        }
         const QList<QWidget *> controls = rowControls(current.row());
-        if (kept.control < controls.size()) {
-            controls.at(kept.control)->setFocus(Qt::OtherFocusReason);
+        if (!target && kept.control < controls.size())
+            target = controls.at(kept.control);
+        if (target && target->isEnabled()) {
+            target->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (target) {
+            // Disabled while its work runs: whoever disabled it (BusyControl) gives the focus
+            // back once it is enabled; without that, the rows take it.
+            QTimer::singleShot(0, this, [this] {
+                if (!window()->focusWidget())
+                    view_->setFocus(Qt::OtherFocusReason);
+            });
             return;
         }
     }
@@ -696,6 +712,11 @@ int DataTable::rowOfControl(const QWidget *widget) const
 
 QList<QWidget *> DataTable::rowControls(int row) const
 {
+    return controlsOf(row, false);
+}
+
+QList<QWidget *> DataTable::controlsOf(int row, bool withDisabled) const
+{
     QList<QWidget *> controls;
     if (row < 0 || row >= model_->rows.size())
         return controls;
@@ -707,7 +728,8 @@ QList<QWidget *> DataTable::rowControls(int row) const
             continue;
         QList<QWidget *> inCell;
         for (QWidget *widget : cell->findChildren<QWidget *>()) {
-            if (widget->property(rowControlProperty).toBool() && widget->isEnabled() && !widget->isHidden())
+            if (widget->property(rowControlProperty).toBool() && (withDisabled || widget->isEnabled())
+                && !widget->isHidden())
                 inCell << widget;
         }
         // Left to right as laid out; in the order made before the first layout.

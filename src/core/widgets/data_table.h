@@ -181,6 +181,7 @@ private:
     void placePinnedView();
     void updateRows();
     int rowOfControl(const QWidget *widget) const;
+    QList<QWidget *> controlsOf(int row, bool withDisabled) const;
     bool rowControlKey(QWidget *control, QKeyEvent *event);
     bool forwardToView(QEvent *event);
 
@@ -190,6 +191,7 @@ private:
         QVariant rowId;
         int row = -1;
         int control = -1;
+        QString controlName;
     };
     KeptFocus keepFocus();
     void restoreFocus(const KeptFocus &kept);

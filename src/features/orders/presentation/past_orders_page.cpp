@@ -180,14 +180,15 @@ PastOrdersPage::PastOrdersPage(const PanelPalette &palette, PrinterController &p
         const bool printed = cell.row.sortValue(printColumn).toBool();
         paintBadge(painter, cell.rect, printedText(printed), printedFill(printed), printedInk(printed));
     });
-    table_->setCellWidgetFactory(actionsColumn, [this](const DataTableRow &row, const PanelPalette &, QWidget *parent) {
+    table_->setCellWidgetFactory(actionsColumn, [this](const DataTableRow &row, const PanelPalette &p, QWidget *parent) {
         auto *view = new QPushButton;
         view->setObjectName(u"viewPastOrder-"_s + row.id.toString());
         view->setToolTip(u"Görüntüle"_s);
         view->setCursor(Qt::PointingHandCursor);
         view->setFixedSize(38, 34);
         view->setIcon(IconFont::materialIcon(eyeSymbol, Qt::white));
-        view->setStyleSheet(u"QPushButton { background: #111314; border: none; border-radius: 8px; }"_s);
+        // The dark fill takes a light rim on the dark card.
+        view->setStyleSheet(u"QPushButton { background: #111314; border: %1; border-radius: 8px; }"_s.arg(darkFillBorder(p)));
         const qint64 id = row.id.toLongLong();
         connect(view, &QPushButton::clicked, this, [this, id] { openDetail(id); });
         return rightAlignedTableCell(view, parent);
