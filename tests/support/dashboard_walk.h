@@ -162,7 +162,8 @@ public:
         for (QWidget *parent = widget->parentWidget(); parent && parent != root; parent = parent->parentWidget()) {
             if (auto *scroll = qobject_cast<QScrollArea *>(parent))
                 scroll->ensureWidgetVisible(widget);
-            else if (auto *view = qobject_cast<QAbstractItemView *>(parent))
+            else if (auto *view = qobject_cast<QAbstractItemView *>(parent);
+                     view && view->viewport()->isAncestorOf(widget)) // not a view laid over another's
                 view->scrollTo(view->indexAt(widget->mapTo(view->viewport(), widget->rect().center())));
         }
     }

@@ -5,7 +5,9 @@
 #include "core/widgets/scroll_position.h"
 #include "core/widgets/table_helpers.h"
 
+#include <QAbstractButton>
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -16,8 +18,10 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -35,6 +39,10 @@ constexpr int minimumWidgetRows = 50;
 constexpr char32_t arrowUpwardSymbol = 0xe5d8;
 constexpr char32_t arrowDownwardSymbol = 0xe5db;
 constexpr int sortArrowSize = 16;
+// The mark of the current row while the table has the keyboard focus.
+constexpr int focusMarkWidth = 2;
+// Marks the focusable widgets of the cells, which the table's keys move between.
+constexpr char rowControlProperty[] = "dataTableRowControl";
 
 QFont cellFont(QFont::Weight weight)
 {
@@ -165,6 +173,16 @@ public:
         if (selected)
             painter->fillRect(option.rect, selectionColor(palette));
         painter->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1), palette.border());
+        if (row == table_.markedRow()) {
+            const QRect r = option.rect;
+            const QColor mark = palette.accent();
+            painter->fillRect(QRect(r.left(), r.top(), r.width(), focusMarkWidth), mark);
+            painter->fillRect(QRect(r.left(), r.bottom() + 1 - focusMarkWidth, r.width(), focusMarkWidth), mark);
+            if (column == 0)
+                painter->fillRect(QRect(r.left(), r.top(), focusMarkWidth, r.height()), mark);
+            if (column == table_.columns_.size() - 1)
+                painter->fillRect(QRect(r.right() + 1 - focusMarkWidth, r.top(), focusMarkWidth, r.height()), mark);
+        }
 
         const DataTableColumn &spec = table_.columns_.at(column);
         const QRect content = option.rect.adjusted(cellPadding, 0, -cellPadding, -1);
@@ -291,6 +309,44 @@ DataTable::DataTable(const PanelPalette &palette, QList<DataTableColumn> columns
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view_->setFrameShape(QFrame::NoFrame);
     view_->setMouseTracking(true);
+    view_->setTabKeyNavigation(false); // one Tab stop: Tab leaves the table
+
+    // The pinned columns: a second view over the same rows and selection, laid over the right edge
+    // of the first. Its mouse events go on to the first view, so a click acts as on the row there.
+    pinnedView_ = new QTableView(view_);
+    pinnedView_->setObjectName(QStringLiteral("dataTablePinnedView"));
+    pinnedView_->setHorizontalHeader(new DataTableHeader(*this));
+    pinnedView_->setModel(model_);
+    pinnedView_->setSelectionModel(view_->selectionModel());
+    pinnedView_->setItemDelegate(new DataTableDelegate(*this));
+    pinnedView_->verticalHeader()->hide();
+    pinnedView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    pinnedView_->verticalHeader()->setMinimumSectionSize(1);
+    pinnedView_->verticalHeader()->setDefaultSectionSize(defaultRowHeight);
+    pinnedView_->horizontalHeader()->setFixedHeight(defaultHeaderHeight);
+    pinnedView_->horizontalHeader()->setMinimumSectionSize(0);
+    pinnedView_->setShowGrid(false);
+    pinnedView_->setWordWrap(false);
+    pinnedView_->setCornerButtonEnabled(false);
+    pinnedView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    pinnedView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    pinnedView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    pinnedView_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    pinnedView_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    pinnedView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pinnedView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pinnedView_->setFrameShape(QFrame::NoFrame);
+    pinnedView_->setFocusPolicy(Qt::NoFocus);
+    pinnedView_->setAutoScroll(false);
+    pinnedView_->setMouseTracking(true);
+    pinnedView_->viewport()->installEventFilter(this);
+    pinnedView_->hide();
+    // A line on the pinned columns' left edge while other columns pass under them.
+    pinnedEdge_ = new QWidget(view_);
+    pinnedEdge_->setObjectName(QStringLiteral("dataTablePinnedEdge"));
+    pinnedEdge_->setAttribute(Qt::WA_StyledBackground, true);
+    pinnedEdge_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    pinnedEdge_->hide();
     view_->viewport()->installEventFilter(this);
     view_->installEventFilter(this);
 
@@ -300,6 +356,14 @@ DataTable::DataTable(const PanelPalette &palette, QList<DataTableColumn> columns
 
     connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataTable::headingClicked);
     connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, &DataTable::refreshCellWidgets);
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, pinnedView_->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(pinnedView_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { pinnedView_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value()); });
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &DataTable::placePinnedView);
+    connect(view_->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &DataTable::placePinnedView);
+    connect(pinnedView_->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataTable::headingClicked);
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DataTable::updateRows);
     connect(view_, &QTableView::clicked, this, [this](const QModelIndex &index) {
         emit rowClicked(index.data(Qt::UserRole));
     });
@@ -315,6 +379,13 @@ DataTable::~DataTable()
     // The view's own events while it is destroyed must not reach the filter, which calls into it.
     view_->viewport()->removeEventFilter(this);
     view_->removeEventFilter(this);
+    pinnedView_->viewport()->removeEventFilter(this);
+    for (const QPointer<QWidget> &cell : std::as_const(cellWidgets_)) {
+        if (cell) {
+            for (QWidget *control : cell->findChildren<QWidget *>())
+                control->removeEventFilter(this);
+        }
+    }
     // The delegate and the header read this object while the view goes.
     delete view_;
 }
@@ -393,6 +464,7 @@ void DataTable::applySort(QList<DataTableRow> rows)
         });
     }
     const QVariant selected = selectedRowId();
+    const KeptFocus focus = keepFocus();
     {
         const ScrollPositionKeeper keep(view_);
         clearCellWidgets();
@@ -401,9 +473,75 @@ void DataTable::applySort(QList<DataTableRow> rows)
         view_->doItemsLayout();
         if (selected.isValid())
             selectRow(selected); // before the scroll position: selecting scrolls to the row
+        if (focus.inTable) {
+            // The current row again: the same id, else the row now at its place.
+            int row = -1;
+            for (int i = 0; i < model_->rows.size() && row < 0; ++i) {
+                if (focus.rowId.isValid() && model_->rows.at(i).id == focus.rowId)
+                    row = i;
+            }
+            if (row < 0 && !model_->rows.isEmpty() && focus.row >= 0)
+                row = std::min(focus.row, int(model_->rows.size()) - 1);
+            if (row >= 0)
+                view_->selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::NoUpdate);
+        }
     }
     view_->horizontalHeader()->viewport()->update();
     refreshCellWidgets();
+    restoreFocus(focus);
+}
+
+DataTable::KeptFocus DataTable::keepFocus()
+{
+    KeptFocus kept;
+    QWidget *focus = window()->focusWidget();
+    if (!focus || !(focus == view_ || view_->isAncestorOf(focus)))
+        return kept;
+    kept.inTable = true;
+    const QModelIndex current = view_->currentIndex();
+    kept.row = current.isValid() ? current.row() : -1;
+    if (const int row = rowOfControl(focus); row >= 0) {
+        kept.row = row;
+        kept.control = int(rowControls(row).indexOf(focus));
+        kept.controlName = focus->objectName();
+    }
+    if (kept.row >= 0 && kept.row < model_->rows.size())
+        kept.rowId = model_->rows.at(kept.row).id;
+    return kept;
+}
+
+void DataTable::restoreFocus(const KeptFocus &kept)
+{
+    if (!kept.inTable)
+        return;
+    const QModelIndex current = view_->currentIndex();
+    if (kept.control >= 0 && current.isValid() && model_->rows.at(current.row()).id == kept.rowId) {
+        // The control built in its place: the one of the same name, else the one at its place.
+        QWidget *target = nullptr;
+        for (QWidget *control : controlsOf(current.row(), true)) {
+            if (!kept.controlName.isEmpty() && control->objectName() == kept.controlName)
+                target = control;
+        }
+        const QList<QWidget *> controls = rowControls(current.row());
+        if (!target && kept.control < controls.size())
+            target = controls.at(kept.control);
+        if (target && target->isEnabled()) {
+            target->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (target) {
+            // Disabled while its work runs: whoever disabled it (BusyControl) gives the focus
+            // back once it is enabled; without that, the rows take it.
+            QTimer::singleShot(0, this, [this] {
+                if (!window()->focusWidget())
+                    view_->setFocus(Qt::OtherFocusReason);
+            });
+            return;
+        }
+    }
+    if (!view_->hasFocus())
+        view_->setFocus(Qt::OtherFocusReason);
+    updateRows();
 }
 
 void DataTable::setPanelPalette(const PanelPalette &palette)
@@ -413,16 +551,21 @@ void DataTable::setPanelPalette(const PanelPalette &palette)
     palette_ = palette;
     applyStyle();
     // Cell widgets take their colours when made.
+    const KeptFocus focus = keepFocus();
     clearCellWidgets();
     refreshCellWidgets();
+    restoreFocus(focus);
     view_->viewport()->update();
     view_->horizontalHeader()->viewport()->update();
+    pinnedView_->viewport()->update();
+    pinnedView_->horizontalHeader()->viewport()->update();
 }
 
 void DataTable::setHeaderBackground(std::function<QColor(const PanelPalette &)> pick)
 {
     headerBackground_ = std::move(pick);
     view_->horizontalHeader()->viewport()->update();
+    pinnedView_->horizontalHeader()->viewport()->update();
 }
 
 void DataTable::setMinimumTableWidth(int width)
@@ -434,25 +577,262 @@ void DataTable::setMinimumTableWidth(int width)
 void DataTable::setRowHeight(int height)
 {
     view_->verticalHeader()->setDefaultSectionSize(height);
+    pinnedView_->verticalHeader()->setDefaultSectionSize(height);
     refreshCellWidgets();
 }
 
 void DataTable::setHeaderHeight(int height)
 {
     view_->horizontalHeader()->setFixedHeight(height);
+    pinnedView_->horizontalHeader()->setFixedHeight(height);
+    placePinnedView();
 }
 
 void DataTable::setCellPainter(int column, DataTableCellPainter painter)
 {
     painters_.insert(column, std::move(painter));
     view_->viewport()->update();
+    pinnedView_->viewport()->update();
 }
 
 void DataTable::setCellWidgetFactory(int column, DataTableCellWidgetFactory factory)
 {
     clearCellWidgets();
     factories_.insert(column, std::move(factory));
+    placePinnedView();
     refreshCellWidgets();
+}
+
+void DataTable::setPinnedColumns(int count)
+{
+    clearCellWidgets();
+    pinnedColumns_ = std::min(count, int(columns_.size()));
+    placePinnedView();
+    refreshCellWidgets();
+}
+
+int DataTable::pinnedColumnCount() const
+{
+    if (pinnedColumns_ >= 0)
+        return pinnedColumns_;
+    return !columns_.isEmpty() && factories_.contains(int(columns_.size()) - 1) ? 1 : 0;
+}
+
+bool DataTable::isPinned(int column) const
+{
+    return column >= columns_.size() - pinnedColumnCount();
+}
+
+QTableView *DataTable::viewOf(int column) const
+{
+    return isPinned(column) ? pinnedView_ : view_;
+}
+
+QModelIndex DataTable::indexAt(const QPoint &point) const
+{
+    if (pinnedView_->isVisible()) {
+        const QRect pinned(view_->viewport()->mapFrom(view_, pinnedView_->viewport()->mapTo(view_, QPoint())),
+                           pinnedView_->viewport()->size());
+        if (pinned.contains(point))
+            return pinnedView_->indexAt(point - pinned.topLeft());
+    }
+    return view_->indexAt(point);
+}
+
+QRect DataTable::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || !isPinned(index.column()) || !pinnedView_->isVisible())
+        return view_->visualRect(index);
+    const QRect rect = pinnedView_->visualRect(index);
+    if (!rect.isValid())
+        return rect;
+    return rect.translated(view_->viewport()->mapFrom(view_, pinnedView_->viewport()->mapTo(view_, QPoint())));
+}
+
+void DataTable::placePinnedView()
+{
+    const int count = pinnedColumnCount();
+    if (count <= 0) {
+        pinnedView_->hide();
+        pinnedEdge_->hide();
+    view_->viewport()->installEventFilter(this);
+    view_->installEventFilter(this);
+        return;
+    }
+    QHeaderView *header = view_->horizontalHeader();
+    QHeaderView *pinnedHeader = pinnedView_->horizontalHeader();
+    const int first = int(columns_.size()) - count;
+    int width = 0;
+    for (int column = 0; column < columns_.size(); ++column) {
+        pinnedView_->setColumnHidden(column, column < first);
+        if (column >= first) {
+            if (pinnedHeader->sectionSize(column) != header->sectionSize(column))
+                pinnedHeader->resizeSection(column, header->sectionSize(column));
+            width += header->sectionSize(column);
+        }
+    }
+    const QRect viewport = view_->viewport()->geometry();
+    width = std::min(width, viewport.width());
+    const int top = header->isVisible() ? header->geometry().top() : viewport.top();
+    const QRect area(viewport.right() + 1 - width, top, width, viewport.bottom() + 1 - top);
+    if (pinnedView_->geometry() != area)
+        pinnedView_->setGeometry(area);
+    pinnedView_->show();
+    pinnedView_->raise();
+    pinnedView_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value());
+    const QScrollBar *sideways = view_->horizontalScrollBar();
+    pinnedEdge_->setGeometry(area.left() - 1, area.top(), 1, area.height());
+    pinnedEdge_->setVisible(sideways->value() < sideways->maximum());
+    pinnedEdge_->raise();
+}
+
+void DataTable::updateRows()
+{
+    view_->viewport()->update();
+    pinnedView_->viewport()->update();
+}
+
+int DataTable::markedRow() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus || !(focus == view_ || view_->isAncestorOf(focus)))
+        return -1;
+    const QModelIndex current = view_->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+int DataTable::rowOfControl(const QWidget *widget) const
+{
+    for (auto it = cellWidgets_.cbegin(); it != cellWidgets_.cend(); ++it) {
+        if (it.value() && (it.value() == widget || it.value()->isAncestorOf(widget)))
+            return it.key().first;
+    }
+    return -1;
+}
+
+QList<QWidget *> DataTable::rowControls(int row) const
+{
+    return controlsOf(row, false);
+}
+
+QList<QWidget *> DataTable::controlsOf(int row, bool withDisabled) const
+{
+    QList<QWidget *> controls;
+    if (row < 0 || row >= model_->rows.size())
+        return controls;
+    for (int column = 0; column < columns_.size(); ++column) {
+        if (!factories_.contains(column))
+            continue;
+        QWidget *cell = const_cast<DataTable *>(this)->ensureCellWidget(row, column);
+        if (!cell)
+            continue;
+        QList<QWidget *> inCell;
+        for (QWidget *widget : cell->findChildren<QWidget *>()) {
+            if (widget->property(rowControlProperty).toBool() && (withDisabled || widget->isEnabled())
+                && !widget->isHidden())
+                inCell << widget;
+        }
+        // Left to right as laid out; in the order made before the first layout.
+        std::stable_sort(inCell.begin(), inCell.end(), [cell](QWidget *a, QWidget *b) {
+            return a->mapTo(cell, QPoint()).x() < b->mapTo(cell, QPoint()).x();
+        });
+        controls << inCell;
+    }
+    return controls;
+}
+
+bool DataTable::rowControlKey(QWidget *control, QKeyEvent *event)
+{
+    const int row = rowOfControl(control);
+    if (row < 0)
+        return false;
+    const QList<QWidget *> controls = rowControls(row);
+    const int at = int(controls.indexOf(control));
+    const bool back = event->key() == Qt::Key_Backtab
+                      || (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier));
+    switch (event->key()) {
+    case Qt::Key_Right:
+        if (at >= 0 && at + 1 < controls.size())
+            controls.at(at + 1)->setFocus(Qt::TabFocusReason);
+        return true;
+    case Qt::Key_Left:
+        if (at > 0)
+            controls.at(at - 1)->setFocus(Qt::BacktabFocusReason);
+        else
+            view_->setFocus(Qt::BacktabFocusReason);
+        return true;
+    case Qt::Key_Escape:
+        view_->setFocus(Qt::OtherFocusReason);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const int next = std::clamp(row + (event->key() == Qt::Key_Up ? -1 : 1), 0, int(model_->rows.size()) - 1);
+        view_->setFocus(Qt::OtherFocusReason);
+        view_->selectionModel()->setCurrentIndex(model_->index(next, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+            button->click();
+            return true;
+        }
+        return false;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        // Out of the table, as from its rows.
+        view_->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        focusNextPrevChild(!back);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DataTable::forwardToView(QEvent *event)
+{
+    QWidget *target = view_->viewport();
+    auto toTarget = [this, target](QPointF point) {
+        return QPointF(target->mapFrom(view_, pinnedView_->viewport()->mapTo(view_, point.toPoint())))
+               + (point - QPointF(point.toPoint()));
+    };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        QMouseEvent forwarded(mouse->type(), toTarget(mouse->position()), mouse->scenePosition(),
+                              mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers(),
+                              mouse->pointingDevice());
+        QCoreApplication::sendEvent(target, &forwarded);
+        // The pointer shape the first view's users set for what is under it.
+        pinnedView_->viewport()->setCursor(target->cursor());
+        return true;
+    }
+    case QEvent::Wheel: {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        QWheelEvent forwarded(toTarget(wheel->position()), wheel->globalPosition(), wheel->pixelDelta(),
+                              wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(),
+                              wheel->inverted(), wheel->source(), wheel->pointingDevice());
+        QCoreApplication::sendEvent(target, &forwarded);
+        return true;
+    }
+    case QEvent::ToolTip: {
+        auto *help = static_cast<QHelpEvent *>(event);
+        QHelpEvent forwarded(QEvent::ToolTip, toTarget(help->pos()).toPoint(), help->globalPos());
+        QCoreApplication::sendEvent(target, &forwarded);
+        return true;
+    }
+    case QEvent::Leave: {
+        QEvent forwarded(QEvent::Leave);
+        QCoreApplication::sendEvent(target, &forwarded);
+        return false;
+    }
+    default:
+        return false;
+    }
 }
 
 void DataTable::setContentWidth(int column, DataTableContentWidth measure)
@@ -511,7 +891,15 @@ QWidget *DataTable::ensureCellWidget(int row, int column)
         layout->addWidget(content, 0, Qt::AlignVCenter);
     if (!(alignment & Qt::AlignRight))
         layout->addStretch(1);
-    view_->setIndexWidget(model_->index(row, column), cell);
+    // Its controls are reached by the table's keys, not by Tab.
+    for (QWidget *widget : cell->findChildren<QWidget *>()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) || qobject_cast<QAbstractButton *>(widget)) {
+            widget->setFocusPolicy(Qt::ClickFocus);
+            widget->setProperty(rowControlProperty, true);
+            widget->installEventFilter(this);
+        }
+    }
+    viewOf(column)->setIndexWidget(model_->index(row, column), cell);
     cellWidgets_.insert({row, column}, cell);
     return cell;
 }
@@ -549,12 +937,65 @@ bool DataTable::eventFilter(QObject *watched, QEvent *event)
             emit rowActivated(current.data(Qt::UserRole));
             return true;
         }
+        // Home and End go to the first and the last row (the view's own go to a row's ends).
+        if ((key == Qt::Key_Home || key == Qt::Key_End) && !model_->rows.isEmpty()) {
+            const int row = key == Qt::Key_Home ? 0 : int(model_->rows.size()) - 1;
+            view_->selectionModel()->setCurrentIndex(model_->index(row, 0),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return true;
+        }
+        if (key == Qt::Key_Right && current.isValid()) {
+            const QList<QWidget *> controls = rowControls(current.row());
+            if (!controls.isEmpty()) {
+                controls.first()->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
+    if (watched == view_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        updateRows();
+    if (watched->property(rowControlProperty).toBool()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return rowControlKey(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
+        case QEvent::FocusIn:
+            // The control's row becomes the current one.
+            if (const int row = rowOfControl(static_cast<QWidget *>(watched));
+                row >= 0 && view_->currentIndex().row() != row)
+                view_->selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::NoUpdate);
+            updateRows();
+            break;
+        case QEvent::FocusOut:
+            updateRows();
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched == pinnedView_->viewport()) {
+        if (forwardToView(event))
+            return true;
+        if (event->type() == QEvent::Leave
+            && !view_->viewport()->rect().contains(view_->viewport()->mapFromGlobal(QCursor::pos())))
+            hoverRow(-1);
+        return QWidget::eventFilter(watched, event);
     }
     if (watched == view_->viewport()) {
         switch (event->type()) {
         case QEvent::Resize:
             layoutColumns();
             refreshCellWidgets();
+            break;
+        case QEvent::Paint:
+            // What is repainted under the pinned columns is repainted on them too.
+            if (pinnedView_->isVisible()) {
+                const QPoint offset = view_->viewport()->mapFrom(view_, pinnedView_->viewport()->mapTo(view_, QPoint()));
+                const QRegion under = static_cast<QPaintEvent *>(event)->region()
+                                      & QRect(offset, pinnedView_->viewport()->size());
+                if (!under.isEmpty())
+                    pinnedView_->viewport()->update(under.translated(-offset));
+            }
             break;
         case QEvent::MouseMove:
             hoverRow(view_->rowAt(static_cast<QMouseEvent *>(event)->position().toPoint().y()));
@@ -579,8 +1020,11 @@ void DataTable::hoverRow(int row)
     hoveredRow_ = row;
     const int width = view_->viewport()->width();
     for (int changed : {previous, row}) {
-        if (changed >= 0)
+        if (changed >= 0) {
             view_->viewport()->update(QRect(0, view_->rowViewportPosition(changed), width, view_->rowHeight(changed)));
+            pinnedView_->viewport()->update(QRect(0, pinnedView_->rowViewportPosition(changed),
+                                                  pinnedView_->viewport()->width(), pinnedView_->rowHeight(changed)));
+        }
     }
 }
 
@@ -632,6 +1076,7 @@ void DataTable::layoutColumns()
         if (header->sectionSize(i) != widths.at(i))
             header->resizeSection(i, widths.at(i));
     }
+    placePinnedView();
 }
 
 void DataTable::applyStyle()
@@ -647,6 +1092,9 @@ void DataTable::applyStyle()
                        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
             .arg(cssColor(palette_.surface()), cssColor(palette_.border()), cssColor(thumb))
         + panelScrollBarStyleSheet(palette_));
+    pinnedView_->setStyleSheet(
+        QStringLiteral("QTableView { background: %1; border: none; outline: 0; }").arg(cssColor(palette_.surface())));
+    pinnedEdge_->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(palette_.border())));
 }
 
 void DataTable::clearCellWidgets()
@@ -654,7 +1102,7 @@ void DataTable::clearCellWidgets()
     for (auto it = cellWidgets_.begin(); it != cellWidgets_.end(); ++it) {
         if (!it.value())
             continue;
-        view_->setIndexWidget(model_->index(it.key().first, it.key().second), nullptr);
+        viewOf(it.key().second)->setIndexWidget(model_->index(it.key().first, it.key().second), nullptr);
         delete it.value().data();
     }
     cellWidgets_.clear();
@@ -683,7 +1131,10 @@ void DataTable::refreshCellWidgets()
             continue;
         }
         if (it.value()) {
-            view_->setIndexWidget(model_->index(row, it.key().second), nullptr);
+            // A focused control scrolled far away leaves the focus on the rows.
+            if (it.value()->isAncestorOf(QApplication::focusWidget()))
+                view_->setFocus(Qt::OtherFocusReason);
+            viewOf(it.key().second)->setIndexWidget(model_->index(row, it.key().second), nullptr);
             delete it.value().data();
         }
         it = cellWidgets_.erase(it);

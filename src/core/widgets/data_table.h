@@ -83,8 +83,16 @@ class DataTableModel;
 //
 // A click on a sortable heading sorts by it: a new column ascending, the sorted one in the other
 // direction; sortChanged() reports it. setRows() and setPanelPalette() keep the sort, the scroll
-// position and the selected row. The table is as wide as its view, at least the minimum table
-// width; the horizontal scroll bar is always shown.
+// position, the selected row and the keyboard focus (on the same row id while it is there). The
+// table is as wide as its view, at least the minimum table width; the horizontal scroll bar is
+// always shown. The pinned trailing columns (by default the last one when it holds cell widgets:
+// the row's actions) stay at the view's right edge while the others scroll under them.
+//
+// The keyboard: the table is one Tab stop. Up, Down, Page Up/Down, Home and End move the current
+// row, which is marked while the table has the focus; Enter activates it. Right moves into the
+// current row's controls (the focusable widgets of its cells), Left and Right move among them,
+// Enter or Space uses one, and Escape, Up or Down go back to the rows (Up and Down moving on).
+// Tab and Shift+Tab leave the table from the rows and from a control alike.
 class DataTable : public QWidget {
     Q_OBJECT
 public:
@@ -124,11 +132,24 @@ public:
     // The widget of a cell, made now when its row is out of view; null without a factory or row.
     QWidget *cellWidget(const QVariant &rowId, int column);
 
+    // How many trailing columns stay in view at the right edge; below 0: the last column when it
+    // has a cell widget factory, none otherwise.
+    void setPinnedColumns(int count);
+    int pinnedColumnCount() const;
+    // The index at `point` and the shown rectangle of `index`, both in view()->viewport()'s
+    // coordinates, with the pinned columns where they are shown.
+    QModelIndex indexAt(const QPoint &point) const;
+    QRect visualRect(const QModelIndex &index) const;
+    // The focusable widgets of a shown row's cells, in column order.
+    QList<QWidget *> rowControls(int row) const;
+
     // The selected row's id (invalid when none); selecting an unknown id clears the selection.
     QVariant selectedRowId() const;
     void selectRow(const QVariant &rowId);
 
     QTableView *view() const { return view_; }
+    // The view over the pinned columns, laid over view()'s right edge; hidden without pinned columns.
+    QTableView *pinnedView() const { return pinnedView_; }
     QHeaderView *header() const;
 
 signals:
@@ -153,12 +174,36 @@ private:
     QWidget *ensureCellWidget(int row, int column);
     void clearCellWidgets();
     void hoverRow(int row);
+    // The current row while the keyboard focus is in the table, else -1.
+    int markedRow() const;
+    bool isPinned(int column) const;
+    QTableView *viewOf(int column) const;
+    void placePinnedView();
+    void updateRows();
+    int rowOfControl(const QWidget *widget) const;
+    QList<QWidget *> controlsOf(int row, bool withDisabled) const;
+    bool rowControlKey(QWidget *control, QKeyEvent *event);
+    bool forwardToView(QEvent *event);
+
+    // Where the keyboard focus was inside the table before its cell widgets are made anew.
+    struct KeptFocus {
+        bool inTable = false;
+        QVariant rowId;
+        int row = -1;
+        int control = -1;
+        QString controlName;
+    };
+    KeptFocus keepFocus();
+    void restoreFocus(const KeptFocus &kept);
 
     PanelPalette palette_;
     QList<DataTableColumn> columns_;
     QList<DataTableRow> given_;
     DataTableModel *model_;
     QTableView *view_;
+    QTableView *pinnedView_ = nullptr;
+    QWidget *pinnedEdge_ = nullptr;
+    int pinnedColumns_ = -1;
     int sortColumn_ = -1;
     bool sortAscending_ = true;
     int minimumTableWidth_ = 0;

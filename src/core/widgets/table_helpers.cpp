@@ -111,6 +111,26 @@ int compareTableValues(const QVariant &a, const QVariant &b)
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
+QString turkishUpper(const QString &text)
+{
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    QString mapped;
+    mapped.reserve(composed.size());
+    for (qsizetype i = 0; i < composed.size(); ++i) {
+        const QChar c = composed.at(i);
+        if (c == u'i') {
+            mapped += QChar(0x0130); // İ
+            if (i + 1 < composed.size() && composed.at(i + 1) == QChar(0x0307))
+                ++i; // a dot written after the i is the İ's own
+        } else if (c == QChar(0x0131)) { // ı
+            mapped += u'I';
+        } else {
+            mapped += c;
+        }
+    }
+    return mapped.toUpper().normalized(QString::NormalizationForm_C);
+}
+
 QString searchFolded(const QString &text)
 {
     // Composed first, so that an I followed by a combining dot is the one letter İ.

@@ -38,6 +38,11 @@ QList<Row> sortedTableRows(const QList<Row> &rows, bool ascending, int column,
 // is stored, shown or sent stays as it was.
 QString searchFolded(const QString &text);
 
+// Capitals as Turkish writes them: "i" becomes "İ" and "ı" becomes "I" ("ıhlamur içi" reads
+// "IHLAMUR İÇİ"), every other letter as the default mapping has it; composed, so that an "İ" is
+// one letter.
+QString turkishUpper(const QString &text);
+
 // Whether `text` holds `foldedQuery` (a query already passed through searchFolded) under the
 // search folding; an empty query matches everything.
 bool matchesSearch(const QString &text, const QString &foldedQuery);

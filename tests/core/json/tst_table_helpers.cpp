@@ -2,6 +2,8 @@
 #include "test_main.h"
 
 #include <QDateTime>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace velnora;
@@ -78,6 +80,32 @@ private slots:
         // Either way round.
         if (!typed.isEmpty() && typed.size() == listed.size())
             QCOMPARE(matchesSearch(typed, searchFolded(listed)), found);
+    }
+
+    // Capitals as Turkish writes them, whatever the default locale.
+    void turkishUpperCaseIsATableOfCases_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("upper");
+        QTest::newRow("both i letters") << u"ıhlamur içi 9"_qs << u"IHLAMUR İÇİ 9"_qs;
+        QTest::newRow("dotted and dotless in one word") << u"ışıl ilik"_qs << u"IŞIL İLİK"_qs;
+        QTest::newRow("other Turkish letters") << u"çağ ögü şü"_qs << u"ÇAĞ ÖGÜ ŞÜ"_qs;
+        QTest::newRow("capitals stay") << u"İÇ-1 Işık"_qs << u"İÇ-1 IŞIK"_qs;
+        QTest::newRow("decomposed dotted i") << u"i\u0307ç"_qs << u"İÇ"_qs;
+        QTest::newRow("decomposed dotted I") << u"I\u0307ç"_qs << u"İÇ"_qs;
+        QTest::newRow("digits and signs") << u"bahçe-2 / teras"_qs << u"BAHÇE-2 / TERAS"_qs;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void turkishUpperCaseIsATableOfCases()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, upper);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // as the panel runs
+        auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        const QString shown = turkishUpper(text);
+        QCOMPARE(shown, upper);
+        QCOMPARE(shown.normalized(QString::NormalizationForm_C), shown); // one code point per letter
     }
 };
 

@@ -3,11 +3,15 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/panel_style.h"
 
+#include "pixel_colours.h"
+#include "pixel_counts.h"
 #include "screenshot.h"
 #include "test_main.h"
 
 #include <QHeaderView>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QPushButton>
@@ -154,6 +158,61 @@ struct OrdersCard {
     DataTable *table = nullptr;
 };
 
+
+// A table between two fields, as a page holds it: a wide table of names, totals and notes, with
+// an "Aç" and a "Sil" button per row in its last column.
+struct KeyboardTable {
+    KeyboardTable()
+    {
+        window.setObjectName(QStringLiteral("keyboardWindow"));
+        auto *layout = new QVBoxLayout(&window);
+        before = new QLineEdit(&window);
+        before->setObjectName(QStringLiteral("before"));
+        layout->addWidget(before);
+        table = new DataTable(PanelPalette(false),
+                              {{QStringLiteral("Masa"), QStringLiteral("name"), 300},
+                               {QStringLiteral("Tutar"), QStringLiteral("total"), 300, 0, Qt::AlignRight},
+                               {QStringLiteral("Not"), QStringLiteral("note"), 400},
+                               {QStringLiteral("İşlemler"), QStringLiteral("actions"), 200, 0, Qt::AlignRight, false}},
+                              &window);
+        table->setMinimumTableWidth(1200);
+        table->setCellWidgetFactory(3, [this](const DataTableRow &row, const PanelPalette &, QWidget *parent) {
+            auto *box = new QWidget(parent);
+            auto *buttons = new QHBoxLayout(box);
+            buttons->setContentsMargins(0, 0, 0, 0);
+            for (const QString &action : {QStringLiteral("open"), QStringLiteral("delete")}) {
+                auto *button = new QPushButton(action == u"open" ? QStringLiteral("Aç") : QStringLiteral("Sil"), box);
+                button->setObjectName(QStringLiteral("%1-%2").arg(action).arg(row.id.toInt()));
+                const QString name = button->objectName();
+                QObject::connect(button, &QPushButton::clicked, &window, [this, name] { used << name; });
+                buttons->addWidget(button);
+            }
+            return box;
+        });
+        layout->addWidget(table, 1);
+        after = new QLineEdit(&window);
+        after->setObjectName(QStringLiteral("after"));
+        layout->addWidget(after);
+        table->setRows(manyRows(6));
+        window.resize(800, 520);
+        window.show();
+    }
+
+    // The focused widget's name: "view" for the table's rows, "none" without a focus.
+    QString focused() const
+    {
+        const QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return QStringLiteral("none");
+        return focus == table->view() ? QStringLiteral("view") : focus->objectName();
+    }
+
+    QWidget window;
+    QLineEdit *before = nullptr;
+    DataTable *table = nullptr;
+    QLineEdit *after = nullptr;
+    QStringList used;
+};
 } // namespace
 
 class TestDataTable : public QObject {
@@ -464,6 +523,198 @@ private slots:
         QTest::keyClick(table.view(), Qt::Key_Return);
         QCOMPARE(activated.size(), 2);
         QCOMPARE(activated.last().at(0), QVariant(4));
+    }
+
+    // A table is one Tab stop; the arrows move its current row and reach the current row's
+    // buttons, Enter and Space use them, Escape goes back to the rows, and Tab leaves from either.
+    void keysMoveThroughRowsAndTheirButtons_data()
+    {
+        QTest::addColumn<QList<int>>("keys"); // after a Tab from the field before the table
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("currentRow");
+        QTest::addColumn<QStringList>("used");
+        const QStringList none;
+        QTest::newRow("Tab in") << QList<int>{} << u"view"_qs << 0 << none;
+        QTest::newRow("Tab out") << QList<int>{Qt::Key_Tab} << u"after"_qs << 0 << none;
+        QTest::newRow("Shift+Tab out") << QList<int>{Qt::Key_Backtab} << u"before"_qs << 0 << none;
+        QTest::newRow("Down moves the row") << QList<int>{Qt::Key_Down, Qt::Key_Down} << u"view"_qs << 2 << none;
+        QTest::newRow("End and Up") << QList<int>{Qt::Key_End, Qt::Key_Up} << u"view"_qs << 4 << none;
+        QTest::newRow("Right reaches the row's first button")
+            << QList<int>{Qt::Key_Down, Qt::Key_Right} << u"open-2"_qs << 1 << none;
+        QTest::newRow("Right again the next, and stays at the last")
+            << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right} << u"delete-1"_qs << 0 << none;
+        QTest::newRow("Left back to the first") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}
+                                                 << u"open-1"_qs << 0 << none;
+        QTest::newRow("Left from the first to the rows") << QList<int>{Qt::Key_Right, Qt::Key_Left} << u"view"_qs << 0
+                                                          << none;
+        QTest::newRow("Escape to the rows") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Escape} << u"view"_qs
+                                            << 0 << none;
+        QTest::newRow("Down from a button moves the row")
+            << QList<int>{Qt::Key_Right, Qt::Key_Down, Qt::Key_Down} << u"view"_qs << 2 << none;
+        QTest::newRow("Enter uses the button") << QList<int>{Qt::Key_Down, Qt::Key_Right, Qt::Key_Return}
+                                               << u"open-2"_qs << 1 << QStringList{u"open-2"_qs};
+        QTest::newRow("Space uses the button") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Space}
+                                               << u"delete-1"_qs << 0 << QStringList{u"delete-1"_qs};
+        QTest::newRow("Tab out from a button") << QList<int>{Qt::Key_Right, Qt::Key_Tab} << u"after"_qs << 0 << none;
+        QTest::newRow("Shift+Tab out from a button")
+            << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Backtab} << u"before"_qs << 0 << none;
+    }
+    void keysMoveThroughRowsAndTheirButtons()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, focus);
+        QFETCH(int, currentRow);
+        QFETCH(QStringList, used);
+        KeyboardTable f;
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.before, Qt::Key_Tab);
+        QCOMPARE(f.focused(), u"view"_qs);
+        for (int key : keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(f.focused(), focus);
+        QCOMPARE(f.table->view()->currentIndex().row(), currentRow);
+        QCOMPARE(f.used, used);
+    }
+
+    // The current row bears a mark while the table has the focus, in both themes: at least 3:1
+    // against the row, and gone when the focus leaves.
+    void marksTheCurrentRowWhileFocused_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void marksTheCurrentRowWhileFocused()
+    {
+        QFETCH(bool, dark);
+        KeyboardTable f;
+        const PanelPalette palette(dark);
+        f.table->setPanelPalette(palette);
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.table->view()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.table->view(), Qt::Key_Down);
+        QTableView *view = f.table->view();
+        const QRect row(0, view->rowViewportPosition(1), view->viewport()->width(), view->rowHeight(1));
+        auto markPixels = [&] {
+            const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            // The row's top edge, away from the text.
+            int count = 0;
+            for (int x = 4; x < row.width() - 4; ++x) {
+                if (test::contrastRatio(QColor::fromRgb(shown.pixel(x, row.top())), palette.surface()) >= 3.0)
+                    ++count;
+            }
+            return count;
+        };
+        const int focused = markPixels();
+        QVERIFY2(focused > row.width() * 3 / 4, qPrintable(QString::number(focused)));
+        QVERIFY(!test::saveScreenshot(f.window, 800, dark ? u"data_table_focus_dark"_qs : u"data_table_focus_light"_qs)
+                     .isEmpty());
+        f.after->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(markPixels(), 0);
+    }
+
+    // Rows set again keep the focus in the table: on the same row id, or where that row was when
+    // it went; a focused row button is focused again in the new row.
+    void keepsTheFocusWhenTheRowsAreSetAgain_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QList<int>>("newIds"); // empty: only recoloured
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("currentId");
+        QTest::newRow("the rows' focus follows its row")
+            << QList<int>{Qt::Key_Down, Qt::Key_Down} << QList<int>{6, 5, 4, 3, 2, 1} << u"view"_qs << 3;
+        QTest::newRow("a button's focus follows its row")
+            << QList<int>{Qt::Key_Down, Qt::Key_Right, Qt::Key_Right} << QList<int>{4, 2, 1} << u"delete-2"_qs << 2;
+        QTest::newRow("the row gone: the row now at its place")
+            << QList<int>{Qt::Key_Down, Qt::Key_Right} << QList<int>{1, 3, 4} << u"view"_qs << 3;
+        QTest::newRow("the last row gone: the new last")
+            << QList<int>{Qt::Key_End} << QList<int>{1, 2} << u"view"_qs << 2;
+        QTest::newRow("no rows left") << QList<int>{Qt::Key_Right} << QList<int>{} << u"view"_qs << -1;
+        QTest::newRow("recoloured") << QList<int>{Qt::Key_Down, Qt::Key_Right, Qt::Key_Right} << QList<int>{-1}
+                                    << u"delete-2"_qs << 2;
+    }
+    void keepsTheFocusWhenTheRowsAreSetAgain()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QList<int>, newIds);
+        QFETCH(QString, focus);
+        QFETCH(int, currentId);
+        KeyboardTable f;
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.table->view()->setFocus(Qt::TabFocusReason);
+        for (int key : keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        if (newIds == QList<int>{-1}) {
+            f.table->setPanelPalette(PanelPalette(true));
+        } else {
+            QList<DataTableRow> rows;
+            for (int id : newIds)
+                rows << tableRow(id, QStringLiteral("Masa %1").arg(id), double(id), false);
+            f.table->setRows(rows);
+        }
+        QCOMPARE(f.focused(), focus);
+        const QModelIndex current = f.table->view()->currentIndex();
+        QCOMPARE(current.isValid() ? current.data(Qt::UserRole).toInt() : -1, currentId);
+    }
+
+    // The row's actions column stays at the view's right edge while the other columns scroll
+    // under it; a click there acts on its row as anywhere else on it.
+    void keepsTheActionsColumnAtTheRightEdge_data()
+    {
+        QTest::addColumn<int>("scroll"); // per cent of the sideways range
+        QTest::newRow("start") << 0;
+        QTest::newRow("middle") << 50;
+        QTest::newRow("end") << 100;
+    }
+    void keepsTheActionsColumnAtTheRightEdge()
+    {
+        QFETCH(int, scroll);
+        KeyboardTable f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QTableView *view = f.table->view();
+        QScrollBar *sideways = view->horizontalScrollBar();
+        QTRY_VERIFY(sideways->maximum() > 0);
+        sideways->setValue(sideways->maximum() * scroll / 100);
+        QCoreApplication::processEvents();
+        const QRect viewport(view->viewport()->mapTo(&f.window, QPoint()), view->viewport()->size());
+        for (int id : {1, 6}) {
+            for (const QString &action : {u"open"_qs, u"delete"_qs}) {
+                auto *button = f.table->findChild<QPushButton *>(QStringLiteral("%1-%2").arg(action).arg(id));
+                QVERIFY(button && button->isVisible());
+                const QRect shown(button->mapTo(&f.window, QPoint()), button->size());
+                QVERIFY2(viewport.contains(shown), qPrintable(action));
+                QCOMPARE(test::visibleInWindow(*button), shown);
+                QCOMPARE(f.window.childAt(shown.center()), button);
+            }
+        }
+        // Its heading at the right edge too.
+        auto *pinned = f.table->findChild<QTableView *>(QStringLiteral("dataTablePinnedView"));
+        QVERIFY(pinned && pinned->isVisible());
+        QCOMPARE(pinned->mapTo(&f.window, QPoint(pinned->width(), 0)).x(), viewport.right() + 1);
+        QCOMPARE(pinned->horizontalHeader()->height(), view->horizontalHeader()->height());
+
+        // A click beside the buttons, on the pinned part, selects that row and reports it.
+        QSignalSpy clicked(f.table, &DataTable::rowClicked);
+        QSignalSpy activated(f.table, &DataTable::rowActivated);
+        const QPoint beside(4, pinned->rowViewportPosition(2) + pinned->rowHeight(2) / 2);
+        QTest::mouseClick(pinned->viewport(), Qt::LeftButton, {}, beside);
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.last().at(0), QVariant(3));
+        QCOMPARE(f.table->selectedRowId(), QVariant(3));
+        QTest::mouseDClick(pinned->viewport(), Qt::LeftButton, {}, beside);
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(activated.last().at(0), QVariant(3));
+        QCOMPARE(sideways->value(), sideways->maximum() * scroll / 100); // clicks do not scroll sideways
+
+        // The rows scroll down together.
+        f.table->setRows(manyRows(60));
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        QTRY_COMPARE(pinned->verticalScrollBar()->value(), view->verticalScrollBar()->value());
+        auto *last = f.table->findChild<QPushButton *>(QStringLiteral("open-60"));
+        QVERIFY(last && last->isVisible());
+        QVERIFY(viewport.contains(QRect(last->mapTo(&f.window, QPoint()), last->size())));
+        QVERIFY(!test::saveScreenshot(f.window, 800, QStringLiteral("data_table_pinned_%1").arg(scroll)).isEmpty());
     }
     void rendersAThousandSortedRows_data()
     {

@@ -24,3 +24,6 @@ set_tests_properties(tst_keyboard_focus PROPERTIES RESOURCE_LOCK velnora_secret_
 velnora_add_test(tst_controls_overlap tst_controls_overlap.cpp LIBS velnora_standin)
 # Signs in with the session's one "VELNORA.ApiToken" credential.
 set_tests_properties(tst_controls_overlap PROPERTIES RESOURCE_LOCK velnora_secret_service)
+velnora_add_test(tst_data_table_pages tst_data_table_pages.cpp LIBS velnora_standin)
+# Signs in with the session's one "VELNORA.ApiToken" credential.
+set_tests_properties(tst_data_table_pages PROPERTIES RESOURCE_LOCK velnora_secret_service)

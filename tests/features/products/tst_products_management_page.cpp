@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -453,7 +454,8 @@ private slots:
         QTest::newRow("folder") << u"Görseller"_s << QStringList{QString(), u"Klasör"_s, modified};
         QTest::newRow("small JPEG") << u"kofte.jpg"_s << QStringList{u"756 bayt"_s, u"JPEG görüntüsü"_s, modified};
         QTest::newRow("PNG in capitals") << u"KAPAK.PNG"_s
-                                         << QStringList{u"1,27 KiB"_s, u"PNG görüntüsü"_s, modified};
+                                         << QStringList{u"1,27 KB"_s, u"PNG görüntüsü"_s, modified};
+        QTest::newRow("megabytes") << u"menu.webp"_s << QStringList{u"1,43 MB"_s, u"WebP görüntüsü"_s, modified};
     }
     void imageDialogListsInTurkish()
     {
@@ -477,8 +479,9 @@ private slots:
         small.write(jpeg + QByteArray(756 - jpeg.size(), '\0')); // a reader stops at the end marker
         small.close();
         QVERIFY(!writeFile(dir, u"KAPAK.PNG"_s, 1300).isEmpty());
+        QVERIFY(!writeFile(dir, u"menu.webp"_s, 1500000).isEmpty());
         const QDateTime stamp(QDate(2026, 12, 17), QTime(7, 5, 33));
-        for (const QString &entry : {u"Görseller"_s, u"kofte.jpg"_s, u"KAPAK.PNG"_s}) {
+        for (const QString &entry : {u"Görseller"_s, u"kofte.jpg"_s, u"KAPAK.PNG"_s, u"menu.webp"_s}) {
             const struct utimbuf times{stamp.toSecsSinceEpoch(), stamp.toSecsSinceEpoch()};
             QCOMPARE(::utime(QFile::encodeName(dir.filePath(entry)).constData(), &times), 0);
         }
@@ -512,6 +515,83 @@ private slots:
         QVERIFY(view->header()->sectionSize(2) > view->fontMetrics().horizontalAdvance(listed.at(1)));
         QCOMPARE(QLocale().toString(1.5), u"1.5"_s);
         QVERIFY(!saveScreenshot(*dialog, 900, u"image_file_dialog_list"_s).isEmpty());
+    }
+
+    // At the size it opens with, the image dialog shows every column of its detail list whole:
+    // each one as wide as its widest shown text and its heading, and all of them inside the list.
+    void imageDialogColumnsFitWhenItOpens()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // as the panel runs
+        auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(u"Kampanya görselleri"_s));
+        QVERIFY(!writeFile(dir, u"kofte.jpg"_s, 286).isEmpty());
+        QVERIFY(!writeFile(dir, u"adana-kebap-buyuk.png"_s, 135700).isEmpty());
+        QVERIFY(!writeFile(dir, u"menu.webp"_s, 2621440).isEmpty());
+
+        QTranslator *translator = installQtTranslation(*qApp); // the headings as the panel shows them
+        auto untranslate = qScopeGuard([translator] {
+            if (translator)
+                QCoreApplication::removeTranslator(translator);
+            delete translator;
+        });
+        const std::unique_ptr<QFileDialog> dialog(FileDialogImageFilePicker::createDialog(nullptr));
+        dialog->setDirectory(dir.path());
+        dialog->show(); // at its own opening size
+        auto *view = dialog->findChild<QTreeView *>(u"treeView"_s);
+        QVERIFY(view && view->isVisible());
+        QHeaderView *header = view->header();
+        const QAbstractItemModel *model = view->model();
+        // Every entry listed with its size and date.
+        QTRY_VERIFY([&] {
+            if (model->rowCount(view->rootIndex()) != 4)
+                return false;
+            for (int row = 0; row < 4; ++row) {
+                const QModelIndex first = model->index(row, 0, view->rootIndex());
+                if (first.siblingAtColumn(3).data().toString().isEmpty())
+                    return false;
+            }
+            return true;
+        }());
+        // What each column needs: its widest text with the room the list keeps beside a text
+        // before it elides it, and its heading.
+        const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        auto need = [&](int column) {
+            int widest = header->sectionSizeHint(column);
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+                const QString text = model->index(row, column, view->rootIndex()).data().toString();
+                widest = std::max(widest, view->fontMetrics().horizontalAdvance(text) + margins);
+            }
+            return widest;
+        };
+        auto fits = [&](QString *why) {
+            for (int column = 1; column < header->count(); ++column) {
+                const bool last = column == header->count() - 1;
+                const int width = header->sectionSize(column);
+                const int right = header->sectionViewportPosition(column) + (last ? need(column) : width);
+                if (width < need(column) || right > view->viewport()->width()) {
+                    *why = u"column %1 '%2': %3 px wide at %4, needs %5, the list shows %6"_s.arg(column)
+                               .arg(model->headerData(column, Qt::Horizontal).toString())
+                               .arg(width)
+                               .arg(header->sectionViewportPosition(column))
+                               .arg(need(column))
+                               .arg(view->viewport()->width());
+                    return false;
+                }
+            }
+            return true;
+        };
+        QString why;
+        // Laid out once the entries are in.
+        (void)QTest::qWaitFor([&] { return fits(&why); }, 2000);
+        QVERIFY2(fits(&why), qPrintable(why));
+        QStringList sizes;
+        for (int row = 0; row < 4; ++row)
+            sizes << model->index(row, 1, view->rootIndex()).data().toString();
+        sizes.sort();
+        QCOMPARE(sizes, (QStringList{QString(), u"132,52 KB"_s, u"2,50 MB"_s, u"286 bayt"_s}));
+        QVERIFY(!saveScreenshot(*dialog, dialog->width(), u"image_file_dialog_opening_size"_s).isEmpty());
     }
 
     void deletesAfterConfirmationAndOrdersAllProducts()

@@ -382,9 +382,11 @@ private slots:
         QTRY_COMPARE(table->rows().at(table->rowIds().indexOf(QVariant(id))).value(table->columnIndex(u"price"_s)),
                      QVariant(u"349.90 TL"_s));
 
-        // Hide it by the switch: the exact values, no image.
+        // Hide it by the switch: the exact values, no image. The switch stands beside the pinned
+        // actions, in view at the right end.
         clearMessages();
         panel_.server->clearLog();
+        table->view()->horizontalScrollBar()->setValue(table->view()->horizontalScrollBar()->maximum());
         QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, page->switchRect(id).center());
         QTRY_COMPARE(sent("PUT", u"products/%1"_s.arg(id)).size(), 1);
         const QJsonObject hidden = json(sent("PUT", u"products/%1"_s.arg(id)).first());

@@ -188,11 +188,13 @@ PastOrdersPage::PastOrdersPage(const PanelPalette &palette, PrinterController &p
         view->setCursor(Qt::PointingHandCursor);
         view->setFixedSize(38, 34);
         view->setIcon(IconFont::materialIcon(eyeSymbol, Qt::white));
+        // The dark fill takes a light rim on the dark card.
         view->setStyleSheet(u"QPushButton { background: #111314; border: %1; border-radius: 8px; }"_s.arg(darkFillBorder(p)));
         const qint64 id = row.id.toLongLong();
         connect(view, &QPushButton::clicked, this, [this, id] { openDetail(id); });
         return rightAlignedTableCell(view, parent);
     });
+    table_->setPinnedColumns(2); // the print state beside the actions
     connect(table_, &DataTable::sortChanged, this, [this] { rebuild(); });
     connect(table_, &DataTable::rowActivated, this, [this](const QVariant &id) { openDetail(id.toLongLong()); });
     stack_->addWidget(table_);

@@ -146,6 +146,7 @@ ReturnsPage::ReturnsPage(const PanelPalette &palette, ReturnsController &control
     table_->setMinimumTableWidth(tableWidth);
     table_->setRowHeight(56);
     table_->setSort(5, false);
+    table_->setPinnedColumns(2); // the amount and the date stay in view: money is never cut at the edge
     table_->setCellPainter(0, [](QPainter &painter, const DataTableCell &cell) {
         const QList<QVariant> parts = cell.row.value(0).toList();
         paintPlatform(painter, cell.rect, parts.value(1).value<QColor>(), parts.value(0).toString(), cell.palette.text());

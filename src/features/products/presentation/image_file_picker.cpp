@@ -9,10 +9,15 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QStyleOptionViewItem>
+#include <QTimer>
 #include <QTreeView>
 #include <QXmlStreamReader>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 namespace velnora {
 
@@ -54,7 +59,7 @@ public:
         const QModelIndex source = mapToSource(index);
         switch (index.column()) {
         case size:
-            return turkish_.formattedDataSize(files->size(source));
+            return sizeText(files->size(source));
         case type:
             return typeOf(files->fileInfo(source), shown.toString());
         case modified:
@@ -65,6 +70,22 @@ public:
     }
 
 private:
+    // Bytes below a kilobyte, then "KB", "MB", "GB" and "TB" of 1024 each with two decimals, as
+    // Turkish users read sizes (not "KiB" or "kB").
+    QString sizeText(qint64 bytes) const
+    {
+        if (bytes < 1024)
+            return turkish_.formattedDataSize(bytes);
+        static const QStringList units{u"KB"_s, u"MB"_s, u"GB"_s, u"TB"_s};
+        double value = double(bytes) / 1024;
+        qsizetype unit = 0;
+        while (value >= 1024 && unit + 1 < units.size()) {
+            value /= 1024;
+            ++unit;
+        }
+        return turkish_.toString(value, 'f', 2) + u' ' + units.at(unit);
+    }
+
     QString typeOf(const QFileInfo &info, const QString &english) const
     {
         if (info.isDir())
@@ -80,6 +101,64 @@ private:
     QMimeDatabase mimes_;
     mutable QHash<QString, QString> types_;
 };
+
+// The size, type and date columns of the detail list as wide as their shown texts and headings,
+// growing as the folder's entries come in (never narrower than Qt made them). The dialog widens
+// with them to show every column whole, until someone else has changed its width.
+void fitDetailColumns(QFileDialog *dialog, QTreeView *details)
+{
+    auto *timer = new QTimer(details);
+    timer->setSingleShot(true);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, details, [dialog, details] {
+        QHeaderView *header = details->header();
+        QStyleOptionViewItem option;
+        option.initFrom(details);
+        option.font = details->font();
+        QAbstractItemModel *model = details->model();
+        const QModelIndex root = details->rootIndex();
+        // The widest shown entry of the column, its margins included, or its heading.
+        auto need = [&](int column) {
+            int widest = header->sectionSizeHint(column);
+            for (int row = 0; row < model->rowCount(root); ++row) {
+                const QModelIndex index = model->index(row, column, root);
+                widest = std::max(widest, details->itemDelegateForIndex(index)->sizeHint(option, index).width());
+            }
+            return widest;
+        };
+        int needed = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            const bool fitted = column != TurkishFileList::name;
+            if (fitted && header->sectionSize(column) < need(column))
+                header->resizeSection(column, need(column));
+            // The last section stretches: its own need counts, not its stretched width.
+            const bool last = column == header->count() - 1;
+            needed += last ? need(column) : header->sectionSize(column);
+        }
+        if (!details->isVisible())
+            return; // not laid out yet: its width says nothing
+        const QVariant fittedWidth = dialog->property("velnoraFittedWidth");
+        if (fittedWidth.isValid() && fittedWidth.toInt() != dialog->width())
+            return; // resized by the user (or the caller): theirs from now on
+        const int missing = needed - details->viewport()->width();
+        if (missing > 0) {
+            const QScreen *screen = dialog->screen();
+            const int room = screen ? screen->availableGeometry().width() - dialog->width() : missing;
+            if (room > 0)
+                dialog->resize(dialog->width() + std::min(missing, room), dialog->height());
+        }
+        dialog->setProperty("velnoraFittedWidth", dialog->width());
+    });
+    auto schedule = [timer] { timer->start(); };
+    QAbstractItemModel *model = details->model();
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, timer, schedule);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, timer, schedule);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, timer, schedule);
+    QObject::connect(model, &QAbstractItemModel::modelReset, timer, schedule);
+    QObject::connect(details->header(), &QHeaderView::geometriesChanged, timer, schedule);
+}
 
 } // namespace
 
@@ -100,6 +179,7 @@ QFileDialog *FileDialogImageFilePicker::createDialog(QWidget *parent)
         const int wanted = details->fontMetrics().horizontalAdvance(u"JPEG görüntüsü"_s) + 24;
         if (header->count() > TurkishFileList::type && header->sectionSize(TurkishFileList::type) < wanted)
             header->resizeSection(TurkishFileList::type, wanted);
+        fitDetailColumns(dialog, details);
     }
     return dialog;
 }

@@ -194,6 +194,7 @@ ProductsManagementPage::ProductsManagementPage(const PanelPalette &palette, Cate
                 .columns = columns,
                 .minimumTableWidth = tableMinimumWidth});
     table_->setRowHeight(rowHeight);
+    table_->setPinnedColumns(1); // the painted edit and delete actions
     table_->setCellPainter(imageColumn, [this](QPainter &painter, const DataTableCell &cell) {
         if (const Row *row = rowByKey(cell.row.id.toLongLong()))
             paintImageCell(painter, *row, cell.rect);
@@ -459,7 +460,7 @@ QRect ProductsManagementPage::cellContentRect(qint64 key, int column) const
     for (int i = 0; i < shown.size(); ++i) {
         if (shown.at(i).id.toLongLong() != key)
             continue;
-        const QRect cell = table_->view()->visualRect(table_->view()->model()->index(i, column));
+        const QRect cell = table_->visualRect(table_->view()->model()->index(i, column));
         return cell.isValid() ? cell.adjusted(cellPadding, 0, -cellPadding, -1) : QRect();
     }
     return {};
@@ -492,10 +493,10 @@ QRect ProductsManagementPage::actionRect(const QVariant &rowId, RowAction action
 std::optional<std::pair<qint64, ProductsManagementPage::RowAction>>
 ProductsManagementPage::actionAt(const QPoint &point) const
 {
-    const QModelIndex index = table_->view()->indexAt(point);
+    const QModelIndex index = table_->indexAt(point);
     if (!index.isValid() || index.column() != actionsColumn)
         return std::nullopt;
-    const QRect content = table_->view()->visualRect(index).adjusted(cellPadding, 0, -cellPadding, -1);
+    const QRect content = table_->visualRect(index).adjusted(cellPadding, 0, -cellPadding, -1);
     for (RowAction action : {RowAction::edit, RowAction::remove}) {
         if (actionButtonRect(content, action).contains(point))
             return std::make_pair(index.data(Qt::UserRole).toLongLong(), action);
@@ -516,10 +517,10 @@ void ProductsManagementPage::setHoveredAction(std::optional<std::pair<qint64, Ro
 
 std::optional<qint64> ProductsManagementPage::keyAt(const QPoint &point, int column, bool tile) const
 {
-    const QModelIndex index = table_->view()->indexAt(point);
+    const QModelIndex index = table_->indexAt(point);
     if (!index.isValid() || index.column() != column)
         return std::nullopt;
-    const QRect content = table_->view()->visualRect(index).adjusted(cellPadding, 0, -cellPadding, -1);
+    const QRect content = table_->visualRect(index).adjusted(cellPadding, 0, -cellPadding, -1);
     const QSize size = tile ? QSize(productImageTileSize, productImageTileSize) : switchSize;
     const QRect area(content.left(), content.center().y() - size.height() / 2 + 1, size.width(), size.height());
     if (!area.contains(point))

@@ -429,8 +429,7 @@ QCoro::Task<void> ManagedTablesPage::showTableForm(std::optional<ManagedTable> t
         const qint64 seats = capacity->text().trimmed().toLongLong(&parsed, 10);
         if (text.isEmpty() || !parsed || seats < 1)
             return; // stays open, without a message
-        // Upper case by the default mapping: "i" becomes "I", never "İ".
-        *result = FormResult{seats, text.toUpper()};
+        *result = FormResult{seats, turkishUpper(text)};
         overlay->finish(true);
     };
     connect(save, &QPushButton::clicked, overlay, submit);

@@ -1087,9 +1087,7 @@ void TicketPage::scrollCategories(int delta)
 
 void TicketPage::updateHeader()
 {
-    // Capitals letter by letter; composed again, so that a dotted I made of two code points is
-    // drawn as one letter.
-    const QString name = table_.displayName().toUpper().normalized(QString::NormalizationForm_C);
+    const QString name = turkishUpper(table_.displayName());
     title_->setText(compact_ ? name : name + u" Adisyonu"_s);
     undoButton_->setEnabled(controller_ && controller_->canUndo());
     redoButton_->setEnabled(controller_ && controller_->canRedo());

@@ -458,7 +458,8 @@ private slots:
         QTest::addColumn<QString>("capacity");
         QTest::addColumn<QString>("saved"); // empty: the dialog stays open
         QTest::newRow("trimmed and upper-cased") << u"  bahçe 3 "_s << u"4"_s << u"save 4 - BAHÇE 3"_s;
-        QTest::newRow("i without Turkish casing") << u"iç-1"_s << u" 2 "_s << u"save 2 - IÇ-1"_s;
+        QTest::newRow("i in Turkish capitals") << u"iç-1"_s << u" 2 "_s << u"save 2 - İÇ-1"_s;
+        QTest::newRow("dotless and dotted i") << u"ıhlamur içi 9"_s << u"4"_s << u"save 4 - IHLAMUR İÇİ 9"_s;
         QTest::newRow("no upper bound") << u"Teras"_s << u"250"_s << u"save 250 - TERAS"_s;
         QTest::newRow("zero") << u"A"_s << u"0"_s << QString();
         QTest::newRow("negative") << u"A"_s << u"-1"_s << QString();
@@ -620,7 +621,7 @@ private slots:
         dialog->findChild<QLineEdit *>(u"tableNameField"_s)->setText(u"yeni"_s);
         dialog->findChild<QPushButton *>(u"saveTableButton"_s)->click();
         QTRY_COMPARE(page.tables().size(), 11);
-        QCOMPARE(page.tables().last(), (ManagedTable{0, u"YENI"_s, 2, 0, false, 0, std::nullopt}));
+        QCOMPARE(page.tables().last(), (ManagedTable{0, u"YENİ"_s, 2, 0, false, 0, std::nullopt}));
     }
 
     void recoloursInPlaceKeepingItsState()

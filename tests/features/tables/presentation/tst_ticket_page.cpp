@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <set>
@@ -941,13 +942,35 @@ private slots:
         QCOMPARE(screen.snack(), screen.printer.lastError().value_or(u"Fiş yazdırılamadı."_s));
     }
 
+    // The header writes the table's name in Turkish capitals (i: İ, ı: I), whatever the default locale.
+    void headerWritesTheNameInTurkishCapitals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("both i letters") << u"ıhlamur içi 9"_s << u"IHLAMUR İÇİ 9 Adisyonu"_s;
+        QTest::newRow("already in capitals") << u"İÇ-3"_s << u"İÇ-3 Adisyonu"_s;
+        QTest::newRow("decomposed dotted I") << u"I\u0307ç 2"_s << u"İÇ 2 Adisyonu"_s;
+    }
+    void headerWritesTheNameInTurkishCapitals()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // as the panel runs
+        auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        Screen screen;
+        screen.table = preview(0, name, 2);
+        screen.open();
+        QCOMPARE(screen.label(u"ticketTitle"_s), title);
+    }
+
     void demonstrationKeepsLinesInMemory()
     {
         Screen screen;
         screen.table = preview(0, u"Deneme iç"_s, 2);
         screen.open();
         QVERIFY(!screen.page->controller());
-        QCOMPARE(screen.label(u"ticketTitle"_s), u"DENEME IÇ Adisyonu"_s); // no Turkish casing
+        QCOMPARE(screen.label(u"ticketTitle"_s), u"DENEME İÇ Adisyonu"_s);
         QCOMPARE(screen.shownTiles().size(), 4);
         screen.tapProduct(1);
         screen.tapProduct(3);

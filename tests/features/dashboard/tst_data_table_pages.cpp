@@ -1,0 +1,408 @@
+#include "standin_panel.h"
+#include "app/velnora_app.h"
+#include "core/theme/panel_style.h"
+#include "core/widgets/data_table.h"
+#include "core/widgets/modal_overlay.h"
+#include "core/widgets/progress_line.h"
+#include "core/widgets/spinner.h"
+#include "features/dashboard/presentation/dashboard_page.h"
+#include "features/dashboard/presentation/panel_header.h"
+#include "features/dashboard/presentation/panel_sidebar.h"
+
+#include "dashboard_loads.h"
+#include "described_widget.h"
+#include "pixel_counts.h"
+#include "screenshot.h"
+#include "test_main.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace velnora;
+using namespace velnora::test;
+using namespace Qt::StringLiterals;
+
+namespace T = DashboardTitles;
+
+namespace {
+
+// One page of the dashboard that shows a data table.
+struct TablePage {
+    QString name;
+    QString item;
+    QString child;
+};
+
+QList<TablePage> tablePages()
+{
+    return {
+        {u"managed tables"_s, T::tableManagement, T::managedTables},
+        {u"past tickets"_s, T::tableManagement, T::pastTickets},
+        {u"past orders"_s, T::orders, T::pastOrders},
+        {u"returns"_s, T::orders, T::returns},
+        {u"stores"_s, T::stores, {}},
+        {u"categories"_s, T::products, T::categories},
+        {u"variants"_s, T::products, T::variants},
+        {u"products"_s, T::products, T::productList},
+        {u"options"_s, T::products, T::options},
+    };
+}
+
+// The columns of the rows' actions, and of the state shown beside them, by key.
+const QStringList actionKeys{u"actions"_s, u"printer"_s};
+// The columns that show money as text.
+const QStringList moneyKeys{u"total"_s, u"revenue"_s, u"price"_s};
+
+// The view that shows `column` of `table`: the pinned one where it holds the column.
+QTableView *viewShowing(DataTable &table, int column)
+{
+    auto *pinned = table.findChild<QTableView *>(u"dataTablePinnedView"_s);
+    if (pinned && pinned->isVisible() && !pinned->isColumnHidden(column))
+        return pinned;
+    return table.view();
+}
+
+// Where the window shows the cell (`row`, `column`) of `table`, in the window's coordinates.
+QRect cellInWindow(DataTable &table, int row, int column)
+{
+    QTableView *view = viewShowing(table, column);
+    const QRect cell = view->visualRect(view->model()->index(row, column));
+    return QRect(view->viewport()->mapTo(view->window(), cell.topLeft()), cell.size());
+}
+
+// The shown data tables of a page that have rows.
+QList<DataTable *> shownTables(QWidget *page)
+{
+    QList<DataTable *> tables;
+    for (DataTable *table : page->findChildren<DataTable *>()) {
+        if (table->isVisible() && table->rowCount() > 0 && !visibleInWindow(*table->view()->viewport()).isEmpty())
+            tables << table;
+    }
+    return tables;
+}
+
+bool inTable(DataTable &table, const QWidget *widget)
+{
+    return widget && (widget == table.view() || table.view()->isAncestorOf(widget));
+}
+
+QString focusName()
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus ? describe(*focus) : u"none"_s;
+}
+
+// The widget before the table's view in the focus chain that Tab stops at.
+QWidget *tabStopBefore(DataTable &table)
+{
+    for (QWidget *widget = table.view()->previousInFocusChain(); widget && widget != table.view();
+         widget = widget->previousInFocusChain()) {
+        if (inTable(table, widget))
+            continue;
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled())
+            return widget;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The data tables of the signed-in dashboard (on the stand-in server): the rows' actions stay in
+// the card's visible part and money is shown whole at the standard widths; a table is one Tab
+// stop whose rows the arrow keys move through and whose row buttons the keys reach and use; the
+// focus stays in a list that is built anew.
+class TestDataTablePages : public QObject {
+    Q_OBJECT
+private:
+    StandinPanelFixture panel_;
+
+    DashboardPage *dashboard() const { return panel_.dashboard(); }
+
+    void signIn(int width)
+    {
+        panel_.signIn();
+        panel_.app->resize(width, 820);
+        QTRY_COMPARE(dashboard()->width(), width);
+        QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+    }
+
+    static bool settled(QWidget *root)
+    {
+        const QList<Spinner *> spinners = root->findChildren<Spinner *>();
+        const QList<ProgressLine *> bars = root->findChildren<ProgressLine *>();
+        return std::none_of(spinners.begin(), spinners.end(), [](Spinner *s) { return s->isVisible(); }) &&
+               std::none_of(bars.begin(), bars.end(), [](ProgressLine *bar) { return bar->isVisible() && bar->isBusy(); });
+    }
+
+    // Opens `visit` and waits until its table has rows and a round of layout moves nothing more.
+    QWidget *open(const TablePage &visit)
+    {
+        DashboardState &state = dashboard()->state();
+        state.handleNavigation(visit.item, visit.child.isEmpty() ? std::nullopt : std::optional<QString>(visit.child));
+        if (!QTest::qWaitFor([this] { return dashboard()->currentPage() != nullptr; }, 5000))
+            return nullptr;
+        (void)QTest::qWaitFor([this] { return settled(dashboard()->currentPage()) && dashboardLoadsEnded(*dashboard()); },
+                              10000);
+        (void)QTest::qWaitFor([this] { return !shownTables(dashboard()->currentPage()).isEmpty(); }, 10000);
+        QWidget *page = dashboard()->currentPage();
+        auto geometries = [page] {
+            QList<QRect> rects{page->geometry()};
+            for (QWidget *widget : page->findChildren<QWidget *>())
+                rects << widget->geometry();
+            return rects;
+        };
+        QList<QRect> before = geometries();
+        for (int round = 0; round < 30; ++round) {
+            QCoreApplication::processEvents();
+            const QList<QRect> after = geometries();
+            if (round >= 2 && after == before)
+                break;
+            before = after;
+        }
+        return page;
+    }
+
+    static void closeDialogs(QWidget *page)
+    {
+        while (ModalOverlay *overlay = ModalOverlay::topmost(page)) {
+            overlay->finish(std::nullopt);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // What is out of view or cut in the tables of `page`, as first shown.
+    static QStringList auditTables(QWidget *page, const QString &where)
+    {
+        QStringList faults;
+        const QList<DataTable *> tables = shownTables(page);
+        for (DataTable *table : tables) {
+            table->view()->verticalScrollBar()->setValue(0);
+            table->view()->horizontalScrollBar()->setValue(0);
+            QCoreApplication::processEvents();
+            const QString name = where + u" "_s + table->objectName();
+            const QRect shown = visibleInWindow(*table->view()->viewport());
+            const int rows = std::min(table->rowCount(), 3);
+            for (int column = 0; column < table->columns().size(); ++column) {
+                const DataTableColumn &spec = table->columns().at(column);
+                const bool action = actionKeys.contains(spec.key);
+                const bool money = moneyKeys.contains(spec.key);
+                if (!action && !money)
+                    continue;
+                for (int row = 0; row < rows; ++row) {
+                    const QRect cell = cellInWindow(*table, row, column);
+                    if (cell.top() < shown.top() || cell.bottom() > shown.bottom())
+                        break; // below the list's visible height: scrolled to, not cut sideways
+                    const QRect inView = cell & shown;
+                    // An action cell lies whole in view; a money cell whole or (scrolled away) not at all.
+                    if ((action && inView != cell) || (money && !inView.isEmpty() && inView != cell)) {
+                        faults << u"%1: '%2' of row %3 at %4..%5 shown only at %6..%7 (view %8..%9)"_s
+                                      .arg(name, spec.title)
+                                      .arg(row)
+                                      .arg(cell.left())
+                                      .arg(cell.right())
+                                      .arg(inView.left())
+                                      .arg(inView.right())
+                                      .arg(shown.left())
+                                      .arg(shown.right());
+                        break;
+                    }
+                    if (!action)
+                        continue;
+                    // Its buttons whole in the window, where a click reaches them.
+                    QWidget *cellWidget = table->cellWidget(table->rowIds().at(row), column);
+                    const QList<QAbstractButton *> buttons =
+                        cellWidget ? cellWidget->findChildren<QAbstractButton *>() : QList<QAbstractButton *>();
+                    for (QAbstractButton *button : buttons) {
+                        if (!button->isVisible())
+                            continue;
+                        const QRect full(button->mapTo(button->window(), QPoint()), button->size());
+                        QWidget *hit = button->window()->childAt(full.center());
+                        if (visibleInWindow(*button) != full || (hit != button && !button->isAncestorOf(hit)))
+                            faults << u"%1: %2 of row %3 is not whole in view"_s.arg(name, describe(*button)).arg(row);
+                    }
+                }
+                if (!money)
+                    continue;
+                // Wide enough for every money text of the column.
+                const QFontMetrics metrics(panelFont(14, spec.weight));
+                const int room = table->header()->sectionSize(column) - 32;
+                for (const DataTableRow &row : table->rows()) {
+                    const QString text = row.value(column).toString();
+                    if (metrics.horizontalAdvance(text) > room) {
+                        faults << u"%1: '%2' needs %3 px for \"%4\", has %5"_s.arg(name, spec.title)
+                                      .arg(metrics.horizontalAdvance(text))
+                                      .arg(text)
+                                      .arg(room);
+                        break;
+                    }
+                }
+            }
+        }
+        return faults;
+    }
+
+private slots:
+    void init() { panel_.startServer(); }
+    void cleanup() { panel_.reset(); }
+
+    // At the standard width with the sidebar open and collapsed, and in the narrow layout.
+    void rowActionsAndMoneyStayInView_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("collapsed");
+        QTest::newRow("1300 sidebar open") << 1300 << false;
+        QTest::newRow("1300 sidebar collapsed") << 1300 << true;
+        QTest::newRow("1000") << 1000 << false;
+    }
+    void rowActionsAndMoneyStayInView()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, collapsed);
+        signIn(width);
+        if (collapsed) {
+            auto *collapse = dashboard()->sidebar()->findChild<QAbstractButton *>(u"sidebarCollapseButton"_s);
+            QVERIFY(collapse);
+            QTest::mouseClick(collapse, Qt::LeftButton);
+            QTRY_VERIFY(dashboard()->isSidebarCollapsed());
+            QTRY_COMPARE(dashboard()->sidebar()->width(), PanelSidebar::collapsedWidth);
+        }
+        QStringList faults;
+        QStringList empty;
+        for (const TablePage &visit : tablePages()) {
+            QWidget *page = open(visit);
+            QVERIFY2(page, qPrintable(visit.name));
+            if (shownTables(page).isEmpty()) {
+                empty << visit.name;
+                continue;
+            }
+            const QString where = u"%1%2 %3"_s.arg(width).arg(collapsed ? u" collapsed"_s : QString(), visit.name);
+            faults << auditTables(page, where);
+            QString file = u"table_page_"_s + where;
+            for (QChar &c : file) {
+                if (!c.isLetterOrNumber())
+                    c = u'_';
+            }
+            saveImage(grabAsShown(*panel_.app), file);
+        }
+        QVERIFY2(empty.isEmpty(), qPrintable(u"no rows shown: "_s + empty.join(u", "_s)));
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
+    }
+
+    // Every table with row buttons: one Tab in and one out either way, Down moves the current row,
+    // Right reaches the current row's first button and Space uses it; a refresh that sets the rows
+    // again keeps the focus on that row's button.
+    void keyboardReachesTablesAndTheirRowButtons()
+    {
+        signIn(1300);
+        QStringList faults;
+        for (const TablePage &visit : tablePages()) {
+            const QPointer<QWidget> page = open(visit);
+            QVERIFY2(page, qPrintable(visit.name));
+            for (const QPointer<DataTable> &table : shownTables(page)) {
+                if (!table)
+                    break;
+                const QString name = visit.name + u" "_s + table->objectName();
+                panel_.app->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(panel_.app.get()));
+
+                // One Tab in, from the stop before the table.
+                if (QWidget *before = tabStopBefore(*table)) {
+                    const QString from = describe(*before);
+                    before->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(before, Qt::Key_Tab);
+                    if (QApplication::focusWidget() != table->view())
+                        faults << u"%1: Tab from %2 reaches %3, not the table"_s.arg(name, from, focusName());
+                }
+                // One Tab out, either way.
+                for (const bool back : {false, true}) {
+                    table->view()->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(table->view(), back ? Qt::Key_Backtab : Qt::Key_Tab);
+                    if (inTable(*table, QApplication::focusWidget()))
+                        faults << u"%1: %2 leaves focus in the table, on %3"_s.arg(name, back ? u"Shift+Tab"_s : u"Tab"_s,
+                                                                                     focusName());
+                }
+
+                // Down moves the current row.
+                table->view()->setFocus(Qt::TabFocusReason);
+                table->selectRow(table->rowIds().first());
+                QTest::keyClick(table->view(), Qt::Key_Down);
+                const int expectedRow = std::min(1, table->rowCount() - 1);
+                if (table->view()->currentIndex().row() != expectedRow)
+                    faults << u"%1: Down moves to row %2"_s.arg(name).arg(table->view()->currentIndex().row());
+
+                bool hasButtons = false;
+                for (int column = 0; column < table->columns().size(); ++column) {
+                    QWidget *cell = table->cellWidget(table->rowIds().at(expectedRow), column);
+                    hasButtons = hasButtons || (cell && !cell->findChildren<QAbstractButton *>().isEmpty());
+                }
+                if (!hasButtons)
+                    continue;
+                // Right reaches the current row's buttons.
+                QTest::keyClick(table->view(), Qt::Key_Right);
+                auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+                QWidget *rowCell = nullptr;
+                for (int column = 0; column < table->columns().size() && button; ++column) {
+                    QWidget *cell = table->cellWidget(table->rowIds().at(expectedRow), column);
+                    if (cell && cell->isAncestorOf(button))
+                        rowCell = cell;
+                }
+                if (!button || !rowCell) {
+                    faults << u"%1: Right from the rows reaches %2, no button of the current row"_s.arg(name, focusName());
+                    continue;
+                }
+                const QString buttonName = button->objectName();
+
+                // A refresh sets the rows again: the focus stays on that row's button.
+                auto *refresh = dashboard()->header()->findChild<QToolButton *>(u"panelRefreshButton"_s);
+                QVERIFY(refresh);
+                refresh->click();
+                QTRY_VERIFY(dashboardLoadsEnded(*dashboard()) && (!page || settled(page)));
+                QCoreApplication::processEvents();
+                if (!page || dashboard()->currentPage() != page) {
+                    // A page the dashboard builds anew on a refresh (its tables with it).
+                    qInfo().noquote() << name << u": the refresh built the page anew"_s;
+                    break;
+                }
+                QWidget *focus = QApplication::focusWidget();
+                if (!inTable(*table, focus))
+                    faults << u"%1: after a refresh the focus is on %2, out of the table"_s.arg(name, focusName());
+                else if (focus->objectName() != buttonName)
+                    faults << u"%1: after a refresh the focus is on %2, not %3"_s.arg(name, focusName(), buttonName);
+
+                // Space uses the focused button.
+                if (auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget()); focused && inTable(*table, focused)) {
+                    const QString used = describe(*focused);
+                    const QPointer<QAbstractButton> guard(focused);
+                    QSignalSpy clicked(focused, &QAbstractButton::clicked);
+                    QTest::keyClick(focused, Qt::Key_Space);
+                    // What the button opens: a dialog, or another page (which takes the button
+                    // with it before the spy hears the click).
+                    auto opened = [&] {
+                        return !page || dashboard()->currentPage() != page || ModalOverlay::topmost(page) != nullptr;
+                    };
+                    (void)QTest::qWaitFor(opened, 3000);
+                    if (clicked.size() != 1 && !opened())
+                        faults << u"%1: Space does not use %2"_s.arg(name, used);
+                }
+                if (!page || dashboard()->currentPage() != page)
+                    break; // the button left the page (a ticket): its tables are gone
+                closeDialogs(page);
+            }
+        }
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
+    }
+};
+
+VELNORA_TEST_MAIN(TestDataTablePages)
+#include "tst_data_table_pages.moc"
