@@ -116,7 +116,7 @@ QToolButton *iconButton(const QString &key, const QString &tooltip, QWidget *par
     button->setObjectName(key);
     button->setToolTip(tooltip);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus); // Tab reaches it; a tap leaves the focus where it was
     button->setAutoRaise(true);
     return button;
 }
@@ -439,7 +439,7 @@ public:
                 chip->setObjectName(u"categoryChip"_s);
                 chip->setCheckable(true);
                 chip->setCursor(Qt::PointingHandCursor);
-                chip->setFocusPolicy(Qt::NoFocus);
+                chip->setFocusPolicy(Qt::TabFocus);
                 chip->setFixedHeight(32);
                 connect(chip, &QPushButton::clicked, this, [this, category] { choose_(category); });
                 rowLayout_->insertWidget(int(chips_.size()), chip);
@@ -588,7 +588,7 @@ public:
             auto *edit = new QPushButton(u"Seçenekler"_s, this);
             edit->setObjectName(u"editTicketItemButton"_s);
             edit->setCursor(Qt::PointingHandCursor);
-            edit->setFocusPolicy(Qt::NoFocus);
+            edit->setFocusPolicy(Qt::TabFocus);
             edit->setFixedHeight(28);
             connect(edit, &QPushButton::clicked, this, [this] { actions_.edit(); });
             bottom->addWidget(edit);
@@ -885,7 +885,7 @@ void TicketPage::applyLayout()
         tabs_->setObjectName(u"mobileTicketTabs"_s);
         tabs_->setDocumentMode(true);
         tabs_->tabBar()->setExpanding(true);
-        tabs_->tabBar()->setFocusPolicy(Qt::NoFocus);
+        tabs_->tabBar()->setFocusPolicy(Qt::TabFocus);
         auto *productsTab = new QWidget;
         productsTab->setObjectName(u"mobileProductsTab"_s);
         auto *productsLayout = new QVBoxLayout(productsTab);
@@ -983,7 +983,7 @@ void TicketPage::buildProductsPanel()
     qrButton_ = new QPushButton(qrIdleText, productsPanel_);
     qrButton_->setObjectName(u"ticketQrOrdersButton"_s);
     qrButton_->setCursor(Qt::PointingHandCursor);
-    qrButton_->setFocusPolicy(Qt::NoFocus);
+    qrButton_->setFocusPolicy(Qt::TabFocus);
     connect(qrButton_, &QPushButton::clicked, this, [this] { fireAndForget(showQrOrders(), "ticket qr orders"); });
     header->addWidget(backButton_);
     header->addWidget(title_, 1);
@@ -1214,7 +1214,7 @@ void TicketPage::rebuildTicketPanel()
         if (!key.isEmpty())
             button->setObjectName(key);
         button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
         Q_UNUSED(filled);
         button->setFixedHeight(42);
         return button;
