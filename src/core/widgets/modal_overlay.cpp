@@ -1,7 +1,5 @@
 #include "core/widgets/modal_overlay.h"
 
-#include "core/widgets/data_table.h"
-
 #include "core/widgets/keyboard_focus.h"
 
 #include <QApplication>
@@ -10,7 +8,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -77,18 +74,6 @@ QWidget *usableNamed(QWidget *root, const QString &name)
         }
         if (!closed && canTakeFocus(widget))
             return widget;
-    }
-    return nullptr;
-}
-
-// A row's button is no Tab stop of its own: the focus goes back to its table, which keeps the row.
-QWidget *tableHolding(QWidget *control)
-{
-    if (!control || !control->isVisible() || !control->isEnabled())
-        return nullptr;
-    for (QWidget *parent = control->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (auto *table = qobject_cast<DataTable *>(parent))
-            return canTakeFocus(table->view()) ? table->view() : nullptr;
     }
     return nullptr;
 }
@@ -302,8 +287,6 @@ void ModalOverlay::giveFocusBack()
         return;
     QWidget *scope = host_->window();
     QWidget *target = canTakeFocus(opener_) ? opener_.data() : usableNamed(scope, openerName_);
-    if (!target)
-        target = tableHolding(opener_);
     if (target) {
         target->setFocus(Qt::OtherFocusReason);
         return;
