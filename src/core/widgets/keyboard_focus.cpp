@@ -6,8 +6,10 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHash>
+#include <QLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <algorithm>
@@ -163,7 +165,86 @@ KeyboardFocusWatch *watch()
     return qApp ? qApp->findChild<KeyboardFocusWatch *>(watchName, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+// Whether Tab stops at `widget`, as Qt's own focus chain decides.
+bool takesTab(const QWidget *widget, const QWidget *root)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget->focusProxy() && widget->isEnabled() &&
+           widget->isVisibleTo(root);
+}
+
+void addLayoutWidgets(QLayout *layout, QList<QWidget *> &widgets)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *widget = item->widget())
+            widgets << widget;
+        else if (QLayout *inner = item->layout())
+            addLayoutWidgets(inner, widgets);
+    }
+}
+
+void addInOrder(QWidget *widget, const QWidget *root, const QWidget *from, const QList<QWidget *> &skip,
+                QList<QWidget *> &order)
+{
+    if (widget == from || takesTab(widget, root))
+        order << widget;
+    QList<QWidget *> children;
+    if (QLayout *layout = widget->layout())
+        addLayoutWidgets(layout, children);
+    QSet<QWidget *> placed(children.begin(), children.end());
+    for (QObject *object : widget->children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (child && !placed.contains(child))
+            children << child;
+    }
+    for (QWidget *child : std::as_const(children)) {
+        // A window of its own, a hidden part (unless it holds `from`) or another region: not here.
+        if (child->parentWidget() != widget || child->isWindow() || skip.contains(child))
+            continue;
+        if (child->isHidden() && !(from && child->isAncestorOf(from)))
+            continue;
+        addInOrder(child, root, from, skip, order);
+    }
+}
+
 } // namespace
+
+QList<QWidget *> KeyboardFocus::tabOrder(QWidget *root, const QList<QWidget *> &regions, QWidget *from)
+{
+    QList<QWidget *> order;
+    if (!root)
+        return order;
+    QList<QWidget *> parts;
+    for (QWidget *region : regions) {
+        if (region && root->isAncestorOf(region) && !region->isHidden())
+            parts << region;
+    }
+    for (QWidget *region : std::as_const(parts))
+        addInOrder(region, root->window(), from, parts, order);
+    QList<QWidget *> tail;
+    addInOrder(root, root->window(), from, parts, tail);
+    if (!tail.isEmpty() && tail.constFirst() == root)
+        tail.removeFirst();
+    order << tail;
+    return order;
+}
+
+QWidget *KeyboardFocus::tabStep(QWidget *root, const QList<QWidget *> &regions, QWidget *from, bool next)
+{
+    if (!root || !from || !root->isAncestorOf(from))
+        return nullptr;
+    const QList<QWidget *> order = tabOrder(root, regions, from);
+    const qsizetype at = order.indexOf(from);
+    if (at < 0)
+        return nullptr;
+    const qsizetype count = order.size();
+    for (qsizetype step = 1; step < count; ++step) {
+        QWidget *candidate = order.at((at + (next ? step : count - step)) % count);
+        if (takesTab(candidate, root->window()))
+            return candidate;
+    }
+    return nullptr;
+}
 
 void KeyboardFocus::install()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 class QWidget;
 
 namespace velnora {
@@ -22,6 +24,16 @@ public:
     // A widget that takes the focus only to hold the keyboard (a scrim, a sliding panel) and
     // shows no ring of its own.
     static void setRingless(QWidget *widget);
+
+    // The controls under `root` that Tab stops at, in reading order: those of `regions` first, one
+    // region after the other, then the rest. Within each, a widget comes before its children, and
+    // children in the order of the layout that places them, however late each was built (a list
+    // or a menu built anew keeps its place). `from` is listed wherever it is, even if Tab would
+    // pass it (a row's button that holds the focus).
+    static QList<QWidget *> tabOrder(QWidget *root, const QList<QWidget *> &regions = {}, QWidget *from = nullptr);
+    // The control Tab (`next`) or Shift+Tab goes to from `from` in that order, round the end;
+    // null when `from` is not under `root` or no other control takes the focus.
+    static QWidget *tabStep(QWidget *root, const QList<QWidget *> &regions, QWidget *from, bool next);
 };
 
 } // namespace velnora

@@ -265,12 +265,8 @@ void ModalOverlay::resizeEvent(QResizeEvent *event)
 bool ModalOverlay::focusNextPrevChild(bool next)
 {
     // Tab moves round the card's controls only.
-    QList<QWidget *> controls;
-    const QList<QWidget *> children = card_->findChildren<QWidget *>();
-    for (QWidget *child : children) {
-        if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(card_) && child->isEnabled())
-            controls.append(child);
-    }
+    QList<QWidget *> controls = KeyboardFocus::tabOrder(card_);
+    controls.removeAll(card_);
     if (controls.isEmpty())
         return true;
     qsizetype index = controls.indexOf(focusWidget());

@@ -3,6 +3,7 @@
 #include "core/widgets/busy_control.h"
 #include "core/widgets/click_once.h"
 #include "core/widgets/dialog_style.h"
+#include "core/widgets/keyboard_focus.h"
 #include "core/widgets/drawer.h"
 #include "core/theme/panel_style.h"
 #include "core/widgets/modal_overlay.h"
@@ -19,6 +20,7 @@
 
 #include <QAbstractItemView>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -1102,6 +1104,95 @@ private slots:
         BusyControl::setEnabled(f.button, false);
         BusyControl::setEnabled(f.button, true);
         QCOMPARE(QApplication::focusWidget(), f.other);
+    }
+
+    // Tab's order is the reading order of the layouts, the regions first, whatever was built late
+    // or raised; hidden, disabled and click-only controls are passed over, and it goes round.
+    void tabOrderReadsTheLayouts_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("order");
+        const QStringList asBuilt = {u"menuA"_s, u"menuB"_s, u"search"_s, u"row1"_s, u"row2"_s, u"save"_s, u"floating"_s};
+        QTest::newRow("as built") << QString() << asBuilt;
+        QTest::newRow("list built anew") << u"rows"_s
+                                         << QStringList{u"menuA"_s, u"menuB"_s, u"search"_s, u"row3"_s, u"save"_s,
+                                                        u"floating"_s};
+        QTest::newRow("menu built anew") << u"menu"_s
+                                         << QStringList{u"menuC"_s, u"search"_s, u"row1"_s, u"row2"_s, u"save"_s,
+                                                        u"floating"_s};
+        QTest::newRow("a control raised") << u"raise"_s << asBuilt;
+        QTest::newRow("hidden, disabled, click only")
+            << u"pass"_s << QStringList{u"menuA"_s, u"menuB"_s, u"row1"_s, u"floating"_s};
+    }
+    void tabOrderReadsTheLayouts()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, order);
+        QWidget root;
+        auto *floating = new QPushButton(u"floating"_s, &root); // built first, read last
+        floating->setObjectName(u"floating"_s);
+        auto *row = new QHBoxLayout(&root);
+        auto *menu = new QWidget;
+        auto *page = new QWidget;
+        row->addWidget(menu);
+        row->addWidget(page);
+        auto *menuColumn = new QVBoxLayout(menu);
+        auto button = [](const QString &name) {
+            auto *made = new QPushButton(name);
+            made->setObjectName(name);
+            return made;
+        };
+        auto *menuBox = new QWidget;
+        menuColumn->addWidget(menuBox);
+        auto *menuItems = new QVBoxLayout(menuBox);
+        menuItems->addWidget(button(u"menuA"_s));
+        menuItems->addWidget(button(u"menuB"_s));
+        auto *pageColumn = new QVBoxLayout(page);
+        pageColumn->addWidget(new QLineEdit);
+        page->findChild<QLineEdit *>()->setObjectName(u"search"_s);
+        auto *list = new QWidget;
+        auto *rows = new QVBoxLayout(list);
+        rows->addWidget(button(u"row1"_s));
+        rows->addWidget(button(u"row2"_s));
+        pageColumn->addWidget(list);
+        pageColumn->addWidget(button(u"save"_s));
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        if (change == u"rows"_s) {
+            delete list;
+            auto *again = new QWidget;
+            (new QVBoxLayout(again))->addWidget(button(u"row3"_s));
+            pageColumn->insertWidget(1, again);
+        } else if (change == u"menu"_s) {
+            delete menuBox;
+            auto *again = new QWidget;
+            (new QVBoxLayout(again))->addWidget(button(u"menuC"_s));
+            menuColumn->addWidget(again);
+        } else if (change == u"raise"_s) {
+            root.findChild<QWidget *>(u"search"_s)->raise();
+            root.findChild<QWidget *>(u"row1"_s)->raise();
+        } else if (change == u"pass"_s) {
+            root.findChild<QWidget *>(u"search"_s)->hide();
+            root.findChild<QWidget *>(u"row2"_s)->setEnabled(false);
+            root.findChild<QWidget *>(u"save"_s)->setFocusPolicy(Qt::ClickFocus);
+        }
+        // A widget added to a shown layout is shown by a posted event.
+        QTRY_VERIFY(std::all_of(order.begin(), order.end(),
+                                [&](const QString &name) { return root.findChild<QWidget *>(name)->isVisible(); }));
+        QStringList names;
+        for (QWidget *widget : KeyboardFocus::tabOrder(&root, {menu, page}))
+            names << widget->objectName();
+        QCOMPARE(names, order);
+        // Round the end both ways, and from a click-only control that holds the focus.
+        QWidget *first = root.findChild<QWidget *>(order.constFirst());
+        QWidget *last = root.findChild<QWidget *>(order.constLast());
+        QCOMPARE(KeyboardFocus::tabStep(&root, {menu, page}, last, true), first);
+        QCOMPARE(KeyboardFocus::tabStep(&root, {menu, page}, first, false), last);
+        if (change == u"pass"_s) {
+            QWidget *save = root.findChild<QWidget *>(u"save"_s);
+            QCOMPARE(KeyboardFocus::tabStep(&root, {menu, page}, save, true), floating);
+            QCOMPARE(KeyboardFocus::tabStep(&root, {menu, page}, save, false)->objectName(), u"row1"_s);
+        }
     }
 };
 

@@ -376,9 +376,23 @@ private:
         // Not cleared: a control that loses the focus to nothing may take it back (as one built anew
         // would); a one-pixel stand-in takes it instead.
         parking(root)->setFocus(Qt::TabFocusReason);
+        const QString name = control->objectName();
         const QImage without = grabAsShown(*panel_.app).convertToFormat(QImage::Format_RGB32);
-        if (!focused)
+        if (!focused) {
+            // Built anew while the stand-in held the focus (the sidebar, as its inputs change): the
+            // walk goes on from the control built in its place, which would have kept the focus.
+            QWidget *again = nullptr;
+            (void)QTest::qWaitFor([&] {
+                for (QWidget *widget : root->findChildren<QWidget *>(name)) {
+                    if (!name.isEmpty() && widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus))
+                        again = widget;
+                }
+                return again != nullptr;
+            }, 2000);
+            if (again)
+                again->setFocus(Qt::TabFocusReason);
             return true;
+        }
         focused->setFocus(Qt::TabFocusReason);
         if (!QTest::qWaitFor([focused] { return QApplication::focusWidget() == focused; }, 2000)) {
             *why = u"it does not take the focus back"_s;
@@ -472,12 +486,10 @@ private:
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
         // Faults still open: each is printed, and fails the walk once it is taken off this list.
-        //  - Tab from the header now and then never reaches one page's own controls;
         //  - a row button of a table whose view holds it in the pinned columns (the past order's
         //    eye) gets the focus back on the page's search field;
         //  - the store's busy dialog leaves the focus nowhere once its row is rebuilt.
-        static const QStringList stillOpen = {u": Tab never reaches "_s, u"past orders / order detail: closed, "_s,
-                                              u"stores / busy: closed, "_s};
+        static const QStringList stillOpen = {u"past orders / order detail: closed, "_s, u"stores / busy: closed, "_s};
         QStringList open;
         for (const QString &fault : std::as_const(faults)) {
             if (std::any_of(stillOpen.begin(), stillOpen.end(), [&](const QString &known) { return fault.contains(known); }))
@@ -577,6 +589,77 @@ private slots:
         QEXPECT_FAIL("store busy", "still open: the busy dialog leaves the focus nowhere once the row is rebuilt", Abort);
         QTRY_VERIFY2(focusBackOn(openerWidget, openerName),
                      qPrintable(u"the focus is on %1, not on '%2'"_s.arg(focusedNow(), openerName)));
+    }
+
+    // The sidebar and a page's lists are built anew as they change: Tab still goes once round
+    // through the header, the sidebar, the page and then the floating buttons, in that order.
+    void tabKeepsTheReadingOrder_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("as opened") << QString();
+        QTest::newRow("sidebar built anew") << u"sidebar"_s;
+        QTest::newRow("page reloaded") << u"refresh"_s;
+    }
+    void tabKeepsTheReadingOrder()
+    {
+        QFETCH(QString, change);
+        signIn(false);
+        open({u"page"_s, T::tableManagement, T::managedTables, {}});
+        PanelHeader *header = dashboard()->header();
+        PanelSidebar *sidebar = dashboard()->sidebar();
+        PanelPage *page = dashboard()->currentPage();
+        QVERIFY(header && sidebar && page);
+        if (change == u"sidebar"_s) {
+            sidebar->setInputs(sidebar->inputs());
+            QTRY_VERIFY(sidebar->findChild<QWidget *>(u"sidebarMenu-Masalar"_s) &&
+                        sidebar->findChild<QWidget *>(u"sidebarMenu-Masalar"_s)->isVisible());
+        } else if (change == u"refresh"_s) {
+            auto *refresh = header->findChild<QToolButton *>(u"panelRefreshButton"_s);
+            QVERIFY(refresh);
+            QTest::mouseClick(refresh, Qt::LeftButton);
+            QTRY_VERIFY(settled(page));
+            QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+        }
+        QWidget *start = nullptr;
+        for (QWidget *control : controlsUnder(header)) {
+            if (control->focusPolicy() & Qt::TabFocus) {
+                start = control;
+                break;
+            }
+        }
+        QVERIFY(start);
+        start->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), start);
+        const QList<QWidget *> regions = {header, sidebar, page};
+        auto regionOf = [&](QWidget *widget) {
+            for (int i = 0; i < regions.size(); ++i) {
+                if (regions.at(i)->isAncestorOf(widget))
+                    return i;
+            }
+            return int(regions.size());
+        };
+        QList<int> order;
+        QStringList walked;
+        QList<QWidget *> reached;
+        for (int press = 0; press < 300; ++press) {
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY2(focused, qPrintable(u"the focus went nowhere after "_s + walked.join(u", "_s)));
+            if (!reached.contains(stopOf(focused))) {
+                reached << stopOf(focused);
+                order << regionOf(focused);
+                walked << describe(*stopOf(focused));
+            }
+            QTest::keyClick(focused, Qt::Key_Tab);
+            if (QApplication::focusWidget() == start)
+                break;
+        }
+        QVERIFY2(std::is_sorted(order.begin(), order.end()), qPrintable(walked.join(u", "_s)));
+        QStringList missed;
+        for (QWidget *control : controlsUnder(dashboard())) {
+            if (!reached.contains(stopOf(control)))
+                missed << describe(*control);
+        }
+        QVERIFY2(missed.isEmpty(), qPrintable(u"never reached: "_s + missed.join(u", "_s)));
     }
 
     // The header's refresh, from the keyboard, reloads the page and builds it anew: the focus

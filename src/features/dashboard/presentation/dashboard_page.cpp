@@ -8,6 +8,7 @@
 #include "core/theme/icon_font.h"
 #include "core/widgets/bottom_navigation_bar.h"
 #include "core/widgets/drawer.h"
+#include "core/widgets/keyboard_focus.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/snack_bar.h"
 #include "features/account/presentation/account_controller.h"
@@ -787,6 +788,20 @@ void DashboardPage::mousePressEvent(QMouseEvent *event)
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+bool DashboardPage::focusNextPrevChild(bool next)
+{
+    // Tab goes through the header, the sidebar, the page and then the rest in that order, however
+    // late each part was built: the sidebar and the pages' lists are built anew as they change.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && !(drawer_ && drawer_->isAncestorOf(focused))) {
+        if (QWidget *to = KeyboardFocus::tabStep(this, {header_, sidebar_, page_}, focused, next)) {
+            to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 bool DashboardPage::eventFilter(QObject *watched, QEvent *event)
