@@ -194,7 +194,21 @@ public:
         } else if (!table_.factories_.contains(column)) {
             painter->setFont(cellFont(spec.weight));
             painter->setPen(palette.text());
-            drawCellText(*painter, content, data.value(column).toString(), spec.alignment, spec.maxLines);
+            QRect room = content;
+            QString text = data.value(column).toString();
+            // A right-aligned value (an amount) whose cell lies partly under the pinned columns is
+            // drawn whole beside them, or not at all where too little of the cell shows: never
+            // cut to digits that read as another amount.
+            if ((spec.alignment & Qt::AlignRight) && option.widget == table_.view_ && !table_.isPinned(column) &&
+                table_.pinnedView_->isVisible()) {
+                const int pinnedLeft = table_.pinnedView_->x() - table_.view_->viewport()->x();
+                if (content.right() >= pinnedLeft - cellPadding) {
+                    room.setRight(pinnedLeft - cellPadding - 1);
+                    if (QFontMetrics(painter->font()).horizontalAdvance(text) > room.width())
+                        text.clear();
+                }
+            }
+            drawCellText(*painter, room, text, spec.alignment, spec.maxLines);
         }
         painter->restore();
     }
@@ -361,6 +375,11 @@ DataTable::DataTable(const PanelPalette &palette, QList<DataTableColumn> columns
     connect(pinnedView_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             [this] { pinnedView_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value()); });
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &DataTable::placePinnedView);
+    // The amounts beside the pinned columns are drawn from where those stand, not moved with the cells.
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (pinnedView_->isVisible())
+            view_->viewport()->update();
+    });
     connect(view_->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &DataTable::placePinnedView);
     connect(pinnedView_->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataTable::headingClicked);
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DataTable::updateRows);

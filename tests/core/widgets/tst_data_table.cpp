@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/panel_style.h"
 
+#include "drawn_text.h"
 #include "pixel_colours.h"
 #include "pixel_counts.h"
 #include "screenshot.h"
@@ -716,6 +717,75 @@ private slots:
         QVERIFY(viewport.contains(QRect(last->mapTo(&f.window, QPoint()), last->size())));
         QVERIFY(!test::saveScreenshot(f.window, 800, QStringLiteral("data_table_pinned_%1").arg(scroll)).isEmpty());
     }
+    // An amount that lies partly under the pinned actions is drawn whole beside them, or not at
+    // all where too little of its cell shows: never cut to digits that read as another amount.
+    void anAmountUnderThePinnedColumnsIsWholeOrNone_data()
+    {
+        QTest::addColumn<int>("beside");    // how much of the amount's cell shows left of the pinned columns
+        QTest::addColumn<QString>("drawn"); // "whole" in view, "beside" the pinned columns, "none"
+        QTest::newRow("cell in view") << 200 << u"whole"_qs;
+        QTest::newRow("cell partly under, room for the amount") << 130 << u"beside"_qs;
+        QTest::newRow("cell partly under, too little room") << 80 << u"none"_qs;
+    }
+    void anAmountUnderThePinnedColumnsIsWholeOrNone()
+    {
+        QFETCH(int, beside);
+        QFETCH(QString, drawn);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *table = new DataTable(PanelPalette(false),
+                                    {{QStringLiteral("Masa"), QStringLiteral("name"), 300},
+                                     {QStringLiteral("Tutar"), QStringLiteral("total"), 160, 0, Qt::AlignRight},
+                                     {QStringLiteral("Not"), QStringLiteral("note"), 400},
+                                     {QStringLiteral("İşlemler"), QStringLiteral("actions"), 200, 0, Qt::AlignRight, false}},
+                                    &window);
+        table->setMinimumTableWidth(1060);
+        table->setCellWidgetFactory(3, [](const DataTableRow &, const PanelPalette &, QWidget *parent) {
+            return new QPushButton(QStringLiteral("Aç"), parent);
+        });
+        table->setRows({tableRow(1, QStringLiteral("Bahçe 2"), 1234.5, false)});
+        layout->addWidget(table);
+        window.resize(800, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView *view = table->view();
+        auto *pinned = table->findChild<QTableView *>(QStringLiteral("dataTablePinnedView"));
+        QVERIFY(pinned);
+        QTRY_VERIFY(pinned->isVisible());
+        auto cellNow = [&] {
+            return view->visualRect(view->model()->index(0, 1)).translated(view->viewport()->mapTo(&window, QPoint()));
+        };
+        // The window's width that leaves `beside` pixels of the cell left of the pinned columns.
+        window.resize(window.width() + beside - (pinned->mapTo(&window, QPoint()).x() - cellNow().left()), 300);
+        QTRY_COMPARE(pinned->mapTo(&window, QPoint()).x() - cellNow().left(), beside);
+        const int pinnedLeft = pinned->mapTo(&window, QPoint()).x();
+        const QRect cell = cellNow();
+        QCOMPARE(cell.right() < pinnedLeft, drawn == u"whole"_qs);
+        const QColor ground = PanelPalette(false).surface();
+        const int textWidth = QFontMetrics(panelFont(14, QFont::Normal)).horizontalAdvance(QStringLiteral("1234.50 TL"));
+        auto inkBeside = [&](const QImage &image, const QRect &at) {
+            return test::inkBounds(image, QRect(at.left(), at.top(), std::min(at.right() + 1, pinnedLeft) - at.left(),
+                                                at.height()).adjusted(1, 4, -1, -4), ground);
+        };
+        const QImage image = test::grabAsShown(window);
+        test::saveImage(image, QStringLiteral("data_table_amount_%1").arg(beside));
+        const QRect ink = inkBeside(image, cell);
+        if (drawn == u"none"_qs) {
+            QVERIFY2(ink.isEmpty(), qPrintable(QStringLiteral("ink at %1..%2").arg(ink.left()).arg(ink.right())));
+            return;
+        }
+        // All of it, short of the pinned columns.
+        QVERIFY2(ink.width() >= textWidth - 3, qPrintable(QStringLiteral("%1 of %2 px").arg(ink.width()).arg(textWidth)));
+        QVERIFY(ink.right() < pinnedLeft - 4);
+        if (drawn == u"whole"_qs)
+            return;
+        // Scrolled sideways, what shows is drawn again, not moved with the cell.
+        view->horizontalScrollBar()->setValue(6);
+        const QRect again = inkBeside(test::grabAsShown(window), cell.translated(-6, 0));
+        QVERIFY2(again.width() >= textWidth - 3, qPrintable(QStringLiteral("%1 of %2 px").arg(again.width()).arg(textWidth)));
+        QVERIFY(again.right() < pinnedLeft - 4);
+    }
+
     void rendersAThousandSortedRows_data()
     {
         QTest::addColumn<int>("width");
