@@ -5,7 +5,6 @@
 #include "features/dashboard/domain/dashboard_routes.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/orders/presentation/active_orders_page.h"
-#include "features/orders/presentation/order_rejection_dialog.h"
 #include "features/orders/presentation/past_orders_page.h"
 #include "features/products/presentation/bulk_price_page.h"
 #include "features/products/presentation/bulk_prices_controller.h"
@@ -15,14 +14,13 @@
 
 #include "fake_print_service.h"
 #include "hold_points.h"
+#include "rejection_dialog.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPlainTextEdit>
 #include <QStyleHints>
 #include <QtTest>
 
@@ -250,20 +248,7 @@ private:
             auto reachOrder = activeOrder(u"activeOrderRejectAction"_s, 1005);
             auto reach = [this, reachOrder]() -> QWidget * {
                 QWidget *reject = reachOrder();
-                if (!reject)
-                    return nullptr;
-                QTest::mouseClick(reject, Qt::LeftButton);
-                OrderRejectionCard *dialog = nullptr;
-                if (!QTest::qWaitFor([&] {
-                        ModalOverlay *overlay = ModalOverlay::topmost(dashboard());
-                        dialog = overlay ? qobject_cast<OrderRejectionCard *>(overlay->card()) : nullptr;
-                        return dialog && dialog->options().has_value();
-                    }, 10000))
-                    return nullptr;
-                dialog->findChild<QComboBox *>(u"rejectionReasonField"_s)->setCurrentIndex(0);
-                dialog->findChild<QComboBox *>(u"rejectionProduct-out_of_stock"_s)->setCurrentIndex(1);
-                dialog->findChild<QPlainTextEdit *>(u"rejectionNoteField"_s)->setPlainText(u"Kalmadı"_s);
-                return visible<QAbstractButton>(u"confirmOrderRejection"_s);
+                return reject ? filledRejection(dashboard(), reject) : nullptr;
             };
             return onServer(reach, "POST", u"orders/1005/reject"_s,
                             [this] { return !ModalOverlay::topmost(dashboard()); });
