@@ -427,6 +427,13 @@ public:
 
     void setCategories(const QStringList &categories, const QString &selected, const PanelPalette &palette)
     {
+        const QString chipStyle =
+            u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; padding: 0 14px;"
+            u" font-size: 13px; }"
+            u" QPushButton:checked { background: %4; color: %5; border-color: %4; }"_s.arg(
+                cssColor(palette.surface()), cssColor(palette.text()), cssColor(controlEdge(palette)),
+                cssColor(palette.isDark() ? QColor(Qt::white) : QColor(0xFF111314)),
+                cssColor(palette.isDark() ? QColor(0xFF111314) : QColor(Qt::white)));
         if (categories != categories_ || !(palette == palette_)) {
             categories_ = categories;
             palette_ = palette;
@@ -441,6 +448,10 @@ public:
                 chip->setCursor(Qt::PointingHandCursor);
                 chip->setFocusPolicy(Qt::TabFocus);
                 chip->setFixedHeight(32);
+                // Styled before it joins the row: a chip made while its tab is hidden has never been
+                // shown, and a later restyle would not reach the row's layout, which then kept the
+                // unstyled button's narrower width once the tab came back.
+                chip->setStyleSheet(chipStyle);
                 connect(chip, &QPushButton::clicked, this, [this, category] { choose_(category); });
                 rowLayout_->insertWidget(int(chips_.size()), chip);
                 chips_.append(chip);
@@ -449,15 +460,9 @@ public:
             row_->adjustSize();
             scrollBar()->setValue(offset);
         }
-        const QString chipStyle =
-            u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; padding: 0 14px;"
-            u" font-size: 13px; }"
-            u" QPushButton:checked { background: %4; color: %5; border-color: %4; }"_s.arg(
-                cssColor(palette.surface()), cssColor(palette.text()), cssColor(controlEdge(palette)),
-                cssColor(palette.isDark() ? QColor(Qt::white) : QColor(0xFF111314)),
-                cssColor(palette.isDark() ? QColor(0xFF111314) : QColor(Qt::white)));
         for (QPushButton *chip : chips_) {
-            chip->setStyleSheet(chipStyle);
+            if (chip->styleSheet() != chipStyle)
+                chip->setStyleSheet(chipStyle);
             chip->setChecked(chip->text() == selected);
         }
     }

@@ -706,6 +706,50 @@ private slots:
         QCOMPARE(chips, (QStringList{u"Tümü"_s, u"İçecekler"_s, u"Tatlılar"_s}));
     }
 
+    // A theme switched while the products tab is hidden: once it is shown, each category chip is
+    // as wide as its text in its own font, with the chip's padding either side.
+    void categoryChipsFitTheirTextsAfterAThemeSwitchOnTheHiddenTab_data()
+    {
+        QTest::addColumn<bool>("toDark");
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("light to dark") << true << true;
+        QTest::newRow("dark to light") << false << true;
+        QTest::newRow("dark, no switch") << true << false; // the measure itself
+    }
+    void categoryChipsFitTheirTextsAfterAThemeSwitchOnTheHiddenTab()
+    {
+        QFETCH(bool, toDark);
+        QFETCH(bool, switched);
+        Screen screen;
+        screen.repository.ticket.catalog.categories.append(TicketCategory{3, u"Çorbalar"_s, 3});
+        screen.repository.ticket.catalog.categories.append(TicketCategory{4, u"Kebaplar"_s, 4});
+        const AppTheme from = toDark == switched ? AppTheme::light() : AppTheme::dark();
+        const AppTheme to = toDark ? AppTheme::dark() : AppTheme::light();
+        from.apply(screen.window);
+        screen.open(690, 860, PanelPalette(toDark != switched));
+        auto *tabs = screen.find<QTabWidget>(u"mobileTicketTabs"_s);
+        QVERIFY(tabs);
+        tabs->setCurrentIndex(1);
+        screen.settle();
+        if (switched) {
+            // As the dashboard switches it: the theme on the window, then the screen's own palette.
+            to.apply(screen.window);
+            screen.page->setPanelPalette(PanelPalette(toDark));
+            screen.settle();
+        }
+        tabs->setCurrentIndex(0);
+        screen.settle();
+        const QList<QPushButton *> chips = screen.page->findChildren<QPushButton *>(u"categoryChip"_s);
+        QCOMPARE(chips.size(), 5);
+        for (QPushButton *chip : chips) {
+            QVERIFY(chip->isVisible());
+            const int wanted = chip->fontMetrics().horizontalAdvance(chip->text()) + 2 * 14;
+            QVERIFY2(chip->width() >= wanted, qPrintable(u"'%1' is %2 wide, its text wants %3"_s.arg(chip->text())
+                                                              .arg(chip->width())
+                                                              .arg(wanted)));
+        }
+    }
+
     void theCategoryBarScrollsByArrowsAndWheel()
     {
         Screen screen;
