@@ -137,6 +137,10 @@ ModalOverlay::ModalOverlay(QWidget *context, QWidget *card, bool dismissible)
         openerName_ = opener_->objectName();
     card_->setParent(this);
     card_->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && card_->isAncestorOf(now))
+            focusedInCard_ = now;
+    });
     host_->installEventFilter(this);
     setGeometry(host_->rect());
     placeCard();
@@ -246,6 +250,16 @@ void ModalOverlay::mousePressEvent(QMouseEvent *event)
     event->accept();
     if (dismissible_ && !card_->geometry().contains(event->position().toPoint()))
         finish(std::nullopt);
+}
+
+void ModalOverlay::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // A tap on the card that takes no focus itself (a chip only Tab reaches, the card's ground)
+    // leaves the focus on the card's control that had it.
+    if (event->reason() == Qt::MouseFocusReason && focusedInCard_ && focusedInCard_->isVisible() &&
+        focusedInCard_->isEnabled())
+        focusedInCard_->setFocus(Qt::OtherFocusReason);
 }
 
 void ModalOverlay::keyPressEvent(QKeyEvent *event)

@@ -58,6 +58,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     void placeCard();
@@ -72,6 +73,7 @@ private:
     QColor scrimColor_{0, 0, 0, 138}; // black at 54 %
     QPointer<QWidget> opener_;
     QString openerName_;
+    QPointer<QWidget> focusedInCard_; // the card's control that had the focus last
 };
 
 // The shadow a dialog card casts over the overlay's scrim.

@@ -17,10 +17,10 @@
 #include "features/tables/presentation/ticket_payment_method_button.h"
 
 #include <QBoxLayout>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -377,6 +377,26 @@ QCoro::Task<void> editItem(QPointer<QWidget> host, PanelPalette palette, TicketC
 
 // Payment -----------------------------------------------------------------------------------
 
+// Enter presses the button that has the focus, as Space does.
+class EnterPresses : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            auto *button = qobject_cast<QAbstractButton *>(watched);
+            if (button && (key == Qt::Key_Return || key == Qt::Key_Enter) && button->isEnabled()) {
+                button->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QString splitLabel(int count)
 {
     return count == 1 ? u"Bölme"_s : QString::number(count);
@@ -483,17 +503,21 @@ QCoro::Task<void> pay(QPointer<QWidget> host, PanelPalette palette, TicketContro
     right->addSpacing(14);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
-    auto *chipGroup = new QButtonGroup(card);
-    chipGroup->setExclusive(true);
+    // The chips and the payment types are Tab stops each (an exclusive button group would leave
+    // only the checked one to Tab); a tap leaves the focus where it was.
+    auto *enterPresses = new EnterPresses(card);
+    QList<QPushButton *> splitChips;
     for (int count = 1; count <= 5; ++count) {
         auto *chip = new QPushButton(splitLabel(count), card);
         chip->setObjectName(u"splitChip-"_s + QString::number(count));
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
+        chip->setFocusPolicy(Qt::TabFocus);
+        chip->installEventFilter(enterPresses);
         chip->setStyleSheet(chipStyle(palette));
         chip->setChecked(count == 1);
-        chipGroup->addButton(chip, count);
         chips->addWidget(chip);
+        splitChips.append(chip);
     }
     chips->addStretch(1);
     right->addLayout(chips);
@@ -507,6 +531,8 @@ QCoro::Task<void> pay(QPointer<QWidget> host, PanelPalette palette, TicketContro
     for (const PaymentMethodOption &option : paymentMethodOptions()) {
         auto *button = new PaymentMethodButton(option, palette, methodsBox);
         button->setSelected(option.code == state->type, false);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->installEventFilter(enterPresses);
         methods->addWidget(button);
         methodButtons.append(button);
     }
@@ -534,10 +560,15 @@ QCoro::Task<void> pay(QPointer<QWidget> host, PanelPalette palette, TicketContro
             refresh();
         });
     }
-    QObject::connect(chipGroup, &QButtonGroup::idClicked, card, [state, refresh](int count) {
-        state->split = count;
-        refresh();
-    });
+    for (int i = 0; i < splitChips.size(); ++i) {
+        QObject::connect(splitChips[i], &QPushButton::clicked, card, [state, refresh, splitChips, count = i + 1] {
+            state->split = count;
+            // One chip is checked at a time: pressing the checked one keeps it.
+            for (int j = 0; j < splitChips.size(); ++j)
+                splitChips[j]->setChecked(j + 1 == count);
+            refresh();
+        });
+    }
     for (PaymentMethodButton *button : methodButtons) {
         QObject::connect(button, &QAbstractButton::clicked, button, [state, button, methodButtons] {
             state->type = button->option().code;

@@ -167,9 +167,12 @@ void PaymentMethodButton::paintEvent(QPaintEvent *)
         painter.drawText(QRectF(tileWidth - 22, 5, 16, 16), Qt::AlignCenter, IconFont::glyph(checkCircleSymbol));
     }
     if (hasFocus()) {
-        painter.setPen(QPen(mix(palette_.border(), colour, 0.6), 1, Qt::DotLine));
+        // In the text colour, inside the tile's edge and clear of the panel's focus ring over it:
+        // the chosen tile's coloured edge can be as light as the ring's outer band.
+        painter.setPen(QPen(palette_.text(), focusMarkWidth));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 8, 8);
+        const qreal inset = focusMarkInset + focusMarkWidth / 2;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 6, 6);
     }
 }
 

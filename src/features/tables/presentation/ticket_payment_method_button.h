@@ -12,7 +12,8 @@ class QVariantAnimation;
 namespace velnora {
 
 // One payment type of the payment dialog: a 136 x 72 tile with the type's coloured badge and its
-// label; a change of selection fades in 150 ms. Keyed "paymentMethod-" + the type's code.
+// label; a change of selection fades in 150 ms; the focus is marked by a line in the text colour
+// inside the edge. Keyed "paymentMethod-" + the type's code.
 class PaymentMethodButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -52,6 +53,8 @@ private:
     bool selected_ = false;
     qreal progress_ = 0; // 0 unselected .. 1 selected
     QVariantAnimation *animation_;
+    static constexpr qreal focusMarkInset = 5;
+    static constexpr qreal focusMarkWidth = 2;
 };
 
 } // namespace velnora

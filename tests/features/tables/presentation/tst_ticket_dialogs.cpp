@@ -19,6 +19,7 @@
 #include "features/tables/presentation/ticket_payment_method_button.h"
 #include "test_main.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -492,6 +493,58 @@ private slots:
         f.in<QPushButton>(u"paymentDialog"_s, u"splitChip-1"_s)->click();
         complete->click();
         QTRY_COMPARE(f.repository.calls, QStringList{u"items 801 credit_card 902:3"_s});
+    }
+
+    // The split chips and the payment types from the keyboard: Tab reaches each of them, Space
+    // and Enter choose the focused one; a tap chooses it and leaves the focus where it was.
+    void paymentChoicesFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("press"); // a key, or 0 for a tap
+        for (const QString &control : {u"splitChip-3"_s, u"paymentMethod-credit_card"_s}) {
+            QTest::addRow("%s, Space", qPrintable(control)) << control << int(Qt::Key_Space);
+            QTest::addRow("%s, Enter", qPrintable(control)) << control << int(Qt::Key_Return);
+            QTest::addRow("%s, tap", qPrintable(control)) << control << 0;
+        }
+    }
+    void paymentChoicesFromTheKeyboard()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, press);
+        Fixture f;
+        f.host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.host));
+        showTicketPayment(&f.host, f.palette, f.controller, f.changed(), f.back());
+        QWidget *card = f.card(u"paymentDialog"_s);
+        QVERIFY(card);
+        auto *target = card->findChild<QAbstractButton *>(control);
+        QVERIFY(target);
+        auto *first = card->findChild<QCheckBox *>(u"paymentItemCheck-901"_s);
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        if (press) {
+            // Tab alone brings the focus there.
+            for (int i = 0; i < 20 && QApplication::focusWidget() != target; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), target);
+            QTest::keyClick(target, Qt::Key(press));
+        } else {
+            QTest::mouseClick(target, Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), first);
+        }
+        auto *tile = card->findChild<PaymentMethodButton *>(u"paymentMethod-credit_card"_s);
+        const bool split = control.startsWith(u"splitChip");
+        QCOMPARE(f.in<QLabel>(u"paymentDialog"_s, u"paymentAmountText"_s)->text(),
+                 split ? u"Ödenecek: 248,34 TL"_s : u"Ödenecek: 745,00 TL"_s);
+        QCOMPARE(tile->isSelected(), !split);
+        // One chip checked at a time.
+        for (int count = 1; count <= 5; ++count) {
+            auto *chip = card->findChild<QPushButton *>(u"splitChip-"_s + QString::number(count));
+            QCOMPARE(chip->isChecked(), count == (split ? 3 : 1));
+        }
+        f.in<QPushButton>(u"paymentDialog"_s, u"completePaymentButton"_s)->click();
+        QTRY_COMPARE(f.repository.calls, QStringList{split ? u"amount 801 cash 248.3400"_s
+                                                             : u"items 801 credit_card 901:2,902:3"_s});
     }
 
     void paymentDialogFitsANarrowWindow()
