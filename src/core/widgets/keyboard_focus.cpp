@@ -139,7 +139,9 @@ private:
                 delete ring_.data();
             return;
         }
-        if (widget->focusPolicy() & Qt::TabFocus)
+        // A table row's button is no Tab stop, but the arrows give it the focus as Tab would.
+        const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        if ((widget->focusPolicy() & Qt::TabFocus) || (byKeyboard && widget->focusPolicy() != Qt::NoFocus))
             last_.insert(widget->window(), widget);
         // The ring follows the keyboard: the focus moved by the keyboard, or by the code after a key
         // was pressed (a dialog opened by Enter), shows it; after a click it does not.

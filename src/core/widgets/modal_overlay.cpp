@@ -55,13 +55,14 @@ struct AnswerAwaiter {
     int await_resume() const { return code; }
 };
 
-// Whether `widget` can take the keyboard focus now.
-bool canTakeFocus(const QWidget *widget)
+// Whether `widget` can take the focus back from a closed dialog: a Tab stop, or a table row's
+// button, which takes the focus from the arrows only.
+bool canTakeFocusBack(const QWidget *widget)
 {
-    return widget && widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
+    return widget && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
 }
 
-// The first control under `root` named `name` that can take the focus, outside closed overlays.
+// The first control under `root` named `name` that can take the focus back, outside closed overlays.
 QWidget *usableNamed(QWidget *root, const QString &name)
 {
     if (name.isEmpty())
@@ -72,7 +73,7 @@ QWidget *usableNamed(QWidget *root, const QString &name)
             if (auto *overlay = qobject_cast<ModalOverlay *>(parent))
                 closed = overlay->isAnswered();
         }
-        if (!closed && canTakeFocus(widget))
+        if (!closed && canTakeFocusBack(widget))
             return widget;
     }
     return nullptr;
@@ -102,7 +103,7 @@ public:
             if (widget == opener_ ||
                 (!name_.isEmpty() && widget->objectName() == name_ && !(opener_ && opener_->isVisible())))
                 target = widget;
-            if (canTakeFocus(target) && target->window() == scope_->window() && !QApplication::focusWidget()) {
+            if (canTakeFocusBack(target) && target->window() == scope_->window() && !QApplication::focusWidget()) {
                 qApp->removeEventFilter(this);
                 target->setFocus(Qt::OtherFocusReason);
                 deleteLater();
@@ -131,7 +132,8 @@ ModalOverlay::ModalOverlay(QWidget *context, QWidget *card, bool dismissible)
     // The control that opened the overlay: the one last used (a tool button takes no focus from a
     // click; a control busy with its work has handed the focus to a holder), else the focused one.
     opener_ = KeyboardFocus::lastControl(host_);
-    if (!opener_ && canTakeFocus(QApplication::focusWidget()))
+    // (A table row's button built anew while the dialog loaded, which the table gave the focus.)
+    if (!opener_ && canTakeFocusBack(QApplication::focusWidget()))
         opener_ = QApplication::focusWidget();
     if (opener_)
         openerName_ = opener_->objectName();
@@ -296,7 +298,7 @@ void ModalOverlay::giveFocusBack()
     if (focused && focused != this && !isAncestorOf(focused))
         return;
     QWidget *scope = host_->window();
-    QWidget *target = canTakeFocus(opener_) ? opener_.data() : usableNamed(scope, openerName_);
+    QWidget *target = canTakeFocusBack(opener_) ? opener_.data() : usableNamed(scope, openerName_);
     if (target) {
         target->setFocus(Qt::OtherFocusReason);
         return;

@@ -64,15 +64,24 @@ QList<FocusVisit> focusVisits()
 {
     return {
         {u"tables"_s, T::tables, {}, {}},
-        {u"ticket"_s, T::tables, {}, {{u"move table"_s, u"moveTableButton"_s}}, false, true},
+        {u"ticket"_s, T::tables, {},
+         {{u"payment"_s, u"paymentButton"_s},
+          {u"order info"_s, u"ticketOrderInfoButton"_s},
+          {u"line editor"_s, u"editTicketItemButton"_s},
+          {u"move table"_s, u"moveTableButton"_s},
+          {u"qr orders"_s, u"ticketQrOrdersButton"_s}},
+         false, true},
         {u"active orders"_s, T::orders, T::activeOrders,
          {{u"rejection"_s, u"activeOrderCard-*>activeOrderRejectAction"_s}, {u"order settings"_s, u"@orderSettings"_s}}},
         {u"past orders"_s, T::orders, T::pastOrders, {{u"order detail"_s, u"viewPastOrder-*"_s}}},
         {u"returns"_s, T::orders, T::returns, {}},
         {u"stores"_s, T::stores, {}, {{u"busy"_s, u"busyStoreButton-*"_s}}},
         {u"managed tables"_s, T::tableManagement, T::managedTables,
-         {{u"table editor"_s, u"addTableButton"_s}, {u"table ordering"_s, u"tableOrderingButton"_s}}},
-        {u"past tickets"_s, T::tableManagement, T::pastTickets, {}},
+         {{u"table editor"_s, u"addTableButton"_s},
+          {u"row's table editor"_s, u"managedTableEdit-*"_s},
+          {u"delete table"_s, u"managedTableDelete-*"_s},
+          {u"table ordering"_s, u"tableOrderingButton"_s}}},
+        {u"past tickets"_s, T::tableManagement, T::pastTickets, {{u"ticket detail"_s, u"pastTicketDetail-*"_s}}},
         {u"table reports"_s, T::tableManagement, T::tableReports, {}},
         {u"categories"_s, T::products, T::categories,
          {{u"category editor"_s, u"createCategoryButton"_s}, {u"category ordering"_s, u"catalogOrderingButton"_s}}},
@@ -485,19 +494,7 @@ private:
         saveImage(grabAsShown(*panel_.app), u"focus_last_"_s + theme);
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
-        // Faults still open: each is printed, and fails the walk once it is taken off this list.
-        //  - a row button of a table whose view holds it in the pinned columns (the past order's
-        //    eye) gets the focus back on the page's search field;
-        //  - the store's busy dialog leaves the focus nowhere once its row is rebuilt.
-        static const QStringList stillOpen = {u"past orders / order detail: closed, "_s, u"stores / busy: closed, "_s};
-        QStringList open;
-        for (const QString &fault : std::as_const(faults)) {
-            if (std::any_of(stillOpen.begin(), stillOpen.end(), [&](const QString &known) { return fault.contains(known); }))
-                qWarning().noquote() << "still open:" << fault;
-            else
-                open << fault;
-        }
-        QVERIFY2(open.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(open.size()).arg(open.value(0))));
+        QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
     }
 
 private slots:
@@ -586,7 +583,6 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!ModalOverlay::topmost(dashboard()->currentPage()), 10000);
         QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
-        QEXPECT_FAIL("store busy", "still open: the busy dialog leaves the focus nowhere once the row is rebuilt", Abort);
         QTRY_VERIFY2(focusBackOn(openerWidget, openerName),
                      qPrintable(u"the focus is on %1, not on '%2'"_s.arg(focusedNow(), openerName)));
     }
