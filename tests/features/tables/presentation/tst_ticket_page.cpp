@@ -739,6 +739,8 @@ private slots:
         }
         tabs->setCurrentIndex(0);
         screen.settle();
+        saveImage(screen.window.grab().toImage(),
+                  u"ticket_page_690_chips_"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').remove(u','));
         const QList<QPushButton *> chips = screen.page->findChildren<QPushButton *>(u"categoryChip"_s);
         QCOMPARE(chips.size(), 5);
         for (QPushButton *chip : chips) {
