@@ -674,8 +674,6 @@ void DataTable::placePinnedView()
     if (count <= 0) {
         pinnedView_->hide();
         pinnedEdge_->hide();
-    view_->viewport()->installEventFilter(this);
-    view_->installEventFilter(this);
         return;
     }
     QHeaderView *header = view_->horizontalHeader();
@@ -718,6 +716,24 @@ int DataTable::markedRow() const
         return -1;
     const QModelIndex current = view_->currentIndex();
     return current.isValid() ? current.row() : -1;
+}
+
+void DataTable::scrollIntoView(QWidget *control)
+{
+    if (!view_->viewport()->isAncestorOf(control))
+        return; // a pinned one is always in view
+    const QRect shown(control->mapTo(view_->viewport(), QPoint()), control->size());
+    int right = view_->viewport()->width();
+    if (pinnedView_->isVisible())
+        right = view_->viewport()->mapFromGlobal(pinnedView_->mapToGlobal(QPoint())).x();
+    QScrollBar *sideways = view_->horizontalScrollBar();
+    int by = 0;
+    if (shown.left() < cellPadding)
+        by = shown.left() - cellPadding;
+    else if (shown.right() + 1 > right - cellPadding)
+        by = std::min(shown.right() + 1 - (right - cellPadding), shown.left() - cellPadding);
+    if (by != 0)
+        sideways->setValue(sideways->value() + by);
 }
 
 int DataTable::rowOfControl(const QWidget *widget) const
@@ -982,6 +998,7 @@ bool DataTable::eventFilter(QObject *watched, QEvent *event)
             if (const int row = rowOfControl(static_cast<QWidget *>(watched));
                 row >= 0 && view_->currentIndex().row() != row)
                 view_->selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::NoUpdate);
+            scrollIntoView(static_cast<QWidget *>(watched));
             updateRows();
             break;
         case QEvent::FocusOut:

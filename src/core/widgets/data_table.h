@@ -91,7 +91,8 @@ class DataTableModel;
 // The keyboard: the table is one Tab stop. Up, Down, Page Up/Down, Home and End move the current
 // row, which is marked while the table has the focus; Enter activates it. Right moves into the
 // current row's controls (the focusable widgets of its cells), Left and Right move among them,
-// Enter or Space uses one, and Escape, Up or Down go back to the rows (Up and Down moving on).
+// Enter or Space uses one, and Escape, Up or Down go back to the rows (Up and Down moving on); a
+// focused control of the scrolling part is scrolled into view, clear of the pinned columns.
 // Tab and Shift+Tab leave the table from the rows and from a control alike.
 class DataTable : public QWidget {
     Q_OBJECT
@@ -181,6 +182,8 @@ private:
     void placePinnedView();
     void updateRows();
     int rowOfControl(const QWidget *widget) const;
+    // Scrolls sideways until a focused row control in the scrolling part is clear of the pinned columns.
+    void scrollIntoView(QWidget *control);
     QList<QWidget *> controlsOf(int row, bool withDisabled) const;
     bool rowControlKey(QWidget *control, QKeyEvent *event);
     bool forwardToView(QEvent *event);

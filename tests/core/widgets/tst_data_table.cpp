@@ -578,6 +578,75 @@ private slots:
         QCOMPARE(f.used, used);
     }
 
+    // A row control of the scrolling part that takes the focus from the keys is scrolled clear of
+    // the pinned columns, which would hide it and its focus mark.
+    void aFocusedControlIsScrolledClearOfThePinnedColumns_data()
+    {
+        QTest::addColumn<int>("scroll"); // per cent of the sideways range, before the keys
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("rescroll"); // per cent, after the keys; -1: none
+        QTest::addColumn<QList<int>>("moreKeys");
+        QTest::newRow("Right from the rows, at the start") << 0 << QList<int>{Qt::Key_Right} << -1 << QList<int>{};
+        QTest::newRow("Right from the rows, at the end") << 100 << QList<int>{Qt::Key_Right} << -1 << QList<int>{};
+        QTest::newRow("Left back from the pinned buttons")
+            << 100 << QList<int>{Qt::Key_Right, Qt::Key_Right} << 0 << QList<int>{Qt::Key_Left};
+    }
+    void aFocusedControlIsScrolledClearOfThePinnedColumns()
+    {
+        QFETCH(int, scroll);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, rescroll);
+        QFETCH(QList<int>, moreKeys);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        layout->addWidget(before);
+        auto *table = new DataTable(PanelPalette(false),
+                                    {{QStringLiteral("Masa"), QStringLiteral("name"), 300},
+                                     {QStringLiteral("Tutar"), QStringLiteral("total"), 300, 0, Qt::AlignRight},
+                                     {QStringLiteral("Not"), QStringLiteral("note"), 250},
+                                     {QStringLiteral("İşlemler"), QStringLiteral("actions"), 200, 0, Qt::AlignRight}},
+                                    &window);
+        table->setMinimumTableWidth(1050);
+        for (int column : {2, 3}) {
+            table->setCellWidgetFactory(column, [column](const DataTableRow &row, const PanelPalette &, QWidget *parent) {
+                auto *button = new QPushButton(column == 2 ? QStringLiteral("Not") : QStringLiteral("Aç"), parent);
+                button->setObjectName(QStringLiteral("%1-%2").arg(column == 2 ? u"note"_qs : u"open"_qs).arg(row.id.toInt()));
+                return button;
+            });
+        }
+        layout->addWidget(table, 1);
+        table->setRows(manyRows(4));
+        window.resize(700, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTableView *view = table->view();
+        QScrollBar *sideways = view->horizontalScrollBar();
+        QTRY_VERIFY(sideways->maximum() > 0);
+        sideways->setValue(sideways->maximum() * scroll / 100);
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), view);
+        for (int key : keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        if (rescroll >= 0)
+            sideways->setValue(sideways->maximum() * rescroll / 100);
+        for (int key : moreKeys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), u"note-1"_qs);
+        auto *pinned = table->findChild<QTableView *>(QStringLiteral("dataTablePinnedView"));
+        QVERIFY(pinned && pinned->isVisible());
+        const int pinnedLeft = pinned->mapTo(&window, QPoint()).x();
+        const int viewLeft = view->viewport()->mapTo(&window, QPoint()).x();
+        const QRect shown(focused->mapTo(&window, QPoint()), focused->size());
+        QVERIFY2(shown.left() >= viewLeft && shown.right() < pinnedLeft,
+                 qPrintable(QStringLiteral("the button at %1..%2, the view shows %3..%4")
+                                .arg(shown.left()).arg(shown.right()).arg(viewLeft).arg(pinnedLeft - 1)));
+    }
+
     // The current row bears a mark while the table has the focus, in both themes: at least 3:1
     // against the row, and gone when the focus leaves.
     void marksTheCurrentRowWhileFocused_data()
@@ -694,6 +763,7 @@ private slots:
         QVERIFY(pinned && pinned->isVisible());
         QCOMPARE(pinned->mapTo(&f.window, QPoint(pinned->width(), 0)).x(), viewport.right() + 1);
         QCOMPARE(pinned->horizontalHeader()->height(), view->horizontalHeader()->height());
+        QCOMPARE(pinned->mapTo(&f.window, QPoint()).y(), view->horizontalHeader()->mapTo(&f.window, QPoint()).y());
 
         // A click beside the buttons, on the pinned part, selects that row and reports it.
         QSignalSpy clicked(f.table, &DataTable::rowClicked);

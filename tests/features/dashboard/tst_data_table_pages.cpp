@@ -297,9 +297,9 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
     }
 
-    // Every table with row buttons: one Tab in and one out either way, Down moves the current row,
-    // Right reaches the current row's first button and Space uses it; a refresh that sets the rows
-    // again keeps the focus on that row's button.
+    // Every table: one Tab in and one out either way, Down moves the current row; where the rows
+    // have actions, Right reaches the current row's first button and Space uses it, and a refresh
+    // that sets the rows again keeps the focus on that row's button.
     void keyboardReachesTablesAndTheirRowButtons()
     {
         signIn(1300);
@@ -307,7 +307,10 @@ private slots:
         for (const TablePage &visit : tablePages()) {
             const QPointer<QWidget> page = open(visit);
             QVERIFY2(page, qPrintable(visit.name));
-            for (const QPointer<DataTable> &table : shownTables(page)) {
+            QList<QPointer<DataTable>> tables; // a button may take the page's tables away
+            for (DataTable *shown : shownTables(page))
+                tables << shown;
+            for (const QPointer<DataTable> &table : std::as_const(tables)) {
                 if (!table)
                     break;
                 const QString name = visit.name + u" "_s + table->objectName();
@@ -344,8 +347,12 @@ private slots:
                     QWidget *cell = table->cellWidget(table->rowIds().at(expectedRow), column);
                     hasButtons = hasButtons || (cell && !cell->findChildren<QAbstractButton *>().isEmpty());
                 }
-                if (!hasButtons)
+                if (!hasButtons) {
+                    // Row actions the mouse alone can use (painted ones, say).
+                    if (table->columnIndex(u"actions"_s) >= 0)
+                        faults << u"%1: the rows' actions are no buttons the keys reach"_s.arg(name);
                     continue;
+                }
                 // Right reaches the current row's buttons.
                 QTest::keyClick(table->view(), Qt::Key_Right);
                 auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());

@@ -349,8 +349,23 @@ private:
                     savedInPage = true;
                 }
                 // A dialog's scrim holds the keyboard only while the dialog has no control yet.
+                const QPointer<QWidget> stopAlive = stop;
                 if (QString why; !qobject_cast<ModalOverlay *>(stop) && !showsFocus(root, focused, &why, saveAs))
-                    faults << u"%1: %2 shows no focus: %3"_s.arg(where, describe(*stop), why);
+                    faults << u"%1: %2 shows no focus: %3"_s.arg(where, stopAlive ? describe(*stopAlive) : u"?"_s, why);
+                // A table's row controls, which Right reaches: the first one shows the focus too.
+                const QPointer<DataTable> table = stopAlive ? tableOf(stopAlive) : nullptr;
+                if (table && !entryGrid(table) && QApplication::focusWidget() == stopAlive) {
+                    QTest::keyClick(stopAlive, Qt::Key_Right);
+                    QWidget *control = QApplication::focusWidget();
+                    if (control && control != stopAlive && tableOf(control) == table) {
+                        const QString name = describe(*control);
+                        if (QString why; !showsFocus(root, control, &why, {}, control))
+                            faults << u"%1: %2's row control %3 shows no focus: %4"_s.arg(where, describe(*table),
+                                                                                         name, why);
+                        if (QWidget *now = QApplication::focusWidget(); now && table && tableOf(now) == table)
+                            QTest::keyClick(now, Qt::Key_Escape);
+                    }
+                }
             }
             if (QWidget *now = QApplication::focusWidget())
                 QTest::keyClick(now, Qt::Key_Tab);
@@ -369,11 +384,13 @@ private:
         return faults;
     }
 
-    // Whether `focused` is drawn differently from its unfocused self by a mark of `markContrast`.
-    bool showsFocus(QWidget *root, QWidget *control, QString *why, const QString &saveAs = {})
+    // Whether `focused` is drawn differently from its unfocused self by a mark of `markContrast`,
+    // within `markedOn` (by default the Tab stop it counts as).
+    bool showsFocus(QWidget *root, QWidget *control, QString *why, const QString &saveAs = {},
+                    QWidget *markedOn = nullptr)
     {
         const QPointer<QWidget> focused = control;
-        const QPointer<QWidget> shown = stopOf(control);
+        const QPointer<QWidget> shown = markedOn ? markedOn : stopOf(control);
         const QRect area = visibleInWindow(*shown);
         if (area.width() < 4 || area.height() < 4)
             return true; // scrolled out: nothing to compare

@@ -1,4 +1,5 @@
 #include "app/qt_translation.h"
+#include "core/widgets/click_once.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/ordering_dialog.h"
@@ -90,11 +91,14 @@ struct Fixture {
         page->setImageFilePicker(&picker);
         host.show(page);
         table = page->table();
+        // Each click comes well after the one before: none is the second half of a double click.
+        ClickOnce::setClock([this] { return clickTime; });
     }
 
     // A change still on its way would resume on the fakes once they are gone.
     ~Fixture()
     {
+        auto restore = qScopeGuard([] { ClickOnce::setClock({}); });
         [[maybe_unused]] const bool ended = QTest::qWaitFor([&] {
             return !productsController.isSaving() && productsController.status() != CatalogLoadStatus::loading;
         });
@@ -114,7 +118,13 @@ struct Fixture {
     }
     void clickAction(qint64 id, ProductsManagementPage::RowAction action)
     {
-        QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, page->actionRect(id, action).center());
+        clickTime += 10000;
+        QTest::mouseClick(page->actionButton(id, action), Qt::LeftButton);
+    }
+    void clickSwitch(qint64 id)
+    {
+        clickTime += 10000;
+        QTest::mouseClick(page->shownSwitch(id), Qt::LeftButton);
     }
     QString footer() const { return page->findChild<QLabel *>(u"productsFooter"_s)->text(); }
     QStringList changes() const { return products_.log.changes(); }
@@ -132,6 +142,7 @@ struct Fixture {
     PageHost host;
     ProductsManagementPage *page = nullptr;
     DataTable *table = nullptr;
+    qint64 clickTime = 0;
 };
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, qint64 size)
@@ -345,7 +356,7 @@ private slots:
             }
             return false;
         };
-        QTest::mouseClick(f.table->view()->viewport(), Qt::LeftButton, {}, f.page->switchRect(9).center());
+        f.clickSwitch(9);
         QTRY_COMPARE(f.changes().size(), 1);
         QVERIFY(shownFlag(9)); // not moved before the reload
         QCOMPARE(f.changes().first(), u"update 9 Baklava category 3 desc '' price 180.125 status 0 options  image none"_s);
@@ -355,18 +366,19 @@ private slots:
         // A failure shows the controller's text, behind a snack bar already shown.
         SnackBar::showMessage(&f.host.window, u"Önceki mesaj"_s);
         f.products_.log.failNext(u"Ürün güncellenemedi: sunucu meşgul."_s);
-        QTest::mouseClick(f.table->view()->viewport(), Qt::LeftButton, {}, f.page->switchRect(3).center());
+        f.clickSwitch(3);
         QTRY_COMPARE(SnackBar::waitingCount(&f.host.window), 1);
         QCOMPARE(f.host.shownMessage(), u"Önceki mesaj"_s);
         SnackBar::hideShown(&f.host.window);
         QCOMPARE(f.host.shownMessage(), u"Ürün güncellenemedi: sunucu meşgul."_s);
         QVERIFY(shownFlag(3));
+        QVERIFY2(f.page->shownSwitch(3)->isChecked(), "the switch shows a change that was not saved");
 
         // Asked again while a change runs: refused, with the page's own text.
         f.clearMessages();
-        QTest::mouseClick(f.table->view()->viewport(), Qt::LeftButton, {}, f.page->switchRect(3).center());
+        f.clickSwitch(3);
         QTRY_VERIFY(f.productsController.isSaving());
-        QTest::mouseClick(f.table->view()->viewport(), Qt::LeftButton, {}, f.page->switchRect(4).center());
+        f.clickSwitch(4);
         QTRY_COMPARE(f.host.shownMessage(), u"Durum güncellenemedi."_s);
         QTRY_VERIFY(!f.productsController.isSaving());
     }
@@ -644,7 +656,7 @@ private slots:
 
         const int status = table->columnIndex(u"status"_s);
         QVERIFY(table->rows().first().sortValue(status).toBool());
-        QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, page->switchRect(first).center());
+        QTest::mouseClick(page->shownSwitch(first), Qt::LeftButton);
         QTRY_VERIFY(!table->rows().first().sortValue(status).toBool());
     }
 
@@ -655,8 +667,9 @@ private slots:
             many << productItem(id, 1 + id % 3, u"Kategori %1"_s.arg(1 + id % 3), u"Ürün %1"_s.arg(id), id,
                                 double(id % 97), id % 5 != 0);
         Fixture f(many);
-        // No widget per row: images, switches and actions are painted.
-        QVERIFY(f.table->view()->viewport()->findChildren<QWidget *>().isEmpty());
+        // No widget per row: images are painted, switches and actions are made for the rows near the view.
+        const qsizetype switches = f.page->findChildren<QAbstractButton *>(u"productShownSwitch"_s).size();
+        QVERIFY2(switches > 0 && switches <= 100, qPrintable(QString::number(switches)));
         auto *search = f.page->findChild<QLineEdit *>(u"productManagementSearchField"_s);
         search->setText(u"ürün 1"_s);
         clickHeading(*f.table, 4);

@@ -1,6 +1,7 @@
 #include "standin_panel.h"
 #include "core/network/network_image_loader.h"
 #include "core/widgets/network_image.h"
+#include "core/widgets/click_once.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/ordering_dialog.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -114,7 +116,7 @@ private:
             int(page->table()->rowIds().indexOf(QVariant(id))), 0));
         QScrollBar *sideways = page->table()->view()->horizontalScrollBar();
         sideways->setValue(sideways->maximum()); // the actions stand at the right end
-        QTest::mouseClick(page->table()->view()->viewport(), Qt::LeftButton, {}, page->actionRect(id, action).center());
+        QTest::mouseClick(page->actionButton(id, action), Qt::LeftButton);
     }
 
 private slots:
@@ -154,14 +156,8 @@ private slots:
         QCOMPARE(tooltipAt(2), u"Görsel yok"_s);
         for (const auto &[action, text] : {std::pair{ProductsManagementPage::RowAction::edit, u"Düzenle"_s},
                                            std::pair{ProductsManagementPage::RowAction::remove, u"Sil"_s}}) {
-            QWidget *viewport = page->table()->view()->viewport();
-            page->table()->view()->horizontalScrollBar()->setValue(page->table()->view()->horizontalScrollBar()->maximum());
-            const QPoint at = page->actionRect(1, action).center();
-            QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
-            QCoreApplication::sendEvent(viewport, &help);
-            QCOMPARE(QToolTip::text(), text);
+            QCOMPARE(page->actionButton(1, action)->toolTip(), text);
         }
-        page->table()->view()->horizontalScrollBar()->setValue(0);
         QToolTip::hideText();
 
         // A WebP image, decoded as a square of twice the tile's side (the 160-pixel sample is
@@ -382,12 +378,14 @@ private slots:
         QTRY_COMPARE(table->rows().at(table->rowIds().indexOf(QVariant(id))).value(table->columnIndex(u"price"_s)),
                      QVariant(u"349.90 TL"_s));
 
-        // Hide it by the switch: the exact values, no image. The switch stands beside the pinned
-        // actions, in view at the right end.
+        // Hide it by the switch: the exact values, no image.
         clearMessages();
         panel_.server->clearLog();
-        table->view()->horizontalScrollBar()->setValue(table->view()->horizontalScrollBar()->maximum());
-        QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, page->switchRect(id).center());
+        // Not the second half of a double click on the editor's save, which was pressed where the
+        // switch may stand now.
+        ClickOnce::setClock([] { return qint64(0); });
+        auto restoreClock = qScopeGuard([] { ClickOnce::setClock({}); });
+        QTest::mouseClick(page->shownSwitch(id), Qt::LeftButton);
         QTRY_COMPARE(sent("PUT", u"products/%1"_s.arg(id)).size(), 1);
         const QJsonObject hidden = json(sent("PUT", u"products/%1"_s.arg(id)).first());
         QCOMPARE(hidden.value(u"status"_s).toInt(), 0);

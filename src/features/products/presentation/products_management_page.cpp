@@ -6,8 +6,10 @@
 #include "core/theme/panel_style.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/click_once.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/ordering_dialog.h"
+#include "core/widgets/panel_switch.h"
 #include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/table_helpers.h"
@@ -49,7 +51,6 @@ constexpr int editorWidth = 650;
 constexpr int tableMinimumWidth = 1160;
 constexpr int rowHeight = 78;
 constexpr int cellPadding = 16; // the table's own cell padding
-constexpr QSize switchSize(44, 24);
 
 enum Column { rankColumn, imageColumn, titleColumn, categoryColumn, priceColumn, statusColumn, actionsColumn };
 
@@ -57,58 +58,6 @@ FileDialogImageFilePicker &fileDialogPicker()
 {
     static FileDialogImageFilePicker picker;
     return picker;
-}
-
-void paintShownSwitch(QPainter &painter, const QRect &track, bool on, const PanelPalette &palette)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor green = QColor::fromRgba(catalogGreen);
-    QColor trackColour = on ? green : palette.border();
-    if (on)
-        trackColour.setAlphaF(0.35);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(trackColour);
-    painter.drawRoundedRect(QRectF(track), track.height() / 2.0, track.height() / 2.0);
-    const double diameter = track.height() - 6;
-    const double left = on ? track.right() + 1 - 3 - diameter : track.left() + 3;
-    painter.setBrush(on ? green : (palette.isDark() ? QColor(0xFF9AA0A2) : QColor(Qt::white)));
-    if (!on)
-        painter.setPen(QPen(palette.isDark() ? palette.border() : QColor(0xFFC9D3D8), 1));
-    painter.drawEllipse(QRectF(left, track.top() + 3, diameter, diameter));
-    painter.restore();
-}
-
-constexpr int actionButtonSize = 34;
-constexpr int actionButtonSpacing = 4;
-constexpr char32_t editSymbol = 0xf044;   // pen-to-square
-constexpr char32_t deleteSymbol = 0xf2ed; // trash-can
-
-// The edit and delete buttons stand at the right of the cell's content, delete last.
-QRect actionButtonRect(const QRect &content, ProductsManagementPage::RowAction action)
-{
-    const int right = content.right() + 1 - (action == ProductsManagementPage::RowAction::remove
-                                                 ? 0
-                                                 : actionButtonSize + actionButtonSpacing);
-    return {right - actionButtonSize, content.center().y() - actionButtonSize / 2 + 1, actionButtonSize,
-            actionButtonSize};
-}
-
-void paintActionButton(QPainter &painter, const QRect &button, bool edit, bool hovered, const PanelPalette &palette)
-{
-    painter.save();
-    if (hovered) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        QColor tint = edit ? palette.text() : QColor::fromRgba(catalogRed);
-        tint.setAlphaF(palette.isDark() ? 0.16 : 0.08);
-        painter.setBrush(tint);
-        painter.drawRoundedRect(QRectF(button), 6, 6);
-    }
-    painter.setFont(IconFont::font(IconStyle::regular, 17));
-    painter.setPen(edit ? palette.text() : QColor::fromRgba(catalogRed));
-    painter.drawText(button, Qt::AlignCenter, IconFont::glyph(edit ? editSymbol : deleteSymbol));
-    painter.restore();
 }
 
 QCoro::Task<void> loadCellImage(NetworkImageLoader *loader, QUrl url, QSize size, std::function<void(QImage)> done)
@@ -194,23 +143,30 @@ ProductsManagementPage::ProductsManagementPage(const PanelPalette &palette, Cate
                 .columns = columns,
                 .minimumTableWidth = tableMinimumWidth});
     table_->setRowHeight(rowHeight);
-    table_->setPinnedColumns(1); // the painted edit and delete actions
+    table_->setPinnedColumns(1); // the edit and delete actions
     table_->setCellPainter(imageColumn, [this](QPainter &painter, const DataTableCell &cell) {
         if (const Row *row = rowByKey(cell.row.id.toLongLong()))
             paintImageCell(painter, *row, cell.rect);
     });
-    table_->setCellPainter(statusColumn, [](QPainter &painter, const DataTableCell &cell) {
-        const QRect track(cell.rect.left(), cell.rect.center().y() - switchSize.height() / 2 + 1, switchSize.width(),
-                          switchSize.height());
-        paintShownSwitch(painter, track, cell.row.sortValue(statusColumn).toBool(), cell.palette);
+    // The switch and the actions are widgets (made only for the rows near the view), so that the
+    // keyboard reaches them as it does every table's row controls.
+    table_->setCellWidgetFactory(statusColumn, [this](const DataTableRow &row, const PanelPalette &p, QWidget *parent) {
+        const qint64 key = row.id.toLongLong();
+        auto *shown = new PanelSwitch(p, parent);
+        shown->setObjectName(u"productShownSwitch"_s);
+        shown->setAccessibleName(u"Durum"_s);
+        shown->setChecked(row.sortValue(statusColumn).toBool());
+        // The switch shows the saved state: a change that is not saved puts it back.
+        ClickOnce::connect(
+            shown, this, [this, key] { return toggleStatus(key); }, "product status", ClickOnce::Start::afterClick,
+            u"productShownSwitch-"_s + QString::number(key));
+        return shown;
     });
-    table_->setCellPainter(actionsColumn, [this](QPainter &painter, const DataTableCell &cell) {
-        const qint64 key = cell.row.id.toLongLong();
-        for (RowAction action : {RowAction::edit, RowAction::remove}) {
-            const QRect button = actionButtonRect(cell.rect, action);
-            const bool hovered = hoveredAction_ && hoveredAction_->first == key && hoveredAction_->second == action;
-            paintActionButton(painter, button, action == RowAction::edit, hovered, cell.palette);
-        }
+    table_->setCellWidgetFactory(actionsColumn, [this](const DataTableRow &row, const PanelPalette &p, QWidget *parent) {
+        const qint64 key = row.id.toLongLong();
+        return catalogRowActions(
+            p, this, [this, key] { fireAndForget(showEditor(key), "product editor"); },
+            [this, key] { fireAndForget(removeRow(key), "product delete"); }, parent);
     });
     table_->view()->viewport()->installEventFilter(this);
 
@@ -475,55 +431,29 @@ QRect ProductsManagementPage::imageTileRect(const QVariant &rowId) const
             productImageTileSize};
 }
 
-QRect ProductsManagementPage::switchRect(const QVariant &rowId) const
+QAbstractButton *ProductsManagementPage::shownSwitch(const QVariant &rowId) const
 {
-    const QRect content = cellContentRect(rowId.toLongLong(), statusColumn);
-    if (!content.isValid())
-        return {};
-    return {content.left(), content.center().y() - switchSize.height() / 2 + 1, switchSize.width(),
-            switchSize.height()};
+    QWidget *cell = table_->cellWidget(rowId, statusColumn);
+    return cell ? cell->findChild<QAbstractButton *>(u"productShownSwitch"_s) : nullptr;
 }
 
-QRect ProductsManagementPage::actionRect(const QVariant &rowId, RowAction action) const
+QAbstractButton *ProductsManagementPage::actionButton(const QVariant &rowId, RowAction action) const
 {
-    const QRect content = cellContentRect(rowId.toLongLong(), actionsColumn);
-    return content.isValid() ? actionButtonRect(content, action) : QRect();
+    QWidget *cell = table_->cellWidget(rowId, actionsColumn);
+    return cell ? cell->findChild<QAbstractButton *>(action == RowAction::edit ? u"catalogEditButton"_s
+                                                                                : u"catalogDeleteButton"_s)
+                : nullptr;
 }
 
-std::optional<std::pair<qint64, ProductsManagementPage::RowAction>>
-ProductsManagementPage::actionAt(const QPoint &point) const
+std::optional<qint64> ProductsManagementPage::imageKeyAt(const QPoint &point) const
 {
     const QModelIndex index = table_->indexAt(point);
-    if (!index.isValid() || index.column() != actionsColumn)
+    if (!index.isValid() || index.column() != imageColumn)
         return std::nullopt;
     const QRect content = table_->visualRect(index).adjusted(cellPadding, 0, -cellPadding, -1);
-    for (RowAction action : {RowAction::edit, RowAction::remove}) {
-        if (actionButtonRect(content, action).contains(point))
-            return std::make_pair(index.data(Qt::UserRole).toLongLong(), action);
-    }
-    return std::nullopt;
-}
-
-void ProductsManagementPage::setHoveredAction(std::optional<std::pair<qint64, RowAction>> action)
-{
-    if (action == hoveredAction_)
-        return;
-    for (const auto &changed : {hoveredAction_, action}) {
-        if (changed)
-            table_->view()->viewport()->update(actionRect(changed->first, changed->second).adjusted(-1, -1, 1, 1));
-    }
-    hoveredAction_ = action;
-}
-
-std::optional<qint64> ProductsManagementPage::keyAt(const QPoint &point, int column, bool tile) const
-{
-    const QModelIndex index = table_->indexAt(point);
-    if (!index.isValid() || index.column() != column)
-        return std::nullopt;
-    const QRect content = table_->visualRect(index).adjusted(cellPadding, 0, -cellPadding, -1);
-    const QSize size = tile ? QSize(productImageTileSize, productImageTileSize) : switchSize;
-    const QRect area(content.left(), content.center().y() - size.height() / 2 + 1, size.width(), size.height());
-    if (!area.contains(point))
+    const QRect tile(content.left(), content.center().y() - productImageTileSize / 2 + 1, productImageTileSize,
+                     productImageTileSize);
+    if (!tile.contains(point))
         return std::nullopt;
     return index.data(Qt::UserRole).toLongLong();
 }
@@ -537,54 +467,28 @@ bool ProductsManagementPage::eventFilter(QObject *watched, QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() != Qt::LeftButton)
             break;
-        const QPoint at = mouse->position().toPoint();
-        if (const std::optional<qint64> key = keyAt(at, imageColumn, true)) {
+        if (const std::optional<qint64> key = imageKeyAt(mouse->position().toPoint())) {
             const qint64 found = *key;
             if (const Row *row = rowByKey(found); row && hasAddress(*row))
                 QMetaObject::invokeMethod(this, [this, found] { showProductImage(found); }, Qt::QueuedConnection);
-        } else if (const std::optional<qint64> key = keyAt(at, statusColumn, false)) {
-            const qint64 found = *key;
-            QMetaObject::invokeMethod(
-                this, [this, found] { fireAndForget(toggleStatus(found), "product status"); }, Qt::QueuedConnection);
-        } else if (const std::optional<std::pair<qint64, RowAction>> hit = actionAt(at)) {
-            const auto [found, action] = *hit;
-            // Queued, so that a table rebuilt meanwhile never runs it half way.
-            QMetaObject::invokeMethod(
-                this,
-                [this, found, action] {
-                    if (action == RowAction::edit)
-                        fireAndForget(showEditor(found), "product editor");
-                    else
-                        fireAndForget(removeRow(found), "product delete");
-                },
-                Qt::QueuedConnection);
         }
         break;
     }
     case QEvent::MouseMove: {
-        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
-        const std::optional<qint64> tile = keyAt(at, imageColumn, true);
+        const std::optional<qint64> tile = imageKeyAt(static_cast<QMouseEvent *>(event)->position().toPoint());
         const Row *row = tile ? rowByKey(*tile) : nullptr;
-        setHoveredAction(actionAt(at));
-        const bool clickable = (row && hasAddress(*row)) || keyAt(at, statusColumn, false) || hoveredAction_;
-        if (clickable)
+        if (row && hasAddress(*row))
             table_->view()->viewport()->setCursor(Qt::PointingHandCursor);
         else
             table_->view()->viewport()->unsetCursor();
         break;
     }
-    case QEvent::Leave:
-        setHoveredAction(std::nullopt);
-        break;
     case QEvent::ToolTip: {
         auto *help = static_cast<QHelpEvent *>(event);
-        if (const std::optional<qint64> key = keyAt(help->pos(), imageColumn, true)) {
+        if (const std::optional<qint64> key = imageKeyAt(help->pos())) {
             const Row *row = rowByKey(*key);
             QToolTip::showText(help->globalPos(), row && hasAddress(*row) ? u"Görseli büyüt"_s : u"Görsel yok"_s,
                                table_->view()->viewport(), imageTileRect(*key));
-        } else if (const std::optional<std::pair<qint64, RowAction>> hit = actionAt(help->pos())) {
-            QToolTip::showText(help->globalPos(), hit->second == RowAction::edit ? u"Düzenle"_s : u"Sil"_s,
-                               table_->view()->viewport(), actionRect(hit->first, hit->second));
         } else {
             QToolTip::hideText();
         }
@@ -629,6 +533,7 @@ QCoro::Task<void> ProductsManagementPage::toggleStatus(qint64 key)
     }
     if (!self || saved)
         co_return;
+    refresh(); // the switch shows the state kept
     showMessage(controllerError().value_or(u"Durum güncellenemedi."_s));
 }
 

@@ -16,6 +16,8 @@
 #include <optional>
 #include <utility>
 
+class QAbstractButton;
+
 namespace velnora {
 
 class CategoriesController;
@@ -31,9 +33,9 @@ class ProductsController;
 // follow its list. Without that controller the page works on sample rows of its own, changed in
 // memory; without the categories controller on sample categories.
 //
-// The image cells, the switches and the row actions are painted (no widget per row), and an image
-// is asked of the loader only when its row is painted, so a thousand rows cost what the rows in
-// view cost.
+// The image cells are painted (no widget per row), and an image is asked of the loader only when
+// its row is painted; the switches and the row actions are widgets of the rows near the view
+// only. So a thousand rows cost what the rows in view cost.
 class ProductsManagementPage : public CatalogTablePage {
     Q_OBJECT
 public:
@@ -50,14 +52,15 @@ public:
     // The open-file dialog of the editor (not taken over); none: QFileDialog.
     void setImageFilePicker(ImageFilePicker *picker) { picker_ = picker; }
 
-    // A row's image cell: its state, the image it shows, and where the tile and the switch stand
-    // in the table's viewport (empty when the row is not shown).
+    // A row's image cell: its state, the image it shows, and where the tile stands in the table's
+    // viewport (empty when the row is not shown).
     ImageState imageState(const QVariant &rowId) const;
     QImage cellImage(const QVariant &rowId) const;
     QRect imageTileRect(const QVariant &rowId) const;
-    QRect switchRect(const QVariant &rowId) const;
-    // A row's painted edit ("Düzenle") or delete ("Sil") button.
-    QRect actionRect(const QVariant &rowId, RowAction action) const;
+    // A row's shown switch and its edit ("Düzenle") or delete ("Sil") button (made now for a row
+    // out of view); null for an unknown row.
+    QAbstractButton *shownSwitch(const QVariant &rowId) const;
+    QAbstractButton *actionButton(const QVariant &rowId, RowAction action) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -104,9 +107,7 @@ private:
     void paintImageCell(QPainter &painter, const Row &row, const QRect &content);
     void requestImage(const QString &url);
     QRect cellContentRect(qint64 key, int column) const;
-    std::optional<qint64> keyAt(const QPoint &viewportPoint, int column, bool tile) const;
-    std::optional<std::pair<qint64, RowAction>> actionAt(const QPoint &viewportPoint) const;
-    void setHoveredAction(std::optional<std::pair<qint64, RowAction>> action);
+    std::optional<qint64> imageKeyAt(const QPoint &viewportPoint) const;
 
     QCoro::Task<void> showEditor(std::optional<qint64> key);
     QCoro::Task<void> removeRow(qint64 key);
@@ -126,7 +127,6 @@ private:
     bool wasLoading_ = false;
     QHash<QString, CachedImage> images_; // by address
     qreal imageRatio_ = 1.0;             // the pixel ratio the cached images were asked at
-    std::optional<std::pair<qint64, RowAction>> hoveredAction_;
 };
 
 } // namespace velnora
