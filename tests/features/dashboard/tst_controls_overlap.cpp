@@ -1,5 +1,6 @@
 #include "standin_panel.h"
 #include "app/velnora_app.h"
+#include "core/widgets/data_table.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 
 #include "dashboard_walk.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -48,8 +50,19 @@ QList<QPair<QWidget *, QRect>> shownControls(QWidget *root)
         bool part = false;
         for (QWidget *parent = widget->parentWidget(); parent && parent != root && !part; parent = parent->parentWidget())
             part = isControl(*parent);
-        if (!part)
-            controls.append({widget, visibleInWindow(*widget)});
+        if (part)
+            continue;
+        QRect shown = visibleInWindow(*widget);
+        // A table's scrolling part goes under its pinned columns, which are drawn over it.
+        DataTable *table = nullptr;
+        for (QWidget *parent = widget->parentWidget(); parent && !table; parent = parent->parentWidget())
+            table = qobject_cast<DataTable *>(parent);
+        if (table && table->view()->viewport()->isAncestorOf(widget) && table->pinnedView()->isVisible()) {
+            const int pinnedLeft = table->pinnedView()->mapTo(widget->window(), QPoint()).x();
+            shown.setRight(std::min(shown.right(), pinnedLeft - 1));
+        }
+        if (!shown.isEmpty())
+            controls.append({widget, shown});
     }
     return controls;
 }
