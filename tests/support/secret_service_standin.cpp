@@ -109,6 +109,8 @@ void SecretServiceStandin::reset(Keyring keyring, PromptAnswer answer)
     items_.clear();
     openPrompts_.clear();
     promptsPerformed_ = 0;
+    hideAfterDismissal_ = false;
+    itemsHidden_ = false;
 }
 
 void SecretServiceStandin::lock(PromptAnswer answer)
@@ -173,6 +175,7 @@ bool SecretServiceStandin::handleMessage(const QDBusMessage &message, const QDBu
                     collectionLocked_ = false;
                     unlocked << QDBusObjectPath(collectionPath());
                 }
+                itemsHidden_ = itemsHidden_ || (dismissed && hideAfterDismissal_);
                 result = QVariant::fromValue(unlocked);
             }
             QDBusMessage completed = QDBusMessage::createSignal(path, promptInterface, QStringLiteral("Completed"));
@@ -363,6 +366,8 @@ QDBusObjectPath SecretServiceStandin::newPrompt(PromptAction action)
 QList<QDBusObjectPath> SecretServiceStandin::itemsMatching(const QMap<QString, QString> &attributes) const
 {
     QList<QDBusObjectPath> found;
+    if (itemsHidden_ && collectionLocked_)
+        return found;
     for (auto it = items_.cbegin(); it != items_.cend(); ++it) {
         bool matches = true;
         for (auto wanted = attributes.cbegin(); wanted != attributes.cend(); ++wanted)

@@ -45,6 +45,10 @@ public:
     // prompts then answer `answer`.
     void lock(PromptAnswer answer);
 
+    // As gnome-keyring may do under load: once an unlock prompt was dismissed, searches list none
+    // of the locked collection's items.
+    void hideItemsAfterADismissedUnlock(bool hide) { hideAfterDismissal_ = hide; }
+
     int promptsPerformed() const { return promptsPerformed_; }
     // The secrets of every item kept.
     QList<QByteArray> secrets() const;
@@ -79,6 +83,8 @@ private:
     bool collectionLocked_ = false;
     bool collectionRefuses_ = false;
     PromptAnswer promptAnswer_ = PromptAnswer::accept;
+    bool hideAfterDismissal_ = false;
+    bool itemsHidden_ = false;
     QMap<QString, Item> items_;                // by object path
     QMap<QString, PromptAction> openPrompts_;  // by object path
     int nextObject_ = 1;

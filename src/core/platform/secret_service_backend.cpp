@@ -106,9 +106,9 @@ std::optional<CredentialBackendResult> withoutSessionBus()
     return CredentialBackendResult::absent(guard.error->code, messageOf(guard.error));
 }
 
-// Whether the service holds the credential in a collection that stays locked: the lookup, which
-// asks to unlock it, found nothing to read.
-bool keptLocked(const QByteArray &targetUtf8)
+// Whether the service holds the credential, in a locked collection too. Asked before the lookup:
+// right after a dismissed unlock prompt gnome-keyring may list no items of that collection.
+bool holdsCredential(const QByteArray &targetUtf8)
 {
     ErrorGuard guard;
     GList *items = secretApi().secret_password_search_sync(credentialSchema(), SECRET_SEARCH_ALL, nullptr, &guard.error,
@@ -218,6 +218,7 @@ CredentialBackendResult SecretServiceBackend::read(const QString &target)
     if (auto absent = withoutSessionBus())
         return *absent;
     const QByteArray targetUtf8 = target.toUtf8();
+    const bool held = holdsCredential(targetUtf8);
     ErrorGuard guard;
     SecretValue *value = secretApi().secret_password_lookup_binary_sync(credentialSchema(), nullptr, &guard.error, "target",
                                                             targetUtf8.constData(), nullptr);
@@ -229,7 +230,8 @@ CredentialBackendResult SecretServiceBackend::read(const QString &target)
         return CredentialBackendResult::found(std::move(blob));
     }
     if (!guard.error) {
-        if (keptLocked(targetUtf8))
+        // Held, but the lookup (which asks to unlock it) read nothing.
+        if (held)
             return CredentialBackendResult::declined(SECRET_ERROR_IS_LOCKED, "the collection stays locked");
         return CredentialBackendResult::missing();
     }

@@ -14,6 +14,9 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -104,9 +107,19 @@ private:
         return count;
     }
 
+    // How many bytes the daemon's keyring files hold.
+    qint64 keyringBytes() const
+    {
+        qint64 bytes = 0;
+        const QDir keyrings(daemonHome_->path() + QStringLiteral("/data/keyrings"));
+        for (const QFileInfo &file : keyrings.entryInfoList({QStringLiteral("*.keyring")}, QDir::Files))
+            bytes += file.size();
+        return bytes;
+    }
+
     // A default keyring, made through a prompt the mock accepts, holding `blob` as the panel's
     // credential when given, then locked.
-    static void lockedKeyring(const std::optional<QByteArray> &blob)
+    void lockedKeyring(const std::optional<QByteArray> &blob)
     {
         GError *error = nullptr;
         SecretService *service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
@@ -117,10 +130,13 @@ private:
         QVERIFY2(collection, qPrintable(describe(error)));
         QVERIFY(!gcr_mock_prompter_is_expecting());
         if (blob) {
+            const qint64 emptyBytes = keyringBytes();
             SecretServiceBackend backend;
             const CredentialBackendResult written =
                 backend.write(TokenStorage::targetName(), TokenStorage::userName(), *blob);
             QVERIFY2(written.kind == Kind::done, written.message.c_str());
+            // Locked once the item is in the keyring's file, which the cases compare.
+            QTRY_VERIFY_WITH_TIMEOUT(keyringBytes() > emptyBytes, keyringFlowTimeoutMs);
         }
         GList *collections = g_list_append(nullptr, collection);
         const gint locked = secret_service_lock_sync(service, collections, nullptr, nullptr, &error);
@@ -187,6 +203,11 @@ private slots:
             }
         }
         QTRY_VERIFY_WITH_TIMEOUT(!serviceOwned(), keyringFlowTimeoutMs);
+        if (QTest::currentTestFailed()) {
+            QFile log(daemonHome_->path() + QStringLiteral("/daemon.log"));
+            if (log.open(QIODevice::ReadOnly))
+                qInfo().noquote() << "gnome-keyring-daemon said:" << QString::fromUtf8(log.readAll());
+        }
         secret_service_disconnect();
         gcr_mock_prompter_stop();
         daemonHome_.reset();
@@ -222,6 +243,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const int storedBefore = storedCredentials();
+        const qint64 bytesBefore = keyringBytes();
         if (accept)
             gcr_mock_prompter_expect_password_ok("velnora-test", nullptr);
         else
@@ -252,6 +274,10 @@ private slots:
             const CredentialBackendResult read = backend.read(target);
             QCOMPARE(read.kind, Kind::done);
             QCOMPARE(read.blob, blob);
+        } else if (call == Call::read) {
+            // Right after its unlock prompt was dismissed, gnome-keyring may list no items of the
+            // collection; its file tells that the read changed nothing.
+            QCOMPARE(keyringBytes(), bytesBefore);
         } else {
             QCOMPARE(storedCredentials(), storedBefore);
         }

@@ -97,6 +97,31 @@ private slots:
         QVERIFY(standin_.secrets().isEmpty());
     }
 
+    // A credential in a collection whose unlock prompt is dismissed reads as declined, also where
+    // the service then lists none of that collection's items; the credential stays.
+    void aLockedCredentialReadsAsDeclined_data()
+    {
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("still listed") << false;
+        QTest::newRow("no longer listed") << true;
+    }
+    void aLockedCredentialReadsAsDeclined()
+    {
+        QFETCH(bool, hidden);
+        standin_.reset(Keyring::unlocked, PromptAnswer::accept);
+        SecretServiceBackend backend;
+        const QString target = TokenStorage::targetName();
+        const QByteArray blob("{\"token\":\"T-1\"}");
+        QCOMPARE(offTheLoop([&] { return backend.write(target, TokenStorage::userName(), blob); }).kind, Kind::done);
+        standin_.lock(PromptAnswer::dismiss);
+        standin_.hideItemsAfterADismissedUnlock(hidden);
+        const CredentialBackendResult read = offTheLoop([&] { return backend.read(target); });
+        QVERIFY2(read.kind == Kind::declined, qPrintable(QStringLiteral("kind %1").arg(int(read.kind))));
+        QVERIFY(read.blob.isEmpty());
+        QCOMPARE(standin_.promptsPerformed(), 1);
+        QCOMPARE(standin_.secrets(), QList<QByteArray>{blob});
+    }
+
     // A dismissed prompt or a collection that stays locked is no keyring for the run: the
     // sign-in goes on with the token in memory only, the dashboard says so once, the service is
     // not asked again, and the next start shows the sign-in page.
