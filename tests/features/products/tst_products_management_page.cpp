@@ -414,7 +414,7 @@ private slots:
         f.clickInCard(u"saveProductButton"_s);
         QTRY_COMPARE(f.changes().size(), 1);
         QVERIFY2(f.changes().first().endsWith(u" image 4194304"_s), qPrintable(f.changes().first()));
-        QCOMPARE(f.products_.lastImage, std::optional<QByteArray>(exactBytes));
+        QTRY_COMPARE(f.products_.lastImage, std::optional<QByteArray>(exactBytes)); // the call is logged before it ends
 
         // An edit without a pick keeps the stored image.
         f.products_.log.calls.clear();
