@@ -57,6 +57,17 @@ QString darkFillBorder(const PanelPalette &palette)
     return palette.isDark() ? QStringLiteral("1px solid %1").arg(cssColor(controlEdge(palette))) : QStringLiteral("none");
 }
 
+QString panelChipStyleSheet(const PanelPalette &palette)
+{
+    const QColor face = palette.isDark() ? QColor(Qt::white) : QColor::fromRgba(0xFF111314);
+    const QColor text = palette.isDark() ? QColor::fromRgba(0xFF111314) : QColor(Qt::white);
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px;"
+                          " padding: 0 14px; font-size: 13px; }"
+                          " QPushButton:checked { background: %4; color: %5; border: 1px solid %4; }")
+        .arg(cssColor(palette.surface()), cssColor(palette.text()), cssColor(controlEdge(palette)), cssColor(face),
+             cssColor(text));
+}
+
 QString panelCardStyleSheet(const QString &objectName, const PanelPalette &palette, int radius)
 {
     return QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")

@@ -30,6 +30,10 @@ QColor controlEdge(const PanelPalette &palette);
 // melt into the card.
 QString darkFillBorder(const PanelPalette &palette);
 
+// A round choice chip (a checkable QPushButton): outlined on the surface, filled dark (light in the
+// dark theme) while checked.
+QString panelChipStyleSheet(const PanelPalette &palette);
+
 // A flat icon button (QToolButton) of tables and lists: no frame, the palette's hover fill under the
 // pointer and while pressed, so its symbol stays visible in both themes.
 QString panelIconButtonStyleSheet(const PanelPalette &palette);

@@ -421,7 +421,11 @@ private:
         }
         focused->setFocus(Qt::TabFocusReason);
         if (!QTest::qWaitFor([focused] { return QApplication::focusWidget() == focused; }, 2000)) {
-            *why = u"it does not take the focus back"_s;
+            QWidget *active = QApplication::activeWindow();
+            *why = u"it does not take the focus back (%1shown, %2enabled; the focus on %3, the active window %4)"_s
+                       .arg(focused && focused->isVisible() ? u""_s : u"not "_s,
+                            focused && focused->isEnabled() ? u""_s : u"not "_s, focusedNow(),
+                            active ? describe(*active) : u"none"_s);
             return false;
         }
         if (!shown || visibleInWindow(*shown) != area)

@@ -186,7 +186,9 @@ QCoro::Task<void> PrinterController::untilInitialized()
 QCoro::Task<void> PrinterController::refreshPrinters(bool initial)
 {
     QPointer<PrinterController> self(this);
+    const quint64 listing = ++listingsStarted_;
     if (!initial) {
+        ++userListings_;
         refreshing_ = true;
         lastError_.reset();
         notify();
@@ -200,20 +202,25 @@ QCoro::Task<void> PrinterController::refreshPrinters(bool initial)
     }
     if (!self)
         co_return;
-    if (failure) {
-        lastError_ = u"Bilgisayara bağlı yazıcılar alınamadı: "_s + *failure;
-        printers_.clear();
-    } else {
-        std::stable_sort(listed.begin(), listed.end(), [](const InstalledPrinter &a, const InstalledPrinter &b) {
-            if (a.isDefault != b.isDefault)
-                return a.isDefault;
-            return a.name.toLower() < b.name.toLower();
-        });
-        printers_ = listed;
+    // Listings overlap (a page's refresh beside a click, the first listing): an older answer that
+    // comes in last does not replace a newer one.
+    if (listing == listingsStarted_) {
+        if (failure) {
+            lastError_ = u"Bilgisayara bağlı yazıcılar alınamadı: "_s + *failure;
+            printers_.clear();
+        } else {
+            std::stable_sort(listed.begin(), listed.end(), [](const InstalledPrinter &a, const InstalledPrinter &b) {
+                if (a.isDefault != b.isDefault)
+                    return a.isDefault;
+                return a.name.toLower() < b.name.toLower();
+            });
+            printers_ = listed;
+        }
     }
-    refreshing_ = false;
-    if (!initial)
+    if (!initial) {
+        refreshing_ = --userListings_ > 0;
         notify();
+    }
 }
 
 std::optional<QString> PrinterController::effectivePrinter(const std::optional<QString> &stored) const

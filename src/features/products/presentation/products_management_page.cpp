@@ -620,13 +620,7 @@ QCoro::Task<void> ProductsManagementPage::showEditor(std::optional<qint64> key)
         auto *chips = new QWidget;
         chips->setObjectName(u"productOptionGroups"_s);
         auto *flow = new FlowLayout(8, 8, chips);
-        const QString chipStyle =
-            u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; padding: 0 14px;"
-            u" font-size: 13px; }"
-            u"QPushButton:checked { background: %4; color: %5; border: 1px solid %4; }"_s.arg(
-                cssColor(palette_.surface()), cssColor(palette_.text()), cssColor(controlEdge(palette_)),
-                cssColor(palette_.isDark() ? QColor(Qt::white) : QColor(0xFF111314)),
-                cssColor(palette_.isDark() ? QColor(0xFF111314) : QColor(Qt::white)));
+        const QString chipStyle = panelChipStyleSheet(palette_);
         for (const auto &[id, title] : groups) {
             auto *chip = new QPushButton(title, chips);
             chip->setObjectName(u"optionGroupChip-%1"_s.arg(id));

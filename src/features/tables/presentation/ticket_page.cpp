@@ -427,13 +427,7 @@ public:
 
     void setCategories(const QStringList &categories, const QString &selected, const PanelPalette &palette)
     {
-        const QString chipStyle =
-            u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; padding: 0 14px;"
-            u" font-size: 13px; }"
-            u" QPushButton:checked { background: %4; color: %5; border-color: %4; }"_s.arg(
-                cssColor(palette.surface()), cssColor(palette.text()), cssColor(controlEdge(palette)),
-                cssColor(palette.isDark() ? QColor(Qt::white) : QColor(0xFF111314)),
-                cssColor(palette.isDark() ? QColor(0xFF111314) : QColor(Qt::white)));
+        const QString chipStyle = panelChipStyleSheet(palette);
         if (categories != categories_ || !(palette == palette_)) {
             categories_ = categories;
             palette_ = palette;
