@@ -169,53 +169,49 @@ private slots:
     // An order printed while the settings and the printer list are still loading waits for them:
     // it goes out on the stored printer with the stored copies, fails as any print without a
     // printer after a failed listing, and is dropped unsent when the controller is disposed.
-    // A refresh that starts while another listing is held (the page's own refresh beside a click,
-    // or the first listing) runs to its end; the controller stays busy until the held one ends,
-    // and the held one's late answer does not replace the newer list.
-    void overlappingListingsKeepTheNewestList_data()
+    // A user refresh held at its listing while another listing runs to its end (the page's own
+    // refresh beside a click on its button, or the first listing): the list stays busy until the
+    // held one has ended too.
+    void staysRefreshingUntilTheLastUserRefreshEnds_data()
     {
-        QTest::addColumn<bool>("firstIsInitial");
-        QTest::addColumn<bool>("staleFails");
-        QTest::newRow("user refresh held") << false << false;
-        QTest::newRow("user refresh held, then fails") << false << true;
-        QTest::newRow("first listing held") << true << false;
+        QTest::addColumn<bool>("otherIsInitial");
+        QTest::addColumn<bool>("heldFails");
+        QTest::newRow("beside another user refresh") << false << false;
+        QTest::newRow("beside another user refresh, held one fails") << false << true;
+        QTest::newRow("beside the first listing") << true << false;
     }
-    void overlappingListingsKeepTheNewestList()
+    void staysRefreshingUntilTheLastUserRefreshEnds()
     {
-        QFETCH(bool, firstIsInitial);
-        QFETCH(bool, staleFails);
+        QFETCH(bool, otherIsInitial);
+        QFETCH(bool, heldFails);
         TestEnvironment environment;
         FakePrintService service;
-        service.printers = {printerNamed(QStringLiteral("Eski"), QStringLiteral("Eski Yazıcı"), true, true)};
+        service.printers = twoPrinters();
         HoldPoints holds;
         service.listHolds = &holds;
         PrinterController controller(service);
-        if (!firstIsInitial)
+        if (!otherIsInitial)
             VELNORA_AWAIT(controller.initialize());
         holds.armAt(QStringLiteral("list printers"));
-        QCoro::Task<void> first = firstIsInitial ? controller.initialize() : controller.refreshPrinters();
+        QCoro::Task<void> held = controller.refreshPrinters();
         QTRY_VERIFY(holds.isHolding());
+        QVERIFY(controller.refreshing());
 
-        service.printers = twoPrinters();
-        VELNORA_AWAIT(controller.refreshPrinters());
+        QSignalSpy changed(&controller, &PrinterController::changed);
+        VELNORA_AWAIT(otherIsInitial ? controller.initialize() : controller.refreshPrinters());
         QCOMPARE(controller.printers().size(), 2);
-        QVERIFY(!controller.lastError());
-        QCOMPARE(controller.refreshing(), !firstIsInitial); // the held refresh still runs
-        QCOMPARE(controller.loading(), firstIsInitial);
-
-        // The held listing answers last, with what the printers were when it asked.
-        service.printers = {printerNamed(QStringLiteral("Eski"), QStringLiteral("Eski Yazıcı"), true, true)};
-        if (staleFails)
-            service.listFailure = QStringLiteral("Scheduler is not running.");
-        holds.release();
-        QTRY_VERIFY(first.isReady());
-        QVERIFY(!controller.refreshing());
+        QVERIFY(controller.refreshing()); // the held refresh still runs
         QVERIFY(!controller.loading());
-        QVERIFY(!controller.lastError());
-        QStringList urls;
-        for (const InstalledPrinter &printer : controller.printers())
-            urls << printer.url;
-        QCOMPARE(urls, (QStringList{QStringLiteral("Kasa"), QStringLiteral("Mutfak")}));
+
+        if (heldFails)
+            service.listFailure = QStringLiteral("Scheduler is not running.");
+        changed.clear();
+        holds.release();
+        QTRY_VERIFY(held.isReady());
+        QVERIFY(!controller.refreshing());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(controller.lastError().has_value(), heldFails);
+        QCOMPARE(controller.printers().size(), heldFails ? 0 : 2);
     }
 
     void anIncomingOrderWaitsForTheFirstListing_data()

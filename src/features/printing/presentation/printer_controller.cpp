@@ -186,7 +186,6 @@ QCoro::Task<void> PrinterController::untilInitialized()
 QCoro::Task<void> PrinterController::refreshPrinters(bool initial)
 {
     QPointer<PrinterController> self(this);
-    const quint64 listing = ++listingsStarted_;
     if (!initial) {
         ++userListings_;
         refreshing_ = true;
@@ -202,21 +201,19 @@ QCoro::Task<void> PrinterController::refreshPrinters(bool initial)
     }
     if (!self)
         co_return;
-    // Listings overlap (a page's refresh beside a click, the first listing): an older answer that
-    // comes in last does not replace a newer one.
-    if (listing == listingsStarted_) {
-        if (failure) {
-            lastError_ = u"Bilgisayara bağlı yazıcılar alınamadı: "_s + *failure;
-            printers_.clear();
-        } else {
-            std::stable_sort(listed.begin(), listed.end(), [](const InstalledPrinter &a, const InstalledPrinter &b) {
-                if (a.isDefault != b.isDefault)
-                    return a.isDefault;
-                return a.name.toLower() < b.name.toLower();
-            });
-            printers_ = listed;
-        }
+    if (failure) {
+        lastError_ = u"Bilgisayara bağlı yazıcılar alınamadı: "_s + *failure;
+        printers_.clear();
+    } else {
+        std::stable_sort(listed.begin(), listed.end(), [](const InstalledPrinter &a, const InstalledPrinter &b) {
+            if (a.isDefault != b.isDefault)
+                return a.isDefault;
+            return a.name.toLower() < b.name.toLower();
+        });
+        printers_ = listed;
     }
+    // Listings may overlap (the page's refresh beside a click on its button, the first listing):
+    // the list stays busy until the last user refresh has ended.
     if (!initial) {
         refreshing_ = --userListings_ > 0;
         notify();

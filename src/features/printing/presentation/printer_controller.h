@@ -106,8 +106,7 @@ private:
     bool loading_ = true;
     bool initializing_ = false; // an `initialize` runs
     bool refreshing_ = false;
-    int userListings_ = 0;      // user refreshes in flight
-    quint64 listingsStarted_ = 0; // the newest listing decides the list
+    int userListings_ = 0; // user refreshes in flight
     bool saving_ = false;
     bool printing_ = false;
     bool disposed_ = false;
