@@ -64,11 +64,13 @@ struct PanelRuns {
         QTRY_VERIFY_WITH_TIMEOUT(fixture.app->screen() != VelnoraApp::Screen::startup, keyringFlowTimeoutMs);
     }
 
-    // Once the dashboard's loads have ended, the run ends.
+    // Once the dashboard's loads and the work a run finishes before it ends have ended, the run ends.
     void end()
     {
         if (fixture.dashboard())
             QTRY_VERIFY_WITH_TIMEOUT(dashboardLoadsEnded(*fixture.dashboard()), keyringFlowTimeoutMs);
+        if (fixture.app)
+            QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty(), keyringFlowTimeoutMs);
         fixture.app.reset();
     }
 

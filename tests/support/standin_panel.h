@@ -4,6 +4,7 @@
 
 #include "app/app_services.h"
 #include "app/velnora_app.h"
+#include "core/async/exit_work.h"
 #include "core/network/connection_availability.h"
 #include "core/storage/local_database.h"
 #include "core/storage/token_storage.h"
@@ -106,11 +107,15 @@ struct StandinPanelFixture {
         return bodies;
     }
 
-    // Once the dashboard's loads have ended: drops the app, the database, the server and the environment.
+    // Once the dashboard's loads and the work a run finishes before it ends (a print by hand's
+    // ledger entry and printed call, queued writes) have ended, as at the end of a run: drops the
+    // app, the database, the server and the environment.
     void reset()
     {
         if (dashboard())
             QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+        if (app)
+            QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty(), 30000);
         app.reset();
         database.reset();
         server.reset();
