@@ -184,6 +184,7 @@ void ConnectivityDiagnosticsService::stop()
         disconnect(probeConnection_);
     probeConnection_ = {};
     monitor_ = nullptr;
+    serverEntries_.reset();
     ++generation_;
 }
 
@@ -293,6 +294,20 @@ QCoro::Task<void> ConnectivityDiagnosticsService::flushPending()
             incident.synced = true;
     }
     state_ = state_->copyWith({.pending = pending, .recent = recent});
+    if (serverEntries_) {
+        // The server holds them now, as a refresh would list them.
+        for (ConnectivityIncident incident : batch) {
+            incident.synced = true;
+            const auto same = std::find_if(serverEntries_->begin(), serverEntries_->end(),
+                                           [&](const ConnectivityIncident &listed) {
+                                               return listed.incidentId == incident.incidentId;
+                                           });
+            if (same != serverEntries_->end())
+                *same = incident;
+            else
+                serverEntries_->append(incident);
+        }
+    }
     co_await store_.save(*state_);
 }
 
@@ -310,9 +325,35 @@ QList<ConnectivityIncident> ConnectivityDiagnosticsService::localEntries() const
     return entries;
 }
 
+QList<ConnectivityIncident> ConnectivityDiagnosticsService::shownEntries() const
+{
+    if (!serverEntries_)
+        return localEntries();
+    // The server's copy, unless this device holds a change it has not sent yet.
+    QList<ConnectivityIncident> merged;
+    QHash<QString, qsizetype> positions;
+    auto put = [&](const ConnectivityIncident &incident) {
+        const auto found = positions.constFind(incident.incidentId);
+        if (found != positions.constEnd()) {
+            merged[*found] = incident;
+        } else {
+            positions.insert(incident.incidentId, merged.size());
+            merged.append(incident);
+        }
+    };
+    for (const ConnectivityIncident &incident : *serverEntries_)
+        put(incident);
+    for (const ConnectivityIncident &incident : localEntries()) {
+        if (!incident.synced)
+            put(incident);
+    }
+    sortNewestFirst(merged);
+    return merged;
+}
+
 void ConnectivityDiagnosticsService::publishLocalEntries(bool notifyListeners)
 {
-    entries_ = localEntries();
+    entries_ = shownEntries();
     if (notifyListeners)
         notify();
 }
@@ -336,30 +377,16 @@ QCoro::Task<void> ConnectivityDiagnosticsService::refresh()
         if (!self)
             co_return;
         if (!token || token->isEmpty()) {
+            serverEntries_.reset();
             publishLocalEntries();
         } else {
             const QList<ConnectivityIncident> server = co_await api_->recent(*token);
             if (!self)
                 co_return;
-            QList<ConnectivityIncident> merged;
-            QHash<QString, qsizetype> positions;
-            auto put = [&](const ConnectivityIncident &incident) {
-                const auto found = positions.constFind(incident.incidentId);
-                if (found != positions.constEnd()) {
-                    merged[*found] = incident;
-                } else {
-                    positions.insert(incident.incidentId, merged.size());
-                    merged.append(incident);
-                }
-            };
-            for (const ConnectivityIncident &incident : server)
-                put(incident);
-            for (const ConnectivityIncident &incident : localEntries()) {
-                if (!incident.synced)
-                    put(incident);
-            }
-            sortNewestFirst(merged);
-            entries_ = merged;
+            // The list stands beside the probes until the next refresh: a probe shows this
+            // device's changes merged into it.
+            serverEntries_ = server;
+            entries_ = shownEntries();
         }
     } catch (...) {
         failed = true;
@@ -368,6 +395,7 @@ QCoro::Task<void> ConnectivityDiagnosticsService::refresh()
         co_return;
     if (failed) {
         errorMessage_ = serverListFailed;
+        serverEntries_.reset();
         publishLocalEntries(false);
     }
     isLoading_ = false;

@@ -79,6 +79,8 @@ private:
     QCoro::Task<void> processProbe(ApiConnectionProbe probe);
     QCoro::Task<void> flushPending();
     QList<ConnectivityIncident> localEntries() const;
+    // The local entries, merged into the server's list while one stands.
+    QList<ConnectivityIncident> shownEntries() const;
     void publishLocalEntries(bool notify = true);
     void notify();
 
@@ -96,6 +98,9 @@ private:
     quint64 generation_ = 0;
     bool disposed_ = false;
     QList<ConnectivityIncident> entries_;
+    // The server's list of the last refresh and what was uploaded since; until a refresh
+    // without it or a stop (a sign-out).
+    std::optional<QList<ConnectivityIncident>> serverEntries_;
     bool isLoading_ = false;
     std::optional<QString> errorMessage_;
 };

@@ -401,9 +401,63 @@ private slots:
         const auto gets = server->requestsTo(QStringLiteral("diagnostics/connectivity"));
         QCOMPARE(gets.last().query, QStringLiteral("limit=200"));
 
-        // The next probe shows the local entries again.
-        probe(*monitor, *service);
-        QCOMPARE(service->entries().size(), 3);
+    }
+
+    // After a refresh the server's list stands beside the probes: an outage that opens, goes on
+    // and is uploaded shows merged into it; a refresh without the list, and a sign-out, leave
+    // this device's entries alone.
+    void theServersListStandsUntilTheNextRefresh_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::newRow("a probe") << "probe";
+        QTest::newRow("an outage and its end") << "outage";
+        QTest::newRow("a refresh that fails") << "failed refresh";
+        QTest::newRow("a sign-out and the next start") << "stop";
+    }
+    void theServersListStandsUntilTheNextRefresh()
+    {
+        QFETCH(QString, after);
+        const ConnectivityIncident local = closedIncident(5);
+        ConnectivityDiagnosticsState seeded = ConnectivityDiagnosticsStore::emptyState();
+        seeded.recent = {local};
+        seedFile(seeded);
+        const QString serverIncident = QStringLiteral("incident-1765700000000000-a1b2c3d4e5f6");
+        health().setReady();
+        auto monitor = newMonitor();
+        auto service = newService();
+        VELNORA_AWAIT(service->start(*monitor));
+        VELNORA_AWAIT(service->refresh());
+        QCOMPARE(ids(service->entries()), (QStringList{serverIncident, local.incidentId}));
+
+        if (after == u"probe") {
+            probe(*monitor, *service);
+            QCOMPARE(ids(service->entries()), (QStringList{serverIncident, local.incidentId}));
+        } else if (after == u"outage") {
+            health().setFailing(503);
+            probe(*monitor, *service);
+            const QString opened = service->state()->active->incidentId;
+            QCOMPARE(ids(service->entries()), (QStringList{opened, serverIncident, local.incidentId}));
+            health().setReady();
+            probe(*monitor, *service); // closed and uploaded
+            QCOMPARE(posts().size(), 1);
+            const QList<ConnectivityIncident> entries = service->entries();
+            QCOMPARE(ids(entries), (QStringList{opened, serverIncident, local.incidentId}));
+            QVERIFY(entries.first().endedAt);
+            QVERIFY(entries.first().synced);
+            probe(*monitor, *service);
+            QCOMPARE(ids(service->entries()), (QStringList{opened, serverIncident, local.incidentId}));
+        } else if (after == u"failed refresh") {
+            server->answerWith(QStringLiteral("diagnostics/connectivity"), 503);
+            VELNORA_AWAIT(service->refresh());
+            QVERIFY(service->errorMessage());
+            QCOMPARE(ids(service->entries()), QStringList{local.incidentId});
+            probe(*monitor, *service);
+            QCOMPARE(ids(service->entries()), QStringList{local.incidentId});
+        } else {
+            service->stop();
+            VELNORA_AWAIT(service->start(*monitor));
+            QCOMPARE(ids(service->entries()), QStringList{local.incidentId});
+        }
     }
 
     void refreshWithoutATokenShowsLocalEntries()
