@@ -370,7 +370,7 @@ private slots:
         QVERIFY2(selectedFields(*panel_.app).isEmpty(), qPrintable(selectedFields(*panel_.app).join(u", "_s)));
 
         steps.release();
-        QTRY_VERIFY(steps.isDone());
+        QTRY_VERIFY_WITH_TIMEOUT(steps.isDone(), workEndsWithinMs);
         QVERIFY2(watch.landed.isEmpty(), qPrintable(watch.landed.join(u", "_s)));
         QVERIFY2(selectedFields(*panel_.app).isEmpty(), qPrintable(selectedFields(*panel_.app).join(u", "_s)));
         if (name != u"sign-in"_s && name != u"order rejection"_s) {

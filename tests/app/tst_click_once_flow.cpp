@@ -517,7 +517,7 @@ private slots:
         if (whileRunning)
             QTRY_VERIFY(steps.isHeld());
         else
-            QTRY_VERIFY(steps.done() == before + 1 && steps.hasEnded());
+            QTRY_VERIFY_WITH_TIMEOUT(steps.done() == before + 1 && steps.hasEnded(), workEndsWithinMs);
         QCOMPARE(steps.done(), before + 1);
 
         // The second half of the double click: on the button shown under the same name now (the
@@ -529,9 +529,9 @@ private slots:
             clickAt(window, at);
         if (whileRunning)
             steps.release();
-        QTRY_VERIFY(steps.hasEnded());
+        QTRY_VERIFY_WITH_TIMEOUT(steps.hasEnded(), workEndsWithinMs);
         roundTrip();
-        QTRY_VERIFY(steps.hasEnded());
+        QTRY_VERIFY_WITH_TIMEOUT(steps.hasEnded(), workEndsWithinMs);
         QCOMPARE(steps.done(), before + 1);
         if (printing_->jobs.size() > 0)
             QCOMPARE(printing_->jobs.size(), qsizetype(1));

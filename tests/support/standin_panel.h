@@ -32,6 +32,11 @@
 
 namespace velnora::test {
 
+// How long a test waits for a panel's work to end after its click or release: a bound on a hang,
+// not a speed. A password change derives the offline verifier's key, which takes seconds on a
+// loaded machine.
+inline constexpr int workEndsWithinMs = 30000;
+
 // Composition settings for a panel on the stand-in at `baseUrl`: the internet probe always
 // answers and REST retries wait 1 ms.
 inline CompositionSettings standinComposition(LocalDatabase &database, const QString &baseUrl)
