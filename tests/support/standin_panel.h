@@ -32,8 +32,8 @@
 
 namespace velnora::test {
 
-// How long a test waits for a panel's work to end after its click or release: a bound on a hang,
-// not a speed. A password change derives the offline verifier's key, which takes seconds on a
+// How long a test waits for a panel's work to end (after its click or release, before the panel
+// goes): a bound on a hang, not a speed. A password change derives the offline verifier's key, which takes seconds on a
 // loaded machine.
 inline constexpr int workEndsWithinMs = 30000;
 
@@ -120,7 +120,7 @@ struct StandinPanelFixture {
         if (dashboard())
             QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
         if (app)
-            QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty(), workEndsWithinMs);
         app.reset();
         database.reset();
         server.reset();
