@@ -1010,6 +1010,10 @@ bool DataTable::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     }
     if (watched == pinnedView_->viewport()) {
+        if (event->type() == QEvent::Paint)
+            pinnedRepaintOwed_ -= static_cast<QPaintEvent *>(event)->region();
+        else if (event->type() == QEvent::Hide)
+            pinnedRepaintOwed_ = QRegion();
         if (forwardToView(event))
             return true;
         if (event->type() == QEvent::Leave
@@ -1024,13 +1028,28 @@ bool DataTable::eventFilter(QObject *watched, QEvent *event)
             refreshCellWidgets();
             break;
         case QEvent::Paint:
-            // What is repainted under the pinned columns is repainted on them too.
+            // What is repainted under the pinned columns is repainted on them too: what the pinned
+            // view did not repaint in the same frame is asked of it once the frame is done. (Asked at
+            // once, it would repaint in the next frame, and that repaints what lies under it, as it is
+            // not opaque: the two views would repaint each other at every turn of the event loop.)
             if (pinnedView_->isVisible()) {
                 const QPoint offset = view_->viewport()->mapFrom(view_, pinnedView_->viewport()->mapTo(view_, QPoint()));
-                const QRegion under = static_cast<QPaintEvent *>(event)->region()
-                                      & QRect(offset, pinnedView_->viewport()->size());
-                if (!under.isEmpty())
-                    pinnedView_->viewport()->update(under.translated(-offset));
+                const QRegion under = (static_cast<QPaintEvent *>(event)->region()
+                                       & QRect(offset, pinnedView_->viewport()->size()))
+                                          .translated(-offset);
+                if (!under.isEmpty()) {
+                    if (pinnedRepaintOwed_.isEmpty()) {
+                        QMetaObject::invokeMethod(
+                            this,
+                            [this] {
+                                if (!pinnedRepaintOwed_.isEmpty() && pinnedView_->isVisible())
+                                    pinnedView_->viewport()->update(pinnedRepaintOwed_);
+                                pinnedRepaintOwed_ = QRegion();
+                            },
+                            Qt::QueuedConnection);
+                    }
+                    pinnedRepaintOwed_ += under;
+                }
             }
             break;
         case QEvent::MouseMove:

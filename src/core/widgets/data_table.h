@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -220,6 +221,9 @@ private:
     QHash<int, int> contentWidths_;
     // Cell widgets by (shown row, column); only the rows near the view have one.
     QHash<QPair<int, int>, QPointer<QWidget>> cellWidgets_;
+    // What was repainted under the pinned view in this frame and not yet on it (in its viewport's
+    // coordinates); asked of it once the frame is done.
+    QRegion pinnedRepaintOwed_;
 };
 
 } // namespace velnora
