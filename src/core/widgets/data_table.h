@@ -173,6 +173,8 @@ private:
     void measureContent();
     void applyStyle();
     void refreshCellWidgets();
+    // The first and last shown row in view; false while the table is hidden or has no rows.
+    bool widgetRowsInView(int &first, int &last) const;
     QWidget *ensureCellWidget(int row, int column);
     void clearCellWidgets();
     void hoverRow(int row);

@@ -503,6 +503,57 @@ private slots:
         QCOMPARE(table.findChildren<QPushButton *>(QStringLiteral("open-1000")).size(), 1);
     }
 
+    // A table still makes no cell widget while it is hidden (a page built or refilled off screen):
+    // once shown it makes those of the rows in view, each once.
+    void makesCellWidgetsOnlyOnceShown_data()
+    {
+        QTest::addColumn<bool>("shownBefore");
+        QTest::newRow("built hidden") << false;
+        QTest::newRow("hidden again") << true;
+    }
+    void makesCellWidgetsOnlyOnceShown()
+    {
+        QFETCH(bool, shownBefore);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *table = new DataTable(PanelPalette(false), tableColumns(), &window);
+        layout->addWidget(table);
+        window.resize(900, 500);
+        if (shownBefore) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            table->hide();
+        }
+        int made = 0;
+        table->setCellWidgetFactory(3, [&made](const DataTableRow &row, const PanelPalette &, QWidget *parent) {
+            ++made;
+            auto *button = new QPushButton(QStringLiteral("Aç"), parent);
+            button->setObjectName(QStringLiteral("open-%1").arg(row.id.toInt()));
+            return button;
+        });
+        table->setRows(manyRows(1000));
+        table->setPanelPalette(PanelPalette(true));
+        table->setSort(0, false);
+        table->setRows(manyRows(1000));
+        QCOMPARE(made, 0);
+        // Asked for, a hidden table's widget is made at once.
+        QVERIFY(table->cellWidget(5, 3)->findChild<QPushButton *>(QStringLiteral("open-5")));
+        QCOMPARE(made, 1);
+
+        made = 0;
+        table->show();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView *view = table->view();
+        const int first = view->rowAt(0);
+        const int last = view->rowAt(view->viewport()->height() - 1);
+        QVERIFY(first == 0 && last > 0);
+        QCOMPARE(made, last - first + 1);
+        for (int row = first; row <= last; ++row)
+            QVERIFY(!table->rowControls(row).isEmpty());
+        QCOMPARE(made, last - first + 1);
+    }
+
     // Once shown and painted, a table paints nothing more while nothing changes, also with
     // pinned columns and widgets in them (they and the cells under them repainted each other at
     // every turn of the event loop).
