@@ -5,6 +5,7 @@
 // Run: cmake --build build --target bench_offline_replay && build/bench/bench_offline_replay [TABLES | --small]
 
 #include "bench_arguments.h"
+#include "bench_result.h"
 
 #include "await_result.h"
 #include "fake_credential_backend.h"
@@ -208,6 +209,8 @@ int run()
                 100 * sync.sqliteMilliseconds / sync.milliseconds, static_cast<long long>(sync.statements));
     std::printf("replayed %d, left %lld, orders still open %d, goal under 5000 ms: %s\n", replayed,
                 static_cast<long long>(left), stillOpen, sync.milliseconds < 5000 ? "met" : "missed");
+    bench::printResult("offline edits", "time", edits.milliseconds);
+    bench::printResult("syncPending", "time", sync.milliseconds, 5000);
 
     server.kill();
     server.waitForFinished();

@@ -9,6 +9,7 @@
 //   dbus-run-session -- env QT_QPA_PLATFORM=offscreen build/bench/bench_order_automation [alarm|poll] [--small]
 
 #include "bench_arguments.h"
+#include "bench_result.h"
 
 #include "core/async/clock.h"
 #include "core/network/api_client.h"
@@ -65,13 +66,15 @@ double ms(qint64 nanoseconds)
     return double(nanoseconds) / 1e6;
 }
 
-void report(const char *what, QList<qint64> samples)
+// `goalOn` names the statistic the goal is stated for: "median" or "p95".
+void report(const char *what, QList<qint64> samples, const char *goalOn, double goalMs)
 {
     std::sort(samples.begin(), samples.end());
     const qint64 median = samples.at(samples.size() / 2);
     const qint64 p95 = samples.at(std::min<qsizetype>(samples.size() - 1, (samples.size() * 95 + 99) / 100 - 1));
     std::printf("%-44s n=%lld median %.2f ms  p95 %.2f ms  max %.2f ms\n", what, qlonglong(samples.size()), ms(median),
                 ms(p95), ms(samples.last()));
+    bench::printResult(what, goalOn, ms(qstrcmp(goalOn, "p95") == 0 ? p95 : median), goalMs);
 }
 
 qint64 residentKb()
@@ -230,8 +233,8 @@ void benchAlarm()
         rig.controller->markOrderAccepted(id);
         rig.setStatus(id, 1);
     }
-    report("events answer -> Notify at the daemon", toasts);
-    report("events answer -> play at the command layer", alarms);
+    report("events answer -> Notify at the daemon", toasts, "p95", 50);
+    report("events answer -> play at the command layer", alarms, "p95", 50);
 }
 
 void benchPoll()
@@ -287,8 +290,8 @@ void benchPoll()
         if (rig.reports != reports + 1)
             qFatal("a changed list was not reported");
     }
-    report(qPrintable(u"poll cycle, %1 active orders, unchanged"_s.arg(activeOrderCount)), unchanged);
-    report(qPrintable(u"poll cycle, %1 active orders, one changed"_s.arg(activeOrderCount)), changed);
+    report(qPrintable(u"poll cycle, %1 active orders, unchanged"_s.arg(activeOrderCount)), unchanged, "median", 50);
+    report(qPrintable(u"poll cycle, %1 active orders, one changed"_s.arg(activeOrderCount)), changed, "median", 50);
     std::printf("memory after %d cycles: RSS %lld kB, heap %lld kB\n", earlyCycle, qlonglong(rssEarly),
                 qlonglong(heapEarly / 1024));
     std::printf("memory after %d cycles: RSS %lld kB, heap %lld kB (heap %+lld kB)\n", pollCycles,

@@ -2,6 +2,7 @@
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_tables [--small]
 
 #include "bench_arguments.h"
+#include "bench_result.h"
 
 #include "core/network/api_client.h"
 #include "core/network/connection_availability.h"
@@ -71,6 +72,7 @@ void report(const char *what, QList<qint64> times)
     std::sort(times.begin(), times.end());
     std::printf("%-52s median %6.2f ms  min %6.2f ms  max %6.2f ms\n", what, times.at(times.size() / 2) / 1e6,
                 times.first() / 1e6, times.last() / 1e6);
+    bench::printResult(what, "median", times.at(times.size() / 2) / 1e6);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_ticket_page [--small]
 
 #include "bench_arguments.h"
+#include "bench_result.h"
 
 #include "core/network/api_client.h"
 #include "core/network/connection_availability.h"
@@ -108,11 +109,14 @@ public:
     QCoro::Task<QList<OrderPreview>> tableOrders(qint64) override { throw std::logic_error("unused"); }
 };
 
+constexpr double goalMs = 50; // to the first frame
+
 void report(const char *what, QList<qint64> times)
 {
     std::sort(times.begin(), times.end());
     std::printf("%-60s median %6.2f ms  min %6.2f ms  max %6.2f ms\n", what, times.at(times.size() / 2) / 1e6,
                 times.first() / 1e6, times.last() / 1e6);
+    bench::printResult(what, "median", times.at(times.size() / 2) / 1e6, goalMs);
 }
 
 } // namespace

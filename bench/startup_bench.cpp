@@ -2,6 +2,7 @@
 // window, both under the offscreen platform, alternating, 20 runs each (after one warm-up run).
 // Prints both medians and their ratio. Run: velnora_startup_bench [RUNS | --small]
 #include "bench_arguments.h"
+#include "bench_result.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,5 +91,7 @@ int main(int argc, char *argv[])
     const double panelMedian = median(panelTimes);
     std::printf("runs: %d\nbare window median: %.1f ms\npanel sign-in median: %.1f ms\nratio: %.2f\n", runs,
                 bareMedian, panelMedian, panelMedian / bareMedian);
+    velnora::bench::printResult("bare window", "median", bareMedian);
+    velnora::bench::printResult("panel sign-in", "median", panelMedian);
     return 0;
 }

@@ -3,6 +3,7 @@
 // paint. Run from an optimised tree: QT_QPA_PLATFORM=offscreen build-bench/bench/products/bench_bulk_price_page [--small]
 
 #include "bench_arguments.h"
+#include "bench_result.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/data_table.h"
@@ -102,6 +103,7 @@ void report(const Series &series)
     const double worst = times.last() / 1e6;
     std::printf("%-44s median %7.2f ms  worst %7.2f ms  goal < %3.0f ms  %s\n", series.what, median, worst,
                 series.goalMs, median < series.goalMs ? "met" : "MISSED");
+    bench::printResult(series.what, "median", median, series.goalMs);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // Run: QT_QPA_PLATFORM=offscreen build/bench/products/bench_products_page [--small]
 
 #include "bench_arguments.h"
+#include "bench_result.h"
 
 #include "core/network/network_image_loader.h"
 #include "core/theme/app_fonts.h"
@@ -129,6 +130,7 @@ void report(const char *what, QList<double> times, double goal)
     const double median = (times.at(times.size() / 2) + times.at((times.size() - 1) / 2)) / 2;
     std::printf("%-44s median %7.2f ms   worst %7.2f ms   goal < %.0f ms   %s\n", what, median, times.last(), goal,
                 median < goal ? "ok" : "OVER");
+    bench::printResult(what, "median", median, goal);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPixmapCache>
 
 namespace velnora {
 
@@ -52,13 +53,27 @@ public:
         return scaledPixmap(size, mode, state, 1.0);
     }
 
+    // Drawn once for each glyph, colour, look and size, then shared through the pixmap cache: the
+    // buttons of a table's rows paint the same few icons at every frame.
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
-        QPixmap pixmap(size * scale);
+        const QString key = QStringLiteral("velnora-glyph:%1:%2:%3:%4:%5:%6x%7@%8")
+                                .arg(font_.key(), text_, QString::number(color_.rgba(), 16))
+                                .arg(int(mode))
+                                .arg(int(state))
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(scale);
+        QPixmap pixmap;
+        if (QPixmapCache::find(key, &pixmap))
+            return pixmap;
+        pixmap = QPixmap(size * scale);
         pixmap.setDevicePixelRatio(scale);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        painter.end();
+        QPixmapCache::insert(key, pixmap);
         return pixmap;
     }
 

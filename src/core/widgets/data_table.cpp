@@ -32,10 +32,9 @@ namespace {
 constexpr int cellPadding = 16;
 constexpr int defaultRowHeight = 56;
 constexpr int defaultHeaderHeight = 48;
-// Cell widgets exist for the rows in view and this many on either side, and for at least
-// `minimumWidgetRows` rows from the first one in view (a view not laid out yet shows few rows).
+// Cell widgets are made for the rows in view, and kept while their row is in view or this many
+// rows beside it (a focused control scrolled a little away keeps the focus).
 constexpr int widgetRowMargin = 10;
-constexpr int minimumWidgetRows = 50;
 constexpr char32_t arrowUpwardSymbol = 0xe5d8;
 constexpr char32_t arrowDownwardSymbol = 0xe5db;
 constexpr int sortArrowSize = 16;
@@ -1010,6 +1009,10 @@ bool DataTable::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     }
     if (watched == pinnedView_->viewport()) {
+        if (event->type() == QEvent::Paint)
+            pinnedRepaintOwed_ -= static_cast<QPaintEvent *>(event)->region();
+        else if (event->type() == QEvent::Hide)
+            pinnedRepaintOwed_ = QRegion();
         if (forwardToView(event))
             return true;
         if (event->type() == QEvent::Leave
@@ -1023,14 +1026,32 @@ bool DataTable::eventFilter(QObject *watched, QEvent *event)
             layoutColumns();
             refreshCellWidgets();
             break;
+        case QEvent::Show:
+            refreshCellWidgets(); // none are made while the table is hidden
+            break;
         case QEvent::Paint:
-            // What is repainted under the pinned columns is repainted on them too.
+            // What is repainted under the pinned columns is repainted on them too: what the pinned
+            // view did not repaint in the same frame is asked of it once the frame is done. (Asked at
+            // once, it would repaint in the next frame, and that repaints what lies under it, as it is
+            // not opaque: the two views would repaint each other at every turn of the event loop.)
             if (pinnedView_->isVisible()) {
                 const QPoint offset = view_->viewport()->mapFrom(view_, pinnedView_->viewport()->mapTo(view_, QPoint()));
-                const QRegion under = static_cast<QPaintEvent *>(event)->region()
-                                      & QRect(offset, pinnedView_->viewport()->size());
-                if (!under.isEmpty())
-                    pinnedView_->viewport()->update(under.translated(-offset));
+                const QRegion under = (static_cast<QPaintEvent *>(event)->region()
+                                       & QRect(offset, pinnedView_->viewport()->size()))
+                                          .translated(-offset);
+                if (!under.isEmpty()) {
+                    if (pinnedRepaintOwed_.isEmpty()) {
+                        QMetaObject::invokeMethod(
+                            this,
+                            [this] {
+                                if (!pinnedRepaintOwed_.isEmpty() && pinnedView_->isVisible())
+                                    pinnedView_->viewport()->update(pinnedRepaintOwed_);
+                                pinnedRepaintOwed_ = QRegion();
+                            },
+                            Qt::QueuedConnection);
+                    }
+                    pinnedRepaintOwed_ += under;
+                }
             }
             break;
         case QEvent::MouseMove:
@@ -1144,21 +1165,32 @@ void DataTable::clearCellWidgets()
     cellWidgets_.clear();
 }
 
+bool DataTable::widgetRowsInView(int &first, int &last) const
+{
+    // A hidden table makes none (cellWidget() still makes one): its rows in view are not known
+    // before it is laid out, and it is restyled and refilled before it is shown.
+    if (model_->rows.isEmpty() || !view_->isVisible() || view_->viewport()->height() <= 0)
+        return false;
+    first = std::max(0, view_->rowAt(0));
+    last = view_->rowAt(view_->viewport()->height() - 1);
+    if (last < 0)
+        last = int(model_->rows.size()) - 1;
+    return true;
+}
+
 void DataTable::refreshCellWidgets()
 {
     if (factories_.isEmpty() || model_->rows.isEmpty()) {
         clearCellWidgets();
         return;
     }
+    int first = 0;
+    int last = 0;
+    if (!widgetRowsInView(first, last))
+        return;
     const int count = int(model_->rows.size());
-    int first = view_->rowAt(0);
-    if (first < 0)
-        first = 0;
-    int last = view_->rowAt(view_->viewport()->height() - 1);
-    if (last < 0)
-        last = count - 1;
     const int from = std::max(0, first - widgetRowMargin);
-    const int to = std::min(count - 1, std::max(last + widgetRowMargin, first + minimumWidgetRows - 1));
+    const int to = std::min(count - 1, last + widgetRowMargin);
 
     for (auto it = cellWidgets_.begin(); it != cellWidgets_.end();) {
         const int row = it.key().first;
@@ -1175,10 +1207,9 @@ void DataTable::refreshCellWidgets()
         }
         it = cellWidgets_.erase(it);
     }
-    for (int row = from; row <= to; ++row) {
-        for (auto factory = factories_.cbegin(); factory != factories_.cend(); ++factory) {
+    for (int row = first; row <= last; ++row) {
+        for (auto factory = factories_.cbegin(); factory != factories_.cend(); ++factory)
             ensureCellWidget(row, factory.key());
-        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -172,6 +173,8 @@ private:
     void measureContent();
     void applyStyle();
     void refreshCellWidgets();
+    // The first and last shown row in view; false while the table is hidden or has no rows.
+    bool widgetRowsInView(int &first, int &last) const;
     QWidget *ensureCellWidget(int row, int column);
     void clearCellWidgets();
     void hoverRow(int row);
@@ -220,6 +223,9 @@ private:
     QHash<int, int> contentWidths_;
     // Cell widgets by (shown row, column); only the rows near the view have one.
     QHash<QPair<int, int>, QPointer<QWidget>> cellWidgets_;
+    // What was repainted under the pinned view in this frame and not yet on it (in its viewport's
+    // coordinates); asked of it once the frame is done.
+    QRegion pinnedRepaintOwed_;
 };
 
 } // namespace velnora

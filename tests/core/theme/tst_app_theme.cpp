@@ -97,6 +97,47 @@ private slots:
         QCOMPARE(paintedPixels(icon.pixmap(24, 24).toImage()) > 10, drawn);
     }
 
+    // An icon's drawings are shared by every icon of the same look: after a black regular clock
+    // was drawn, another colour, face, size or state still draws its own.
+    void iconsOfOneGlyphKeepTheirOwnLooks_data()
+    {
+        QTest::addColumn<bool>("solid");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<bool>("disabled");
+        QTest::addColumn<int>("size");
+        QTest::newRow("the same look") << false << QColor(Qt::black) << false << 24;
+        QTest::newRow("another colour") << false << QColor(0xc62828) << false << 24;
+        QTest::newRow("the solid face") << true << QColor(Qt::black) << false << 24;
+        QTest::newRow("disabled") << false << QColor(Qt::black) << true << 24;
+        QTest::newRow("another size") << false << QColor(Qt::black) << false << 40;
+    }
+    void iconsOfOneGlyphKeepTheirOwnLooks()
+    {
+        QFETCH(bool, solid);
+        QFETCH(QColor, colour);
+        QFETCH(bool, disabled);
+        QFETCH(int, size);
+        const QImage first = IconFont::icon(IconStyle::regular, 0xf017, Qt::black).pixmap(24, 24).toImage();
+        const QIcon icon = IconFont::icon(solid ? IconStyle::solid : IconStyle::regular, 0xf017, colour);
+        const QImage drawn = icon.pixmap(QSize(size, size), disabled ? QIcon::Disabled : QIcon::Normal)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(drawn.size(), QSize(size, size) * drawn.devicePixelRatio());
+        QRgb strongest = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (qAlpha(drawn.pixel(x, y)) > qAlpha(strongest))
+                    strongest = drawn.pixel(x, y);
+            }
+        }
+        QCOMPARE(QColor(strongest).rgb(), colour.rgb());
+        QCOMPARE(qAlpha(strongest), disabled ? qRound(255 * 0.4) : 255);
+        if (solid)
+            QVERIFY(paintedPixels(drawn) > paintedPixels(first));
+        else if (size == 24)
+            QCOMPARE(paintedPixels(drawn), paintedPixels(first));
+    }
+
     void solidAndRegularAreDifferentFaces()
     {
         // house-chimney-medical is in the free solid style only

@@ -216,6 +216,35 @@ struct KeyboardTable {
 };
 } // namespace
 
+// Counts the paints of a window's widgets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget &window) : window_(window) { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && (watched == &window_ || window_.isAncestorOf(static_cast<QWidget *>(watched))))
+            ++paints;
+        return false;
+    }
+
+private:
+    QWidget &window_;
+};
+
+// Runs `turns` turns of the event loop, each with what was posted before it.
+void runLoopTurns(int turns)
+{
+    for (int turn = 0; turn < turns; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 class TestDataTable : public QObject {
     Q_OBJECT
 private slots:
@@ -472,6 +501,101 @@ private slots:
         table.setPanelPalette(PanelPalette(true));
         QVERIFY(made > 0); // remade in the new colours
         QCOMPARE(table.findChildren<QPushButton *>(QStringLiteral("open-1000")).size(), 1);
+    }
+
+    // A table still makes no cell widget while it is hidden (a page built or refilled off screen):
+    // once shown it makes those of the rows in view, each once.
+    void makesCellWidgetsOnlyOnceShown_data()
+    {
+        QTest::addColumn<bool>("shownBefore");
+        QTest::newRow("built hidden") << false;
+        QTest::newRow("hidden again") << true;
+    }
+    void makesCellWidgetsOnlyOnceShown()
+    {
+        QFETCH(bool, shownBefore);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *table = new DataTable(PanelPalette(false), tableColumns(), &window);
+        layout->addWidget(table);
+        window.resize(900, 500);
+        if (shownBefore) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            table->hide();
+        }
+        int made = 0;
+        table->setCellWidgetFactory(3, [&made](const DataTableRow &row, const PanelPalette &, QWidget *parent) {
+            ++made;
+            auto *button = new QPushButton(QStringLiteral("Aç"), parent);
+            button->setObjectName(QStringLiteral("open-%1").arg(row.id.toInt()));
+            return button;
+        });
+        table->setRows(manyRows(1000));
+        table->setPanelPalette(PanelPalette(true));
+        table->setSort(0, false);
+        table->setRows(manyRows(1000));
+        QCOMPARE(made, 0);
+        // Asked for, a hidden table's widget is made at once.
+        QVERIFY(table->cellWidget(5, 3)->findChild<QPushButton *>(QStringLiteral("open-5")));
+        QCOMPARE(made, 1);
+
+        made = 0;
+        table->show();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView *view = table->view();
+        const int first = view->rowAt(0);
+        const int last = view->rowAt(view->viewport()->height() - 1);
+        QVERIFY(first == 0 && last > 0);
+        QCOMPARE(made, last - first + 1);
+        for (int row = first; row <= last; ++row)
+            QVERIFY(!table->rowControls(row).isEmpty());
+        QCOMPARE(made, last - first + 1);
+    }
+
+    // Once shown and painted, a table paints nothing more while nothing changes, also with
+    // pinned columns and widgets in them (they and the cells under them repainted each other at
+    // every turn of the event loop).
+    void paintsNothingMoreWhileNothingChanges_data()
+    {
+        QTest::addColumn<int>("pinned");
+        QTest::addColumn<bool>("widgets");
+        QTest::newRow("no pinned column") << 0 << true;
+        QTest::newRow("pinned painted column") << 1 << false;
+        QTest::newRow("pinned column of widgets") << 1 << true;
+        QTest::newRow("two pinned columns, widgets in the last") << 2 << true;
+    }
+    void paintsNothingMoreWhileNothingChanges()
+    {
+        QFETCH(int, pinned);
+        QFETCH(bool, widgets);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *table = new DataTable(PanelPalette(false), tableColumns(), &window);
+        layout->addWidget(table);
+        table->setMinimumTableWidth(900);
+        if (widgets) {
+            table->setCellWidgetFactory(3, [](const DataTableRow &, const PanelPalette &, QWidget *parent) {
+                return new QPushButton(QStringLiteral("Aç"), parent);
+            });
+        }
+        table->setPinnedColumns(pinned);
+        table->setRows(manyRows(40));
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(table->pinnedView()->isVisible(), pinned > 0);
+        PaintCounter counter(window);
+        runLoopTurns(5); // the frames the showing asked for
+        counter.paints = 0;
+        runLoopTurns(20);
+        QCOMPARE(counter.paints, 0);
+
+        // A change is still painted, on the pinned columns too.
+        table->setRows(manyRows(41));
+        runLoopTurns(5);
+        QVERIFY(counter.paints > 0);
     }
 
     // The view goes before the rest of the table: what reaches its filter on the way must not

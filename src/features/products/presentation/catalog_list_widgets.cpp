@@ -108,7 +108,10 @@ void paintCatalogStatusBadge(QPainter &painter, const DataTableCell &cell)
 QWidget *catalogRowActions(const PanelPalette &palette, QObject *receiver, std::function<void()> edit,
                            std::function<void()> remove, QWidget *parent)
 {
-    auto *box = new QWidget;
+    // The table's cell aligns it to the right. One style sheet for both buttons: each sheet of a
+    // widget is read and matched on its own, for every row in view.
+    auto *box = new QWidget(parent);
+    box->setStyleSheet(panelIconButtonStyleSheet(palette));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
@@ -122,7 +125,6 @@ QWidget *catalogRowActions(const PanelPalette &palette, QObject *receiver, std::
         button->setIconSize(QSize(17, 17));
         button->setIcon(IconFont::icon(IconStyle::regular, symbol, colour));
         button->setAutoRaise(true);
-        button->setStyleSheet(panelIconButtonStyleSheet(palette));
         QObject::connect(button, &QToolButton::clicked, receiver, [receiver, action = std::move(action)] {
             QMetaObject::invokeMethod(receiver, action, Qt::QueuedConnection);
         });
@@ -130,7 +132,7 @@ QWidget *catalogRowActions(const PanelPalette &palette, QObject *receiver, std::
     };
     makeButton(u"catalogEditButton"_s, u"Düzenle"_s, editSymbol, palette.text(), std::move(edit));
     makeButton(u"catalogDeleteButton"_s, u"Sil"_s, deleteSymbol, QColor::fromRgba(catalogRed), std::move(remove));
-    return rightAlignedTableCell(box, parent);
+    return box;
 }
 
 QPushButton *catalogHeaderButton(const QString &objectName, const QString &text, char32_t symbol, bool filled,

@@ -49,8 +49,8 @@ inline constexpr QRgb catalogRed = 0xFFE3342F;
 inline constexpr int catalogSearchFieldWidth = 430;
 
 // An edit button ("Düzenle", objectName "catalogEditButton") and a red delete button ("Sil",
-// "catalogDeleteButton"), right-aligned. The actions run queued on `receiver`, so that a table
-// rebuilt by them does not delete the button while it is still being clicked.
+// "catalogDeleteButton") for a right-aligned table cell. The actions run queued on `receiver`,
+// so that a table rebuilt by them does not delete the button while it is still being clicked.
 QWidget *catalogRowActions(const PanelPalette &palette, QObject *receiver, std::function<void()> edit,
                            std::function<void()> remove, QWidget *parent);
 
