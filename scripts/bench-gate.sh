@@ -62,9 +62,15 @@ done
 echo
 echo "Benchmarks, full size, once ($((SECONDS - started)) s in all; a measure fails over $goalMargin times its goal):"
 printf '%s\n' "${summary[@]}"
+failed=0
+for name in "${names[@]}"; do
+    for failure in "${failures[@]}"; do
+        if [[ "$failure" == "$name:"* ]]; then failed=$((failed + 1)); break; fi
+    done
+done
 if [ "${#failures[@]}" -gt 0 ]; then
     echo
     printf 'benchmark gate: %s\n' "${failures[@]}" >&2
-    exit 1
 fi
-echo "benchmark gate passed"
+echo "benchmarks: $(( ${#names[@]} - failed )) passed, $failed failed"
+[ "$failed" -eq 0 ]
