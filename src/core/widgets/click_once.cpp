@@ -25,7 +25,7 @@ std::function<qint64()> &clock()
     return now;
 }
 
-qint64 now()
+qint64 clockNow()
 {
     if (clock())
         return clock()();
@@ -66,11 +66,11 @@ public:
     bool mayStart(const QString &key) const
     {
         const auto at = runs_.constFind(key);
-        return at == runs_.cend() || (!at->running && now() - at->clickedAt >= doubleClickInterval());
+        return at == runs_.cend() || (!at->running && clockNow() - at->clickedAt >= doubleClickInterval());
     }
 
     bool isRunning(const QString &key) const { return runs_.value(key).running; }
-    void begin(const QString &key) { runs_[key] = {true, now()}; }
+    void begin(const QString &key) { runs_[key] = {true, clockNow()}; }
     void end(const QString &key) { runs_[key].running = false; }
 
 private:
@@ -111,7 +111,7 @@ public:
             }
             pressed_ = true;
             pressAt_ = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
-            pressedTime_ = now();
+            pressedTime_ = clockNow();
             break;
         }
         case QEvent::MouseButtonRelease:
@@ -122,7 +122,7 @@ public:
             break;
         case QEvent::Show:
             if (watched->property(guardedProperty).toBool())
-                watched->setProperty(shownAtProperty, now());
+                watched->setProperty(shownAtProperty, clockNow());
             break;
         default:
             break;
@@ -142,7 +142,7 @@ private:
             return false;
         const qint64 shownAt = shown.toLongLong();
         const qint64 interval = doubleClickInterval();
-        if (shownAt < pressedTime_ || shownAt - pressedTime_ >= interval || now() - shownAt >= interval)
+        if (shownAt < pressedTime_ || shownAt - pressedTime_ >= interval || clockNow() - shownAt >= interval)
             return false;
         return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()).contains(pressAt_);
     }
@@ -219,6 +219,11 @@ bool ClickOnce::isRunning(const QObject *owner, const QString &key)
 {
     const auto *runs = owner->findChild<Runs *>(runsName, Qt::FindDirectChildrenOnly);
     return runs && runs->isRunning(key);
+}
+
+qint64 ClickOnce::now()
+{
+    return clockNow();
 }
 
 void ClickOnce::setClock(std::function<qint64()> now)

@@ -54,9 +54,10 @@ public:
     // Whether work under `key` of `owner` runs.
     static bool isRunning(const QObject *owner, const QString &key);
 
-    // The time source, in milliseconds of a monotonic clock; none restores the system's. Tests
-    // drive it by hand.
+    // The time source of the double-click guards (these and the dialogs' backdrop), in
+    // milliseconds of a monotonic clock; none restores the system's. Tests drive it by hand.
     static void setClock(std::function<qint64()> now);
+    static qint64 now();
 
 private:
     template <typename T>

@@ -1,5 +1,6 @@
 #include "core/widgets/modal_overlay.h"
 
+#include "core/widgets/click_once.h"
 #include "core/widgets/keyboard_focus.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <algorithm>
@@ -148,6 +150,7 @@ ModalOverlay::ModalOverlay(QWidget *context, QWidget *card, bool dismissible)
     placeCard();
     raise();
     show();
+    shownAt_ = ClickOnce::now();
     card_->show();
     // The keyboard goes to the card's first control, else to the overlay.
     QWidget *first = nullptr;
@@ -250,7 +253,9 @@ void ModalOverlay::paintEvent(QPaintEvent *)
 void ModalOverlay::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    if (dismissible_ && !card_->geometry().contains(event->position().toPoint()))
+    const bool settled =
+        ClickOnce::now() - shownAt_ >= QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    if (dismissible_ && settled && !card_->geometry().contains(event->position().toPoint()))
         finish(std::nullopt);
 }
 

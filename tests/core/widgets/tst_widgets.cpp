@@ -668,6 +668,57 @@ private slots:
         overlay->finish(std::nullopt);
     }
 
+    // A press beside the card closes a dismissible dialog only once it has been shown for the
+    // double-click interval: the second half of the double click that opened it leaves it open.
+    void backdropPressClosesOnlyAfterTheDoubleClickInterval_data()
+    {
+        QTest::addColumn<bool>("dismissible");
+        QTest::addColumn<int>("after");   // milliseconds after the dialog was shown
+        QTest::addColumn<bool>("onCard");
+        QTest::addColumn<bool>("doubleClick"); // the press comes as the double click's second one
+        QTest::addColumn<bool>("closes");
+        const int interval = clickInterval;
+        QTest::newRow("at once") << true << 0 << false << false << false;
+        QTest::newRow("100 ms later") << true << 100 << false << false << false;
+        QTest::newRow("100 ms later, as a double click") << true << 100 << false << true << false;
+        QTest::newRow("just before the interval") << true << interval - 1 << false << false << false;
+        QTest::newRow("after the interval") << true << interval << false << false << true;
+        QTest::newRow("after the interval, as a double click") << true << interval << false << true << true;
+        QTest::newRow("on the card, after the interval") << true << interval << true << false << false;
+        QTest::newRow("not dismissible, after the interval") << false << 10 * interval << false << false << false;
+    }
+    void backdropPressClosesOnlyAfterTheDoubleClickInterval()
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(clickInterval);
+        auto separate = qScopeGuard([] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(0); });
+        QFETCH(bool, dismissible);
+        QFETCH(int, after);
+        QFETCH(bool, onCard);
+        QFETCH(bool, doubleClick);
+        QFETCH(bool, closes);
+        qint64 now = 5000;
+        ClickOnce::setClock([&now] { return now; });
+        auto restore = qScopeGuard([] { ClickOnce::setClock({}); });
+        QWidget window;
+        window.resize(500, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *card = new QFrame;
+        card->setFixedSize(200, 120);
+        QPointer<ModalOverlay> overlay = new ModalOverlay(&window, card, dismissible);
+        QTRY_VERIFY(card->isVisible());
+
+        now += after;
+        const QPoint at = onCard ? card->geometry().center() : QPoint(10, 10);
+        if (doubleClick)
+            QTest::mouseDClick(overlay, Qt::LeftButton, {}, at);
+        else
+            QTest::mouseClick(overlay, Qt::LeftButton, {}, at);
+        QCOMPARE(overlay->isAnswered(), closes);
+        if (overlay && !overlay->isAnswered())
+            overlay->finish(std::nullopt);
+    }
+
     // A box wanted anywhere ends inside the bounds, moved no further than it takes; one larger
     // than the bounds starts at their start.
     void placeInsideKeepsTheBoxInside_data()
