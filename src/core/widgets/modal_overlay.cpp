@@ -19,6 +19,7 @@ namespace velnora {
 namespace {
 
 constexpr const char *hostProperty = "velnoraOverlayHost";
+constexpr const char *focusPlaceProperty = "velnoraFocusPlace";
 constexpr int screenMargin = 24;
 
 int answerCode(ModalOverlay::Answer answer)
@@ -64,12 +65,22 @@ bool canTakeFocusBack(const QWidget *widget)
     return widget && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
 }
 
-// The first control under `root` named `name` that can take the focus back, outside closed overlays.
+// Where `widget` stands in the focus's way back: its focus place, else its object name.
+QString focusPlaceOf(const QWidget *widget)
+{
+    const QVariant place = widget->property(focusPlaceProperty);
+    return place.isValid() ? place.toString() : widget->objectName();
+}
+
+// The first control under `root` of the place `name` that can take the focus back, outside closed
+// overlays.
 QWidget *usableNamed(QWidget *root, const QString &name)
 {
     if (name.isEmpty())
         return nullptr;
-    for (QWidget *widget : root->findChildren<QWidget *>(name)) {
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (focusPlaceOf(widget) != name)
+            continue;
         bool closed = false;
         for (QWidget *parent = widget->parentWidget(); parent && !closed; parent = parent->parentWidget()) {
             if (auto *overlay = qobject_cast<ModalOverlay *>(parent))
@@ -103,7 +114,7 @@ public:
             auto *widget = static_cast<QWidget *>(watched);
             QWidget *target = nullptr;
             if (widget == opener_ ||
-                (!name_.isEmpty() && widget->objectName() == name_ && !(opener_ && opener_->isVisible())))
+                (!name_.isEmpty() && focusPlaceOf(widget) == name_ && !(opener_ && opener_->isVisible())))
                 target = widget;
             if (canTakeFocusBack(target) && target->window() == scope_->window() && !QApplication::focusWidget()) {
                 qApp->removeEventFilter(this);
@@ -138,7 +149,7 @@ ModalOverlay::ModalOverlay(QWidget *context, QWidget *card, bool dismissible)
     if (!opener_ && canTakeFocusBack(QApplication::focusWidget()))
         opener_ = QApplication::focusWidget();
     if (opener_)
-        openerName_ = opener_->objectName();
+        openerName_ = focusPlaceOf(opener_);
     card_->setParent(this);
     card_->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
@@ -183,6 +194,11 @@ void ModalOverlay::finish(Answer answer)
     hide();
     emit answered(answerCode(answer));
     deleteLater();
+}
+
+void ModalOverlay::setFocusPlace(QWidget *widget, const QString &place)
+{
+    widget->setProperty(focusPlaceProperty, place);
 }
 
 void ModalOverlay::installHost(QWidget *widget)

@@ -37,6 +37,11 @@ public:
     // Closes with `answer`; later calls do nothing.
     void finish(Answer answer);
 
+    // Gives `widget` the place `place` in the focus's way back: a dialog opened from a control of a
+    // place gives the focus back to whichever control of that place is shown when it closes (a
+    // line that is one button or another by state). Without one, the place is the object name.
+    static void setFocusPlace(QWidget *widget, const QString &place);
+
     // Makes `widget` the host of the overlays opened from it and from the widgets inside it;
     // without one, overlays cover the window.
     static void installHost(QWidget *widget);

@@ -419,6 +419,46 @@ private slots:
         QVERIFY(rig_.service->downloads.isEmpty());
     }
 
+    // A package refused after the user confirmed it: the dialogs close, and the focus goes back
+    // to the control that started the install, or to the one built in its place.
+    void aRefusedPackageGivesTheFocusBack_data()
+    {
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QStringList>("focused"); // one of these
+        QTest::newRow("update") << u"update"_s << u"updatePrompt"_s << u"confirmUpdateButton"_s
+                                << QStringList{u"updateRetryButton"_s, u"updateButton"_s};
+        QTest::newRow("rollback") << u"rollback"_s << u"rollbackPrompt"_s << u"confirmRollbackButton"_s
+                                  << QStringList{u"rollback-1.4.1"_s};
+    }
+    void aRefusedPackageGivesTheFocusBack()
+    {
+        QFETCH(QString, flow);
+        QFETCH(QString, dialog);
+        QFETCH(QString, confirm);
+        QFETCH(QStringList, focused);
+        publishHistory();
+        signIn();
+        QPushButton *button = starter(flow);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(topDialog(dashboard()), dialog);
+        rig_.service->downloadFailure = u"Güncelleme paketi doğrulanamadı."_s;
+        QTest::mouseClick(dialogButton(confirm), Qt::LeftButton);
+        QTRY_VERIFY(!rig_.service->downloads.isEmpty());
+        QTRY_COMPARE(topDialog(dashboard()), QString());
+        QTRY_COMPARE(snackBarText(), u"Güncelleme paketi doğrulanamadı."_s);
+        const auto focusBack = [&] {
+            QWidget *now = QApplication::focusWidget();
+            return now && now->isVisible() && focused.contains(now->objectName());
+        };
+        QTRY_VERIFY2(focusBack(), qPrintable(u"the focus is on '%1'"_s.arg(
+                                      QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                  : u"nothing"_s)));
+        QVERIFY(rig_.installer->launches.isEmpty());
+    }
+
     void signingOutWithADialogOpenEndsTheRun()
     {
         signIn();
