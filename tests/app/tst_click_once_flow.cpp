@@ -447,6 +447,23 @@ private:
         return nullptr;
     }
 
+    // A signed-in panel with two printers, and the button of the row `name` shown.
+    void reachRow(const QString &name, Row *steps, QPointer<QWidget> *button)
+    {
+        printing_ = std::make_unique<FakePrintService>();
+        printHolds_ = std::make_unique<HoldPoints>();
+        printing_->printers = {printerNamed(u"Kasa"_s, u"Kasa Yazıcısı"_s, true, true),
+                               printerNamed(u"Mutfak"_s, u"Mutfak Yazıcısı"_s, false, true)};
+        panel_.printService = printing_.get();
+        panel_.startServer();
+        panel_.signIn();
+        QVERIFY(dashboard());
+        *steps = row(name);
+        QVERIFY(steps->reach);
+        *button = steps->reach();
+        QVERIFY(*button);
+    }
+
     // A click at `at` of `window`, on whatever is there now.
     static void clickAt(QWidget *window, QPoint at)
     {
@@ -500,19 +517,11 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, whileRunning);
-        printing_ = std::make_unique<FakePrintService>();
-        printHolds_ = std::make_unique<HoldPoints>();
-        printing_->printers = {printerNamed(u"Kasa"_s, u"Kasa Yazıcısı"_s, true, true),
-                               printerNamed(u"Mutfak"_s, u"Mutfak Yazıcısı"_s, false, true)};
-        panel_.printService = printing_.get();
-        panel_.startServer();
-        panel_.signIn();
-        QVERIFY(dashboard());
-
-        Row steps = row(name);
-        QVERIFY(steps.reach);
-        QPointer<QWidget> button = steps.reach();
-        QVERIFY(button);
+        Row steps;
+        QPointer<QWidget> button;
+        reachRow(name, &steps, &button);
+        if (QTest::currentTestFailed())
+            return;
         now_ += 10000; // the clicks that led here are long past
         QWidget *window = button->window();
         name_ = button->objectName();
@@ -554,6 +563,55 @@ private slots:
         QCOMPARE(steps.done(), before + 1);
         if (printing_->jobs.size() > 0)
             QCOMPARE(printing_->jobs.size(), qsizetype(1));
+    }
+
+    // Space twice, 100 ms apart, on a button that another takes the place of once its work has
+    // ended (keeping the focus): the work is done once, and the focus stays where it is.
+    void spaceTwiceActsOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"accept", "ready", "store status", "integration test"})
+            QTest::addRow("%s", name) << QString::fromLatin1(name);
+    }
+
+    void spaceTwiceActsOnce()
+    {
+        QFETCH(QString, name);
+        Row steps;
+        QPointer<QWidget> button;
+        reachRow(name, &steps, &button);
+        if (QTest::currentTestFailed())
+            return;
+        panel_.app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(panel_.app.get()));
+        now_ += 10000; // the clicks that led here are long past
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        // Any order's status change counts (the focus may go to another order's button).
+        const auto statusChanges = [this] {
+            return std::count_if(panel_.server->requests().begin(), panel_.server->requests().end(),
+                                 [](const standin::LoggedRequest &request) {
+                                     return request.method == "PUT" && request.path.endsWith(u"/status"_s);
+                                 });
+        };
+        const qsizetype before = steps.done();
+        const qsizetype changesBefore = statusChanges();
+
+        QTest::keyClick(button, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(steps.done() == before + 1 && steps.hasEnded(), workEndsWithinMs);
+        QPointer<QWidget> focused = QApplication::focusWidget();
+        const QString focusedName = focused ? focused->objectName() : QString();
+        now_ += 100;
+        if (focused)
+            QTest::keyClick(focused, Qt::Key_Space);
+        roundTrip();
+        QTRY_VERIFY_WITH_TIMEOUT(steps.hasEnded(), workEndsWithinMs);
+        QCOMPARE(steps.done(), before + 1);
+        if (name != u"integration test"_s)
+            QCOMPARE(statusChanges(), changesBefore + 1);
+        // On the same control, or on the one built in its place.
+        QWidget *now = QApplication::focusWidget();
+        QCOMPARE(now ? now->objectName() : QString(), focusedName);
     }
 
     // Every button that opens a dialog, reached on its page (after the clicks that show it).

@@ -22,6 +22,9 @@ namespace velnora {
 // - A guarded button that appears where the user has just pressed another (one that took the
 //   place of the button pressed) ignores the mouse for the double-click interval after it
 //   appears.
+// - A guarded button that appears after a key press that activates a control (Space, Enter)
+//   ignores those keys until the double-click interval of that press has passed: the focus that
+//   stays on the button built in place of the one used takes no second press.
 // A product tile, whose every tap adds a line, does not go through here.
 class ClickOnce {
 public:

@@ -1008,6 +1008,64 @@ private slots:
         QVERIFY(!next->isDown());
     }
 
+    // A guarded button built in place of the one a key press used, which takes the focus: a second
+    // press of the key within the double-click interval of the first is ignored, and the focus stays.
+    void buttonBuiltInPlaceByAKeyWaits_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("appearsAfter"); // milliseconds after the first press, it appears
+        QTest::addColumn<int>("after");        // milliseconds after the first press, the second
+        QTest::addColumn<bool>("acts");
+        const int interval = clickInterval;
+        QTest::newRow("space, 100 ms later") << int(Qt::Key_Space) << 0 << 100 << false;
+        QTest::newRow("space, just before the interval") << int(Qt::Key_Space) << 50 << interval - 1 << false;
+        QTest::newRow("space, after the interval") << int(Qt::Key_Space) << 50 << interval << true;
+        QTest::newRow("space, built long after the press") << int(Qt::Key_Space) << interval << interval + 100
+                                                           << true;
+        QTest::newRow("enter, 100 ms later") << int(Qt::Key_Enter) << 0 << 100 << false;
+    }
+
+    void buttonBuiltInPlaceByAKeyWaits()
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(clickInterval);
+        auto separate = qScopeGuard([] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(0); });
+        QFETCH(int, key);
+        QFETCH(int, appearsAfter);
+        QFETCH(int, after);
+        QFETCH(bool, acts);
+        qint64 now = 5000;
+        ClickOnce::setClock([&now] { return now; });
+        auto restore = qScopeGuard([] { ClickOnce::setClock({}); });
+        ClickOnceForm f;
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        // A plain button that goes when used; the guarded one is built in its place and takes the focus.
+        delete f.button;
+        auto *first = new QPushButton(u"Kabul Et"_s, &f.window);
+        first->setGeometry(40, 40, 160, 40);
+        first->show();
+        QPointer<QPushButton> next;
+        const auto replace = [&] {
+            first->deleteLater();
+            now += appearsAfter;
+            next = f.newButton(QRect(40, 40, 160, 40));
+            next->setDefault(true); // Enter uses it too
+            next->setFocus(Qt::OtherFocusReason);
+        };
+        connect(first, &QPushButton::clicked, &f.window, replace);
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(first->hasFocus());
+        QTest::keyClick(first, Qt::Key_Space);
+        QTRY_VERIFY(next && next->hasFocus());
+        QCOMPARE(f.started, 0);
+
+        now = 5000 + after;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(f.started, acts ? 1 : 0);
+        QVERIFY(next->hasFocus());
+        QVERIFY(!next->isDown());
+    }
+
     void busyControlKeepsTheFocus_data()
     {
         QTest::addColumn<bool>("inDialog");
