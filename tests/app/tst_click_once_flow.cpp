@@ -12,6 +12,7 @@
 #include "features/tables/presentation/ticket_controller.h"
 #include "features/tables/presentation/ticket_page.h"
 
+#include "dashboard_walk.h"
 #include "fake_print_service.h"
 #include "hold_points.h"
 #include "rejection_dialog.h"
@@ -33,7 +34,8 @@ namespace T = velnora::DashboardTitles;
 
 // Two clicks 100 ms apart on a button that calls the server or prints: the work is done once,
 // whether the second click comes while the work runs or lands on the button that has taken the
-// place of the first once it has ended.
+// place of the first once it has ended. On a button that opens a dialog, the second click leaves
+// the dialog open.
 class TestClickOnceFlow : public QObject {
     Q_OBJECT
 private:
@@ -428,6 +430,40 @@ private:
         return {};
     }
 
+    // The first shown, enabled control named `name` on the dashboard ("a|b": a, else b; "name*":
+    // whose name begins so; "scope/name": inside the widget named scope), scrolled into view.
+    QWidget *shownControl(const QString &name) const
+    {
+        for (const QString &choice : name.split(u'|')) {
+            QWidget *root = dashboard();
+            QString stem = choice;
+            if (const qsizetype slash = choice.indexOf(u'/'); slash > 0) {
+                root = dashboard()->findChild<QWidget *>(choice.left(slash));
+                stem = choice.mid(slash + 1);
+            }
+            if (QWidget *found = root ? DashboardWalk::shownNamed(root, stem) : nullptr)
+                return found;
+        }
+        return nullptr;
+    }
+
+    // A signed-in panel with two printers, and the button of the row `name` shown.
+    void reachRow(const QString &name, Row *steps, QPointer<QWidget> *button)
+    {
+        printing_ = std::make_unique<FakePrintService>();
+        printHolds_ = std::make_unique<HoldPoints>();
+        printing_->printers = {printerNamed(u"Kasa"_s, u"Kasa Yazıcısı"_s, true, true),
+                               printerNamed(u"Mutfak"_s, u"Mutfak Yazıcısı"_s, false, true)};
+        panel_.printService = printing_.get();
+        panel_.startServer();
+        panel_.signIn();
+        QVERIFY(dashboard());
+        *steps = row(name);
+        QVERIFY(steps->reach);
+        *button = steps->reach();
+        QVERIFY(*button);
+    }
+
     // A click at `at` of `window`, on whatever is there now.
     static void clickAt(QWidget *window, QPoint at)
     {
@@ -481,19 +517,11 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, whileRunning);
-        printing_ = std::make_unique<FakePrintService>();
-        printHolds_ = std::make_unique<HoldPoints>();
-        printing_->printers = {printerNamed(u"Kasa"_s, u"Kasa Yazıcısı"_s, true, true),
-                               printerNamed(u"Mutfak"_s, u"Mutfak Yazıcısı"_s, false, true)};
-        panel_.printService = printing_.get();
-        panel_.startServer();
-        panel_.signIn();
-        QVERIFY(dashboard());
-
-        Row steps = row(name);
-        QVERIFY(steps.reach);
-        QPointer<QWidget> button = steps.reach();
-        QVERIFY(button);
+        Row steps;
+        QPointer<QWidget> button;
+        reachRow(name, &steps, &button);
+        if (QTest::currentTestFailed())
+            return;
         now_ += 10000; // the clicks that led here are long past
         QWidget *window = button->window();
         name_ = button->objectName();
@@ -535,6 +563,155 @@ private slots:
         QCOMPARE(steps.done(), before + 1);
         if (printing_->jobs.size() > 0)
             QCOMPARE(printing_->jobs.size(), qsizetype(1));
+    }
+
+    // Space twice, 100 ms apart, on a button that another takes the place of once its work has
+    // ended (keeping the focus): the work is done once, and the focus stays where it is.
+    void spaceTwiceActsOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"accept", "ready", "store status", "integration test"})
+            QTest::addRow("%s", name) << QString::fromLatin1(name);
+    }
+
+    void spaceTwiceActsOnce()
+    {
+        QFETCH(QString, name);
+        Row steps;
+        QPointer<QWidget> button;
+        reachRow(name, &steps, &button);
+        if (QTest::currentTestFailed())
+            return;
+        panel_.app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(panel_.app.get()));
+        now_ += 10000; // the clicks that led here are long past
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        // Any order's status change counts (the focus may go to another order's button).
+        const auto statusChanges = [this] {
+            return std::count_if(panel_.server->requests().begin(), panel_.server->requests().end(),
+                                 [](const standin::LoggedRequest &request) {
+                                     return request.method == "PUT" && request.path.endsWith(u"/status"_s);
+                                 });
+        };
+        const qsizetype before = steps.done();
+        const qsizetype changesBefore = statusChanges();
+
+        QTest::keyClick(button, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(steps.done() == before + 1 && steps.hasEnded(), workEndsWithinMs);
+        QPointer<QWidget> focused = QApplication::focusWidget();
+        const QString focusedName = focused ? focused->objectName() : QString();
+        now_ += 100;
+        if (focused)
+            QTest::keyClick(focused, Qt::Key_Space);
+        roundTrip();
+        QTRY_VERIFY_WITH_TIMEOUT(steps.hasEnded(), workEndsWithinMs);
+        QCOMPARE(steps.done(), before + 1);
+        if (name != u"integration test"_s)
+            QCOMPARE(statusChanges(), changesBefore + 1);
+        // On the same control, or on the one built in its place.
+        QWidget *now = QApplication::focusWidget();
+        QCOMPARE(now ? now->objectName() : QString(), focusedName);
+    }
+
+    // Every button that opens a dialog, reached on its page (after the clicks that show it).
+    void doubleClickLeavesTheDialogOpen_data()
+    {
+        QTest::addColumn<QString>("page"); // a page of the dashboard walk
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("opener"); // "@orderSettings": the floating order settings button
+        const auto add = [](const char *name, const QString &page, const QStringList &before, const QString &opener) {
+            QTest::newRow(name) << page << before << opener;
+        };
+        add("payment", u"ticket"_s, {}, u"paymentButton"_s);
+        add("ticket order info", u"ticket"_s, {}, u"ticketOrderInfoButton"_s);
+        add("ticket line editor", u"ticket"_s, {}, u"editTicketItemButton*"_s);
+        add("table move", u"ticket"_s, {}, u"moveTableButton"_s);
+        add("qr orders", u"ticket"_s, {}, u"ticketQrOrdersButton"_s);
+        add("order rejection", u"active orders"_s, {u"activeOrderCard-*"_s}, u"activeOrderRejectAction"_s);
+        add("order settings", u"active orders"_s, {}, u"@orderSettings"_s);
+        add("past order detail", u"past orders"_s, {}, u"viewPastOrder-*|mobilePastOrder-*"_s);
+        add("store busy", u"stores"_s, {}, u"busyStoreButton-*"_s);
+        add("table editor, new", u"managed tables"_s, {}, u"addTableButton"_s);
+        add("table editor", u"managed tables"_s, {}, u"managedTableEdit-*"_s);
+        add("table delete", u"managed tables"_s, {}, u"managedTableDelete-*"_s);
+        add("table ordering", u"managed tables"_s, {}, u"tableOrderingButton"_s);
+        add("past ticket detail", u"past tickets"_s, {}, u"pastTicketDetail-*"_s);
+        add("category editor, new", u"categories"_s, {}, u"createCategoryButton"_s);
+        add("category editor", u"categories"_s, {}, u"catalogEditButton"_s);
+        add("category delete", u"categories"_s, {}, u"catalogDeleteButton"_s);
+        add("category ordering", u"categories"_s, {}, u"catalogOrderingButton"_s);
+        add("variant editor, new", u"variants"_s, {}, u"createVariantButton"_s);
+        add("variant editor", u"variants"_s, {}, u"catalogEditButton"_s);
+        add("variant delete", u"variants"_s, {}, u"catalogDeleteButton"_s);
+        add("variant ordering", u"variants"_s, {}, u"catalogOrderingButton"_s);
+        add("product editor, new", u"products"_s, {}, u"addProductButton"_s);
+        add("product editor", u"products"_s, {}, u"catalogEditButton"_s);
+        add("product delete", u"products"_s, {}, u"catalogDeleteButton"_s);
+        add("product ordering", u"products"_s, {}, u"productOrderingButton"_s);
+        add("option category editor, new", u"options"_s, {}, u"createOptionCategoryButton"_s);
+        add("option category editor", u"options"_s, {}, u"optionCategoriesTable/catalogEditButton"_s);
+        add("option category ordering", u"options"_s, {}, u"categoryOrderingButton"_s);
+        add("option editor, new", u"options"_s, {}, u"createOptionButton"_s);
+        add("option editor", u"options"_s, {}, u"productOptionsTable/catalogEditButton"_s);
+        add("option ordering", u"options"_s, {}, u"optionOrderingButton"_s);
+        add("integration editor, new", u"integrations"_s, {}, u"addIntegrationButton"_s);
+        add("integration settings", u"integrations"_s, {}, u"integrationSettings-*"_s);
+        add("integration delete", u"integrations"_s, {}, u"deleteIntegration-*"_s);
+    }
+
+    // The second half of the double click lands on what the first has put there (the dialog's
+    // backdrop, mostly): the dialog stays open.
+    void doubleClickLeavesTheDialogOpen()
+    {
+        QFETCH(QString, page);
+        QFETCH(QStringList, before);
+        QFETCH(QString, opener);
+        panel_.startServer();
+        panel_.signIn();
+        QVERIFY(dashboard());
+        const QList<PageVisit> visits = pageVisits();
+        const auto visit = std::find_if(visits.begin(), visits.end(), [&](const PageVisit &v) { return v.name == page; });
+        QVERIFY(visit != visits.end());
+        DashboardWalk walk(panel_);
+        walk.open(*visit);
+        for (const QString &name : std::as_const(before)) {
+            QWidget *target = nullptr;
+            QTRY_VERIFY2((target = shownControl(name)) != nullptr, qPrintable(name));
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 20));
+            QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+        }
+        QPointer<QWidget> button;
+        const auto find = [&] {
+            button = opener == u"@orderSettings"_s ? dashboard()->orderSettingsButton() : shownControl(opener);
+            return button && button->isVisible() && button->isEnabled();
+        };
+        QTRY_VERIFY2(find(), qPrintable(opener));
+        QWidget *window = button->window();
+        QPoint at;
+        QTRY_VERIFY([&] {
+            at = button->mapTo(window, button->rect().center());
+            QWidget *under = window->childAt(at);
+            return under == button || button->isAncestorOf(under);
+        }());
+        now_ += 10000; // the clicks that led here are long past
+
+        clickAt(window, at);
+        QPointer<ModalOverlay> dialog;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = ModalOverlay::topmost(dashboard())) != nullptr, workEndsWithinMs);
+        now_ += 100;
+        clickAt(window, at);
+        QCoreApplication::processEvents();
+        QVERIFY2(dialog && !dialog->isAnswered(), qPrintable(opener + u": the second click closed the dialog"_s));
+        QCOMPARE(ModalOverlay::topmost(dashboard()), dialog.data());
+
+        // Later, a press on the backdrop closes it, as before.
+        now_ += desktopDoubleClickInterval;
+        if (dialog->isDismissible()) {
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
+            QTRY_VERIFY(!dialog || dialog->isAnswered());
+        }
+        DashboardWalk::closeDialog(dashboard());
     }
 };
 

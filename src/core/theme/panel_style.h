@@ -14,6 +14,9 @@ namespace velnora {
 // A colour in style sheet form: "#rrggbb", or "rgba(r, g, b, a)" when it is not opaque.
 QString cssColor(const QColor &color);
 
+// The contrast ratio of two opaque colours, from 1 (the same lightness) to 21 (black on white).
+qreal contrastBetween(const QColor &a, const QColor &b);
+
 // The style sheet of a bordered panel in the palette's surface colour, for the widget named `objectName`.
 QString panelCardStyleSheet(const QString &objectName, const PanelPalette &palette, int radius = 10);
 

@@ -1,5 +1,7 @@
 #include "bottom_navigation_bar.h"
 
+#include "core/theme/panel_style.h"
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -7,6 +9,33 @@
 namespace velnora {
 
 namespace {
+
+// The selected symbol's least contrast with its indicator.
+constexpr qreal symbolContrast = 3.0;
+
+// The indicator under the selected symbol, as drawn over `background`: the selected colour at 12 %.
+QColor indicatorOver(const QColor &selected, const QColor &background)
+{
+    constexpr qreal share = 0.12;
+    return QColor::fromRgbF(background.redF() + (selected.redF() - background.redF()) * share,
+                            background.greenF() + (selected.greenF() - background.greenF()) * share,
+                            background.blueF() + (selected.blueF() - background.blueF()) * share);
+}
+
+// The selected colour, taken lighter on a dark bar (darker on a light one) until the symbol
+// stands out from its indicator: the brand blue sinks into its own tint on a dark ground.
+QColor selectedSymbol(const BottomNavigationColors &colors)
+{
+    const QColor indicator = indicatorOver(colors.selected, colors.background);
+    const QColor towards = colors.background.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+    QColor symbol = colors.selected;
+    for (qreal share = 0.05; contrastBetween(symbol, indicator) < symbolContrast && share <= 1.0; share += 0.05) {
+        symbol = QColor::fromRgbF(colors.selected.redF() + (towards.redF() - colors.selected.redF()) * share,
+                                  colors.selected.greenF() + (towards.greenF() - colors.selected.greenF()) * share,
+                                  colors.selected.blueF() + (towards.blueF() - colors.selected.blueF()) * share);
+    }
+    return symbol;
+}
 
 class DestinationButton : public QAbstractButton {
 public:
@@ -52,7 +81,7 @@ protected:
         QFont symbolFont = destination_.symbolFont;
         symbolFont.setPixelSize(BottomNavigationBar::symbolPixelSize);
         painter.setFont(symbolFont);
-        painter.setPen(selected ? colors.selected : colors.muted);
+        painter.setPen(selected ? selectedSymbol(colors) : colors.muted);
         painter.drawText(indicator, Qt::AlignCenter, destination_.symbol);
 
         QFont labelFont = font();

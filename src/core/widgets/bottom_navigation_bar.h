@@ -22,7 +22,9 @@ struct BottomNavigationColors {
     QColor background{Qt::white};
     QColor text{0x2D, 0x34, 0x36};
     QColor muted{0x63, 0x6E, 0x72};
-    QColor selected{0x00, 0x10, 0xF7}; // selected symbol; its indicator is this at 12 %
+    // The selected symbol, and its indicator at 12 %; the symbol is drawn lighter (on a dark bar)
+    // or darker where it would not stand 3:1 from its indicator.
+    QColor selected{0x00, 0x10, 0xF7};
 };
 
 // A bar of destinations for narrow windows: one button a destination in equal widths; the

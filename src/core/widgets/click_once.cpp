@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyleHints>
@@ -18,6 +19,7 @@ const QString filterName = QStringLiteral("velnoraClickOnceFilter");
 constexpr const char *guardedProperty = "velnoraClickOnceGuarded";
 constexpr const char *shownAtProperty = "velnoraClickOnceShownAt";
 constexpr const char *pressIgnoredProperty = "velnoraClickOnceIgnoredPress";
+constexpr const char *keyIgnoredProperty = "velnoraClickOnceIgnoredKey";
 
 std::function<qint64()> &clock()
 {
@@ -25,7 +27,7 @@ std::function<qint64()> &clock()
     return now;
 }
 
-qint64 now()
+qint64 clockNow()
 {
     if (clock())
         return clock()();
@@ -66,11 +68,11 @@ public:
     bool mayStart(const QString &key) const
     {
         const auto at = runs_.constFind(key);
-        return at == runs_.cend() || (!at->running && now() - at->clickedAt >= doubleClickInterval());
+        return at == runs_.cend() || (!at->running && clockNow() - at->clickedAt >= doubleClickInterval());
     }
 
     bool isRunning(const QString &key) const { return runs_.value(key).running; }
-    void begin(const QString &key) { runs_[key] = {true, now()}; }
+    void begin(const QString &key) { runs_[key] = {true, clockNow()}; }
     void end(const QString &key) { runs_[key].running = false; }
 
 private:
@@ -96,7 +98,11 @@ public:
     }
 
     // Forgets the last press (its time is of another clock).
-    void forgetPress() { pressed_ = false; }
+    void forgetPress()
+    {
+        pressed_ = false;
+        keyPressed_ = false;
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -111,7 +117,7 @@ public:
             }
             pressed_ = true;
             pressAt_ = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
-            pressedTime_ = now();
+            pressedTime_ = clockNow();
             break;
         }
         case QEvent::MouseButtonRelease:
@@ -120,9 +126,35 @@ public:
                 return true;
             }
             break;
+        case QEvent::KeyPress: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (!watched->isWidgetType() || !isActivationKey(key->key()))
+                break;
+            if (watched->property(keyIgnoredProperty).isValid())
+                return true; // the ignored key, held down
+            if (cameByKey(static_cast<QWidget *>(watched))) {
+                watched->setProperty(keyIgnoredProperty, key->key());
+                return true;
+            }
+            if (!key->isAutoRepeat()) {
+                keyPressed_ = true;
+                keyPressedTime_ = clockNow();
+            }
+            break;
+        }
+        case QEvent::KeyRelease: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const QVariant ignored = watched->property(keyIgnoredProperty);
+            if (ignored.isValid() && ignored.toInt() == key->key()) {
+                if (!key->isAutoRepeat())
+                    watched->setProperty(keyIgnoredProperty, QVariant());
+                return true;
+            }
+            break;
+        }
         case QEvent::Show:
             if (watched->property(guardedProperty).toBool())
-                watched->setProperty(shownAtProperty, now());
+                watched->setProperty(shownAtProperty, clockNow());
             break;
         default:
             break;
@@ -142,14 +174,32 @@ private:
             return false;
         const qint64 shownAt = shown.toLongLong();
         const qint64 interval = doubleClickInterval();
-        if (shownAt < pressedTime_ || shownAt - pressedTime_ >= interval || now() - shownAt >= interval)
+        if (shownAt < pressedTime_ || shownAt - pressedTime_ >= interval || clockNow() - shownAt >= interval)
             return false;
         return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()).contains(pressAt_);
+    }
+
+    static bool isActivationKey(int key)
+    {
+        return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
+    }
+
+    // Whether `widget` is a guarded button that appeared after the last key press that activates
+    // a control, and that press is within the double-click interval: the button it put there.
+    bool cameByKey(QWidget *widget) const
+    {
+        if (!keyPressed_ || !widget->property(guardedProperty).toBool())
+            return false;
+        const QVariant shown = widget->property(shownAtProperty);
+        return shown.isValid() && shown.toLongLong() >= keyPressedTime_ &&
+               clockNow() - keyPressedTime_ < doubleClickInterval();
     }
 
     bool pressed_ = false;
     QPoint pressAt_;
     qint64 pressedTime_ = 0;
+    bool keyPressed_ = false;
+    qint64 keyPressedTime_ = 0;
 };
 
 QString keyOf(const QAbstractButton *button, const QString &key)
@@ -219,6 +269,11 @@ bool ClickOnce::isRunning(const QObject *owner, const QString &key)
 {
     const auto *runs = owner->findChild<Runs *>(runsName, Qt::FindDirectChildrenOnly);
     return runs && runs->isRunning(key);
+}
+
+qint64 ClickOnce::now()
+{
+    return clockNow();
 }
 
 void ClickOnce::setClock(std::function<qint64()> now)

@@ -22,6 +22,9 @@ namespace velnora {
 // - A guarded button that appears where the user has just pressed another (one that took the
 //   place of the button pressed) ignores the mouse for the double-click interval after it
 //   appears.
+// - A guarded button that appears after a key press that activates a control (Space, Enter)
+//   ignores those keys until the double-click interval of that press has passed: the focus that
+//   stays on the button built in place of the one used takes no second press.
 // A product tile, whose every tap adds a line, does not go through here.
 class ClickOnce {
 public:
@@ -54,9 +57,10 @@ public:
     // Whether work under `key` of `owner` runs.
     static bool isRunning(const QObject *owner, const QString &key);
 
-    // The time source, in milliseconds of a monotonic clock; none restores the system's. Tests
-    // drive it by hand.
+    // The time source of the double-click guards (these and the dialogs' backdrop), in
+    // milliseconds of a monotonic clock; none restores the system's. Tests drive it by hand.
     static void setClock(std::function<qint64()> now);
+    static qint64 now();
 
 private:
     template <typename T>

@@ -1,21 +1,26 @@
 #include "core/widgets/field_wheel_guard.h"
 
+#include "core/widgets/panel_switch.h"
+
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QSlider>
 #include <QWheelEvent>
 
 namespace velnora {
 
 namespace {
 
-// The drop-down or number field `widget` belongs to (itself, or the one whose line edit it is).
+// The drop-down, number field, slider or switch `widget` belongs to (itself, or the one whose line
+// edit it is).
 QWidget *valueField(QObject *object)
 {
     for (auto *widget = qobject_cast<QWidget *>(object); widget; widget = widget->parentWidget()) {
-        if (qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget))
+        if (qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget) ||
+            qobject_cast<QSlider *>(widget) || dynamic_cast<PanelSwitch *>(widget))
             return widget;
         if (widget->isWindow())
             break;

@@ -1,6 +1,7 @@
 #include "core/widgets/keyboard_focus.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/panel_style.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -28,25 +29,13 @@ constexpr qreal largestRadius = 12;
 // ring, one of them stands at least 3:1 from it (the square root of this).
 constexpr qreal bandContrast = 10;
 
-qreal luminance(const QColor &colour)
-{
-    auto channel = [](qreal c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-qreal contrast(const QColor &a, const QColor &b)
-{
-    const qreal la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The theme's primary colour, taken darker (on a light surface) or lighter (on a dark one) until it
 // stands `bandContrast` apart from the surface.
 QColor outerBand(const AppTheme &theme)
 {
     const QColor towards = theme.isDark ? QColor(Qt::white) : QColor(Qt::black);
     QColor band = theme.primary;
-    for (qreal share = 0.05; contrast(band, theme.surface) < bandContrast && share <= 1.0; share += 0.05) {
+    for (qreal share = 0.05; contrastBetween(band, theme.surface) < bandContrast && share <= 1.0; share += 0.05) {
         band = QColor::fromRgbF(theme.primary.redF() + (towards.redF() - theme.primary.redF()) * share,
                                 theme.primary.greenF() + (towards.greenF() - theme.primary.greenF()) * share,
                                 theme.primary.blueF() + (towards.blueF() - theme.primary.blueF()) * share);

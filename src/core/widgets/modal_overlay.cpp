@@ -1,5 +1,6 @@
 #include "core/widgets/modal_overlay.h"
 
+#include "core/widgets/click_once.h"
 #include "core/widgets/keyboard_focus.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,6 +19,7 @@ namespace velnora {
 namespace {
 
 constexpr const char *hostProperty = "velnoraOverlayHost";
+constexpr const char *focusPlaceProperty = "velnoraFocusPlace";
 constexpr int screenMargin = 24;
 
 int answerCode(ModalOverlay::Answer answer)
@@ -62,12 +65,22 @@ bool canTakeFocusBack(const QWidget *widget)
     return widget && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
 }
 
-// The first control under `root` named `name` that can take the focus back, outside closed overlays.
+// Where `widget` stands in the focus's way back: its focus place, else its object name.
+QString focusPlaceOf(const QWidget *widget)
+{
+    const QVariant place = widget->property(focusPlaceProperty);
+    return place.isValid() ? place.toString() : widget->objectName();
+}
+
+// The first control under `root` of the place `name` that can take the focus back, outside closed
+// overlays.
 QWidget *usableNamed(QWidget *root, const QString &name)
 {
     if (name.isEmpty())
         return nullptr;
-    for (QWidget *widget : root->findChildren<QWidget *>(name)) {
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (focusPlaceOf(widget) != name)
+            continue;
         bool closed = false;
         for (QWidget *parent = widget->parentWidget(); parent && !closed; parent = parent->parentWidget()) {
             if (auto *overlay = qobject_cast<ModalOverlay *>(parent))
@@ -101,7 +114,7 @@ public:
             auto *widget = static_cast<QWidget *>(watched);
             QWidget *target = nullptr;
             if (widget == opener_ ||
-                (!name_.isEmpty() && widget->objectName() == name_ && !(opener_ && opener_->isVisible())))
+                (!name_.isEmpty() && focusPlaceOf(widget) == name_ && !(opener_ && opener_->isVisible())))
                 target = widget;
             if (canTakeFocusBack(target) && target->window() == scope_->window() && !QApplication::focusWidget()) {
                 qApp->removeEventFilter(this);
@@ -136,7 +149,7 @@ ModalOverlay::ModalOverlay(QWidget *context, QWidget *card, bool dismissible)
     if (!opener_ && canTakeFocusBack(QApplication::focusWidget()))
         opener_ = QApplication::focusWidget();
     if (opener_)
-        openerName_ = opener_->objectName();
+        openerName_ = focusPlaceOf(opener_);
     card_->setParent(this);
     card_->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
@@ -148,6 +161,7 @@ ModalOverlay::ModalOverlay(QWidget *context, QWidget *card, bool dismissible)
     placeCard();
     raise();
     show();
+    shownAt_ = ClickOnce::now();
     card_->show();
     // The keyboard goes to the card's first control, else to the overlay.
     QWidget *first = nullptr;
@@ -180,6 +194,11 @@ void ModalOverlay::finish(Answer answer)
     hide();
     emit answered(answerCode(answer));
     deleteLater();
+}
+
+void ModalOverlay::setFocusPlace(QWidget *widget, const QString &place)
+{
+    widget->setProperty(focusPlaceProperty, place);
 }
 
 void ModalOverlay::installHost(QWidget *widget)
@@ -250,7 +269,9 @@ void ModalOverlay::paintEvent(QPaintEvent *)
 void ModalOverlay::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    if (dismissible_ && !card_->geometry().contains(event->position().toPoint()))
+    const bool settled =
+        ClickOnce::now() - shownAt_ >= QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    if (dismissible_ && settled && !card_->geometry().contains(event->position().toPoint()))
         finish(std::nullopt);
 }
 

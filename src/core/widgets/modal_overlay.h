@@ -22,7 +22,9 @@ public:
     using Answer = std::optional<bool>;
 
     // Opens `card` (taken over) on the overlay host of `context`. A dismissible overlay closes
-    // with none on a click beside the card or on Escape; the other kind ignores both.
+    // with none on Escape, or on a press beside the card once it has been shown for the desktop's
+    // double-click interval (so the second half of the double click that opened it leaves it
+    // open); the other kind ignores both.
     ModalOverlay(QWidget *context, QWidget *card, bool dismissible);
     // An overlay that goes unanswered answers none.
     ~ModalOverlay() override;
@@ -34,6 +36,11 @@ public:
 
     // Closes with `answer`; later calls do nothing.
     void finish(Answer answer);
+
+    // Gives `widget` the place `place` in the focus's way back: a dialog opened from a control of a
+    // place gives the focus back to whichever control of that place is shown when it closes (a
+    // line that is one button or another by state). Without one, the place is the object name.
+    static void setFocusPlace(QWidget *widget, const QString &place);
 
     // Makes `widget` the host of the overlays opened from it and from the widgets inside it;
     // without one, overlays cover the window.
@@ -69,6 +76,7 @@ private:
     int cardMinimumWidth_; // the card's own, before it was narrowed to a small window
     bool dismissible_;
     bool answered_ = false;
+    qint64 shownAt_ = 0; // on the click guards' clock
     Answer given_;
     QColor scrimColor_{0, 0, 0, 138}; // black at 54 %
     QPointer<QWidget> opener_;

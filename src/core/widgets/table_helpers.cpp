@@ -131,6 +131,22 @@ QString turkishUpper(const QString &text)
     return mapped.toUpper().normalized(QString::NormalizationForm_C);
 }
 
+QString turkishLower(const QString &text)
+{
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    QString mapped;
+    mapped.reserve(composed.size());
+    for (const QChar c : composed) {
+        if (c == QChar(0x0130)) // İ
+            mapped += u'i';
+        else if (c == u'I')
+            mapped += QChar(0x0131); // ı
+        else
+            mapped += c;
+    }
+    return mapped.toLower().normalized(QString::NormalizationForm_C);
+}
+
 QString searchFolded(const QString &text)
 {
     // Composed first, so that an I followed by a combining dot is the one letter İ.

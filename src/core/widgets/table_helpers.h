@@ -42,6 +42,10 @@ QString searchFolded(const QString &text);
 // "IHLAMUR İÇİ"), every other letter as the default mapping has it; composed, so that an "İ" is
 // one letter.
 QString turkishUpper(const QString &text);
+// Small letters as Turkish writes them: "İ" becomes "i" and "I" becomes "ı" ("IHLAMUR İÇİ" reads
+// "ıhlamur içi", never an "i" with a combining dot), every other letter as the default mapping has
+// it; composed. Every change of case of a text the panel shows goes through these two.
+QString turkishLower(const QString &text);
 
 // Whether `text` holds `foldedQuery` (a query already passed through searchFolded) under the
 // search folding; an empty query matches everything.

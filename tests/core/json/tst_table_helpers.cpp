@@ -107,6 +107,32 @@ private slots:
         QCOMPARE(shown, upper);
         QCOMPARE(shown.normalized(QString::NormalizationForm_C), shown); // one code point per letter
     }
+
+    // Small letters as Turkish writes them, whatever the default locale: no combining dot is left.
+    void turkishLowerCaseIsATableOfCases_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("lower");
+        QTest::newRow("both i letters") << u"IHLAMUR İÇİ 9"_qs << u"ıhlamur içi 9"_qs;
+        QTest::newRow("dotted and dotless in one word") << u"IŞIL İLİK"_qs << u"ışıl ilik"_qs;
+        QTest::newRow("other Turkish letters") << u"ÇAĞ ÖGÜ ŞÜ"_qs << u"çağ ögü şü"_qs;
+        QTest::newRow("small letters stay") << u"iç-1 ışık"_qs << u"iç-1 ışık"_qs;
+        QTest::newRow("decomposed dotted I") << u"I\u0307Ç"_qs << u"iç"_qs;
+        QTest::newRow("digits and signs") << u"BAHÇE-2 / TERAS"_qs << u"bahçe-2 / teras"_qs;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void turkishLowerCaseIsATableOfCases()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, lower);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // as the panel runs
+        auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        const QString shown = turkishLower(text);
+        QCOMPARE(shown, lower);
+        QVERIFY(!shown.contains(QChar(0x0307)));
+        QCOMPARE(turkishUpper(shown), turkishUpper(text)); // and back
+    }
 };
 
 VELNORA_TEST_MAIN(TestTableHelpers)

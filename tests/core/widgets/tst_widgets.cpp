@@ -668,6 +668,57 @@ private slots:
         overlay->finish(std::nullopt);
     }
 
+    // A press beside the card closes a dismissible dialog only once it has been shown for the
+    // double-click interval: the second half of the double click that opened it leaves it open.
+    void backdropPressClosesOnlyAfterTheDoubleClickInterval_data()
+    {
+        QTest::addColumn<bool>("dismissible");
+        QTest::addColumn<int>("after");   // milliseconds after the dialog was shown
+        QTest::addColumn<bool>("onCard");
+        QTest::addColumn<bool>("doubleClick"); // the press comes as the double click's second one
+        QTest::addColumn<bool>("closes");
+        const int interval = clickInterval;
+        QTest::newRow("at once") << true << 0 << false << false << false;
+        QTest::newRow("100 ms later") << true << 100 << false << false << false;
+        QTest::newRow("100 ms later, as a double click") << true << 100 << false << true << false;
+        QTest::newRow("just before the interval") << true << interval - 1 << false << false << false;
+        QTest::newRow("after the interval") << true << interval << false << false << true;
+        QTest::newRow("after the interval, as a double click") << true << interval << false << true << true;
+        QTest::newRow("on the card, after the interval") << true << interval << true << false << false;
+        QTest::newRow("not dismissible, after the interval") << false << 10 * interval << false << false << false;
+    }
+    void backdropPressClosesOnlyAfterTheDoubleClickInterval()
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(clickInterval);
+        auto separate = qScopeGuard([] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(0); });
+        QFETCH(bool, dismissible);
+        QFETCH(int, after);
+        QFETCH(bool, onCard);
+        QFETCH(bool, doubleClick);
+        QFETCH(bool, closes);
+        qint64 now = 5000;
+        ClickOnce::setClock([&now] { return now; });
+        auto restore = qScopeGuard([] { ClickOnce::setClock({}); });
+        QWidget window;
+        window.resize(500, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *card = new QFrame;
+        card->setFixedSize(200, 120);
+        QPointer<ModalOverlay> overlay = new ModalOverlay(&window, card, dismissible);
+        QTRY_VERIFY(card->isVisible());
+
+        now += after;
+        const QPoint at = onCard ? card->geometry().center() : QPoint(10, 10);
+        if (doubleClick)
+            QTest::mouseDClick(overlay, Qt::LeftButton, {}, at);
+        else
+            QTest::mouseClick(overlay, Qt::LeftButton, {}, at);
+        QCOMPARE(overlay->isAnswered(), closes);
+        if (overlay && !overlay->isAnswered())
+            overlay->finish(std::nullopt);
+    }
+
     // A box wanted anywhere ends inside the bounds, moved no further than it takes; one larger
     // than the bounds starts at their start.
     void placeInsideKeepsTheBoxInside_data()
@@ -954,6 +1005,64 @@ private slots:
         now += after;
         f.click(f.centre() + shift);
         QCOMPARE(f.started, acts ? 1 : 0);
+        QVERIFY(!next->isDown());
+    }
+
+    // A guarded button built in place of the one a key press used, which takes the focus: a second
+    // press of the key within the double-click interval of the first is ignored, and the focus stays.
+    void buttonBuiltInPlaceByAKeyWaits_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("appearsAfter"); // milliseconds after the first press, it appears
+        QTest::addColumn<int>("after");        // milliseconds after the first press, the second
+        QTest::addColumn<bool>("acts");
+        const int interval = clickInterval;
+        QTest::newRow("space, 100 ms later") << int(Qt::Key_Space) << 0 << 100 << false;
+        QTest::newRow("space, just before the interval") << int(Qt::Key_Space) << 50 << interval - 1 << false;
+        QTest::newRow("space, after the interval") << int(Qt::Key_Space) << 50 << interval << true;
+        QTest::newRow("space, built long after the press") << int(Qt::Key_Space) << interval << interval + 100
+                                                           << true;
+        QTest::newRow("enter, 100 ms later") << int(Qt::Key_Enter) << 0 << 100 << false;
+    }
+
+    void buttonBuiltInPlaceByAKeyWaits()
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(clickInterval);
+        auto separate = qScopeGuard([] { QGuiApplication::styleHints()->setMouseDoubleClickInterval(0); });
+        QFETCH(int, key);
+        QFETCH(int, appearsAfter);
+        QFETCH(int, after);
+        QFETCH(bool, acts);
+        qint64 now = 5000;
+        ClickOnce::setClock([&now] { return now; });
+        auto restore = qScopeGuard([] { ClickOnce::setClock({}); });
+        ClickOnceForm f;
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        // A plain button that goes when used; the guarded one is built in its place and takes the focus.
+        delete f.button;
+        auto *first = new QPushButton(u"Kabul Et"_s, &f.window);
+        first->setGeometry(40, 40, 160, 40);
+        first->show();
+        QPointer<QPushButton> next;
+        const auto replace = [&] {
+            first->deleteLater();
+            now += appearsAfter;
+            next = f.newButton(QRect(40, 40, 160, 40));
+            next->setDefault(true); // Enter uses it too
+            next->setFocus(Qt::OtherFocusReason);
+        };
+        connect(first, &QPushButton::clicked, &f.window, replace);
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(first->hasFocus());
+        QTest::keyClick(first, Qt::Key_Space);
+        QTRY_VERIFY(next && next->hasFocus());
+        QCOMPARE(f.started, 0);
+
+        now = 5000 + after;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(f.started, acts ? 1 : 0);
+        QVERIFY(next->hasFocus());
         QVERIFY(!next->isDown());
     }
 

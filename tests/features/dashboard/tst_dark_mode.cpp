@@ -1,5 +1,6 @@
 #include "standin_panel.h"
 #include "app/velnora_app.h"
+#include "core/widgets/bottom_navigation_bar.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/network_image.h"
 #include "core/widgets/snack_bar.h"
@@ -325,6 +326,33 @@ private:
         return faults;
     }
 
+    // What is wrong with the bottom bar of a narrow window: the selected destination's symbol must
+    // stand out from its indicator.
+    QStringList auditBottomBar(const QString &name)
+    {
+        BottomNavigationBar *bar = dashboard()->bottomBar();
+        if (!bar || !isShown(*bar))
+            return {};
+        QAbstractButton *button = bar->button(bar->selectedIndex());
+        if (!button)
+            return {name + u": the bottom bar shows no selected destination"_s};
+        const QImage image = grabAsShown(*panel_.app).convertToFormat(QImage::Format_RGB32);
+        // The indicator, 58 × 30, 8 below the button's top; the symbol, 23 high, in its middle.
+        const QPoint origin = button->mapTo(button->window(), QPoint());
+        const QRect indicator(origin + QPoint((button->width() - 58) / 2, 8), QSize(58, 30));
+        const QColor pill = image.pixelColor(indicator.left() + 8, indicator.center().y());
+        const QRect symbol(indicator.center() - QPoint(12, 12), QSize(25, 25));
+        qreal best = 1;
+        for (int y = symbol.top(); y <= symbol.bottom(); ++y) {
+            for (int x = symbol.left(); x <= symbol.right(); ++x)
+                best = std::max(best, contrastRatio(image.pixelColor(x, y), pill));
+        }
+        if (best >= controlContrast)
+            return {};
+        return {u"%1: the bottom bar's selected '%2' blends into its indicator: %3:1 at best on %4"_s.arg(
+            name, button->objectName(), QString::number(best, 'f', 2), pill.name())};
+    }
+
     // What is wrong with the open lists of the drop-downs inside `root`: each needs an edge that
     // stands out from the ground beside the drop-down, and a current row told from the others.
     QStringList auditOpenLists(QWidget *root, const QString &name)
@@ -401,6 +429,7 @@ private slots:
             QVERIFY2(page, qPrintable(where));
             auto *tabs = page->findChild<QTabWidget *>(u"mobileTicketTabs"_s);
             faults << audit(page, where);
+            faults << auditBottomBar(where);
             if (tabs) {
                 tabs->setCurrentIndex(tabs->count() - 1);
                 faults << audit(page, where + u" ticket tab"_s);

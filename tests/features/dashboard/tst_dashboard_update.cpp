@@ -5,6 +5,7 @@
 #include "core/network/connection_availability.h"
 #include "core/storage/local_database.h"
 #include "core/storage/token_storage.h"
+#include "core/widgets/click_once.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/presentation/auth_controller.h"
@@ -28,6 +29,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -101,6 +103,54 @@ private:
     {
         SnackBar *shown = SnackBar::shown(dashboard());
         return shown ? shown->message() : QString();
+    }
+
+    // The release history on the stand-in: 1.5.0, the running 1.4.2 and the older 1.4.1.
+    void publishHistory()
+    {
+        const QString origin = updates_->origin();
+        auto entry = [&](const char *version, int build, const char *note, const char *date) {
+            return QJsonObject{{"version", QString::fromLatin1(version)},
+                               {"build", build},
+                               {"downloadUrl", origin + u"/velnora/update/packages/"_s + QString::fromLatin1(version)},
+                               {"sha256", QString(64, u'c')},
+                               {"size", 48 * 1024 * 1024},
+                               {"notes", QJsonArray{QString::fromUtf8(note)}},
+                               {"publishedAt", QString::fromLatin1(date)}};
+        };
+        feed_->history = QJsonArray{
+            entry("1.5.0", 11, "Masa ekranında siparişler bekleme süresine göre sıralanıyor.", "2026-12-10T08:00:00Z"),
+            entry("1.4.2", 10, "Paket servis adreslerinde semt bilgisi gösteriliyor.", "2026-11-21T10:15:00Z"),
+            entry("1.4.1", 9, "Gün sonu raporu daha hızlı hazırlanıyor.", "2026-11-02T07:30:00Z"),
+        };
+    }
+
+    // The update notes page's rollback button for `version` (the page is built again by the
+    // refresh after its first frame: looked up each time).
+    QPushButton *rollbackButton(const QString &version) const
+    {
+        auto *page = qobject_cast<UpdateNotesPage *>(dashboard()->currentPage());
+        return page ? page->findChild<QPushButton *>(u"rollback-"_s + version) : nullptr;
+    }
+
+    // The control that starts `flow` ("update": the sidebar's, "rollback": to 1.4.1 on the update
+    // notes), shown and usable; the window active.
+    QPushButton *starter(const QString &flow)
+    {
+        app_->activateWindow();
+        if (!QTest::qWaitForWindowActive(app_.get()))
+            return nullptr;
+        if (flow == u"update"_s) {
+            (void)QTest::qWaitFor([this] { return sidebarButton(u"updateButton"_s) != nullptr; }, 10000);
+            return sidebarButton(u"updateButton"_s);
+        }
+        dashboard()->state().openAccountPage(T::updateNotes);
+        (void)QTest::qWaitFor([this] {
+            QPushButton *button = rollbackButton(u"1.4.1"_s);
+            return dashboard()->state().pageRefreshCounter() > 0 && button && button->isVisible() &&
+                   button->isEnabled();
+        }, 10000);
+        return rollbackButton(u"1.4.1"_s);
     }
 
     void signIn()
@@ -301,28 +351,9 @@ private slots:
 
     void releaseNotesPageOffersTheRollback()
     {
-        const QString origin = updates_->origin();
-        auto entry = [&](const char *version, int build, const char *note, const char *date) {
-            return QJsonObject{{"version", QString::fromLatin1(version)},
-                               {"build", build},
-                               {"downloadUrl", origin + u"/velnora/update/packages/"_s + QString::fromLatin1(version)},
-                               {"sha256", QString(64, u'c')},
-                               {"size", 48 * 1024 * 1024},
-                               {"notes", QJsonArray{QString::fromUtf8(note)}},
-                               {"publishedAt", QString::fromLatin1(date)}};
-        };
-        feed_->history = QJsonArray{
-            entry("1.5.0", 11, "Masa ekranında siparişler bekleme süresine göre sıralanıyor.", "2026-12-10T08:00:00Z"),
-            entry("1.4.2", 10, "Paket servis adreslerinde semt bilgisi gösteriliyor.", "2026-11-21T10:15:00Z"),
-            entry("1.4.1", 9, "Gün sonu raporu daha hızlı hazırlanıyor.", "2026-11-02T07:30:00Z"),
-        };
+        publishHistory();
         signIn();
         dashboard()->state().openAccountPage(T::updateNotes);
-        // The page is built again by the refresh after its first frame: look it up each time.
-        auto rollbackButton = [this](const QString &version) -> QPushButton * {
-            auto *page = qobject_cast<UpdateNotesPage *>(dashboard()->currentPage());
-            return page ? page->findChild<QPushButton *>(u"rollback-"_s + version) : nullptr;
-        };
         QTRY_VERIFY(dashboard()->state().pageRefreshCounter() > 0);
         QTRY_VERIFY(rollbackButton(u"1.4.1"_s));
         QVERIFY(!rollbackButton(u"1.4.2"_s));
@@ -336,6 +367,96 @@ private slots:
         QTest::mouseClick(dialogButton(u"declineButton"_s), Qt::LeftButton);
         QTRY_COMPARE(topDialog(dashboard()), QString());
         QVERIFY(rig_.service->downloads.isEmpty());
+    }
+
+    // The buttons that open an update dialog, double-clicked 100 ms apart: the second click lands
+    // on the dialog's backdrop and leaves it open.
+    void doubleClickLeavesTheUpdateDialogOpen_data()
+    {
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("Güncellemeyi Başlat") << u"update"_s << u"updatePrompt"_s;
+        QTest::newRow("Eski Güncellemeye Dön") << u"rollback"_s << u"rollbackPrompt"_s;
+    }
+    void doubleClickLeavesTheUpdateDialogOpen()
+    {
+        QFETCH(QString, flow);
+        QFETCH(QString, dialog);
+        constexpr int interval = 400; // the toolkit's default
+        qint64 now = 1000000;
+        ClickOnce::setClock([&now] { return now; });
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval);
+        auto restore = qScopeGuard([] {
+            ClickOnce::setClock({});
+            QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+        });
+        publishHistory();
+        signIn();
+        QPointer<QPushButton> button = starter(flow);
+        QVERIFY(button);
+        QWidget *window = button->window();
+        QPoint at;
+        QWidget *under = nullptr;
+        QTRY_VERIFY2([&] {
+            at = button->mapTo(window, button->rect().center());
+            under = window->childAt(at);
+            return under == button || button->isAncestorOf(under);
+        }(), qPrintable(u"under the button: %1"_s.arg(under ? under->objectName() : u"nothing"_s)));
+
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window, at));
+        QTRY_COMPARE(topDialog(dashboard()), dialog);
+        QPointer<ModalOverlay> shown = ModalOverlay::topmost(dashboard());
+        now += 100;
+        under = window->childAt(at);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window, at));
+        QCoreApplication::processEvents();
+        QVERIFY2(shown && !shown->isAnswered(), "the second click closed the dialog");
+        QCOMPARE(topDialog(dashboard()), dialog);
+
+        now += interval;
+        QTest::mouseClick(shown, Qt::LeftButton, {}, QPoint(2, 2));
+        QTRY_COMPARE(topDialog(dashboard()), QString());
+        QVERIFY(rig_.service->downloads.isEmpty());
+    }
+
+    // A package refused after the user confirmed it: the dialogs close, and the focus goes back
+    // to the control that started the install, or to the one built in its place.
+    void aRefusedPackageGivesTheFocusBack_data()
+    {
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QStringList>("focused"); // one of these
+        QTest::newRow("update") << u"update"_s << u"updatePrompt"_s << u"confirmUpdateButton"_s
+                                << QStringList{u"updateRetryButton"_s, u"updateButton"_s};
+        QTest::newRow("rollback") << u"rollback"_s << u"rollbackPrompt"_s << u"confirmRollbackButton"_s
+                                  << QStringList{u"rollback-1.4.1"_s};
+    }
+    void aRefusedPackageGivesTheFocusBack()
+    {
+        QFETCH(QString, flow);
+        QFETCH(QString, dialog);
+        QFETCH(QString, confirm);
+        QFETCH(QStringList, focused);
+        publishHistory();
+        signIn();
+        QPushButton *button = starter(flow);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(topDialog(dashboard()), dialog);
+        rig_.service->downloadFailure = u"Güncelleme paketi doğrulanamadı."_s;
+        QTest::mouseClick(dialogButton(confirm), Qt::LeftButton);
+        QTRY_VERIFY(!rig_.service->downloads.isEmpty());
+        QTRY_COMPARE(topDialog(dashboard()), QString());
+        QTRY_COMPARE(snackBarText(), u"Güncelleme paketi doğrulanamadı."_s);
+        const auto focusBack = [&] {
+            QWidget *now = QApplication::focusWidget();
+            return now && now->isVisible() && focused.contains(now->objectName());
+        };
+        QTRY_VERIFY2(focusBack(), qPrintable(u"the focus is on '%1'"_s.arg(
+                                      QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                  : u"nothing"_s)));
+        QVERIFY(rig_.installer->launches.isEmpty());
     }
 
     void signingOutWithADialogOpenEndsTheRun()

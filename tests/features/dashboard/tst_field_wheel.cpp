@@ -1,9 +1,10 @@
-// The mouse wheel over the drop-downs and number fields of every page of the signed-in dashboard
+// The mouse wheel over the drop-downs, number fields, sliders and switches of every page of the signed-in dashboard
 // (on the stand-in server) and the dialogs the pages open, as the panel starts (with the field
 // wheel guard): focused or not, a field keeps its value, and the scroll area around it scrolls
 // where it can. An open drop-down's list still scrolls with the wheel.
 
 #include "core/widgets/field_wheel_guard.h"
+#include "core/widgets/panel_switch.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 
 #include "dashboard_walk.h"
@@ -16,8 +17,10 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -33,6 +36,10 @@ QString valueOf(QWidget *field)
 {
     if (auto *combo = qobject_cast<QComboBox *>(field))
         return u"%1 '%2'"_s.arg(combo->currentIndex()).arg(combo->currentText());
+    if (auto *slider = qobject_cast<QSlider *>(field))
+        return u"%%1"_s.arg(slider->value());
+    if (auto *toggle = dynamic_cast<PanelSwitch *>(field))
+        return toggle->isChecked() ? u"on"_s : u"off"_s;
     return qobject_cast<QAbstractSpinBox *>(field)->text();
 }
 
@@ -46,13 +53,14 @@ QAbstractScrollArea *scrollAreaAround(QWidget *field)
     return nullptr;
 }
 
-// The shown, enabled drop-downs and number fields under `root`.
+// The shown, enabled drop-downs, number fields, sliders and switches under `root`.
 QList<QWidget *> valueFields(QWidget *root)
 {
     QList<QWidget *> fields;
     for (QWidget *widget : root->findChildren<QWidget *>()) {
-        if ((qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)) && widget->isVisible() &&
-            widget->isEnabled())
+        if ((qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget) ||
+             qobject_cast<QSlider *>(widget) || dynamic_cast<PanelSwitch *>(widget)) &&
+            widget->isVisible() && widget->isEnabled())
             fields << widget;
     }
     return fields;
@@ -71,12 +79,30 @@ private:
     QStringList wheelOverFields(QWidget *root, const QString &where, int *checked)
     {
         QStringList faults;
-        for (QWidget *field : valueFields(root)) {
+        // A list that is built anew meanwhile (the stores' rows on a refresh) holds its fields
+        // under the same names.
+        const auto current = [root](const QString &objectName) -> QWidget * {
+            const QList<QWidget *> fields = valueFields(root);
+            const auto found = std::find_if(fields.begin(), fields.end(), [&](QWidget *field) {
+                return !objectName.isEmpty() && field->objectName() == objectName;
+            });
+            return found == fields.end() ? nullptr : *found;
+        };
+        QList<QPointer<QWidget>> listed;
+        for (QWidget *field : valueFields(root))
+            listed << field;
+        QStringList names;
+        for (const QPointer<QWidget> &field : std::as_const(listed))
+            names << field->objectName();
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            QPointer<QWidget> field = listed.at(i) ? listed.at(i).data() : current(names.at(i));
+            if (!field)
+                continue;
             const QString name = where + u": "_s + describe(*field);
             if (auto *scroll = qobject_cast<QScrollArea *>(scrollAreaAround(field)))
                 scroll->ensureWidgetVisible(field);
             field->setFocus(Qt::TabFocusReason);
-            if (!QTest::qWaitFor([field] { return field->hasFocus(); }, 5000)) {
+            if (!QTest::qWaitFor([field] { return field && field->hasFocus(); }, 5000) || !field) {
                 faults << name + u" takes no focus"_s;
                 continue;
             }
@@ -89,6 +115,8 @@ private:
                 const bool room = bar && (down ? scrolled < bar->maximum() : scrolled > bar->minimum());
                 turnWheelOver(field, down);
                 QCoreApplication::processEvents();
+                if (!field && !(field = current(names.at(i))))
+                    break;
                 const QString now = valueOf(field);
                 if (now != value) {
                     faults << u"%1 changed from %2 to %3 by the wheel %4"_s.arg(name, value, now,
@@ -186,25 +214,34 @@ private slots:
     // Without a scroll area around them, focused fields keep their values all the same.
     void aFieldWithNothingToScrollKeepsItsValue_data()
     {
-        QTest::addColumn<bool>("spinBox");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("focused");
-        QTest::newRow("drop-down, focused") << false << true;
-        QTest::newRow("drop-down, unfocused") << false << false;
-        QTest::newRow("number field, focused") << true << true;
-        QTest::newRow("number field, unfocused") << true << false;
+        for (const char *kind : {"drop-down", "number field", "slider", "switch"}) {
+            QTest::addRow("%s, focused", kind) << QString::fromLatin1(kind) << true;
+            QTest::addRow("%s, unfocused", kind) << QString::fromLatin1(kind) << false;
+        }
     }
     void aFieldWithNothingToScrollKeepsItsValue()
     {
-        QFETCH(bool, spinBox);
+        QFETCH(QString, kind);
         QFETCH(bool, focused);
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
         QWidget *field = nullptr;
-        if (spinBox) {
+        if (kind == u"number field"_s) {
             auto *spin = new QSpinBox;
             spin->setRange(0, 10);
             spin->setValue(5);
             field = spin;
+        } else if (kind == u"slider"_s) {
+            auto *slider = new QSlider(Qt::Horizontal);
+            slider->setRange(0, 100);
+            slider->setValue(50);
+            field = slider;
+        } else if (kind == u"switch"_s) {
+            auto *toggle = new PanelSwitch(PanelPalette(false));
+            toggle->setCheckable(true);
+            field = toggle;
         } else {
             auto *combo = new QComboBox;
             combo->addItems({u"Küçük"_s, u"Normal"_s, u"Büyük"_s});

@@ -2,6 +2,7 @@
 
 #include "core/theme/icon_font.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/modal_overlay.h"
 #include "core/widgets/spinner.h"
 #include "features/dashboard/presentation/dashboard_menu.h"
 #include "core/theme/panel_style.h"
@@ -38,6 +39,10 @@ constexpr QRgb upToDateGreen = 0xFF00F7BF;
 constexpr QRgb availableRed = 0xFFD92D20;
 constexpr QRgb errorOrange = 0xFFF79009;
 constexpr QRgb collapseArrow = 0xFF2D3436;
+
+// The update line's controls ("Güncellemeyi Başlat", the retry line) take the focus back for each
+// other from the dialogs they open.
+const QString updateLinePlace = QStringLiteral("sidebarUpdateLine");
 
 namespace Symbol {
 constexpr char32_t expandMore = 0xe5cf; // Material
@@ -665,6 +670,7 @@ QWidget *PanelSidebar::buildFooter()
         // The whole line is the retry control.
         auto *retry = new QPushButton;
         retry->setObjectName(u"updateRetryButton"_s);
+        ModalOverlay::setFocusPlace(retry, updateLinePlace);
         retry->setCursor(Qt::PointingHandCursor);
         retry->setFlat(true);
         retry->setStyleSheet(u"QPushButton { background: transparent; border: none; text-align: left; padding: 0; }"_s);
@@ -685,6 +691,7 @@ QWidget *PanelSidebar::buildFooter()
         column->addSpacing(8);
         auto *start = new QPushButton(u"Güncellemeyi Başlat"_s);
         start->setObjectName(u"updateButton"_s);
+        ModalOverlay::setFocusPlace(start, updateLinePlace);
         start->setCursor(Qt::PointingHandCursor);
         start->setMinimumHeight(38);
         // Dark on the light palette; on the dark one it is white so it does not sink into the column.

@@ -142,7 +142,7 @@ QString ActiveOrdersPage::cardTitle(const OrderPreview &order)
         static const QRegularExpression table(u"MASA\\s*\\d+"_s, QRegularExpression::CaseInsensitiveOption);
         const QString text = QStringList{order.tableName, order.customer, order.address, order.code}.join(u' ');
         const QRegularExpressionMatch match = table.match(text);
-        return u"#"_s + (match.hasMatch() ? match.captured(0).toUpper() : u"MASA"_s);
+        return u"#"_s + (match.hasMatch() ? turkishUpper(match.captured(0)) : u"MASA"_s);
     }
     return order.code.startsWith(u"MASA"_s) ? order.code : u"#"_s + order.code;
 }

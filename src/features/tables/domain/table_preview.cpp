@@ -1,5 +1,6 @@
 #include "features/tables/domain/table_preview.h"
 
+#include "core/widgets/table_helpers.h"
 #include "features/tables/domain/restaurant_table.h"
 
 #include <QStringList>
@@ -8,13 +9,12 @@ namespace velnora {
 
 QString titleCase(const QString &text)
 {
-    QStringList pieces = text.toLower().split(u' ');
+    QStringList pieces = turkishLower(text).split(u' ');
     for (QString &piece : pieces) {
         if (!piece.isEmpty())
-            piece = QString(piece.at(0)).toUpper() + piece.mid(1);
+            piece = turkishUpper(QString(piece.at(0))) + piece.mid(1);
     }
-    // Lower-casing "İ" leaves "i" and a combining dot; composed again, the dot is drawn.
-    return pieces.join(u' ').normalized(QString::NormalizationForm_C);
+    return pieces.join(u' ');
 }
 
 TablePreview previewFrom(const RestaurantTable &table)

@@ -24,7 +24,7 @@ struct TablePreview {
 };
 
 // Lower-cases the text, then upper-cases the first character of every piece between single
-// spaces (default case mapping, no Turkish rules); the spacing stays as it was.
+// spaces, both the Turkish way ("IHLAMUR İÇİ" reads "Ihlamur İçi"); the spacing stays as it was.
 QString titleCase(const QString &text);
 
 // The preview of a table: its name in title case and its ticket state.

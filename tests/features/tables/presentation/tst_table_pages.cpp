@@ -158,9 +158,12 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("upper") << u"MASA 1"_s << u"Masa 1"_s;
         QTest::newRow("two spaces kept") << u"bahçe  masa 3"_s << u"Bahçe  Masa 3"_s;
-        QTest::newRow("no Turkish casing") << u"IŞIK"_s << u"Işik"_s;
-        QTest::newRow("dotted i up") << u"ikinci kat"_s << u"Ikinci Kat"_s;
+        QTest::newRow("dotless i") << u"IŞIK"_s << u"Işık"_s;
+        QTest::newRow("dotted i up") << u"ikinci kat"_s << u"İkinci Kat"_s;
         QTest::newRow("dotted capital I keeps its dot") << u"İÇ-3"_s << u"\u0130\u00e7-3"_s;
+        // No combining dot after a lower-cased İ.
+        QTest::newRow("both i in one name") << u"IHLAMUR İÇİ 9"_s << u"Ihlamur \u0130\u00e7i 9"_s;
+        QTest::newRow("decomposed capital") << u"I\u0307\u00c7I\u0307"_s << u"\u0130\u00e7i"_s;
         QTest::newRow("hyphen is no break") << u"masa-b"_s << u"Masa-b"_s;
         QTest::newRow("edges") << u" a "_s << u" A "_s;
         QTest::newRow("tab is no break") << u"a\tb"_s << u"A\tb"_s;
