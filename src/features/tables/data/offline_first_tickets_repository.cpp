@@ -942,7 +942,7 @@ QCoro::Task<int> OfflineFirstTicketsRepository::syncPending()
     if (syncing_)
         co_return 0;
     // A replayed operation leaves the queue before the process ends, so it is not sent twice.
-    const ExitWork::Token replaying = savingBeforeExit(lifetime_, "offline queue replay");
+    ExitWork::Token replaying = savingBeforeExit(lifetime_, "offline queue replay");
     // Set before the first wait, so that a second call never starts a second run.
     syncing_ = true;
     const FlagReset reset(syncing_);
@@ -964,7 +964,12 @@ QCoro::Task<int> OfflineFirstTicketsRepository::syncPending()
         try {
             // Its original must not land after it; the rows behind it wait in order.
             if (lateRequests_ > std::chrono::milliseconds::zero() && mayMeetItsOriginal(*row)) {
+                // Nothing is in flight while it waits: the panel may end meanwhile.
+                replaying.release();
                 co_await waitForLateRequests(requiredInteger(row->payload, "table_id"_L1));
+                if (ExitWork::instance().endHasBegun())
+                    break; // left for the next run
+                replaying = savingBeforeExit(lifetime_, "offline queue replay");
                 row = co_await readRow(row->id);
                 if (!row)
                     continue; // deleted offline meanwhile

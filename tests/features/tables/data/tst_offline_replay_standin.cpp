@@ -2,6 +2,7 @@
 // database file.
 
 #include "standin_tickets_rig.h"
+#include "core/async/exit_work.h"
 #include "test_main.h"
 
 #include <QElapsedTimer>
@@ -502,13 +503,15 @@ private slots:
             QString request;
             qint64 atMs;
             bool waiting;
+            bool holdsTheExit;
         };
         QList<Seen> seen;
         QElapsedTimer clock;
         clock.start();
         rig.server.answered = [&](const standin::LoggedRequest &request) {
             seen.append({QString::fromLatin1(request.method) + u' ' + request.path, clock.elapsed(),
-                         rig.tickets().isWaitingForLateRequests()});
+                         rig.tickets().isWaitingForLateRequests(),
+                         ExitWork::instance().pending().contains(u"offline queue replay"_s)});
         };
         QCOMPARE(rig.sync(), 2);
         rig.server.answered = {};
@@ -518,8 +521,11 @@ private slots:
             order << entry.request;
         QCOMPARE(order, (QStringList{u"GET tables/2/ticket"_s, u"GET tables/2/ticket"_s, u"POST tables/2/items"_s,
                                      u"PUT table-items/902/quantity"_s}));
+        // The panel may end while it waits, not while it sends.
         QVERIFY(seen.at(0).waiting);
+        QVERIFY(!seen.at(0).holdsTheExit);
         QVERIFY(!seen.at(2).waiting);
+        QVERIFY(seen.at(2).holdsTheExit);
         QVERIFY2(seen.at(1).atMs - seen.at(0).atMs >= window.count(),
                  qPrintable(u"read again after %1 ms"_s.arg(seen.at(1).atMs - seen.at(0).atMs)));
         const TicketSnapshot server = rig.serverTicket(2);
