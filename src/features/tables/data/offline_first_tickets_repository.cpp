@@ -508,8 +508,44 @@ TicketSnapshot OfflineFirstTicketsRepository::snapshotWithItem(qint64 lineId) co
     throw ApiException(u"Adisyon kalemi yerelde bulunamadı."_s);
 }
 
+// While a run waits for a late request and the rows behind it, a table with queued rows shows
+// and changes its local ticket; its changes queue behind them, in order.
+QCoro::Task<bool> OfflineFirstTicketsRepository::heldBack(std::optional<qint64> tableId)
+{
+    if (!holdingBack_ || !tableId)
+        co_return false;
+    const std::optional<qint64> scope = co_await lifetime_.guard(database_->activeScope());
+    if (!scope)
+        co_return false;
+    const QList<DbRow> queued = co_await lifetime_.guard(database_->query(
+        u"SELECT id FROM offline_queue WHERE scope = ? AND substr(operation_type, 1, 7) = 'ticket_' AND "
+        u"(CASE WHEN json_valid(payload) THEN json_extract(payload, '$.table_id') END) = ? LIMIT 1"_s,
+        parameters(QString::number(*scope), *tableId)));
+    co_return !queued.isEmpty();
+}
+
+std::optional<qint64> OfflineFirstTicketsRepository::tableOfLine(qint64 lineId) const
+{
+    for (const auto &[tableId, snapshot] : snapshots_)
+        for (const TicketItem &item : snapshot.items)
+            if (item.id == lineId)
+                return tableId;
+    return std::nullopt;
+}
+
+std::optional<qint64> OfflineFirstTicketsRepository::tableOfOrder(qint64 orderId) const
+{
+    for (const auto &[tableId, snapshot] : snapshots_)
+        if (snapshot.order && snapshot.order->id == orderId)
+            return tableId;
+    return std::nullopt;
+}
+
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::showTable(qint64 tableId)
 {
+    const bool heldLocal = co_await heldBack(tableId);
+    if (heldLocal)
+        co_return co_await requireSnapshot(tableId);
     try {
         TicketSnapshot snapshot = co_await server(remote_->showTable(tableId));
         co_await save(snapshot);
@@ -529,8 +565,10 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::addItem(qint64 tableI
                                                                    qint64 personCount, qint64 quantity)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
-    const OnlineAnswer answer =
-        co_await online(remote_->addItem(tableId, productId, variantId, optionIds, note, personCount, quantity));
+    const bool heldLocal = co_await heldBack(tableId);
+    OnlineAnswer answer;
+    if (!heldLocal)
+        answer = co_await online(remote_->addItem(tableId, productId, variantId, optionIds, note, personCount, quantity));
     if (answer.snapshot)
         co_return *answer.snapshot;
     LocalChange local = co_await localAdd(tableId, productId, variantId, optionIds, note, personCount, quantity);
@@ -546,7 +584,8 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::customizeItem(qint64 
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
     bool sent = false;
-    if (lineId >= 0) {
+    const bool heldLocal = co_await heldBack(tableOfLine(lineId));
+    if (lineId >= 0 && !heldLocal) {
         const OnlineAnswer answer = co_await online(remote_->customizeItem(lineId, variantId, optionIds, note));
         if (answer.snapshot)
             co_return *answer.snapshot;
@@ -559,7 +598,8 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::updateQuantity(qint64
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
     bool sent = false;
-    if (lineId >= 0) {
+    const bool heldLocal = co_await heldBack(tableOfLine(lineId));
+    if (lineId >= 0 && !heldLocal) {
         const OnlineAnswer answer = co_await online(remote_->updateQuantity(lineId, quantity));
         if (answer.snapshot)
             co_return *answer.snapshot;
@@ -572,7 +612,8 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::deleteItem(qint64 lin
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
     bool sent = false;
-    if (lineId >= 0) {
+    const bool heldLocal = co_await heldBack(tableOfLine(lineId));
+    if (lineId >= 0 && !heldLocal) {
         const OnlineAnswer answer = co_await online(remote_->deleteItem(lineId));
         if (answer.snapshot)
             co_return *answer.snapshot;
@@ -586,7 +627,8 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::updateMeta(qint64 ord
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
     bool sent = false;
-    if (orderId >= 0) {
+    const bool heldLocal = co_await heldBack(tableOfOrder(orderId));
+    if (orderId >= 0 && !heldLocal) {
         const OnlineAnswer answer = co_await online(remote_->updateMeta(orderId, personCount, waiterName, note));
         if (answer.snapshot)
             co_return *answer.snapshot;
@@ -599,7 +641,8 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payAmount(qint64 orde
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
     bool sent = false;
-    if (orderId >= 0) {
+    const bool heldLocal = co_await heldBack(tableOfOrder(orderId));
+    if (orderId >= 0 && !heldLocal) {
         const OnlineAnswer answer = co_await online(remote_->payAmount(orderId, paymentType, amount));
         if (answer.snapshot)
             co_return *answer.snapshot;
@@ -613,7 +656,8 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payItems(qint64 order
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
     bool sent = false;
     const bool localLine = std::any_of(units.begin(), units.end(), [](const auto &entry) { return entry.first < 0; });
-    if (orderId >= 0 && !localLine) {
+    const bool heldLocal = co_await heldBack(tableOfOrder(orderId));
+    if (orderId >= 0 && !localLine && !heldLocal) {
         const OnlineAnswer answer = co_await online(remote_->payItems(orderId, paymentType, units));
         if (answer.snapshot)
             co_return *answer.snapshot;
@@ -626,7 +670,8 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::close(qint64 orderId)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
     bool sent = false;
-    if (orderId >= 0) {
+    const bool heldLocal = co_await heldBack(tableOfOrder(orderId));
+    if (orderId >= 0 && !heldLocal) {
         const OnlineAnswer answer = co_await online(remote_->close(orderId));
         if (answer.snapshot)
             co_return *answer.snapshot;
@@ -951,59 +996,76 @@ QCoro::Task<int> OfflineFirstTicketsRepository::syncPending()
     const std::optional<qint64> scope = co_await lifetime_.guard(database_->activeScope());
     if (!scope)
         co_return 0;
-    const QList<DbRow> listed = co_await lifetime_.guard(database_->query(
+    const FlagReset holdingBack(holdingBack_);
+    QList<DbRow> listed = co_await lifetime_.guard(database_->query(
         u"SELECT id FROM offline_queue WHERE scope = ? ORDER BY id ASC"_s, parameters(QString::number(*scope))));
 
     int count = 0;
-    for (const DbRow &entry : listed) {
-        // Each row is replayed as it is stored when its turn comes.
-        std::optional<QueueRow> row = co_await readRow(entry.value(u"id"_s).toLongLong());
-        if (!row || !row->type.startsWith(u"ticket_"_s))
-            continue;
-        std::optional<ApiException> failure;
-        try {
-            // Its original must not land after it; the rows behind it wait in order.
-            if (lateRequests_ > std::chrono::milliseconds::zero() && mayMeetItsOriginal(*row)) {
-                // Nothing is in flight while it waits: the panel may end meanwhile.
-                replaying.release();
-                co_await waitForLateRequests(requiredInteger(row->payload, "table_id"_L1));
-                if (ExitWork::instance().endHasBegun())
-                    break; // left for the next run
-                replaying = savingBeforeExit(lifetime_, "offline queue replay");
-                row = co_await readRow(row->id);
-                if (!row)
-                    continue; // deleted offline meanwhile
-            }
-            const ReplayOutcome outcome = co_await replay(*row, *scope);
-            if (!outcome.passOver) {
-                co_await save(outcome.snapshot);
-                if (row->type == addType || row->type == payType)
-                    co_await markKnownForLater(outcome.row, *scope, outcome.snapshot);
-                const QList<DbRow> removed = co_await lifetime_.guard(database_->query(
-                    u"DELETE FROM offline_queue WHERE id = ? AND payload = ? RETURNING id"_s,
-                    parameters(row->id, outcome.sentFrom)));
-                if (!removed.isEmpty()) {
-                    ++count;
-                    if (outcome.refusedClose)
-                        refusedCloses_.append(RefusedClose{outcome.snapshot.table.name, *outcome.refusedClose});
+    bool stopped = false;
+    while (!listed.isEmpty() && !stopped) {
+        qint64 lastListed = 0;
+        for (const DbRow &entry : listed) {
+            lastListed = entry.value(u"id"_s).toLongLong();
+            // Each row is replayed as it is stored when its turn comes.
+            std::optional<QueueRow> row = co_await readRow(lastListed);
+            if (!row || !row->type.startsWith(u"ticket_"_s))
+                continue;
+            std::optional<ApiException> failure;
+            try {
+                // Its original must not land after it; the rows behind it wait in order.
+                if (lateRequests_ > std::chrono::milliseconds::zero() && mayMeetItsOriginal(*row)) {
+                    // Nothing is in flight while it waits: the panel may end meanwhile.
+                    replaying.release();
+                    holdingBack_ = true;
+                    co_await waitForLateRequests(requiredInteger(row->payload, "table_id"_L1));
+                    if (ExitWork::instance().endHasBegun()) {
+                        stopped = true; // left for the next run
+                        break;
+                    }
+                    replaying = savingBeforeExit(lifetime_, "offline queue replay");
+                    row = co_await readRow(row->id);
+                    if (!row)
+                        continue; // deleted offline meanwhile
                 }
+                const ReplayOutcome outcome = co_await replay(*row, *scope);
+                if (!outcome.passOver) {
+                    co_await save(outcome.snapshot);
+                    if (row->type == addType || row->type == payType)
+                        co_await markKnownForLater(outcome.row, *scope, outcome.snapshot);
+                    const QList<DbRow> removed = co_await lifetime_.guard(database_->query(
+                        u"DELETE FROM offline_queue WHERE id = ? AND payload = ? RETURNING id"_s,
+                        parameters(row->id, outcome.sentFrom)));
+                    if (!removed.isEmpty()) {
+                        ++count;
+                        if (outcome.refusedClose)
+                            refusedCloses_.append(RefusedClose{outcome.snapshot.table.name, *outcome.refusedClose});
+                    }
+                }
+            } catch (const ApiException &error) {
+                failure = error;
             }
-        } catch (const ApiException &error) {
-            failure = error;
+            if (failure) {
+                co_await lifetime_.guard(database_->markOperationFailed(row->id, *failure));
+                // A replayed request that may have reached the server is possibly sent too (an add
+                // carries its own mark, set before it is sent).
+                if (failure->mayHaveArrived && row->type != addType)
+                    co_await lifetime_.guard(database_->query(
+                        u"UPDATE offline_queue SET payload = json_set(payload, '$.sent', json('true')) "
+                        u"WHERE id = ? AND json_type(payload, '$.sent') IS NULL"_s,
+                        parameters(row->id)));
+                if (failure->allowsLocalData()) {
+                    stopped = true;
+                    break;
+                }
+                throw *failure;
+            }
         }
-        if (failure) {
-            co_await lifetime_.guard(database_->markOperationFailed(row->id, *failure));
-            // A replayed request that may have reached the server is possibly sent too (an add
-            // carries its own mark, set before it is sent).
-            if (failure->mayHaveArrived && row->type != addType)
-                co_await lifetime_.guard(database_->query(
-                    u"UPDATE offline_queue SET payload = json_set(payload, '$.sent', json('true')) "
-                    u"WHERE id = ? AND json_type(payload, '$.sent') IS NULL"_s,
-                    parameters(row->id)));
-            if (failure->allowsLocalData())
-                break;
-            throw *failure;
-        }
+        // The changes queued behind while it held them back follow in the same run.
+        if (stopped || !holdingBack_)
+            break;
+        listed = co_await lifetime_.guard(database_->query(
+            u"SELECT id FROM offline_queue WHERE scope = ? AND id > ? ORDER BY id ASC"_s,
+            parameters(QString::number(*scope), lastListed)));
     }
     co_return count;
 }

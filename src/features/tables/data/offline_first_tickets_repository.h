@@ -128,6 +128,10 @@ private:
     void keepInMemory(const TicketSnapshot &snapshot);
     QByteArray cacheText(const TicketSnapshot &snapshot);
     QCoro::Task<TicketSnapshot> requireSnapshot(qint64 tableId);
+    // Whether the table's ticket stays local: a run holds back its queued rows (see holdingBack_).
+    QCoro::Task<bool> heldBack(std::optional<qint64> tableId);
+    std::optional<qint64> tableOfLine(qint64 lineId) const;
+    std::optional<qint64> tableOfOrder(qint64 orderId) const;
     TicketSnapshot snapshotWithOrder(qint64 orderId) const;
     TicketSnapshot snapshotWithItem(qint64 lineId) const;
 
@@ -170,6 +174,8 @@ private:
     QByteArray savedCatalogText_;
     bool syncing_ = false;
     bool waitingForLateRequests_ = false;
+    // From a run's first wait for a late request to its end.
+    bool holdingBack_ = false;
     std::chrono::milliseconds lateRequests_ = lateRequestWindow;
     // Since when the server has answered without a connection failure in between; none after one.
     std::optional<std::chrono::steady_clock::time_point> reachableSince_;

@@ -534,6 +534,45 @@ private slots:
         QVERIFY(rig.queue().isEmpty());
     }
 
+    // While the replay waits for a late request, the table shows its local ticket, and a change
+    // made meanwhile is queued behind and follows in the same run.
+    void changesDuringTheWaitStayLocalAndFollow()
+    {
+        Rig rig;
+        rig.rebuild(ServiceTiming{std::chrono::milliseconds(300), std::chrono::milliseconds(50)});
+        VELNORA_AWAIT(rig.tickets().showTable(2));
+        rig.server.holdRequests(u"tables/2/items"_s);
+        const TicketSnapshot added = VELNORA_AWAIT(rig.tickets().addItem(2, 116, std::nullopt, {}, QString(), 3));
+        rig.server.stopHoldingRequests(u"tables/2/items"_s);
+        rig.server.clearLog();
+
+        // The wait's first read held: the run waits there.
+        rig.server.holdAnswers(u"tables/2/ticket"_s);
+        auto run = rig.tickets().syncPending();
+        QTRY_COMPARE(rig.server.heldCount(u"tables/2/ticket"_s), 1);
+        QVERIFY(rig.tickets().isWaitingForLateRequests());
+        const TicketSnapshot shown = VELNORA_AWAIT(rig.tickets().showTable(2));
+        QCOMPARE(ticketContent(shown), ticketContent(added));
+        const TicketSnapshot changed = VELNORA_AWAIT(rig.tickets().updateQuantity(902, 7));
+        QCOMPARE(quantityOf(changed, 902), 7);
+        QCOMPARE(productsOf(changed).count(116), 1);
+        QCOMPARE(rig.changes(), QStringList());
+        QCOMPARE(rig.requestsTo("GET", u"tables/2/ticket"_s), 1);
+        rig.server.release(u"tables/2/ticket"_s);
+
+        const auto replayed = awaitResult(std::move(run));
+        QVERIFY(replayed.value);
+        QCOMPARE(*replayed.value, 2);
+        QVERIFY(rig.queue().isEmpty());
+        QCOMPARE(rig.changes(), (QStringList{u"POST tables/2/items"_s, u"PUT table-items/902/quantity"_s}));
+        const TicketSnapshot server = rig.serverTicket(2);
+        QCOMPARE(productsOf(server).count(116), 1);
+        QCOMPARE(quantityOf(server, 902), 7);
+        // Once the run has ended, the ticket is the server's again.
+        VELNORA_AWAIT(rig.tickets().updateQuantity(902, 8));
+        QCOMPARE(quantityOf(rig.serverTicket(2), 902), 8);
+    }
+
     // Offline edits, payments and a close on tables, a new process on the file, the replay: the
     // server holds what the panel showed.
     void endToEndOnADatabaseFile()
