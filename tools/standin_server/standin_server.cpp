@@ -65,6 +65,7 @@ void StandinServer::stop()
 {
     hanging_.clear();
     held_.clear();
+    heldRequests_.clear();
     for (QTcpServer *server : servers()) {
         server->close();
         // Drop the connections that are still open, so clients see the server go away.
@@ -130,6 +131,7 @@ void StandinServer::clearControls()
     controls_.clear();
     hanging_.clear();
     held_.clear();
+    heldRequests_.clear();
 }
 
 void StandinServer::holdAnswers(const QString &path)
@@ -147,6 +149,36 @@ void StandinServer::release(const QString &path)
         if (answer.connection)
             send(*answer.responder, answer.reply);
     }
+}
+
+void StandinServer::holdRequests(const QString &path)
+{
+    controls_[path].holdRequest = true;
+}
+
+void StandinServer::releaseRequests(const QString &path)
+{
+    if (controls_.contains(path))
+        controls_[path].holdRequest = false;
+    std::vector<HeldRequest> requests = std::move(heldRequests_[path]);
+    heldRequests_.remove(path);
+    for (HeldRequest &held : requests) {
+        const Reply reply = dispatch(held.request);
+        if (held.connection)
+            send(*held.responder, reply);
+    }
+}
+
+void StandinServer::stopHoldingRequests(const QString &path)
+{
+    if (controls_.contains(path))
+        controls_[path].holdRequest = false;
+}
+
+int StandinServer::heldRequestCount(const QString &path) const
+{
+    const auto found = heldRequests_.constFind(path);
+    return found == heldRequests_.constEnd() ? 0 : int(found->size());
 }
 
 int StandinServer::heldCount(const QString &path) const
@@ -217,7 +249,14 @@ bool StandinServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSoc
         hanging_.push_back(std::move(responder));
         return true;
     }
+    if (control.holdRequest) {
+        heldRequests_[request.path].push_back(
+            HeldRequest{request, std::shared_ptr<QHttpServerResponder>(std::move(responder)), QPointer<QTcpSocket>(socket)});
+        return true;
+    }
     const Reply reply = control.reply ? *control.reply : dispatch(request);
+    if (answered)
+        answered(log_.last());
     if (control.holdAnswer) {
         held_[request.path].push_back(HeldAnswer{std::shared_ptr<QHttpServerResponder>(std::move(responder)), QPointer<QTcpSocket>(socket), reply});
         return true;

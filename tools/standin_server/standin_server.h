@@ -99,6 +99,17 @@ public:
     // Sends the held answers of the path (to clients still connected) and stops holding it.
     void release(const QString &path);
     int heldCount(const QString &path) const;
+    // The request itself waits, unapplied, until `releaseRequests` (a request that lingers in the
+    // network and reaches the server late).
+    void holdRequests(const QString &path);
+    // Applies the held requests of the path now, answers those whose client is still connected,
+    // and stops holding it.
+    void releaseRequests(const QString &path);
+    int heldRequestCount(const QString &path) const;
+    // Requests to the path that come from now on are applied; those held stay held.
+    void stopHoldingRequests(const QString &path);
+    // Called with each request once its answer is made (the change applied), before it is sent.
+    std::function<void(const LoggedRequest &)> answered;
 
     const QList<LoggedRequest> &requests() const { return log_; }
     QList<LoggedRequest> requestsTo(const QString &path) const;
@@ -119,6 +130,12 @@ private:
         bool hang = false;
         int delayMs = 0;
         bool holdAnswer = false;
+        bool holdRequest = false;
+    };
+    struct HeldRequest {
+        Request request;
+        std::shared_ptr<QHttpServerResponder> responder;
+        QPointer<QTcpSocket> connection;
     };
     struct HeldAnswer {
         std::shared_ptr<QHttpServerResponder> responder;
@@ -134,6 +151,7 @@ private:
     QList<LoggedRequest> log_;
     std::vector<std::unique_ptr<QHttpServerResponder>> hanging_;
     QHash<QString, std::vector<HeldAnswer>> held_;
+    QHash<QString, std::vector<HeldRequest>> heldRequests_;
     quint16 port_ = 0;
     bool tls_ = false;
 };

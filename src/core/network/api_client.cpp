@@ -28,6 +28,7 @@ enum class FailureKind { timeout, socket, inputOutput, format, client };
 
 struct AttemptOutcome {
     std::optional<FailureKind> failure; // set when no HTTP answer was read
+    bool written = false;               // the request was handed to the connection
     int status = 0;
     QByteArray body;
 };
@@ -141,6 +142,8 @@ QCoro::Task<AttemptOutcome> exchange(QNetworkAccessManager &network, QByteArray 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(start(network, method, request, payload));
     QNetworkReply *const raw = reply.get();
     bool timedOut = false;
+    bool written = false;
+    QObject::connect(raw, &QNetworkReply::requestSent, raw, [&written] { written = true; });
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, raw, [&timedOut, raw] {
@@ -153,6 +156,7 @@ QCoro::Task<AttemptOutcome> exchange(QNetworkAccessManager &network, QByteArray 
     timer.stop();
 
     AttemptOutcome outcome;
+    outcome.written = written;
     if (timedOut) {
         outcome.failure = FailureKind::timeout;
         co_return outcome;
@@ -331,6 +335,7 @@ QCoro::Task<ApiClient::AnswerOutcome> ApiClient::sendOutcome(QByteArray method, 
         QNetworkAccessManager &network = network_;
 
         FailureKind lastFailure = FailureKind::client;
+        bool mayHaveArrived = false;
         for (int attempt = 1; attempt <= attempts; ++attempt) {
             const bool lastAttempt = attempt == attempts;
             QCoro::Task<AttemptOutcome> attemptTask =
@@ -357,15 +362,23 @@ QCoro::Task<ApiClient::AnswerOutcome> ApiClient::sendOutcome(QByteArray method, 
                         throw ApiException(errorMessage(*envelope), outcome.status, false);
                 }
             }
-            if (outcome.failure)
+            if (outcome.failure) {
                 lastFailure = *outcome.failure;
+                // A time-out may leave the request in the connection, to be delivered later; a
+                // broken connection only when it was written; a 2xx answer was applied.
+                if (*outcome.failure == FailureKind::timeout || *outcome.failure == FailureKind::format
+                    || outcome.written)
+                    mayHaveArrived = true;
+            }
             if (!lastAttempt) {
                 const std::chrono::milliseconds wait = attempt == 1 ? timing.firstRetryWait : timing.laterRetryWait;
                 QCoro::Task<void> waiting = lifetime_.guard(QCoro::sleepFor(wait));
                 co_await std::move(waiting);
             }
         }
-        throw ApiException(exhaustedMessage(lastFailure), std::nullopt, true);
+        ApiException exhausted(exhaustedMessage(lastFailure), std::nullopt, true);
+        exhausted.mayHaveArrived = mayHaveArrived;
+        throw exhausted;
     } catch (...) {
         result.error = std::current_exception();
     }

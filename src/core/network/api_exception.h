@@ -25,6 +25,9 @@ public:
     QString message;
     std::optional<int> statusCode;
     bool isNetworkError;
+    // The request may have reached the server although no usable answer came: it timed out, its
+    // connection broke after it was written, or a 2xx answer could not be read.
+    bool mayHaveArrived = false;
 
 private:
     std::string what_;

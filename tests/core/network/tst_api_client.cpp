@@ -280,6 +280,43 @@ private slots:
         QCOMPARE(f.server.requests().size(), 1);
     }
 
+    // Whether a write that got no usable answer may have reached the server, which decides how
+    // its later resend is guarded.
+    void tellsWhetherAWriteMayHaveArrived_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("mayHaveArrived");
+        QTest::newRow("past the deadline") << true << ScriptedAnswer::json(200, dataObject("geç")).delayedBy(3000ms)
+                                           << true;
+        QTest::newRow("dropped after it was written") << true << ScriptedAnswer::dropConnection() << true;
+        QTest::newRow("an empty 2xx answer") << true << ScriptedAnswer::raw(200, QByteArray(), "application/json")
+                                             << true;
+        QTest::newRow("refused") << false << ScriptedAnswer::dropConnection() << false;
+    }
+    void tellsWhetherAWriteMayHaveArrived()
+    {
+        QFETCH(bool, listening);
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, mayHaveArrived);
+        Fixture f(quickTiming(300ms));
+        std::optional<ApiClient> refusedClient;
+        ApiClient *client = &f.client;
+        if (listening) {
+            f.server.setFallback(answer);
+        } else {
+            const QUrl base(QStringLiteral("http://127.0.0.1:%1/velnora/v1").arg(ScriptedHttpResponder::closedPort()));
+            client = &refusedClient.emplace(base, f.network, f.database, quickTiming(300ms));
+        }
+
+        const auto outcome = awaitResult(client->post(u"tables/1/items"_qs, u"tok"_qs, QJsonObject{{"product_id", 1}}));
+
+        const std::optional<ApiException> failure = outcome.template errorAs<ApiException>();
+        QVERIFY(failure);
+        QVERIFY(failure->isNetworkError);
+        QCOMPARE(failure->mayHaveArrived, mayHaveArrived);
+    }
+
     void reportsARefusedConnectionAsUnreachable_data()
     {
         QTest::addColumn<QByteArray>("method");

@@ -8,6 +8,7 @@
 #include "features/tables/data/offline_first_tables_repository.h"
 #include "features/tables/data/remote_tickets_repository.h"
 
+#include <QCoroTimer>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -284,6 +285,26 @@ QueueWrite dropPendingAdd(qint64 localLineId)
     };
 }
 
+// Marks the first row that `write` queues as possibly sent ("sent" set to `sent`, a JSON text),
+// in the same transaction.
+QueueWrite markedSent(QueueWrite write, QByteArray sent)
+{
+    return [write = std::move(write), sent = QString::fromUtf8(sent)](LocalDatabase::Transaction &statements) {
+        const QList<DbRow> top = statements.query(u"SELECT COALESCE(MAX(id), 0) AS last_id FROM offline_queue"_s, {});
+        write(statements);
+        statements.query(u"UPDATE offline_queue SET payload = json_set(payload, '$.sent', json(?)) "
+                         u"WHERE id = (SELECT MIN(id) FROM offline_queue WHERE id > ?)"_s,
+                         parameters(sent, top.value(0).value(u"last_id"_s).toLongLong()));
+    };
+}
+
+const QByteArray sentTrue = QByteArrayLiteral("true");
+
+std::optional<QByteArray> sentMark(bool sent)
+{
+    return sent ? std::optional<QByteArray>(sentTrue) : std::nullopt;
+}
+
 } // namespace
 
 bool sameIds(const QList<qint64> &left, const QList<qint64> &right)
@@ -365,26 +386,46 @@ QString OfflineFirstTicketsRepository::cacheKey(qint64 tableId)
 
 OfflineFirstTicketsRepository::OfflineFirstTicketsRepository(LocalDatabase &database, RemoteTicketsRepository &remote,
                                                              OfflineFirstTablesRepository &tablesRepository,
-                                                             MicrosecondClock clock)
+                                                             MicrosecondClock clock,
+                                                             std::chrono::milliseconds lateRequests)
     : database_(&database), remote_(&remote), tablesRepository_(&tablesRepository),
-      clock_(clock ? std::move(clock) : MicrosecondClock(systemMicroseconds))
+      clock_(clock ? std::move(clock) : MicrosecondClock(systemMicroseconds)), lateRequests_(lateRequests)
 {
 }
 
 // ---- online or local ----
 
-// The server's answer, saved; none on a connection failure (the caller then works locally).
-QCoro::Task<std::optional<TicketSnapshot>> OfflineFirstTicketsRepository::online(QCoro::Task<TicketSnapshot> call)
+template <typename T>
+QCoro::Task<T> OfflineFirstTicketsRepository::server(QCoro::Task<T> call)
 {
     try {
-        TicketSnapshot snapshot = co_await lifetime_.guard(std::move(call));
+        T answer = co_await lifetime_.guard(std::move(call));
+        if (!reachableSince_)
+            reachableSince_ = std::chrono::steady_clock::now();
+        co_return answer;
+    } catch (const ApiException &error) {
+        if (error.isNetworkError)
+            reachableSince_.reset();
+        throw;
+    }
+}
+
+// The server's answer, saved; none on a connection failure (the caller then works locally).
+QCoro::Task<OfflineFirstTicketsRepository::OnlineAnswer>
+OfflineFirstTicketsRepository::online(QCoro::Task<TicketSnapshot> call)
+{
+    OnlineAnswer result;
+    try {
+        TicketSnapshot snapshot = co_await server(std::move(call));
         co_await save(snapshot);
-        co_return snapshot;
+        result.snapshot = std::move(snapshot);
+        co_return result;
     } catch (const ApiException &error) {
         if (!error.allowsLocalData())
             throw;
+        result.mayHaveArrived = error.mayHaveArrived;
     }
-    co_return std::nullopt;
+    co_return result;
 }
 
 QCoro::Task<void> OfflineFirstTicketsRepository::save(TicketSnapshot snapshot)
@@ -393,8 +434,10 @@ QCoro::Task<void> OfflineFirstTicketsRepository::save(TicketSnapshot snapshot)
     co_await store(snapshot, {});
 }
 
-QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::saveLocal(LocalChange change)
+QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::saveLocal(LocalChange change, std::optional<QByteArray> sent)
 {
+    if (sent && change.write)
+        change.write = markedSent(std::move(change.write), *sent);
     co_await store(change.snapshot, std::move(change.write));
     keepInMemory(change.snapshot);
     co_return change.snapshot;
@@ -465,10 +508,46 @@ TicketSnapshot OfflineFirstTicketsRepository::snapshotWithItem(qint64 lineId) co
     throw ApiException(u"Adisyon kalemi yerelde bulunamadı."_s);
 }
 
+// While a run waits for a late request and the rows behind it, a table with queued rows shows
+// and changes its local ticket; its changes queue behind them, in order.
+QCoro::Task<bool> OfflineFirstTicketsRepository::heldBack(std::optional<qint64> tableId)
+{
+    if (!holdingBack_ || !tableId)
+        co_return false;
+    const std::optional<qint64> scope = co_await lifetime_.guard(database_->activeScope());
+    if (!scope)
+        co_return false;
+    const QList<DbRow> queued = co_await lifetime_.guard(database_->query(
+        u"SELECT id FROM offline_queue WHERE scope = ? AND substr(operation_type, 1, 7) = 'ticket_' AND "
+        u"(CASE WHEN json_valid(payload) THEN json_extract(payload, '$.table_id') END) = ? LIMIT 1"_s,
+        parameters(QString::number(*scope), *tableId)));
+    co_return !queued.isEmpty();
+}
+
+std::optional<qint64> OfflineFirstTicketsRepository::tableOfLine(qint64 lineId) const
+{
+    for (const auto &[tableId, snapshot] : snapshots_)
+        for (const TicketItem &item : snapshot.items)
+            if (item.id == lineId)
+                return tableId;
+    return std::nullopt;
+}
+
+std::optional<qint64> OfflineFirstTicketsRepository::tableOfOrder(qint64 orderId) const
+{
+    for (const auto &[tableId, snapshot] : snapshots_)
+        if (snapshot.order && snapshot.order->id == orderId)
+            return tableId;
+    return std::nullopt;
+}
+
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::showTable(qint64 tableId)
 {
+    const bool heldLocal = co_await heldBack(tableId);
+    if (heldLocal)
+        co_return co_await requireSnapshot(tableId);
     try {
-        TicketSnapshot snapshot = co_await lifetime_.guard(remote_->showTable(tableId));
+        TicketSnapshot snapshot = co_await server(remote_->showTable(tableId));
         co_await save(snapshot);
         co_return snapshot;
     } catch (const ApiException &error) {
@@ -486,91 +565,128 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::addItem(qint64 tableI
                                                                    qint64 personCount, qint64 quantity)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
-    if (std::optional<TicketSnapshot> answer = co_await online(remote_->addItem(tableId, productId, variantId, optionIds, note, personCount, quantity)))
-        co_return *answer;
+    const bool heldLocal = co_await heldBack(tableId);
+    OnlineAnswer answer;
+    if (!heldLocal)
+        answer = co_await online(remote_->addItem(tableId, productId, variantId, optionIds, note, personCount, quantity));
+    if (answer.snapshot)
+        co_return *answer.snapshot;
     LocalChange local = co_await localAdd(tableId, productId, variantId, optionIds, note, personCount, quantity);
-    co_return co_await saveLocal(std::move(local));
+    // A possibly sent add carries the request, which the replay looks for on the ticket.
+    std::optional<QByteArray> sent;
+    if (answer.mayHaveArrived)
+        sent = AddRequest{productId, variantId, optionIds, note, quantity}.toJson().toJson();
+    co_return co_await saveLocal(std::move(local), sent);
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::customizeItem(qint64 lineId, std::optional<qint64> variantId,
                                                                          QList<qint64> optionIds, QString note)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
-    if (lineId >= 0) {
-        if (std::optional<TicketSnapshot> answer = co_await online(remote_->customizeItem(lineId, variantId, optionIds, note)))
-            co_return *answer;
+    bool sent = false;
+    const bool heldLocal = co_await heldBack(tableOfLine(lineId));
+    if (lineId >= 0 && !heldLocal) {
+        const OnlineAnswer answer = co_await online(remote_->customizeItem(lineId, variantId, optionIds, note));
+        if (answer.snapshot)
+            co_return *answer.snapshot;
+        sent = answer.mayHaveArrived;
     }
-    co_return co_await saveLocal(localCustomize(lineId, variantId, optionIds, note));
+    co_return co_await saveLocal(localCustomize(lineId, variantId, optionIds, note), sentMark(sent));
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::updateQuantity(qint64 lineId, qint64 quantity)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
-    if (lineId >= 0) {
-        if (std::optional<TicketSnapshot> answer = co_await online(remote_->updateQuantity(lineId, quantity)))
-            co_return *answer;
+    bool sent = false;
+    const bool heldLocal = co_await heldBack(tableOfLine(lineId));
+    if (lineId >= 0 && !heldLocal) {
+        const OnlineAnswer answer = co_await online(remote_->updateQuantity(lineId, quantity));
+        if (answer.snapshot)
+            co_return *answer.snapshot;
+        sent = answer.mayHaveArrived;
     }
-    co_return co_await saveLocal(localQuantity(lineId, quantity));
+    co_return co_await saveLocal(localQuantity(lineId, quantity), sentMark(sent));
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::deleteItem(qint64 lineId)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
-    if (lineId >= 0) {
-        if (std::optional<TicketSnapshot> answer = co_await online(remote_->deleteItem(lineId)))
-            co_return *answer;
+    bool sent = false;
+    const bool heldLocal = co_await heldBack(tableOfLine(lineId));
+    if (lineId >= 0 && !heldLocal) {
+        const OnlineAnswer answer = co_await online(remote_->deleteItem(lineId));
+        if (answer.snapshot)
+            co_return *answer.snapshot;
+        sent = answer.mayHaveArrived;
     }
-    co_return co_await saveLocal(deleteLocalItem(snapshotWithItem(lineId), lineId));
+    co_return co_await saveLocal(deleteLocalItem(snapshotWithItem(lineId), lineId), sentMark(sent));
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::updateMeta(qint64 orderId, qint64 personCount,
                                                                       QString waiterName, QString note)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
-    if (orderId >= 0) {
-        if (std::optional<TicketSnapshot> answer = co_await online(remote_->updateMeta(orderId, personCount, waiterName, note)))
-            co_return *answer;
+    bool sent = false;
+    const bool heldLocal = co_await heldBack(tableOfOrder(orderId));
+    if (orderId >= 0 && !heldLocal) {
+        const OnlineAnswer answer = co_await online(remote_->updateMeta(orderId, personCount, waiterName, note));
+        if (answer.snapshot)
+            co_return *answer.snapshot;
+        sent = answer.mayHaveArrived;
     }
-    co_return co_await saveLocal(localMeta(orderId, personCount, waiterName, note));
+    co_return co_await saveLocal(localMeta(orderId, personCount, waiterName, note), sentMark(sent));
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payAmount(qint64 orderId, QString paymentType, double amount)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
-    if (orderId >= 0) {
-        if (std::optional<TicketSnapshot> answer = co_await online(remote_->payAmount(orderId, paymentType, amount)))
-            co_return *answer;
+    bool sent = false;
+    const bool heldLocal = co_await heldBack(tableOfOrder(orderId));
+    if (orderId >= 0 && !heldLocal) {
+        const OnlineAnswer answer = co_await online(remote_->payAmount(orderId, paymentType, amount));
+        if (answer.snapshot)
+            co_return *answer.snapshot;
+        sent = answer.mayHaveArrived;
     }
-    co_return co_await saveLocal(payLocal(snapshotWithOrder(orderId), paymentType, amount));
+    co_return co_await saveLocal(payLocal(snapshotWithOrder(orderId), paymentType, amount), sentMark(sent));
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payItems(qint64 orderId, QString paymentType, ItemUnits units)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
+    bool sent = false;
     const bool localLine = std::any_of(units.begin(), units.end(), [](const auto &entry) { return entry.first < 0; });
-    if (orderId >= 0 && !localLine) {
-        if (std::optional<TicketSnapshot> answer = co_await online(remote_->payItems(orderId, paymentType, units)))
-            co_return *answer;
+    const bool heldLocal = co_await heldBack(tableOfOrder(orderId));
+    if (orderId >= 0 && !localLine && !heldLocal) {
+        const OnlineAnswer answer = co_await online(remote_->payItems(orderId, paymentType, units));
+        if (answer.snapshot)
+            co_return *answer.snapshot;
+        sent = answer.mayHaveArrived;
     }
-    co_return co_await saveLocal(localPayItems(orderId, paymentType, units));
+    co_return co_await saveLocal(localPayItems(orderId, paymentType, units), sentMark(sent));
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::close(qint64 orderId)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
-    if (orderId >= 0) {
-        if (std::optional<TicketSnapshot> answer = co_await online(remote_->close(orderId)))
-            co_return *answer;
+    bool sent = false;
+    const bool heldLocal = co_await heldBack(tableOfOrder(orderId));
+    if (orderId >= 0 && !heldLocal) {
+        const OnlineAnswer answer = co_await online(remote_->close(orderId));
+        if (answer.snapshot)
+            co_return *answer.snapshot;
+        sent = answer.mayHaveArrived;
     }
-    co_return co_await saveLocal(localClose(orderId));
+    co_return co_await saveLocal(localClose(orderId), sentMark(sent));
 }
 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::transfer(qint64 orderId, qint64 targetTableId)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
     if (orderId >= 0) {
-        if (std::optional<TicketSnapshot> answer = co_await online(remote_->transfer(orderId, targetTableId)))
-            co_return *answer;
+        const OnlineAnswer answer = co_await online(remote_->transfer(orderId, targetTableId));
+        if (answer.snapshot)
+            co_return *answer.snapshot;
     }
     throw ApiException(u"Çakışmayı önlemek için masa taşıma işlemi internet bağlantısı gerektirir."_s, std::nullopt,
                        true);
@@ -871,7 +987,7 @@ QCoro::Task<int> OfflineFirstTicketsRepository::syncPending()
     if (syncing_)
         co_return 0;
     // A replayed operation leaves the queue before the process ends, so it is not sent twice.
-    const ExitWork::Token replaying = savingBeforeExit(lifetime_, "offline queue replay");
+    ExitWork::Token replaying = savingBeforeExit(lifetime_, "offline queue replay");
     // Set before the first wait, so that a second call never starts a second run.
     syncing_ = true;
     const FlagReset reset(syncing_);
@@ -880,42 +996,106 @@ QCoro::Task<int> OfflineFirstTicketsRepository::syncPending()
     const std::optional<qint64> scope = co_await lifetime_.guard(database_->activeScope());
     if (!scope)
         co_return 0;
-    const QList<DbRow> listed = co_await lifetime_.guard(database_->query(
+    const FlagReset holdingBack(holdingBack_);
+    QList<DbRow> listed = co_await lifetime_.guard(database_->query(
         u"SELECT id FROM offline_queue WHERE scope = ? ORDER BY id ASC"_s, parameters(QString::number(*scope))));
 
     int count = 0;
-    for (const DbRow &entry : listed) {
-        // Each row is replayed as it is stored when its turn comes.
-        const std::optional<QueueRow> row = co_await readRow(entry.value(u"id"_s).toLongLong());
-        if (!row || !row->type.startsWith(u"ticket_"_s))
-            continue;
-        std::optional<ApiException> failure;
-        try {
-            const ReplayOutcome outcome = co_await replay(*row, *scope);
-            if (!outcome.passOver) {
-                co_await save(outcome.snapshot);
-                if (row->type == addType || row->type == payType)
-                    co_await markKnownForLater(outcome.row, *scope, outcome.snapshot);
-                const QList<DbRow> removed = co_await lifetime_.guard(database_->query(
-                    u"DELETE FROM offline_queue WHERE id = ? AND payload = ? RETURNING id"_s,
-                    parameters(row->id, outcome.sentFrom)));
-                if (!removed.isEmpty()) {
-                    ++count;
-                    if (outcome.refusedClose)
-                        refusedCloses_.append(RefusedClose{outcome.snapshot.table.name, *outcome.refusedClose});
+    bool stopped = false;
+    while (!listed.isEmpty() && !stopped) {
+        qint64 lastListed = 0;
+        for (const DbRow &entry : listed) {
+            lastListed = entry.value(u"id"_s).toLongLong();
+            // Each row is replayed as it is stored when its turn comes.
+            std::optional<QueueRow> row = co_await readRow(lastListed);
+            if (!row || !row->type.startsWith(u"ticket_"_s))
+                continue;
+            std::optional<ApiException> failure;
+            try {
+                // Its original must not land after it; the rows behind it wait in order.
+                if (lateRequests_ > std::chrono::milliseconds::zero() && mayMeetItsOriginal(*row)) {
+                    // Nothing is in flight while it waits: the panel may end meanwhile.
+                    replaying.release();
+                    holdingBack_ = true;
+                    co_await waitForLateRequests(requiredInteger(row->payload, "table_id"_L1));
+                    if (ExitWork::instance().endHasBegun()) {
+                        stopped = true; // left for the next run
+                        break;
+                    }
+                    replaying = savingBeforeExit(lifetime_, "offline queue replay");
+                    row = co_await readRow(row->id);
+                    if (!row)
+                        continue; // deleted offline meanwhile
                 }
+                const ReplayOutcome outcome = co_await replay(*row, *scope);
+                if (!outcome.passOver) {
+                    co_await save(outcome.snapshot);
+                    if (row->type == addType || row->type == payType)
+                        co_await markKnownForLater(outcome.row, *scope, outcome.snapshot);
+                    const QList<DbRow> removed = co_await lifetime_.guard(database_->query(
+                        u"DELETE FROM offline_queue WHERE id = ? AND payload = ? RETURNING id"_s,
+                        parameters(row->id, outcome.sentFrom)));
+                    if (!removed.isEmpty()) {
+                        ++count;
+                        if (outcome.refusedClose)
+                            refusedCloses_.append(RefusedClose{outcome.snapshot.table.name, *outcome.refusedClose});
+                    }
+                }
+            } catch (const ApiException &error) {
+                failure = error;
             }
-        } catch (const ApiException &error) {
-            failure = error;
+            if (failure) {
+                co_await lifetime_.guard(database_->markOperationFailed(row->id, *failure));
+                // A replayed request that may have reached the server is possibly sent too (an add
+                // carries its own mark, set before it is sent).
+                if (failure->mayHaveArrived && row->type != addType)
+                    co_await lifetime_.guard(database_->query(
+                        u"UPDATE offline_queue SET payload = json_set(payload, '$.sent', json('true')) "
+                        u"WHERE id = ? AND json_type(payload, '$.sent') IS NULL"_s,
+                        parameters(row->id)));
+                if (failure->allowsLocalData()) {
+                    stopped = true;
+                    break;
+                }
+                throw *failure;
+            }
         }
-        if (failure) {
-            co_await lifetime_.guard(database_->markOperationFailed(row->id, *failure));
-            if (failure->allowsLocalData())
-                break;
-            throw *failure;
-        }
+        // The changes queued behind while it held them back follow in the same run.
+        if (stopped || !holdingBack_)
+            break;
+        listed = co_await lifetime_.guard(database_->query(
+            u"SELECT id FROM offline_queue WHERE scope = ? AND id > ? ORDER BY id ASC"_s,
+            parameters(QString::number(*scope), lastListed)));
     }
     co_return count;
+}
+
+bool OfflineFirstTicketsRepository::mayMeetItsOriginal(const QueueRow &row)
+{
+    if (!row.payload.contains(sentKey))
+        return false;
+    // An add whose server line is known is matched by that id.
+    return !(row.type == addType && row.payload.contains(lineIdKey));
+}
+
+// Until the server has answered for the whole window without a connection failure: what the
+// kernel still held of a given-up request has arrived by then. The ticket is read anew after it.
+QCoro::Task<void> OfflineFirstTicketsRepository::waitForLateRequests(qint64 tableId)
+{
+    waitingForLateRequests_ = true;
+    const FlagReset reset(waitingForLateRequests_);
+    for (;;) {
+        if (!reachableSince_) {
+            // The window runs from this answer; it is not saved, the local state stays shown.
+            co_await server(remote_->showTable(tableId));
+            continue;
+        }
+        const auto due = *reachableSince_ + lateRequests_;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= due)
+            co_return;
+        co_await lifetime_.guard(QCoro::sleepFor(std::chrono::ceil<std::chrono::milliseconds>(due - now)));
+    }
 }
 
 QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRepository::replay(QueueRow row,
@@ -930,14 +1110,14 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
     outcome.sentFrom = row.text;
 
     if (type == openType) {
-        outcome.snapshot = co_await lifetime_.guard(remote_->openOrder(tableId, requiredInteger(payload, "person_count"_L1)));
+        outcome.snapshot = co_await server(remote_->openOrder(tableId, requiredInteger(payload, "person_count"_L1)));
     } else if (type == addType) {
         co_return co_await replayAdd(row);
     } else if (type == quantityType) {
-        outcome.snapshot = co_await lifetime_.guard(remote_->updateQuantity(requiredInteger(payload, "item_id"_L1),
+        outcome.snapshot = co_await server(remote_->updateQuantity(requiredInteger(payload, "item_id"_L1),
                                                             requiredInteger(payload, "quantity"_L1)));
     } else if (type == customizeType) {
-        outcome.snapshot = co_await lifetime_.guard(remote_->customizeItem(
+        outcome.snapshot = co_await server(remote_->customizeItem(
             requiredInteger(payload, "item_id"_L1), optionalInteger(payload, "variant_id"_L1),
             integerList(payload, "option_ids"_L1), requiredText(payload, "note"_L1)));
     } else if (type == deleteType) {
@@ -946,11 +1126,11 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
         const qint64 personCount = requiredInteger(payload, "person_count"_L1);
         const QString waiterName = requiredText(payload, "waiter_name"_L1);
         const QString note = requiredText(payload, "note"_L1);
-        const TicketSnapshot fetched = co_await lifetime_.guard(remote_->showTable(tableId));
+        const TicketSnapshot fetched = co_await server(remote_->showTable(tableId));
         // No open order: nothing to change; counted like a payment or a close.
         outcome.snapshot = fetched;
         if (fetched.order)
-            outcome.snapshot = co_await lifetime_.guard(remote_->updateMeta(fetched.order->id, personCount, waiterName, note));
+            outcome.snapshot = co_await server(remote_->updateMeta(fetched.order->id, personCount, waiterName, note));
     } else if (type == payType) {
         co_return co_await replayPayment(row);
     } else if (type == closeType) {
@@ -983,7 +1163,7 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
         outcome.row = row;
         outcome.sentFrom = row.text;
         if (!fetched)
-            fetched = co_await lifetime_.guard(remote_->showTable(tableId));
+            fetched = co_await server(remote_->showTable(tableId));
         outcome.snapshot = *fetched;
 
         if (storedLine) {
@@ -993,12 +1173,12 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
             if (onServer == fetched->items.end())
                 co_return outcome;
             if (wanted.quantity < 1) {
-                outcome.snapshot = co_await lifetime_.guard(remote_->deleteItem(*storedLine));
+                outcome.snapshot = co_await server(remote_->deleteItem(*storedLine));
                 co_return outcome;
             }
             TicketItem line = *onServer;
             if (line.quantity != wanted.quantity) {
-                outcome.snapshot = co_await lifetime_.guard(remote_->updateQuantity(line.id, wanted.quantity));
+                outcome.snapshot = co_await server(remote_->updateQuantity(line.id, wanted.quantity));
                 auto again = std::find_if(outcome.snapshot.items.begin(), outcome.snapshot.items.end(),
                                           [&](const TicketItem &item) { return item.id == line.id; });
                 if (again == outcome.snapshot.items.end())
@@ -1008,7 +1188,7 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
             if (line.variantId != wanted.variantId || !sameIds(line.optionIds, wanted.optionIds)
                 || line.note != wanted.note)
                 outcome.snapshot =
-                    co_await lifetime_.guard(remote_->customizeItem(line.id, wanted.variantId, wanted.optionIds, wanted.note));
+                    co_await server(remote_->customizeItem(line.id, wanted.variantId, wanted.optionIds, wanted.note));
             co_return outcome;
         }
 
@@ -1044,7 +1224,7 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
             continue;
         }
         outcome.sentFrom = marked.first().value(u"payload"_s).toString();
-        outcome.snapshot = co_await lifetime_.guard(remote_->addItem(tableId, wanted.productId, wanted.variantId, wanted.optionIds,
+        outcome.snapshot = co_await server(remote_->addItem(tableId, wanted.productId, wanted.variantId, wanted.optionIds,
                                                      wanted.note, personCount, wanted.quantity));
 
         // The line the answer names: new on the ticket, and the one asked for when several are.
@@ -1102,7 +1282,7 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
         outcome.row = row;
         outcome.sentFrom = row.text;
         if (!fetched)
-            fetched = co_await lifetime_.guard(remote_->showTable(tableId));
+            fetched = co_await server(remote_->showTable(tableId));
         outcome.snapshot = *fetched;
         if (!fetched->order)
             co_return outcome;
@@ -1135,7 +1315,7 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
             }
             outcome.sentFrom = marked.first().value(u"payload"_s).toString();
         }
-        outcome.snapshot = co_await lifetime_.guard(remote_->payAmount(fetched->order->id, paymentType, amount));
+        outcome.snapshot = co_await server(remote_->payAmount(fetched->order->id, paymentType, amount));
         co_return outcome;
     }
 }
@@ -1149,14 +1329,14 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
     ReplayOutcome outcome;
     outcome.row = row;
     outcome.sentFrom = row.text;
-    const TicketSnapshot fetched = co_await lifetime_.guard(remote_->showTable(tableId));
+    const TicketSnapshot fetched = co_await server(remote_->showTable(tableId));
     outcome.snapshot = fetched;
     if (!fetched.order)
         co_return outcome;
 
     std::optional<ApiException> refusal;
     try {
-        outcome.snapshot = co_await lifetime_.guard(remote_->close(fetched.order->id));
+        outcome.snapshot = co_await server(remote_->close(fetched.order->id));
         co_return outcome;
     } catch (const ApiException &error) {
         const std::optional<int> status = error.statusCode;
@@ -1167,7 +1347,7 @@ QCoro::Task<OfflineFirstTicketsRepository::ReplayOutcome> OfflineFirstTicketsRep
     }
     std::optional<TicketSnapshot> checked;
     try {
-        checked = co_await lifetime_.guard(remote_->showTable(tableId));
+        checked = co_await server(remote_->showTable(tableId));
     } catch (const ApiException &) {
     }
     if (!checked)
@@ -1183,7 +1363,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::replayDelete(qint64 t
 {
     std::optional<ApiException> refusal;
     try {
-        co_return co_await lifetime_.guard(remote_->deleteItem(lineId));
+        co_return co_await server(remote_->deleteItem(lineId));
     } catch (const ApiException &error) {
         if (error.allowsLocalData())
             throw;
@@ -1191,7 +1371,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::replayDelete(qint64 t
     }
     std::optional<TicketSnapshot> fetched;
     try {
-        fetched = co_await lifetime_.guard(remote_->showTable(tableId));
+        fetched = co_await server(remote_->showTable(tableId));
     } catch (const ApiException &error) {
         if (error.allowsLocalData())
             throw;
@@ -1263,7 +1443,7 @@ QCoro::Task<void> OfflineFirstTicketsRepository::prepareOfflineData(QList<qint64
     for (qint64 tableId : tableIds) {
         bool unreachable = false;
         try {
-            TicketSnapshot snapshot = co_await lifetime_.guard(remote_->showTable(tableId));
+            TicketSnapshot snapshot = co_await server(remote_->showTable(tableId));
             co_await save(snapshot);
         } catch (const ApiException &error) {
             unreachable = error.allowsLocalData();
@@ -1272,8 +1452,8 @@ QCoro::Task<void> OfflineFirstTicketsRepository::prepareOfflineData(QList<qint64
             co_return;
     }
     try {
-        co_await lifetime_.guard(remote_->history());
-        co_await lifetime_.guard(remote_->report(u"last_7"_s));
+        co_await server(remote_->history());
+        co_await server(remote_->report(u"last_7"_s));
     } catch (const ApiException &) {
         // read requests fill the REST client's cache; a failure only ends this step
     }

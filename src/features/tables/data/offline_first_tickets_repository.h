@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <memory>
 #include <QJsonObject>
 #include <QList>
@@ -42,9 +43,16 @@ public:
 
     static QString cacheKey(qint64 tableId);
 
-    // An empty clock reads std::chrono::system_clock.
+    // How long after the server is seen again a request that may have reached it can still
+    // arrive: what the kernel holds of a given-up request is retransmitted at most this far
+    // apart on Linux (TCP_RTO_MAX). The replay sends such an operation again only after it.
+    static constexpr std::chrono::milliseconds lateRequestWindow{std::chrono::seconds(120)};
+
+    // An empty clock reads std::chrono::system_clock. `lateRequests` replaces lateRequestWindow
+    // (tests); zero sends at once.
     OfflineFirstTicketsRepository(LocalDatabase &database, RemoteTicketsRepository &remote,
-                                  OfflineFirstTablesRepository &tablesRepository, MicrosecondClock clock = {});
+                                  OfflineFirstTablesRepository &tablesRepository, MicrosecondClock clock = {},
+                                  std::chrono::milliseconds lateRequests = lateRequestWindow);
     virtual ~OfflineFirstTicketsRepository() = default;
     OfflineFirstTicketsRepository(const OfflineFirstTicketsRepository &) = delete;
     OfflineFirstTicketsRepository &operator=(const OfflineFirstTicketsRepository &) = delete;
@@ -84,6 +92,9 @@ public:
     virtual QCoro::Task<void> prepareOfflineData(QList<qint64> tableIds);
 
     bool isSyncing() const { return syncing_; }
+    // The replay waits before an operation that may have reached the server (its original can
+    // still arrive); the operations behind it wait too.
+    bool isWaitingForLateRequests() const { return waitingForLateRequests_; }
 
 protected:
     OfflineFirstTicketsRepository() = default; // fakes
@@ -100,14 +111,27 @@ private:
         QueueWrite write;
     };
 
-    QCoro::Task<std::optional<TicketSnapshot>> online(QCoro::Task<TicketSnapshot> call);
+    // The server's answer, or none with whether the request may have reached the server.
+    struct OnlineAnswer {
+        std::optional<TicketSnapshot> snapshot;
+        bool mayHaveArrived = false;
+    };
+    QCoro::Task<OnlineAnswer> online(QCoro::Task<TicketSnapshot> call);
+    // A server call that also tells whether the server is reachable.
+    template <typename T>
+    QCoro::Task<T> server(QCoro::Task<T> call);
     QCoro::Task<void> save(TicketSnapshot snapshot);
     // Saves the snapshot and writes the queue in one transaction; memory follows the commit.
-    QCoro::Task<TicketSnapshot> saveLocal(LocalChange change);
+    // `sent` marks the first queued row as possibly sent, with that JSON value.
+    QCoro::Task<TicketSnapshot> saveLocal(LocalChange change, std::optional<QByteArray> sent = std::nullopt);
     QCoro::Task<void> store(const TicketSnapshot &snapshot, QueueWrite write);
     void keepInMemory(const TicketSnapshot &snapshot);
     QByteArray cacheText(const TicketSnapshot &snapshot);
     QCoro::Task<TicketSnapshot> requireSnapshot(qint64 tableId);
+    // Whether the table's ticket stays local: a run holds back its queued rows (see holdingBack_).
+    QCoro::Task<bool> heldBack(std::optional<qint64> tableId);
+    std::optional<qint64> tableOfLine(qint64 lineId) const;
+    std::optional<qint64> tableOfOrder(qint64 orderId) const;
     TicketSnapshot snapshotWithOrder(qint64 orderId) const;
     TicketSnapshot snapshotWithItem(qint64 lineId) const;
 
@@ -135,6 +159,9 @@ private:
     QCoro::Task<ReplayOutcome> replayClose(QueueRow row);
     QCoro::Task<std::optional<QueueRow>> storeLineId(qint64 rowId, qint64 lineId);
     QCoro::Task<TicketSnapshot> replayDelete(qint64 tableId, qint64 lineId);
+    // A row whose own earlier request may still reach the server.
+    static bool mayMeetItsOriginal(const QueueRow &row);
+    QCoro::Task<void> waitForLateRequests(qint64 tableId);
     QCoro::Task<void> markKnownForLater(const QueueRow &row, qint64 scope, const TicketSnapshot &answered);
 
     LocalDatabase *database_ = nullptr;
@@ -146,6 +173,12 @@ private:
     std::optional<TicketCatalog> savedCatalog_;
     QByteArray savedCatalogText_;
     bool syncing_ = false;
+    bool waitingForLateRequests_ = false;
+    // From a run's first wait for a late request to its end.
+    bool holdingBack_ = false;
+    std::chrono::milliseconds lateRequests_ = lateRequestWindow;
+    // Since when the server has answered without a connection failure in between; none after one.
+    std::optional<std::chrono::steady_clock::time_point> reachableSince_;
     QList<RefusedClose> refusedCloses_;
     // Last, so that it ends first: no step resumes on a repository being destroyed.
     Lifetime lifetime_;

@@ -101,7 +101,9 @@ int run(const QStringList &args)
         mode == u"sync" && qEnvironmentVariableIsSet("VELNORA_KILL_AFTER_SAVE")
             ? std::make_unique<KilledAfterSave>(tablesRemote, database)
             : std::make_unique<OfflineFirstTablesRepository>(tablesRemote, database);
-    OfflineFirstTicketsRepository tickets(database, ticketsRemote, *tables);
+    // A short wait for late requests, so that a killed run's possibly sent rows wait for it too.
+    OfflineFirstTicketsRepository tickets(database, ticketsRemote, *tables, OfflineFirstTicketsRepository::MicrosecondClock(),
+                                          std::chrono::milliseconds(20));
 
     try {
         valueOrThrow(test::awaitResult(database.initialize()));

@@ -385,7 +385,9 @@ struct TicketsRig {
     void rebuild(OfflineFirstTicketsRepository::MicrosecondClock clock = {})
     {
         repository.reset();
-        repository = std::make_unique<OfflineFirstTicketsRepository>(database, remote, tables, std::move(clock));
+        // No wait for late requests: the scripted server has none.
+        repository = std::make_unique<OfflineFirstTicketsRepository>(database, remote, tables, std::move(clock),
+                                                                     std::chrono::milliseconds::zero());
     }
 
     struct Row {

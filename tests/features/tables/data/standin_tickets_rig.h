@@ -39,12 +39,19 @@ namespace velnora::test {
 using namespace Qt::StringLiterals;
 
 // One process's services over the file.
+// The panel's time-out of one request, and how long the replay waits for late requests (none by
+// default).
+struct ServiceTiming {
+    std::chrono::milliseconds deadline{5000};
+    std::chrono::milliseconds lateRequests{0};
+};
+
 struct TicketServices {
-    TicketServices(const QString &file, const QUrl &base)
+    TicketServices(const QString &file, const QUrl &base, ServiceTiming serviceTiming = {})
         : database(file), tokens(std::make_shared<CredentialStore>(std::make_shared<FakeCredentialBackend>()))
     {
         ApiClient::Timing timing;
-        timing.attemptDeadline = std::chrono::milliseconds(5000);
+        timing.attemptDeadline = serviceTiming.deadline;
         timing.firstRetryWait = std::chrono::milliseconds(1);
         timing.laterRetryWait = std::chrono::milliseconds(1);
         client = std::make_unique<ApiClient>(base, network, database, timing);
@@ -55,7 +62,9 @@ struct TicketServices {
         tablesRemote = std::make_unique<RemoteTablesRepository>(*tablesApi, auth->accessTokenProvider());
         ticketsRemote = std::make_unique<RemoteTicketsRepository>(*ticketsApi, auth->accessTokenProvider());
         tables = std::make_unique<OfflineFirstTablesRepository>(*tablesRemote, database);
-        tickets = std::make_unique<OfflineFirstTicketsRepository>(database, *ticketsRemote, *tables);
+        tickets = std::make_unique<OfflineFirstTicketsRepository>(database, *ticketsRemote, *tables,
+                                                                  OfflineFirstTicketsRepository::MicrosecondClock(),
+                                                                  serviceTiming.lateRequests);
     }
     ~TicketServices()
     {
@@ -98,10 +107,10 @@ struct StandinTicketsRig {
     QString file() const { return env.root() + u"/velnora_offline.db"_s; }
 
     // A new process on the same file, signed in again.
-    void rebuild()
+    void rebuild(ServiceTiming timing = {})
     {
         services.reset();
-        services = std::make_unique<TicketServices>(file(), QUrl(server.baseUrl()));
+        services = std::make_unique<TicketServices>(file(), QUrl(server.baseUrl()), timing);
         VELNORA_AWAIT(services->database.initialize());
         const standin::StandinAccount &ayse = standin::sampleAccounts().at(0);
         VELNORA_AWAIT(services->auth->login(ayse.email, ayse.password, false));

@@ -2,9 +2,14 @@
 // database file.
 
 #include "standin_tickets_rig.h"
+#include "core/async/exit_work.h"
 #include "test_main.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
+
+#include <functional>
+#include <utility>
 
 using namespace velnora;
 using namespace velnora::test;
@@ -46,6 +51,67 @@ qint64 quantityOf(const TicketSnapshot &snapshot, qint64 lineId)
         if (item.id == lineId)
             return item.quantity;
     return -1;
+}
+
+
+// One ticket change the panel makes online, with the server path its request goes to and what
+// the server's ticket shows once it is applied (exactly once).
+struct HeldChange {
+    QString path;
+    std::function<QCoro::Task<TicketSnapshot>(OfflineFirstTicketsRepository &, const TicketSnapshot &)> make;
+    std::function<bool(const TicketSnapshot &loaded, const TicketSnapshot &now)> appliedOnce;
+    // A change that is sent twice makes the ticket differ (a line, a payment).
+    bool countsRequests = false;
+};
+
+HeldChange heldChange(const QString &name)
+{
+    const auto paymentsAdded = [](const TicketSnapshot &loaded, const TicketSnapshot &now, double amount) {
+        return now.order && now.payments.size() == loaded.payments.size() + 1
+            && std::abs(now.order->paidTotal - loaded.order->paidTotal - amount) < 0.001;
+    };
+    if (name == u"add")
+        return {u"tables/2/items"_s,
+                [](OfflineFirstTicketsRepository &tickets, const TicketSnapshot &) {
+                    return tickets.addItem(2, 116, std::nullopt, {}, u"demli"_s, 3);
+                },
+                [](const TicketSnapshot &, const TicketSnapshot &now) { return productsOf(now).count(116) == 1; }, true};
+    if (name == u"quantity")
+        return {u"table-items/902/quantity"_s,
+                [](OfflineFirstTicketsRepository &tickets, const TicketSnapshot &) { return tickets.updateQuantity(902, 5); },
+                [](const TicketSnapshot &, const TicketSnapshot &now) { return quantityOf(now, 902) == 5; }};
+    if (name == u"option change")
+        return {u"table-items/901/customization"_s,
+                [](OfflineFirstTicketsRepository &tickets, const TicketSnapshot &) {
+                    return tickets.customizeItem(901, 12, {32}, u"acısız"_s);
+                },
+                [](const TicketSnapshot &, const TicketSnapshot &now) {
+                    for (const TicketItem &item : now.items)
+                        if (item.id == 901)
+                            return item.optionIds == QList<qint64>{32} && item.note == u"acısız";
+                    return false;
+                }};
+    if (name == u"part payment")
+        return {u"orders/801/payments"_s,
+                [](OfflineFirstTicketsRepository &tickets, const TicketSnapshot &) {
+                    return tickets.payAmount(801, u"cash"_s, 42.5);
+                },
+                [paymentsAdded](const TicketSnapshot &loaded, const TicketSnapshot &now) {
+                    return paymentsAdded(loaded, now, 42.5);
+                },
+                true};
+    if (name == u"full payment")
+        return {u"orders/801/payments"_s,
+                [](OfflineFirstTicketsRepository &tickets, const TicketSnapshot &loaded) {
+                    return tickets.payAmount(801, u"credit_card"_s, loaded.order->remaining);
+                },
+                [paymentsAdded](const TicketSnapshot &loaded, const TicketSnapshot &now) {
+                    return paymentsAdded(loaded, now, loaded.order->remaining) && now.order->remaining < 0.001;
+                },
+                true};
+    return {u"orders/801/close"_s,
+            [](OfflineFirstTicketsRepository &tickets, const TicketSnapshot &) { return tickets.close(801); },
+            [](const TicketSnapshot &, const TicketSnapshot &now) { return !now.order && now.items.isEmpty(); }};
 }
 
 } // namespace
@@ -349,6 +415,162 @@ private slots:
         QCOMPARE(productsOf(server), (QList<qint64>{104, 113, 115, 115}));
         QCOMPARE(quantityOf(server, 901), 4);
         QCOMPARE(server.payments.size(), 2);
+    }
+
+    // The online request is held past the panel's time-out and reaches the server later: before
+    // the replay runs, or once the link is back, after the replay's first request (where the
+    // replay read the ticket before). The server and the panel's ticket hold the change once.
+    void aLateOriginalIsAppliedOnce_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("afterReconnect");
+        for (const char *change : {"add", "quantity", "option change", "part payment", "full payment", "close"}) {
+            QTest::addRow("%s, before the replay", change) << QString::fromLatin1(change) << false;
+            QTest::addRow("%s, after the link is back", change) << QString::fromLatin1(change) << true;
+        }
+    }
+    void aLateOriginalIsAppliedOnce()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, afterReconnect);
+        const HeldChange held = heldChange(change);
+        Rig rig;
+        rig.rebuild(ServiceTiming{std::chrono::milliseconds(300), std::chrono::milliseconds(50)});
+        if (change == u"close") // paid in full elsewhere first
+            VELNORA_AWAIT(rig.services->ticketsRemote->payAmount(801, u"cash"_s, rig.serverTicket(2).order->remaining));
+        const TicketSnapshot loaded = VELNORA_AWAIT(rig.tickets().showTable(2));
+
+        rig.server.holdRequests(held.path);
+        const auto local = awaitResult(held.make(rig.tickets(), loaded)); // times out, made locally
+        QVERIFY(local.value);
+        QCOMPARE(rig.server.heldRequestCount(held.path), 1);
+        QCOMPARE(rig.queue().size(), 1);
+        QVERIFY(held.appliedOnce(loaded, *local.value));
+
+        bool released = false;
+        if (afterReconnect) {
+            rig.server.stopHoldingRequests(held.path);
+            rig.server.answered = [&](const standin::LoggedRequest &) {
+                if (!std::exchange(released, true))
+                    rig.server.releaseRequests(held.path);
+            };
+        } else {
+            rig.server.releaseRequests(held.path);
+            released = true;
+            QVERIFY(held.appliedOnce(loaded, rig.serverTicket(2)));
+        }
+
+        const auto run = awaitResult(rig.tickets().syncPending());
+        rig.server.answered = {};
+        QVERIFY(released);
+        if (run.error) {
+            try {
+                std::rethrow_exception(run.error);
+            } catch (const ApiException &error) {
+                QFAIL(qPrintable(u"the replay stopped: "_s + error.message));
+            }
+        }
+        QCOMPARE(*run.value, 1);
+        QVERIFY(rig.queue().isEmpty());
+        if (held.countsRequests)
+            QCOMPARE(rig.requestsTo("POST", held.path), 1);
+        const TicketSnapshot server = rig.serverTicket(2);
+        QVERIFY2(held.appliedOnce(loaded, server), qPrintable(ticketContent(server)));
+        Rig::setInternet(false);
+        const TicketSnapshot shown = VELNORA_AWAIT(rig.tickets().showTable(2));
+        QVERIFY2(held.appliedOnce(loaded, shown), qPrintable(ticketContent(shown)));
+        QCOMPARE(ticketContent(shown), ticketContent(server));
+    }
+
+    // An add whose request may have reached the server is sent again only once the server has
+    // answered for the whole window, its ticket read right before; the change queued behind it
+    // follows it. Here the original never arrives.
+    void aPossiblySentAddWaitsForItsOriginal()
+    {
+        const auto window = std::chrono::milliseconds(400);
+        Rig rig;
+        rig.rebuild(ServiceTiming{std::chrono::milliseconds(300), window});
+        VELNORA_AWAIT(rig.tickets().showTable(2));
+        rig.server.holdRequests(u"tables/2/items"_s);
+        const TicketSnapshot added = VELNORA_AWAIT(rig.tickets().addItem(2, 116, std::nullopt, {}, QString(), 3));
+        QCOMPARE(productsOf(added).count(116), 1);
+        Rig::setInternet(false);
+        VELNORA_AWAIT(rig.tickets().updateQuantity(902, 5));
+        goOnline(rig);
+        rig.server.stopHoldingRequests(u"tables/2/items"_s);
+
+        struct Seen {
+            QString request;
+            qint64 atMs;
+            bool waiting;
+            bool holdsTheExit;
+        };
+        QList<Seen> seen;
+        QElapsedTimer clock;
+        clock.start();
+        rig.server.answered = [&](const standin::LoggedRequest &request) {
+            seen.append({QString::fromLatin1(request.method) + u' ' + request.path, clock.elapsed(),
+                         rig.tickets().isWaitingForLateRequests(),
+                         ExitWork::instance().pending().contains(u"offline queue replay"_s)});
+        };
+        QCOMPARE(rig.sync(), 2);
+        rig.server.answered = {};
+
+        QStringList order;
+        for (const Seen &entry : seen)
+            order << entry.request;
+        QCOMPARE(order, (QStringList{u"GET tables/2/ticket"_s, u"GET tables/2/ticket"_s, u"POST tables/2/items"_s,
+                                     u"PUT table-items/902/quantity"_s}));
+        // The panel may end while it waits, not while it sends.
+        QVERIFY(seen.at(0).waiting);
+        QVERIFY(!seen.at(0).holdsTheExit);
+        QVERIFY(!seen.at(2).waiting);
+        QVERIFY(seen.at(2).holdsTheExit);
+        QVERIFY2(seen.at(1).atMs - seen.at(0).atMs >= window.count(),
+                 qPrintable(u"read again after %1 ms"_s.arg(seen.at(1).atMs - seen.at(0).atMs)));
+        const TicketSnapshot server = rig.serverTicket(2);
+        QCOMPARE(productsOf(server).count(116), 1);
+        QCOMPARE(quantityOf(server, 902), 5);
+        QVERIFY(rig.queue().isEmpty());
+    }
+
+    // While the replay waits for a late request, the table shows its local ticket, and a change
+    // made meanwhile is queued behind and follows in the same run.
+    void changesDuringTheWaitStayLocalAndFollow()
+    {
+        Rig rig;
+        rig.rebuild(ServiceTiming{std::chrono::milliseconds(300), std::chrono::milliseconds(50)});
+        VELNORA_AWAIT(rig.tickets().showTable(2));
+        rig.server.holdRequests(u"tables/2/items"_s);
+        const TicketSnapshot added = VELNORA_AWAIT(rig.tickets().addItem(2, 116, std::nullopt, {}, QString(), 3));
+        rig.server.stopHoldingRequests(u"tables/2/items"_s);
+        rig.server.clearLog();
+
+        // The wait's first read held: the run waits there.
+        rig.server.holdAnswers(u"tables/2/ticket"_s);
+        auto run = rig.tickets().syncPending();
+        QTRY_COMPARE(rig.server.heldCount(u"tables/2/ticket"_s), 1);
+        QVERIFY(rig.tickets().isWaitingForLateRequests());
+        const TicketSnapshot shown = VELNORA_AWAIT(rig.tickets().showTable(2));
+        QCOMPARE(ticketContent(shown), ticketContent(added));
+        const TicketSnapshot changed = VELNORA_AWAIT(rig.tickets().updateQuantity(902, 7));
+        QCOMPARE(quantityOf(changed, 902), 7);
+        QCOMPARE(productsOf(changed).count(116), 1);
+        QCOMPARE(rig.changes(), QStringList());
+        QCOMPARE(rig.requestsTo("GET", u"tables/2/ticket"_s), 1);
+        rig.server.release(u"tables/2/ticket"_s);
+
+        const auto replayed = awaitResult(std::move(run));
+        QVERIFY(replayed.value);
+        QCOMPARE(*replayed.value, 2);
+        QVERIFY(rig.queue().isEmpty());
+        QCOMPARE(rig.changes(), (QStringList{u"POST tables/2/items"_s, u"PUT table-items/902/quantity"_s}));
+        const TicketSnapshot server = rig.serverTicket(2);
+        QCOMPARE(productsOf(server).count(116), 1);
+        QCOMPARE(quantityOf(server, 902), 7);
+        // Once the run has ended, the ticket is the server's again.
+        VELNORA_AWAIT(rig.tickets().updateQuantity(902, 8));
+        QCOMPARE(quantityOf(rig.serverTicket(2), 902), 8);
     }
 
     // Offline edits, payments and a close on tables, a new process on the file, the replay: the
