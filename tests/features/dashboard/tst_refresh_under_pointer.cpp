@@ -320,6 +320,11 @@ private slots:
         QCOMPARE(now ? now->objectName() : QString(), under);
         QTRY_VERIFY2(hoveredEntries(*dashboard(), row.entryPrefixes) == QStringList{under},
                  qPrintable(u"hovered: "_s + hoveredEntries(*dashboard(), row.entryPrefixes).join(u", "_s)));
+        const QImage shown = grabAsShown(*panel_.app);
+        QVERIFY(!shown.isNull());
+        QVERIFY(!saveImage(shown, u"refreshed_under_pointer_"_s +
+                                      QString::fromLatin1(QTest::currentDataTag()).replace(u", "_s, u"_"_s).replace(u' ', u'_'))
+                     .isEmpty());
     }
 
     // A wheel turn under a still pointer moves the hover with the list: the entry that comes under
