@@ -27,3 +27,7 @@ set_tests_properties(tst_controls_overlap PROPERTIES RESOURCE_LOCK velnora_secre
 velnora_add_test(tst_data_table_pages tst_data_table_pages.cpp LIBS velnora_standin)
 # Signs in with the session's one "VELNORA.ApiToken" credential.
 set_tests_properties(tst_data_table_pages PROPERTIES RESOURCE_LOCK velnora_secret_service)
+# A list that rebuilds by itself keeps what stands under a still pointer.
+velnora_add_test(tst_refresh_under_pointer tst_refresh_under_pointer.cpp LIBS velnora_standin)
+# Signs in with the session's one "VELNORA.ApiToken" credential.
+set_tests_properties(tst_refresh_under_pointer PROPERTIES RESOURCE_LOCK velnora_secret_service)

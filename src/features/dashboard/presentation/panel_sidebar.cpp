@@ -3,6 +3,7 @@
 #include "core/theme/icon_font.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/modal_overlay.h"
+#include "core/widgets/scroll_position.h"
 #include "core/widgets/spinner.h"
 #include "features/dashboard/presentation/dashboard_menu.h"
 #include "core/theme/panel_style.h"
@@ -340,6 +341,10 @@ void PanelSidebar::rebuild()
     QWidget *focused = QApplication::focusWidget();
     const QString focusedName =
         content_ && focused && content_->isAncestorOf(focused) ? focused->objectName() : QString();
+    // The menu built anew stands where the old one stood, whatever rebuilds it (a shell update
+    // comes every few seconds): nothing moves under the pointer by itself.
+    ScrollPositionKeeper keepMenu(content_ ? content_->findChild<QScrollArea *>(u"sidebarMenu"_s) : nullptr,
+                                  Qt::Vertical);
     delete content_;
     content_ = new QWidget;
     auto *column = new QVBoxLayout(content_);
@@ -349,7 +354,9 @@ void PanelSidebar::rebuild()
     brand->setContentsMargins(0, 0, menuScrollBarWidth, 0);
     column->addWidget(brand);
     column->addSpacing(26);
-    column->addWidget(buildMenu(), 1);
+    QScrollArea *menu = buildMenu();
+    keepMenu.keepOn(menu);
+    column->addWidget(menu, 1);
     auto *divider = new QWidget;
     divider->setFixedHeight(1);
     divider->setAttribute(Qt::WA_StyledBackground, true);
@@ -420,7 +427,7 @@ QWidget *PanelSidebar::buildBrand()
     return brand;
 }
 
-QWidget *PanelSidebar::buildMenu()
+QScrollArea *PanelSidebar::buildMenu()
 {
     const bool collapsed = isCollapsed();
     auto *scroll = new QScrollArea;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QScrollArea;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -90,7 +91,7 @@ protected:
 private:
     void rebuild();
     QWidget *buildBrand();
-    QWidget *buildMenu();
+    QScrollArea *buildMenu();
     QWidget *buildFooter();
     void tapEntry(const QString &title, bool isGroup);
     void animateGroup(const QString &title, bool open);

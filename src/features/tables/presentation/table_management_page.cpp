@@ -1,6 +1,7 @@
 #include "features/tables/presentation/table_management_page.h"
 
 #include "core/theme/panel_style.h"
+#include "core/widgets/scroll_position.h"
 #include "core/widgets/spinner.h"
 #include "core/widgets/table_helpers.h"
 #include "features/orders/domain/order_money.h"
@@ -299,6 +300,10 @@ QList<TablePreview> TableManagementPage::sampleTables()
 
 void TableManagementPage::rebuild()
 {
+    // A reload shows the indicator in place of the tables; the tables that come back stand where
+    // the last ones stood.
+    if (scroll_ && shown_ == scroll_)
+        keptScroll_ = scroll_->verticalScrollBar()->value();
     QWidget *next = nullptr;
     if (!controller_) {
         next = content(sampleTables());
@@ -335,6 +340,8 @@ void TableManagementPage::rebuild()
     stack_->addWidget(next);
     stack_->setCurrentWidget(next);
     applyWidth();
+    if (scroll_ && next == scroll_)
+        ScrollPositionKeeper::holdVertical(scroll_, keptScroll_);
 }
 
 QWidget *TableManagementPage::loadError(const QString &message)

@@ -56,6 +56,7 @@ private:
     QStackedLayout *stack_ = nullptr;
     QPointer<QWidget> shown_;
     QPointer<QScrollArea> scroll_;
+    int keptScroll_ = 0; // the tables' scroll position at the last rebuild
     QPointer<TableCardGrid> grid_;
     bool narrow_ = false;
 };
