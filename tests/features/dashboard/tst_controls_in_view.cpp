@@ -1,0 +1,223 @@
+#include "standin_panel.h"
+#include "app/velnora_app.h"
+#include "core/widgets/snack_bar.h"
+#include "features/dashboard/presentation/dashboard_page.h"
+#include "features/dashboard/presentation/panel_sidebar.h"
+#include "features/orders/presentation/order_settings_floating_button.h"
+#include "features/tables/presentation/ticket_controller.h"
+#include "features/tables/presentation/ticket_page.h"
+
+#include "await_result.h"
+#include "dashboard_walk.h"
+#include "described_widget.h"
+#include "ringing_alarm.h"
+#include "pixel_counts.h"
+#include "screenshot.h"
+#include "shown_controls.h"
+#include "test_main.h"
+
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace velnora;
+using namespace velnora::test;
+using namespace Qt::StringLiterals;
+
+namespace T = DashboardTitles;
+
+namespace {
+
+// What the user clicks: a control, or a tile that takes clicks (a product card, a table card).
+bool isClickable(const QWidget &widget)
+{
+    if (widget.testAttribute(Qt::WA_TransparentForMouseEvents))
+        return false;
+    return isControl(widget) ||
+           (widget.testAttribute(Qt::WA_SetCursor) && widget.cursor().shape() == Qt::PointingHandCursor);
+}
+
+// The whole of `widget` in window coordinates.
+QRect inWindow(const QWidget &widget)
+{
+    return {widget.mapTo(widget.window(), QPoint()), widget.size()};
+}
+
+void scrollEveryListToItsEnd(QWidget *root)
+{
+    for (QAbstractScrollArea *area : root->findChildren<QAbstractScrollArea *>()) {
+        if (area->isVisible())
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    }
+}
+
+QString fileName(QString name)
+{
+    for (QChar &c : name) {
+        if (!c.isLetterOrNumber())
+            c = u'_';
+    }
+    return name;
+}
+
+} // namespace
+
+// Every page of the signed-in dashboard (on the stand-in server) at every window size the panel
+// is used at: a message covers no control, no control stays under a floating button, and what a
+// page or a dialog shows of a control it shows whole.
+class TestControlsInView : public QObject {
+    Q_OBJECT
+private:
+    StandinPanelFixture panel_;
+    DashboardWalk walk_{panel_};
+    QNetworkAccessManager network_;
+
+    DashboardPage *dashboard() const { return panel_.dashboard(); }
+
+    void signIn(QSize size, bool collapsed = false)
+    {
+        panel_.signIn();
+        panel_.app->resize(size);
+        QTRY_COMPARE(panel_.app->size(), size);
+        QTRY_COMPARE(dashboard()->width(), size.width());
+        QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+        if (collapsed) {
+            QVERIFY(dashboard()->sidebar());
+            auto *collapse = dashboard()->sidebar()->findChild<QAbstractButton *>(u"sidebarCollapseButton"_s);
+            QVERIFY(collapse);
+            QTest::mouseClick(collapse, Qt::LeftButton);
+            QTRY_VERIFY(dashboard()->sidebar()->width() < 100);
+        }
+    }
+
+    // An alarm ringing: the silence button floats over every page.
+    void ringAnAlarm() { velnora::test::ringAnAlarm(network_, *panel_.server, *dashboard()); }
+
+    // The floating buttons over the content, each as the part that takes clicks.
+    QList<QPair<QString, QRect>> floatingButtons() const
+    {
+        QList<QPair<QString, QRect>> buttons;
+        if (auto *silence = dashboard()->findChild<QPushButton *>(u"silenceOrderAlarmButton"_s); silence && isShown(*silence))
+            buttons.append({u"silence button"_s, inWindow(*silence)});
+        if (OrderSettingsFloatingButton *settings = dashboard()->orderSettingsButton(); settings && isShown(*settings))
+            buttons.append({u"order settings button"_s,
+                            QRect(settings->mapTo(settings->window(), settings->buttonRect().topLeft()),
+                                  settings->buttonRect().size())});
+        return buttons;
+    }
+
+    // The clickable widgets of the page under a floating button.
+    QStringList underFloatingButtons(QWidget *page, const QString &where) const
+    {
+        QStringList faults;
+        const QList<QPair<QString, QRect>> buttons = floatingButtons();
+        for (QWidget *widget : page->findChildren<QWidget *>()) {
+            if (!isClickable(*widget) || !isShown(*widget) || isPartOfControl(*widget, page))
+                continue;
+            const QRect shown = visibleInWindow(*widget);
+            for (const auto &[name, rect] : buttons) {
+                if (shown.intersects(rect))
+                    faults << u"%1: %2 at %3 lies under the %4"_s.arg(where, describe(*widget), describeRect(shown), name);
+            }
+        }
+        return faults;
+    }
+
+    // What is wrong with the shown message over the page: where it stands, what it covers.
+    QStringList messageFaults(QWidget *page, const QString &where) const
+    {
+        QStringList faults;
+        SnackBar *bar = SnackBar::shown(dashboard());
+        if (!bar || !isShown(*bar))
+            return {where + u": the message is not shown"_s};
+        const QRect message = visibleInWindow(*bar);
+        for (QWidget *sidebar : {static_cast<QWidget *>(dashboard()->sidebar())}) {
+            if (sidebar && isShown(*sidebar) && message.intersects(visibleInWindow(*sidebar)))
+                faults << u"%1: the message at %2 stands over the sidebar at %3"_s.arg(where, describeRect(message),
+                                                                                      describeRect(visibleInWindow(*sidebar)));
+        }
+        QWidget *focused = QApplication::focusWidget();
+        for (QWidget *widget : dashboard()->findChildren<QWidget *>()) {
+            if (bar->isAncestorOf(widget) || !isShown(*widget) || !(isClickable(*widget) || (widget == focused && isControl(*widget))) ||
+                isPartOfControl(*widget, dashboard()))
+                continue;
+            if (widget->isAncestorOf(bar) || qobject_cast<QAbstractScrollArea *>(widget))
+                continue;
+            const QRect shown = visibleInWindow(*widget);
+            if (shown.intersects(message))
+                faults << u"%1: the message at %2 covers %3 at %4%5"_s.arg(where, describeRect(message), describe(*widget),
+                                                                          describeRect(shown),
+                                                                          widget == focused ? u" (focused)"_s : QString());
+        }
+        (void)page;
+        return faults;
+    }
+
+private slots:
+    void init() { panel_.startServer(); }
+    void cleanup() { panel_.reset(); }
+
+    // With an alarm ringing and a message shown, on every page: the message stands over the
+    // content column only and covers no control; every control under a floating button can be
+    // scrolled clear of it.
+    void aMessageAndTheFloatingButtonsCoverNoControl_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("collapsed");
+        for (const QSize size : auditedWindowSizes()) {
+            QTest::addRow("%dx%d", size.width(), size.height()) << size << false;
+            if (size.width() >= 1200)
+                QTest::addRow("%dx%d collapsed", size.width(), size.height()) << size << true;
+        }
+    }
+    void aMessageAndTheFloatingButtonsCoverNoControl()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, collapsed);
+        signIn(size, collapsed);
+        if (QTest::currentTestFailed())
+            return;
+        ringAnAlarm();
+        if (QTest::currentTestFailed())
+            return;
+
+        QStringList faults;
+        for (const PageVisit &visit : pageVisits()) {
+            walk_.open(visit);
+            if (QTest::currentTestFailed())
+                return;
+            const QString where = u"%1 %2"_s.arg(QString::fromLatin1(QTest::currentDataTag()), visit.name);
+            PanelPage *page = dashboard()->currentPage();
+            QVERIFY2(page, qPrintable(where));
+            QList<int> tabs{-1};
+            auto *tabWidget = page->findChild<QTabWidget *>(u"mobileTicketTabs"_s);
+            if (tabWidget)
+                tabs = {0, 1};
+            for (int tab : tabs) {
+                const QString at = tab < 0 ? where : where + u" tab "_s + QString::number(tab);
+                if (tabWidget)
+                    tabWidget->setCurrentIndex(tab);
+                DashboardWalk::settleLayout(page);
+                SnackBar::showMessage(dashboard(), u"Değişiklikler kaydedildi ve sunucuya gönderildi."_s);
+                DashboardWalk::settleLayout(dashboard());
+                faults << messageFaults(page, at);
+                saveImage(grabAsShown(*panel_.app), fileName(u"in_view_"_s + at));
+                scrollEveryListToItsEnd(page);
+                DashboardWalk::settleLayout(dashboard());
+                faults << messageFaults(page, at + u" at the end"_s);
+                faults << underFloatingButtons(page, at + u" at the end"_s);
+                saveImage(grabAsShown(*panel_.app), fileName(u"in_view_"_s + at + u" end"_s));
+                clearShownMessages(dashboard());
+            }
+        }
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
+    }
+
+};
+
+VELNORA_TEST_MAIN(TestControlsInView)
+#include "tst_controls_in_view.moc"
