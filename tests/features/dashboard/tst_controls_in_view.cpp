@@ -5,6 +5,7 @@
 #include "features/dashboard/presentation/panel_sidebar.h"
 #include "features/orders/presentation/order_settings_floating_button.h"
 #include "features/tables/presentation/ticket_controller.h"
+#include "features/tables/presentation/ticket_dialog_logic.h"
 #include "features/tables/presentation/ticket_page.h"
 
 #include "await_result.h"
@@ -217,6 +218,88 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
     }
 
+    // With lines that carry a variant, options and a note, the ticket shows enough of them whole
+    // beside its totals, and "Ödeme Al" in view, with the page as it opens.
+    void theTicketShowsItsLinesWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("lines");
+        QTest::addRow("1300x820") << QSize(1300, 820) << 3;
+        QTest::addRow("1360x680") << QSize(1360, 680) << 2;
+        QTest::addRow("1024x680") << QSize(1024, 680) << 2;
+    }
+    void theTicketShowsItsLinesWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, lines);
+        signIn(size);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<PageVisit> visits = pageVisits();
+        const auto ticketVisit = std::find_if(visits.begin(), visits.end(), [](const PageVisit &v) { return v.ticket; });
+        QVERIFY(ticketVisit != visits.end());
+        walk_.open(*ticketVisit);
+        if (QTest::currentTestFailed())
+            return;
+        auto *ticket = qobject_cast<TicketPage *>(dashboard()->currentPage());
+        QVERIFY(ticket);
+        TicketController *controller = ticket->controller();
+        // The first line with a variant and options, and more of its kind, each with a note.
+        const auto model = std::find_if(controller->snapshot()->items.begin(), controller->snapshot()->items.end(),
+                                        [](const TicketItem &item) { return item.variantId && !item.optionIds.isEmpty(); });
+        QVERIFY(model != controller->snapshot()->items.end());
+        const TicketItem first = *model;
+        // Only lines of that kind: a shorter one would make room for more.
+        for (const TicketItem &item : QList<TicketItem>(controller->snapshot()->items)) {
+            if (item.id != first.id)
+                QVERIFY(VELNORA_AWAIT(controller->deleteItem(item)));
+        }
+        if (first.note.isEmpty())
+            QVERIFY(VELNORA_AWAIT(controller->customize(first, u"Az pişmiş"_s, first.optionIds, first.variantId)));
+        while (controller->snapshot()->items.size() < lines + 1) {
+            QVERIFY(VELNORA_AWAIT(controller->addItem(1, first.productId, first.variantId)));
+            const TicketItem added = controller->snapshot()->items.constLast();
+            QVERIFY(VELNORA_AWAIT(controller->customize(added, u"Az pişmiş, ayrı tabakta"_s, first.optionIds, first.variantId)));
+        }
+        for (const TicketItem &item : controller->snapshot()->items) {
+            QVERIFY(item.variantId && !item.variantName.isEmpty());
+            QVERIFY(!item.optionNames.isEmpty() && !item.note.isEmpty());
+        }
+        QTRY_VERIFY(ticket->findChildren<QWidget *>().size() > 0 && DashboardWalk::settled(ticket));
+        QTRY_COMPARE([&] {
+            int views = 0;
+            for (QWidget *widget : ticket->findChildren<QWidget *>()) {
+                if (widget->objectName().startsWith(u"ticketItem-"_s) && widget->isVisible())
+                    ++views;
+            }
+            return views;
+        }(), int(controller->snapshot()->items.size()));
+        // Where the panel stands below the products, the page is scrolled to it.
+        auto *panel = ticket->findChild<QWidget *>(u"ticketPanel"_s);
+        QVERIFY(panel);
+        DashboardWalk::scrollIntoView(panel, ticket);
+        DashboardWalk::settleLayout(dashboard());
+        saveImage(grabAsShown(*panel_.app), fileName(u"ticket_lines_"_s + QString::fromLatin1(QTest::currentDataTag())));
+
+        int whole = 0;
+        for (QWidget *widget : ticket->findChildren<QWidget *>()) {
+            if (widget->objectName().startsWith(u"ticketItem-"_s) && isShown(*widget) &&
+                visibleInWindow(*widget) == inWindow(*widget))
+                ++whole;
+        }
+        auto *lineList = ticket->findChild<QWidget *>(u"ticketLines"_s);
+        QVERIFY(lineList);
+        QVERIFY2(whole >= lines, qPrintable(u"%1 whole lines in a list %2 high"_s.arg(whole).arg(lineList->height())));
+        auto *pay = ticket->findChild<QWidget *>(u"paymentButton"_s);
+        QVERIFY(pay);
+        QVERIFY2(isShown(*pay) && visibleInWindow(*pay) == inWindow(*pay),
+                 qPrintable(u"\"Ödeme Al\" at %1, shown %2"_s.arg(describeRect(inWindow(*pay)),
+                                                                   describeRect(visibleInWindow(*pay)))));
+        for (const char *total : {"ticketSubtotal", "ticketDiscount", "ticketPaid", "ticketRemaining", "ticketTotal"}) {
+            auto *label = ticket->findChild<QWidget *>(QString::fromLatin1(total));
+            QVERIFY2(label && isShown(*label) && visibleInWindow(*label) == inWindow(*label), total);
+        }
+    }
 };
 
 VELNORA_TEST_MAIN(TestControlsInView)
