@@ -63,6 +63,18 @@ QString fileName(QString name)
     return name;
 }
 
+// The shown controls under `root` that the window shows only in part.
+QList<QPointer<QWidget>> cutControls(QWidget *root)
+{
+    QList<QPointer<QWidget>> cut;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (isControl(*widget) && isShown(*widget) && !isPartOfControl(*widget, root) &&
+            visibleInWindow(*widget) != inWindow(*widget))
+            cut << widget;
+    }
+    return cut;
+}
+
 } // namespace
 
 // Every page of the signed-in dashboard (on the stand-in server) at every window size the panel
@@ -185,34 +197,73 @@ private slots:
             return;
 
         QStringList faults;
-        for (const PageVisit &visit : pageVisits()) {
-            walk_.open(visit);
-            if (QTest::currentTestFailed())
-                return;
-            const QString where = u"%1 %2"_s.arg(QString::fromLatin1(QTest::currentDataTag()), visit.name);
-            PanelPage *page = dashboard()->currentPage();
-            QVERIFY2(page, qPrintable(where));
-            QList<int> tabs{-1};
-            auto *tabWidget = page->findChild<QTabWidget *>(u"mobileTicketTabs"_s);
-            if (tabWidget)
-                tabs = {0, 1};
-            for (int tab : tabs) {
-                const QString at = tab < 0 ? where : where + u" tab "_s + QString::number(tab);
-                if (tabWidget)
-                    tabWidget->setCurrentIndex(tab);
-                DashboardWalk::settleLayout(page);
-                SnackBar::showMessage(dashboard(), u"Değişiklikler kaydedildi ve sunucuya gönderildi."_s);
-                DashboardWalk::settleLayout(dashboard());
-                faults << messageFaults(page, at);
-                saveImage(grabAsShown(*panel_.app), fileName(u"in_view_"_s + at));
-                scrollEveryListToItsEnd(page);
-                DashboardWalk::settleLayout(dashboard());
-                faults << messageFaults(page, at + u" at the end"_s);
-                faults << underFloatingButtons(page, at + u" at the end"_s);
-                saveImage(grabAsShown(*panel_.app), fileName(u"in_view_"_s + at + u" end"_s));
-                clearShownMessages(dashboard());
+        QStringList missing;
+        const auto check = [&](QWidget *page, const QString &at) {
+            DashboardWalk::settleLayout(page);
+            SnackBar::showMessage(dashboard(), u"Değişiklikler kaydedildi ve sunucuya gönderildi."_s);
+            DashboardWalk::settleLayout(dashboard());
+            faults << messageFaults(page, at);
+            saveImage(grabAsShown(*panel_.app), fileName(u"in_view_"_s + at));
+            // At the end of every list: the controls there, and the ones that were under a
+            // floating button, are clear of the message and of the floating buttons.
+            scrollEveryListToItsEnd(page);
+            DashboardWalk::settleLayout(dashboard());
+            faults << messageFaults(page, at + u" at the end"_s);
+            faults << underFloatingButtons(page, at + u" at the end"_s);
+            saveImage(grabAsShown(*panel_.app), fileName(u"in_view_"_s + at + u" end"_s));
+            clearShownMessages(dashboard());
+        };
+        if (!walk_.walkPages(QString::fromLatin1(QTest::currentDataTag()), check, missing, false))
+            return;
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
+    }
+
+    // What is wrong with the controls shown under `root`: each is whole inside what holds it, or
+    // its list or page brings it whole into view.
+    QStringList clipped(QWidget *root, const QString &where)
+    {
+        DashboardWalk::settleLayout(root);
+        saveImage(grabAsShown(*panel_.app), fileName(u"whole_"_s + where));
+        QStringList faults;
+        for (const QPointer<QWidget> &widget : cutControls(root)) {
+            if (!widget || !isShown(*widget) || visibleInWindow(*widget) == inWindow(*widget))
+                continue; // brought into view with an earlier one, or gone
+            const QRect before = visibleInWindow(*widget);
+            if (DashboardWalk::scrolls(widget, root)) {
+                DashboardWalk::scrollIntoView(widget, root);
+                DashboardWalk::settleLayout(root);
+                if (!widget || visibleInWindow(*widget) == inWindow(*widget))
+                    continue;
             }
+            faults << u"%1: %2 at %3 shows only %4"_s.arg(where, describe(*widget), describeRect(inWindow(*widget)),
+                                                        describeRect(before));
         }
+        return faults;
+    }
+
+    // Every page and dialog at the audited sizes and on a 1280×680 screen (1920×1080 at 150 %):
+    // every control shown is shown whole, or can be scrolled whole into view.
+    void everyControlShowsWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(1300, 820), QSize(1360, 680), QSize(1024, 680), QSize(690, 820), QSize(1280, 680)})
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    }
+    void everyControlShowsWhole()
+    {
+        QFETCH(QSize, size);
+        signIn(size);
+        if (QTest::currentTestFailed())
+            return;
+        QStringList faults;
+        QStringList missing;
+        const QString prefix = QString::fromLatin1(QTest::currentDataTag());
+        if (!walk_.walkPages(prefix, [&](QWidget *root, const QString &where) { faults << clipped(root, where); }, missing))
+            return;
+        if (!missing.isEmpty())
+            faults << u"not opened: "_s + missing.join(u"; "_s);
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));

@@ -92,32 +92,9 @@ private slots:
 
         QStringList faults;
         QStringList missing;
-        for (const PageVisit &visit : pageVisits()) {
-            walk_.open(visit);
-            if (QTest::currentTestFailed())
-                return;
-            const QString where = u"%1x%2 %3"_s.arg(size.width()).arg(size.height()).arg(visit.name);
-            PanelPage *page = dashboard()->currentPage();
-            QVERIFY2(page, qPrintable(where));
-            check(page, where, faults);
-            if (auto *tabs = page->findChild<QTabWidget *>(u"mobileTicketTabs"_s)) {
-                for (int tab = 1; tab < tabs->count(); ++tab) {
-                    tabs->setCurrentIndex(tab);
-                    check(page, where + u" tab "_s + QString::number(tab), faults);
-                }
-                tabs->setCurrentIndex(0);
-            }
-            for (const DialogVisit &dialog : visit.dialogs) {
-                QWidget *card = walk_.openDialog(dialog);
-                if (!card) {
-                    missing << where + u" / "_s + dialog.name;
-                    DashboardWalk::closeDialog(page);
-                    continue;
-                }
-                check(card, where + u" / "_s + dialog.name, faults);
-                DashboardWalk::closeDialog(page);
-            }
-        }
+        const QString prefix = u"%1x%2"_s.arg(size.width()).arg(size.height());
+        if (!walk_.walkPages(prefix, [&](QWidget *root, const QString &where) { check(root, where, faults); }, missing))
+            return;
         if (!missing.isEmpty())
             faults << u"not opened: "_s + missing.join(u"; "_s);
         // One line each: a failure message is cut short.
