@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <functional>
+
 namespace velnora::test {
 
 // One way into a dialog: the controls clicked in turn, by object name ("name*": the first shown
@@ -156,12 +158,58 @@ public:
         QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
     }
 
+    // Opens every page in turn and hands `check` each shown part: the page (each tab of the narrow
+    // ticket screen in turn) and, with `dialogs`, the card of each dialog it opens, named after
+    // `prefix`, the page and the dialog. The dialogs that would not open are named in `missing`.
+    // Returns false when a check failed the test function.
+    bool walkPages(const QString &prefix, const std::function<void(QWidget *root, const QString &where)> &check,
+                   QStringList &missing, bool dialogs = true)
+    {
+        using namespace Qt::StringLiterals;
+        for (const PageVisit &visit : pageVisits()) {
+            open(visit);
+            if (QTest::currentTestFailed())
+                return false;
+            const QString where = prefix + u' ' + visit.name;
+            PanelPage *page = dashboard()->currentPage();
+            if (!page) {
+                QTest::qFail(qPrintable(where + u": no page"_s), __FILE__, __LINE__);
+                return false;
+            }
+            check(page, where);
+            if (auto *tabs = page->findChild<QTabWidget *>(u"mobileTicketTabs"_s)) {
+                for (int tab = 1; tab < tabs->count(); ++tab) {
+                    tabs->setCurrentIndex(tab);
+                    check(page, where + u" tab "_s + QString::number(tab));
+                }
+                tabs->setCurrentIndex(0);
+            }
+            if (QTest::currentTestFailed())
+                return false;
+            for (const DialogVisit &dialog : dialogs ? visit.dialogs : QList<DialogVisit>()) {
+                QWidget *card = openDialog(dialog);
+                if (card)
+                    check(card, where + u" / "_s + dialog.name);
+                else
+                    missing << where + u" / "_s + dialog.name;
+                closeDialog(page);
+                if (QTest::currentTestFailed())
+                    return false;
+            }
+        }
+        return true;
+    }
+
     // Scrolls `widget` into view where a list, a table or a scrolled page under `root` holds it.
     static void scrollIntoView(QWidget *widget, QWidget *root)
     {
         for (QWidget *parent = widget->parentWidget(); parent && parent != root; parent = parent->parentWidget()) {
-            if (auto *scroll = qobject_cast<QScrollArea *>(parent))
-                scroll->ensureWidgetVisible(widget);
+            if (auto *scroll = qobject_cast<QScrollArea *>(parent); scroll && scroll->widget() &&
+                                                                    scroll->widget()->isAncestorOf(widget)) {
+                // The whole widget: ensureWidgetVisible() brings a field's text cursor alone.
+                const QRect rect(widget->mapTo(scroll->widget(), QPoint()), widget->size());
+                scroll->ensureVisible(rect.center().x(), rect.center().y(), rect.width() / 2 + 8, rect.height() / 2 + 8);
+            }
             else if (auto *view = qobject_cast<QAbstractItemView *>(parent);
                      view && view->viewport()->isAncestorOf(widget)) // not a view laid over another's
                 view->scrollTo(view->indexAt(widget->mapTo(view->viewport(), widget->rect().center())));

@@ -23,7 +23,9 @@ enum class SnackBarMode {
 //
 // The host is the nearest widget, from the given one up, that carries a snack bar host
 // (`SnackBar::installHost`), else the given widget's window. Each host shows one snack bar at a
-// time and keeps the others in order.
+// time and keeps the others in order. A host given an area (`SnackBar::setArea`) shows its snack
+// bars over that area only, at the lowest place where they cover no control shown there, and
+// moves them whenever the controls under them move.
 class SnackBar : public QFrame {
     Q_OBJECT
 public:
@@ -42,8 +44,11 @@ public:
 
     // Makes `widget` the host of the snack bars shown from it and from the widgets inside it.
     static void installHost(QWidget *widget);
-    // Keeps snack bars `inset` pixels above the host's bottom edge (for a bottom bar).
+    // Keeps snack bars `inset` pixels above the bottom edge of the host's area (for a bottom bar).
     static void setBottomInset(QWidget *host, int inset);
+    // Shows the snack bars of `host` over the rectangle that `areas` (widgets inside the host)
+    // span together, clear of every control shown there.
+    static void setArea(QWidget *host, const QList<QWidget *> &areas);
 
     QString message() const;
     std::chrono::milliseconds duration() const { return duration_; }

@@ -170,6 +170,15 @@ struct ClickOnceForm {
 
 } // namespace
 
+namespace {
+
+QString describeRect(const QRect &rect)
+{
+    return QStringLiteral("(%1, %2) %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+} // namespace
+
 class TestWidgets : public QObject {
     Q_OBJECT
 private slots:
@@ -190,6 +199,49 @@ private slots:
         window.resize(600, 400);
         QCOMPARE(bar->geometry().bottom(), 400 - 69);
         QCOMPARE(bar->width(), 600);
+    }
+
+    // Over an area (the content beside a sidebar), the bar stands inside it and over none of its
+    // controls: above a row of buttons along its bottom, beside a small one, and clear of one
+    // that moves under it while it shows.
+    void snackBarOverAnAreaCoversNoControl_data()
+    {
+        QTest::addColumn<QRect>("control"); // in the area
+        QTest::addRow("buttons along the bottom") << QRect(0, 350, 600, 40);
+        QTest::addRow("a button in the corner") << QRect(10, 340, 100, 40);
+        QTest::addRow("a tall column of buttons at the right") << QRect(330, 20, 260, 370);
+    }
+    void snackBarOverAnAreaCoversNoControl()
+    {
+        QFETCH(QRect, control);
+        QWidget window;
+        window.resize(800, 400);
+        auto *sidebar = new QWidget(&window);
+        sidebar->setGeometry(0, 0, 200, 400);
+        auto *sidebarButton = new QPushButton(u"Çıkış yap"_s, sidebar);
+        sidebarButton->setGeometry(10, 350, 180, 40);
+        auto *area = new QWidget(&window);
+        area->setGeometry(200, 0, 600, 400);
+        auto *button = new QPushButton(u"Kaydet"_s, area);
+        button->setGeometry(control);
+        auto *other = new QPushButton(u"Diğer"_s, area);
+        other->setGeometry(0, 0, 120, 40);
+        SnackBar::setArea(&window, {area});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SnackBar *bar = SnackBar::showMessage(&window, u"Değişiklikler kaydedildi."_s, SnackBarMode::hideShown, 60s);
+        QVERIFY(bar && bar->isVisible());
+        const auto inWindow = [&window](QWidget *widget) { return QRect(widget->mapTo(&window, QPoint()), widget->size()); };
+        QVERIFY2(area->geometry().contains(bar->geometry()), qPrintable(describeRect(bar->geometry())));
+        QVERIFY(!bar->geometry().intersects(inWindow(button)));
+        QVERIFY(!bar->geometry().intersects(inWindow(other)));
+        QVERIFY(!bar->geometry().intersects(inWindow(sidebarButton)));
+
+        // The other button moved to where the bar stands: the bar moves clear of it.
+        other->move(bar->geometry().topLeft() - area->pos());
+        QTRY_VERIFY(!bar->geometry().intersects(inWindow(other)));
+        QVERIFY(!bar->geometry().intersects(inWindow(button)));
+        QVERIFY(area->geometry().contains(bar->geometry()));
     }
 
     // The bar stands out from the page it covers: its top edge, where it meets the ground, is at

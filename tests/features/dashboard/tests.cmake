@@ -31,3 +31,7 @@ set_tests_properties(tst_data_table_pages PROPERTIES RESOURCE_LOCK velnora_secre
 velnora_add_test(tst_refresh_under_pointer tst_refresh_under_pointer.cpp LIBS velnora_standin)
 # Signs in with the session's one "VELNORA.ApiToken" credential.
 set_tests_properties(tst_refresh_under_pointer PROPERTIES RESOURCE_LOCK velnora_secret_service)
+# No control covered by a message or a floating button, and every control shown whole.
+velnora_add_test(tst_controls_in_view tst_controls_in_view.cpp LIBS velnora_standin)
+# Signs in with the session's one "VELNORA.ApiToken" credential.
+set_tests_properties(tst_controls_in_view PROPERTIES RESOURCE_LOCK velnora_secret_service)

@@ -1,24 +1,15 @@
 #include "standin_panel.h"
 #include "app/velnora_app.h"
-#include "core/widgets/data_table.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 
 #include "dashboard_walk.h"
 #include "described_widget.h"
 #include "pixel_counts.h"
 #include "screenshot.h"
+#include "shown_controls.h"
 #include "test_main.h"
 
-#include <QAbstractButton>
-#include <QAbstractSlider>
-#include <QAbstractSpinBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTabWidget>
-#include <QTableView>
-#include <QTextEdit>
 #include <QtTest>
 
 using namespace velnora;
@@ -26,46 +17,6 @@ using namespace velnora::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A control the user clicks or types into. A scroll bar is the frame of a list, not a control
-// laid out beside the others.
-bool isControl(const QWidget &widget)
-{
-    if (qobject_cast<const QScrollBar *>(&widget))
-        return false;
-    return qobject_cast<const QAbstractButton *>(&widget) || qobject_cast<const QLineEdit *>(&widget) ||
-           qobject_cast<const QComboBox *>(&widget) || qobject_cast<const QAbstractSpinBox *>(&widget) ||
-           qobject_cast<const QTextEdit *>(&widget) || qobject_cast<const QPlainTextEdit *>(&widget) ||
-           qobject_cast<const QAbstractSlider *>(&widget);
-}
-
-// The shown controls under `root` with the part of each the window shows; a control's own parts
-// (the field of a spin box, the clear button of a search field) belong to it.
-QList<QPair<QWidget *, QRect>> shownControls(QWidget *root)
-{
-    QList<QPair<QWidget *, QRect>> controls;
-    for (QWidget *widget : root->findChildren<QWidget *>()) {
-        if (!isControl(*widget) || !isShown(*widget))
-            continue;
-        bool part = false;
-        for (QWidget *parent = widget->parentWidget(); parent && parent != root && !part; parent = parent->parentWidget())
-            part = isControl(*parent);
-        if (part)
-            continue;
-        QRect shown = visibleInWindow(*widget);
-        // A table's scrolling part goes under its pinned columns, which are drawn over it.
-        DataTable *table = nullptr;
-        for (QWidget *parent = widget->parentWidget(); parent && !table; parent = parent->parentWidget())
-            table = qobject_cast<DataTable *>(parent);
-        if (table && table->view()->viewport()->isAncestorOf(widget) && table->pinnedView()->isVisible()) {
-            const int pinnedLeft = table->pinnedView()->mapTo(widget->window(), QPoint()).x();
-            shown.setRight(std::min(shown.right(), pinnedLeft - 1));
-        }
-        if (!shown.isEmpty())
-            controls.append({widget, shown});
-    }
-    return controls;
-}
 
 // Where two shown controls under `root` are drawn over each other.
 QStringList overlaps(QWidget *root, const QString &where)
@@ -141,32 +92,9 @@ private slots:
 
         QStringList faults;
         QStringList missing;
-        for (const PageVisit &visit : pageVisits()) {
-            walk_.open(visit);
-            if (QTest::currentTestFailed())
-                return;
-            const QString where = u"%1x%2 %3"_s.arg(size.width()).arg(size.height()).arg(visit.name);
-            PanelPage *page = dashboard()->currentPage();
-            QVERIFY2(page, qPrintable(where));
-            check(page, where, faults);
-            if (auto *tabs = page->findChild<QTabWidget *>(u"mobileTicketTabs"_s)) {
-                for (int tab = 1; tab < tabs->count(); ++tab) {
-                    tabs->setCurrentIndex(tab);
-                    check(page, where + u" tab "_s + QString::number(tab), faults);
-                }
-                tabs->setCurrentIndex(0);
-            }
-            for (const DialogVisit &dialog : visit.dialogs) {
-                QWidget *card = walk_.openDialog(dialog);
-                if (!card) {
-                    missing << where + u" / "_s + dialog.name;
-                    DashboardWalk::closeDialog(page);
-                    continue;
-                }
-                check(card, where + u" / "_s + dialog.name, faults);
-                DashboardWalk::closeDialog(page);
-            }
-        }
+        const QString prefix = u"%1x%2"_s.arg(size.width()).arg(size.height());
+        if (!walk_.walkPages(prefix, [&](QWidget *root, const QString &where) { check(root, where, faults); }, missing))
+            return;
         if (!missing.isEmpty())
             faults << u"not opened: "_s + missing.join(u"; "_s);
         // One line each: a failure message is cut short.

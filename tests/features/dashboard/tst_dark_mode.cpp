@@ -402,6 +402,36 @@ private slots:
     void init() { panel_.startServer(); }
     void cleanup() { panel_.reset(); }
 
+    // The header's avatar, in the dark theme, stands on a dark ground: the corners of its square
+    // (outside the picture's round face, inside the square's rounded corners) are not light.
+    void theHeaderAvatarHasADarkGround()
+    {
+        signIn(QSize(1300, 820));
+        auto *theme = dashboard()->header()->findChild<QToolButton *>(u"themeToggleButton"_s);
+        QVERIFY(theme);
+        QTest::mouseClick(theme, Qt::LeftButton);
+        QVERIFY(dashboard()->isDarkMode());
+        auto *avatar = dashboard()->header()->findChild<QToolButton *>(u"profileMenuButton"_s);
+        QVERIFY(avatar && isShown(*avatar));
+        DashboardWalk::settleLayout(dashboard());
+        const QImage shown = grabAsShown(*panel_.app).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!shown.isNull());
+        saveImage(shown, u"dark_header_avatar"_s);
+        // The 34-pixel picture in the middle of the 42-pixel button.
+        const QSize picture = avatar->iconSize();
+        const QPoint square = avatar->mapTo(avatar->window(), QPoint((avatar->width() - picture.width()) / 2,
+                                                                     (avatar->height() - picture.height()) / 2));
+        const int far = picture.width() - 5;
+        for (const QPoint corner : {QPoint(3, 3), QPoint(far, 3), QPoint(3, far), QPoint(far, far)}) {
+            const QColor ground = groundColour(shown, QRect(square + corner, QSize(2, 2)));
+            const int lightness = (std::max({ground.red(), ground.green(), ground.blue()}) +
+                                   std::min({ground.red(), ground.green(), ground.blue()})) / 2;
+            QVERIFY2(lightness < lightFrom, qPrintable(u"%1 at %2, %3 of the avatar"_s.arg(ground.name())
+                                                           .arg(corner.x())
+                                                           .arg(corner.y())));
+        }
+    }
+
     // One signed-in dashboard per width, dark, walked through every page and the dialogs it opens.
     void everyPageAndDialogIsDark_data()
     {

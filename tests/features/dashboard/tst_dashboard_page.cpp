@@ -26,6 +26,7 @@
 #include "await_result.h"
 #include "dashboard_loads.h"
 #include "described_widget.h"
+#include "ringing_alarm.h"
 #include "screenshot.h"
 #include "test_environment.h"
 #include "test_main.h"
@@ -130,17 +131,7 @@ private:
     }
 
     // A new waiting order through the stand-in's control path, and its alarm ringing.
-    void ringAnAlarm()
-    {
-        QNetworkRequest request(QUrl(server_->origin() + standin::StandinOrders::newOrderControlPath()));
-        QNetworkReply *reply = network_.post(request, QByteArray());
-        QTRY_VERIFY(reply->isFinished());
-        reply->deleteLater();
-        QCOMPARE(reply->error(), QNetworkReply::NoError);
-        OrderAutomationController *automation = dashboard()->state().orderAutomationController();
-        QVERIFY(automation);
-        QTRY_VERIFY_WITH_TIMEOUT((awaitResult(automation->checkNow()), automation->canSilenceAlarm()), 15000);
-    }
+    void ringAnAlarm() { velnora::test::ringAnAlarm(network_, *server_, *dashboard()); }
 
     void clickThemeButton()
     {

@@ -117,6 +117,8 @@ DashboardPage::DashboardPage(AuthController &authController, AuthUser user,
     content_->setObjectName(u"dashboardContent"_s);
     content_->installEventFilter(this);
     column_->addWidget(content_, 1);
+    // Messages stand over the content column, never over the sidebar.
+    SnackBar::setArea(this, {header_, content_});
 
     silenceButton_ = new QPushButton(u"Bildirimi Sustur"_s, content_);
     silenceButton_->setObjectName(u"silenceOrderAlarmButton"_s);
@@ -470,8 +472,8 @@ void DashboardPage::rebuildChrome()
     barColors.muted = colors.mutedText();
     bottomBar_->setColors(barColors);
     bottomBar_->setSelectedIndex(state_->mobileNavigationIndex());
-    // A message stands above the bottom bar and the floating controls (see layoutContent).
-    SnackBar::setBottomInset(this, (compact ? BottomNavigationBar::defaultHeight : 0) + floatingBandHeight());
+    // A message stands above the floating controls (see layoutContent).
+    SnackBar::setBottomInset(this, floatingBandHeight());
 
     badge_->setPanelPalette(colors);
 }
@@ -668,9 +670,9 @@ void DashboardPage::layoutContent()
     const int band = floatingBandHeight();
     if (page_)
         page_->setGeometry(area.adjusted(0, 0, 0, -std::min(band, area.height())));
-    // A message stands above the bottom bar and the floating controls: the alarm's silence button
-    // and the order settings stay visible and usable while it shows.
-    SnackBar::setBottomInset(this, (bottomBar_->isVisibleTo(this) ? BottomNavigationBar::defaultHeight : 0) + band);
+    // A message stands above the floating controls: the alarm's silence button and the order
+    // settings stay visible and usable while it shows.
+    SnackBar::setBottomInset(this, band);
 }
 
 int DashboardPage::floatingBandHeight() const

@@ -159,8 +159,9 @@ void setHeaderIcon(QToolButton &button, const QString &label, char32_t symbol, c
     button.setIcon(IconFont::materialIcon(symbol, palette.mutedText()));
 }
 
-// The avatar image, covering a 34 square with corners of 7, on its pale ground.
-QPixmap avatarPixmap(qreal ratio)
+// The avatar image, covering a 34 square with corners of 7, on its pale ground (the header's
+// own ground in the dark theme).
+QPixmap avatarPixmap(qreal ratio, const PanelPalette &palette)
 {
     const int side = 34;
     QPixmap pixmap(QSize(side, side) * ratio);
@@ -172,7 +173,7 @@ QPixmap avatarPixmap(qreal ratio)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(0, 0, side, side), 7, 7);
     painter.setClipPath(clip);
-    painter.fillRect(QRect(0, 0, side, side), QColor::fromRgba(0xFFEAFCFF));
+    painter.fillRect(QRect(0, 0, side, side), palette.isDark() ? palette.background() : QColor::fromRgba(0xFFEAFCFF));
     const QPixmap source(u":/assets/branding/default_avatar.png"_s);
     const QPixmap cover = source.scaled(QSize(side, side) * ratio, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const QRectF target(0, 0, side, side);
@@ -426,7 +427,7 @@ void PanelHeader::rebuild()
     setHeaderIcon(*themeButton_, inputs_.isDark ? u"Gündüz modu"_s : u"Gece modu"_s,
                   inputs_.isDark ? Symbol::sun : Symbol::moon, p);
 
-    avatarButton_->setIcon(QIcon(avatarPixmap(devicePixelRatioF())));
+    avatarButton_->setIcon(QIcon(avatarPixmap(devicePixelRatioF(), p)));
 
     // An open menu follows the new colours and user.
     if (isProfileMenuOpen() && (paletteChanged || menu_->property("userName").toString() != inputs_.user.displayName())) {

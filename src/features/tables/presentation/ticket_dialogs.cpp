@@ -41,6 +41,8 @@ namespace {
 
 constexpr auto qrMessageDuration = std::chrono::milliseconds(4000);
 const char *const qrLoadingProperty = "velnoraTicketQrOrdersLoading";
+// Between the payment dialog's type tiles, both ways.
+constexpr int methodGap = 10;
 
 // The scrolling part of a dialog: as high as its content up to `most`, and lower (down to a few
 // rows) where the window is, so the dialog's buttons under it never stand over its rows.
@@ -465,8 +467,6 @@ QCoro::Task<void> pay(QPointer<QWidget> host, PanelPalette palette, TicketContro
     scroll->setStyleSheet(panelScrollBarStyleSheet(palette));
     if (stacked)
         scroll->setMaximumHeight(180);
-    else
-        scroll->setFixedWidth((contentWidth - 24) / 2);
     auto *lines = new QWidget;
     auto *linesLayout = new QVBoxLayout(lines);
     linesLayout->setContentsMargins(0, 0, 6, 0);
@@ -492,12 +492,14 @@ QCoro::Task<void> pay(QPointer<QWidget> host, PanelPalette palette, TicketContro
     }
     linesLayout->addStretch(1);
     scroll->setWidget(lines);
-    halves->addWidget(scroll);
+    // Side by side, the payment types take the room of three tiles to a row, so that all seven
+    // show in three rows on a 680-high window; the lines take the rest and scroll.
+    halves->addWidget(scroll, stacked ? 0 : 1);
 
     // Right half: the amount, the split and the payment type.
     auto *right = new QVBoxLayout;
     right->setSpacing(0);
-    halves->addLayout(right, 1);
+    halves->addLayout(right, stacked ? 1 : 0);
     QLabel *amount = styledLabel(QString(), u"paymentAmountText"_s, panelFont(24, QFont::DemiBold), palette.text(), card);
     right->addWidget(amount);
     right->addSpacing(14);
@@ -526,7 +528,9 @@ QCoro::Task<void> pay(QPointer<QWidget> host, PanelPalette palette, TicketContro
                                  palette.mutedText(), card));
     right->addSpacing(8);
     auto *methodsBox = new QWidget(card);
-    auto *methods = new FlowLayout(10, 10, methodsBox);
+    if (!stacked)
+        methodsBox->setMinimumWidth(3 * PaymentMethodButton::tileWidth + 2 * methodGap);
+    auto *methods = new FlowLayout(methodGap, methodGap, methodsBox);
     QList<PaymentMethodButton *> methodButtons;
     for (const PaymentMethodOption &option : paymentMethodOptions()) {
         auto *button = new PaymentMethodButton(option, palette, methodsBox);

@@ -70,6 +70,11 @@ constexpr int tileImageHeight = 132;
 constexpr int categoryBarHeight = 50;
 constexpr int arrowSize = 34;
 constexpr int busyBarHeight = 3;
+// Below the screen the dashboard keeps the band of its connection badge: the screen's own margin
+// there is as small as the one above.
+constexpr int bottomMargin = 8;
+// The buttons of a ticket line.
+constexpr int lineButtonSize = 24;
 
 // Takes a widget out of the tree at once and deletes it later: it may be the one whose click is
 // being handled.
@@ -524,8 +529,9 @@ public:
     {
         setObjectName(u"ticketItem-"_s + QString::number(item.id));
         auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(14, 10, 10, 10);
-        layout->setSpacing(4);
+        // Tight enough for two whole lines beside the totals and buttons on a 680-high window.
+        layout->setContentsMargins(14, 5, 10, 5);
+        layout->setSpacing(1);
 
         auto *top = new QHBoxLayout;
         top->setSpacing(8);
@@ -538,17 +544,18 @@ public:
         auto *remove = iconButton(u"deleteTicketItemButton"_s, u"Sil"_s, this);
         remove->setIcon(cachedIcon(deleteSymbol, dangerRed));
         remove->setIconSize(QSize(14, 14));
-        remove->setFixedSize(28, 28);
+        remove->setFixedSize(lineButtonSize, lineButtonSize);
         connect(remove, &QToolButton::clicked, this, [this] { actions_.remove(); });
         top->addWidget(remove);
         layout->addLayout(top);
 
         const QFont small = panelFont(12, QFont::Normal);
+        // The variant and the options on one run of text, at most two lines.
+        QString options = item.optionNames;
+        options.replace(u"\r\n"_s, u" · "_s).replace(u'\n', u" · "_s);
         if (!item.variantName.isEmpty())
-            layout->addWidget(textLabel(item.variantName, small, palette.mutedText(), this));
-        if (!item.optionNames.isEmpty()) {
-            QString options = item.optionNames;
-            options.replace(u"\r\n"_s, u" · "_s).replace(u'\n', u" · "_s);
+            options = options.isEmpty() ? item.variantName : item.variantName + u" · "_s + options;
+        if (!options.isEmpty()) {
             auto *label = new QLabel(this);
             label->setObjectName(u"ticketItemOptions"_s);
             label->setTextFormat(Qt::PlainText);
@@ -588,7 +595,7 @@ public:
             edit->setObjectName(u"editTicketItemButton"_s);
             edit->setCursor(Qt::PointingHandCursor);
             edit->setFocusPolicy(Qt::TabFocus);
-            edit->setFixedHeight(28);
+            edit->setFixedHeight(lineButtonSize);
             connect(edit, &QPushButton::clicked, this, [this] { actions_.edit(); });
             bottom->addWidget(edit);
         }
@@ -610,7 +617,7 @@ private:
         auto *button = iconButton(key, QString(), this);
         button->setIcon(cachedIcon(symbol, palette.text()));
         button->setIconSize(QSize(11, 11));
-        button->setFixedSize(28, 28);
+        button->setFixedSize(lineButtonSize, lineButtonSize);
         return button;
     }
 
@@ -853,6 +860,16 @@ void TicketPage::resizeEvent(QResizeEvent *event)
     PanelPage::resizeEvent(event);
     if (!layoutBuilt_ || layoutFor(width()) != layout_)
         applyLayout();
+    else if (layout_ == Layout::stacked)
+        fitStackedPanel();
+}
+
+void TicketPage::fitStackedPanel()
+{
+    // Scrolled to, the whole panel is in view: its lines, totals and "Ödeme Al" together.
+    const QMargins margins = content_->layout()->contentsMargins();
+    const int shown = height() - margins.top() - margins.bottom();
+    ticketPanel_->setFixedHeight(std::max(ticketPanel_->minimumSizeHint().height(), std::min(shown, ticketPanelHeight)));
 }
 
 void TicketPage::applyLayout()
@@ -863,7 +880,7 @@ void TicketPage::applyLayout()
     if (layout_ == Layout::narrow)
         outer->setContentsMargins(10, 4, 10, 8);
     else
-        outer->setContentsMargins(outerMargin, 8, outerMargin, 24);
+        outer->setContentsMargins(outerMargin, 8, outerMargin, bottomMargin);
 
     // The two panels outlive the arrangement that holds them. They go straight to the page: taking
     // the ticket panel out of its scroll area first would make it a window for a moment and restyle
@@ -920,7 +937,7 @@ void TicketPage::applyLayout()
         columnLayout->setContentsMargins(0, 0, 0, 0);
         columnLayout->setSpacing(18);
         columnLayout->addWidget(productsPanel_);
-        ticketPanel_->setFixedHeight(ticketPanelHeight);
+        fitStackedPanel();
         columnLayout->addWidget(ticketPanel_);
         columnLayout->addStretch(1);
         scroll->setWidget(column);
@@ -1123,12 +1140,12 @@ void TicketPage::rebuildTicketPanel()
     body->setObjectName(u"ticketPanelBody"_s);
     ticketPanel_->layout()->addWidget(body);
     auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 16, 0, 14);
+    layout->setContentsMargins(0, 10, 0, 8);
     layout->setSpacing(0);
 
     // Heading.
     auto *heading = new QHBoxLayout;
-    heading->setContentsMargins(18, 0, 12, 12);
+    heading->setContentsMargins(18, 0, 12, 6);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(textLabel(u"Adisyon Kalemleri"_s, panelFont(17, QFont::DemiBold), palette_.text(), body));
@@ -1185,8 +1202,8 @@ void TicketPage::rebuildTicketPanel()
 
     // Sums.
     auto *sums = new QVBoxLayout;
-    sums->setContentsMargins(18, 12, 18, 12);
-    sums->setSpacing(6);
+    sums->setContentsMargins(18, 6, 18, 6);
+    sums->setSpacing(2);
     auto summary = [&](const QString &label, const QString &key, double amount, bool grand) {
         auto *row = new QHBoxLayout;
         const QFont font = panelFont(grand ? 17 : 13, grand ? QFont::Bold : QFont::Normal);
@@ -1205,9 +1222,10 @@ void TicketPage::rebuildTicketPanel()
     layout->addLayout(sums);
 
     // Buttons.
+    // "Ödeme Al" on a row of its own, the others two to a row, so the lines keep the room.
     auto *buttons = new QVBoxLayout;
-    buttons->setContentsMargins(18, 4, 18, 0);
-    buttons->setSpacing(8);
+    buttons->setContentsMargins(18, 0, 18, 0);
+    buttons->setSpacing(6);
     auto makeButton = [&](const QString &text, const QString &key, bool filled) {
         auto *button = new QPushButton(text, body);
         if (!key.isEmpty())
@@ -1224,17 +1242,22 @@ void TicketPage::rebuildTicketPanel()
     pay->setEnabled(order && order->remaining > 0);
     ClickOnce::connectAction(pay, this, [this] { openPayment(); });
     buttons->addWidget(pay);
+    auto *saveAndPrint = new QHBoxLayout;
+    saveAndPrint->setSpacing(8);
     if (hasLines) {
         auto *save = makeButton(u"Adisyonu Kaydet"_s, u"saveTicketButton"_s, false);
         BusyControl::setEnabled(save, !isBusy());
         ClickOnce::connectAction(save, this, [this] { saveTicket(); });
-        buttons->addWidget(save);
+        saveAndPrint->addWidget(save, 1);
     }
     if (order) {
         auto *print = makeButton(u"Fiş Yazdır"_s, u"printCurrentTicketButton"_s, false);
         BusyControl::setEnabled(print, !printerController_.printing());
         ClickOnce::connect(print, this, [this] { return printCurrentTicket(); }, "ticket print");
-        buttons->addWidget(print);
+        saveAndPrint->addWidget(print, 1);
+    }
+    buttons->addLayout(saveAndPrint);
+    if (order) {
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
         auto *move = makeButton(u"Masayı Taşı"_s, u"moveTableButton"_s, false);

@@ -88,6 +88,8 @@ private:
     void onControllerChanged();
     void refresh();
     void applyLayout();
+    // The stacked ticket panel as high as the screen shows, up to its full height.
+    void fitStackedPanel();
     void buildProductsPanel();
     void setProductsForm(bool compact, bool shrinkWrap);
     void rebuildProducts();

@@ -8,6 +8,8 @@
 #include <QTextLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace velnora {
 
 using namespace Qt::StringLiterals;
@@ -58,11 +60,11 @@ QStringList wrapped(const QString &text, const QFont &font, qreal width, int max
 
 } // namespace
 
-PaymentMethodButton::LabelFit PaymentMethodButton::fitLabel(const QString &text, qreal width)
+PaymentMethodButton::LabelFit PaymentMethodButton::fitLabel(const QString &text, qreal width, qreal largest)
 {
     // Measured in bold, so that selecting the tile never changes the size.
     for (bool atCapitals : {false, true}) {
-        for (qreal size = largestLabelSize; size >= smallestLabelSize; size -= 0.5) {
+        for (qreal size = largest; size >= smallestLabelSize; size -= 0.5) {
             const QStringList lines = wrapped(text, panelFont(size, QFont::Bold), width, 2, atCapitals);
             if (!lines.isEmpty())
                 return {size, lines, false};
@@ -82,6 +84,22 @@ PaymentMethodButton::LabelFit PaymentMethodButton::fitLabel(const QString &text,
     if (!rest.isEmpty())
         lines << metrics.elidedText(rest, Qt::ElideRight, width);
     return {smallestLabelSize, lines, true};
+}
+
+qreal PaymentMethodButton::sharedLabelSize()
+{
+    static const qreal shared = [] {
+        qreal size = largestLabelSize;
+        for (const PaymentMethodOption &option : paymentMethodOptions())
+            size = std::min(size, fitLabel(option.label, labelRect().width()).pixelSize);
+        return size;
+    }();
+    return shared;
+}
+
+PaymentMethodButton::LabelFit PaymentMethodButton::labelFit() const
+{
+    return fitLabel(option_.label, labelRect().width(), sharedLabelSize());
 }
 
 PaymentMethodButton::PaymentMethodButton(const PaymentMethodOption &option, const PanelPalette &palette, QWidget *parent)
@@ -148,7 +166,7 @@ void PaymentMethodButton::paintEvent(QPaintEvent *)
 
     // The label: up to two whole lines, centred beside the badge.
     const QRectF label = labelRect();
-    const LabelFit fit = fitLabel(option_.label, label.width());
+    const LabelFit fit = labelFit();
     const QFont font = panelFont(fit.pixelSize, selected_ ? QFont::Bold : QFont::Medium);
     const qreal lineHeight = QFontMetricsF(font).height();
     qreal y = label.top() + (label.height() - lineHeight * fit.lines.size()) / 2;

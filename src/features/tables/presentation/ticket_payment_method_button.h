@@ -31,7 +31,7 @@ public:
 
     // Where the label stands: beside the badge, clear of the tile's border and its check mark.
     static QRectF labelRect() { return QRectF(64, 14, tileWidth - 64 - labelEndMargin, tileHeight - 28); }
-    static constexpr int labelEndMargin = 12;
+    static constexpr int labelEndMargin = 8;
     static constexpr qreal largestLabelSize = 12;
     static constexpr qreal smallestLabelSize = 9;
     // How a label is drawn `width` wide: at most two lines, broken at spaces, at the largest size
@@ -42,7 +42,12 @@ public:
         QStringList lines;
         bool cut = false;
     };
-    static LabelFit fitLabel(const QString &text, qreal width);
+    static LabelFit fitLabel(const QString &text, qreal width, qreal largest = largestLabelSize);
+    // The one size every tile's label is drawn at: the largest at which each payment type's label
+    // fits its tile whole.
+    static qreal sharedLabelSize();
+    // How this tile draws its label.
+    LabelFit labelFit() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

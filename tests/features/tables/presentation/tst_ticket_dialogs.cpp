@@ -603,6 +603,27 @@ private slots:
         }
     }
 
+    // Every tile draws its name at one size, the largest at which each name fits; a name too
+    // long for one line at that size wraps.
+    void paymentMethodNamesShareOneSize()
+    {
+        const PanelPalette palette(false);
+        QStringList sizes;
+        QList<qreal> drawn;
+        for (const PaymentMethodOption &option : paymentMethodOptions()) {
+            const PaymentMethodButton tile(option, palette);
+            const PaymentMethodButton::LabelFit fit = tile.labelFit();
+            QVERIFY2(!fit.cut && fit.lines.size() <= 2, qPrintable(option.label));
+            QCOMPARE(fit.lines.join(QString()).remove(u' '), QString(option.label).remove(u' '));
+            sizes << u"%1 %2"_s.arg(option.label).arg(fit.pixelSize);
+            drawn << fit.pixelSize;
+            if (option.code == u"ticket_restaurant"_s || option.code == u"metropolcard"_s)
+                QCOMPARE(fit.lines.size(), 2);
+        }
+        QVERIFY2(std::all_of(drawn.begin(), drawn.end(), [&](qreal size) { return size == drawn.first(); }),
+                 qPrintable(sizes.join(u", "_s)));
+    }
+
     void paymentVazgecSendsNothing()
     {
         Fixture f;
