@@ -2,10 +2,12 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QPointer>
@@ -16,6 +18,8 @@
 #include <cmath>
 
 namespace velnora {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -110,8 +114,11 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress) {
-            keyboard_ = true;
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            if (event->type() == QEvent::KeyPress)
+                keyboard_ = true;
+            if (enterAsSpace(watched, static_cast<QKeyEvent *>(event)))
+                return true;
         } else if (event->type() == QEvent::MouseButtonPress) {
             keyboard_ = false;
             // A pressed control opens a dialog without taking the focus (a tool button): it counts too.
@@ -130,6 +137,23 @@ public:
     }
 
 private:
+    // Enter on the focused button goes to it as Space: every button acts on both keys as on a
+    // click (Qt's own buttons take Space only), and whatever watches Space sees Enter the same way.
+    static bool enterAsSpace(QObject *watched, const QKeyEvent *event)
+    {
+        const int key = event->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || !button->hasFocus() || !button->isEnabled())
+            return false;
+        QKeyEvent space(event->type(), Qt::Key_Space, Qt::NoModifier, u" "_s, event->isAutoRepeat());
+        QCoreApplication::sendEvent(button, &space);
+        return true;
+    }
+
     void focusChanged(QWidget *widget, bool in, Qt::FocusReason reason)
     {
         const bool leavesWindow = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;

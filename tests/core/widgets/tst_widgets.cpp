@@ -19,8 +19,10 @@
 #include "test_main.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +30,7 @@
 #include <QStyleHints>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -165,6 +168,47 @@ struct ClickOnceForm {
     {
         QWidget *target = window.childAt(at) ? window.childAt(at) : &window;
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&window, at));
+    }
+};
+
+
+// A button drawn by hand, as the panel's menu entries and rows are.
+class PaintedButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+
+// A button of each kind, alone in a window, focused from the keyboard, counting its clicks.
+struct FocusedButton {
+    QWidget window;
+    QAbstractButton *button = nullptr;
+    int clicks = 0;
+
+    explicit FocusedButton(const QString &kind)
+    {
+        KeyboardFocus::install();
+        if (kind == u"push"_s)
+            button = new QPushButton(u"Kaydet"_s, &window);
+        else if (kind == u"chip"_s) {
+            button = new QPushButton(u"Tatlılar"_s, &window);
+            button->setCheckable(true);
+        } else if (kind == u"tool"_s) {
+            auto *tool = new QToolButton(&window);
+            tool->setAutoRaise(true);
+            button = tool;
+        } else if (kind == u"check"_s)
+            button = new QCheckBox(u"Beni hatırla"_s, &window);
+        else
+            button = new PaintedButton(&window);
+        button->setObjectName(kind);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setGeometry(20, 20, 120, 40);
+        QObject::connect(button, &QAbstractButton::clicked, &window, [this] { ++clicks; });
+        window.resize(200, 100);
+        window.show();
     }
 };
 
@@ -1104,6 +1148,49 @@ private slots:
         BusyControl::setEnabled(f.button, false);
         BusyControl::setEnabled(f.button, true);
         QCOMPARE(QApplication::focusWidget(), f.other);
+    }
+
+    // Enter acts on every kind of button as Space does, once per press, held down or not; with
+    // a modifier it is no click.
+    void enterActsOnButtonsAsSpace_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("repeats"); // auto-repeated presses before the release
+        QTest::addColumn<int>("clicks");
+        for (const QString kind : {u"push"_s, u"chip"_s, u"tool"_s, u"check"_s, u"painted"_s}) {
+            QTest::addRow("%s, Return", qPrintable(kind)) << kind << int(Qt::Key_Return) << 0 << 0 << 1;
+            QTest::addRow("%s, keypad Enter", qPrintable(kind))
+                << kind << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0 << 1;
+            QTest::addRow("%s, Space", qPrintable(kind)) << kind << int(Qt::Key_Space) << 0 << 0 << 1;
+        }
+        QTest::newRow("Return held down") << u"painted"_s << int(Qt::Key_Return) << 0 << 3 << 1;
+        QTest::newRow("Ctrl+Return") << u"push"_s << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0 << 0;
+    }
+    void enterActsOnButtonsAsSpace()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, repeats);
+        QFETCH(int, clicks);
+        FocusedButton f(kind);
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.button->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), f.button);
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+        const QString text = key == Qt::Key_Space ? u" "_s : u"\r"_s;
+        auto send = [&](QEvent::Type type, bool repeat) {
+            QKeyEvent event(type, key, mods, text, repeat);
+            QApplication::sendEvent(f.button, &event);
+        };
+        send(QEvent::KeyPress, false);
+        for (int i = 0; i < repeats; ++i)
+            send(QEvent::KeyPress, true);
+        send(QEvent::KeyRelease, false);
+        QCOMPARE(f.clicks, clicks);
+        QCOMPARE(QApplication::focusWidget(), f.button);
     }
 
     // Tab's order is the reading order of the layouts, the regions first, whatever was built late

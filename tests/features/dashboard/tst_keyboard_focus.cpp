@@ -685,20 +685,24 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("child");
-        QTest::newRow("managed tables") << T::tableManagement << T::managedTables;
-        QTest::newRow("categories") << T::products << T::categories;
+        QTest::addColumn<int>("key");
+        QTest::newRow("managed tables") << T::tableManagement << T::managedTables << int(Qt::Key_Space);
+        QTest::newRow("categories") << T::products << T::categories << int(Qt::Key_Space);
+        QTest::newRow("categories, Enter") << T::products << T::categories << int(Qt::Key_Return);
     }
     void refreshKeepsTheFocus()
     {
         QFETCH(QString, item);
         QFETCH(QString, child);
+        QFETCH(int, key);
         signIn(false);
         open({u"page"_s, item, child, {}});
         auto *refresh = dashboard()->header()->findChild<QToolButton *>(u"panelRefreshButton"_s);
         QVERIFY(refresh);
         refresh->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), refresh);
-        QTest::keyClick(refresh, Qt::Key_Space);
+        QTest::keyClick(refresh, Qt::Key(key));
+        QVERIFY2(dashboard()->header()->isRefreshing(), "the key started no refresh");
         QTRY_VERIFY(settled(dashboard()->currentPage()));
         QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
         QTRY_VERIFY2(QApplication::focusWidget() == refresh, qPrintable(u"the focus is on "_s + focusedNow()));
@@ -709,14 +713,15 @@ private slots:
     void sidebarKeepsTheFocus_data()
     {
         QTest::addColumn<QString>("entry");
-        QTest::addColumn<bool>("byKey"); // Space on the entry, else new inputs from the dashboard
-        QTest::newRow("group opened by Space") << u"sidebarMenu-Masa Yönetimi"_s << true;
-        QTest::newRow("inputs again") << u"sidebarMenu-Entegrasyonlar"_s << false;
+        QTest::addColumn<int>("key"); // pressed on the entry; none: new inputs from the dashboard
+        QTest::newRow("group opened by Space") << u"sidebarMenu-Masa Yönetimi"_s << int(Qt::Key_Space);
+        QTest::newRow("group opened by Enter") << u"sidebarMenu-Masa Yönetimi"_s << int(Qt::Key_Return);
+        QTest::newRow("inputs again") << u"sidebarMenu-Entegrasyonlar"_s << 0;
     }
     void sidebarKeepsTheFocus()
     {
         QFETCH(QString, entry);
-        QFETCH(bool, byKey);
+        QFETCH(int, key);
         signIn(false);
         auto *sidebar = dashboard()->findChild<PanelSidebar *>();
         QVERIFY(sidebar);
@@ -724,10 +729,12 @@ private slots:
         QVERIFY2(button, qPrintable(entry));
         button->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), button.data());
-        if (byKey)
-            QTest::keyClick(button, Qt::Key_Space);
+        if (key)
+            QTest::keyClick(button, Qt::Key(key));
         else
             sidebar->setInputs(sidebar->inputs());
+        if (key)
+            QTRY_VERIFY(sidebar->findChild<QWidget *>(u"sidebarGroupPages-Masa Yönetimi"_s));
         QTRY_VERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == entry,
                      qPrintable(u"the focus is on "_s + focusedNow()));
     }
