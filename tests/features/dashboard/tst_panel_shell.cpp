@@ -195,11 +195,9 @@ private slots:
         leave(dropdown);
         QTRY_VERIFY(!header->isProfileMenuOpen());
 
-        // A click on the avatar opens it, another closes it at once.
+        // A click on the avatar opens it.
         QTest::mouseClick(avatar, Qt::LeftButton);
         QVERIFY(header->isProfileMenuOpen());
-        QTest::mouseClick(avatar, Qt::LeftButton);
-        QVERIFY(!header->isProfileMenuOpen());
 
         // Each row closes the menu first and then runs its action.
         const QList<QPair<QString, QString>> rows{{QStringLiteral("openAccountInfoButton"), QStringLiteral("account")},
@@ -216,8 +214,51 @@ private slots:
         for (const QString &key : {QStringLiteral("openUpdateNotesButton"), QStringLiteral("openConnectivityLogsButton")}) {
             QTest::mouseClick(avatar, Qt::LeftButton);
             QVERIFY(child(*header->profileMenu(), key));
-            QTest::mouseClick(avatar, Qt::LeftButton);
         }
+    }
+
+    // The pointer on the avatar opens the menu before any click: a click, whenever it comes,
+    // leaves the menu open (a closed one opens, an open one stays).
+    void aClickOnTheAvatarLeavesTheMenuOpen_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("right after the pointer enters") << u"enter"_s;
+        QTest::newRow("the pointer out and back in") << u"enter, leave, enter"_s;
+        QTest::newRow("a second click") << u"enter, click"_s;
+        QTest::newRow("after a press outside") << u"enter, click, press outside, enter"_s;
+        QTest::newRow("without the pointer (keyboard)") << QString();
+    }
+    void aClickOnTheAvatarLeavesTheMenuOpen()
+    {
+        QFETCH(QString, before);
+        QWidget window;
+        window.resize(1100, 500);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *header = new PanelHeader({u"Masalar"_s, u"Masa durumlarını takip edin."_s, sampleUser(), false, false,
+                                        false},
+                                       PanelHeader::Actions{}, nullptr, 40ms);
+        layout->addWidget(header);
+        auto *page = new QLabel(u"sayfa"_s);
+        page->setMinimumHeight(300);
+        layout->addWidget(page);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *avatar = child(*header, u"profileMenuButton"_s);
+        for (const QString &step : before.split(u", "_s, Qt::SkipEmptyParts)) {
+            if (step == u"enter"_s)
+                enter(avatar);
+            else if (step == u"leave"_s)
+                leave(avatar);
+            else if (step == u"click"_s)
+                QTest::mouseClick(avatar, Qt::LeftButton);
+            else if (step == u"press outside"_s) {
+                QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(20, 20));
+                QVERIFY(!header->isProfileMenuOpen());
+            }
+        }
+        QTest::mouseClick(avatar, Qt::LeftButton);
+        QVERIFY2(header->isProfileMenuOpen(), qPrintable(u"closed by a click after: "_s + before));
     }
 
     // "Kullanıcı menüsü" names the menu: it never lies over it. A tooltip shown before the menu

@@ -316,12 +316,9 @@ void PanelHeader::build()
     avatarButton_->setIconSize(QSize(34, 34));
     avatarButton_->setCursor(Qt::PointingHandCursor);
     avatarButton_->installEventFilter(this);
-    connect(avatarButton_, &QToolButton::clicked, this, [this] {
-        if (isProfileMenuOpen())
-            closeMenu();
-        else
-            openMenu();
-    });
+    // The pointer resting on the avatar has opened the menu already: a click opens it or keeps it
+    // open, never closes it.
+    connect(avatarButton_, &QToolButton::clicked, this, &PanelHeader::openProfile);
     row_->addWidget(avatarButton_);
 }
 
