@@ -100,6 +100,29 @@ W *child(const QWidget &parent, const QString &key)
     return parent.findChild<W *>(key);
 }
 
+// A header above a page in a window of its own, shown and active.
+struct HeaderWindow {
+    QWidget window;
+    PanelHeader::Inputs inputs{QStringLiteral("Masalar"), QStringLiteral("Masa durumlarını takip edin."), sampleUser(),
+                               false, false, false};
+    PanelHeader *header = nullptr;
+    QLabel *page = nullptr;
+
+    HeaderWindow()
+    {
+        window.resize(1100, 500);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        header = new PanelHeader(inputs, PanelHeader::Actions{}, nullptr, 40ms);
+        layout->addWidget(header);
+        page = new QLabel(QStringLiteral("sayfa"));
+        layout->addWidget(page, 1);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    QWidget *control(const QString &key) const { return header->findChild<QWidget *>(key); }
+};
+
 // The server's incident list, as the test sets it.
 class FakeDiagnosticsApi : public ConnectivityDiagnosticsApiService {
 public:
@@ -231,20 +254,9 @@ private slots:
     void aClickOnTheAvatarLeavesTheMenuOpen()
     {
         QFETCH(QString, before);
-        QWidget window;
-        window.resize(1100, 500);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *header = new PanelHeader({u"Masalar"_s, u"Masa durumlarını takip edin."_s, sampleUser(), false, false,
-                                        false},
-                                       PanelHeader::Actions{}, nullptr, 40ms);
-        layout->addWidget(header);
-        auto *page = new QLabel(u"sayfa"_s);
-        page->setMinimumHeight(300);
-        layout->addWidget(page);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *avatar = child(*header, u"profileMenuButton"_s);
+        HeaderWindow f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QWidget *avatar = f.control(u"profileMenuButton"_s);
         for (const QString &step : before.split(u", "_s, Qt::SkipEmptyParts)) {
             if (step == u"enter"_s)
                 enter(avatar);
@@ -253,12 +265,60 @@ private slots:
             else if (step == u"click"_s)
                 QTest::mouseClick(avatar, Qt::LeftButton);
             else if (step == u"press outside"_s) {
-                QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(20, 20));
-                QVERIFY(!header->isProfileMenuOpen());
+                QTest::mouseClick(f.page, Qt::LeftButton, {}, QPoint(20, 20));
+                QVERIFY(!f.header->isProfileMenuOpen());
             }
         }
         QTest::mouseClick(avatar, Qt::LeftButton);
-        QVERIFY2(header->isProfileMenuOpen(), qPrintable(u"closed by a click after: "_s + before));
+        QVERIFY2(f.header->isProfileMenuOpen(), qPrintable(u"closed by a click after: "_s + before));
+    }
+
+    // Escape closes the page search or the profile menu, and the focus goes back to what opened
+    // it; a menu the pointer opened while the focus was elsewhere leaves the focus there.
+    void escapeClosesWhatItOpened_data()
+    {
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("focusAfter");
+        QTest::newRow("search, by Space") << u"search"_s << u"panelSearchButton"_s;
+        QTest::newRow("search, by Enter") << u"search by Enter"_s << u"panelSearchButton"_s;
+        QTest::newRow("search, window made compact") << u"search, compact"_s << u"panelRefreshButton"_s;
+        QTest::newRow("profile menu, by Space") << u"menu"_s << u"profileMenuButton"_s;
+        QTest::newRow("profile menu, by the pointer") << u"menu by pointer"_s << u"themeToggleButton"_s;
+    }
+    void escapeClosesWhatItOpened()
+    {
+        QFETCH(QString, opened);
+        QFETCH(QString, focusAfter);
+        HeaderWindow f;
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        PanelHeader *header = f.header;
+        const bool search = opened.startsWith(u"search"_s);
+        QWidget *opener = f.control(search ? u"panelSearchButton"_s : u"profileMenuButton"_s);
+        if (opened == u"menu by pointer"_s) {
+            f.control(u"themeToggleButton"_s)->setFocus(Qt::TabFocusReason);
+            enter(opener);
+        } else {
+            opener->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(opener, opened == u"search by Enter"_s ? Qt::Key_Return : Qt::Key_Space);
+        }
+        if (search) {
+            QVERIFY(header->isSearchOpen());
+            QTRY_COMPARE(QApplication::focusWidget(), f.control(u"panelSearchField"_s));
+            if (opened.endsWith(u"compact"_s)) {
+                f.inputs.isCompact = true;
+                header->setInputs(f.inputs);
+                QVERIFY(header->isSearchOpen()); // stays in place of the title
+            }
+        } else {
+            QVERIFY(header->isProfileMenuOpen());
+        }
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, Qt::Key_Escape);
+        QVERIFY(!header->isSearchOpen());
+        QVERIFY(!header->isProfileMenuOpen());
+        QTRY_VERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
     }
 
     // "Kullanıcı menüsü" names the menu: it never lies over it. A tooltip shown before the menu

@@ -15,6 +15,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -253,6 +254,7 @@ void PanelHeader::build()
     searchField_->setObjectName(u"panelSearchField"_s);
     searchField_->setPlaceholderText(u"Sayfa arayın..."_s);
     searchField_->setFixedHeight(44);
+    searchField_->installEventFilter(this);
     searchLayout->addStretch();
     searchLayout->addWidget(searchField_);
     searchLayout->addStretch();
@@ -498,6 +500,26 @@ void PanelHeader::closeMenu()
     }
 }
 
+void PanelHeader::closeProfileByKey()
+{
+    // The focus in the menu goes back to the avatar that opened it; elsewhere it stays.
+    QWidget *focused = QApplication::focusWidget();
+    const bool inMenu = !focused || focused == avatarButton_ || menu_->isAncestorOf(focused);
+    closeMenu();
+    if (inMenu && avatarButton_->isVisible())
+        avatarButton_->setFocus(Qt::OtherFocusReason);
+}
+
+void PanelHeader::closeSearchByKey()
+{
+    isSearchOpen_ = false;
+    // Back to the search button that opened the field (in a compact window, where it is not
+    // offered, to the refresh button beside it).
+    QWidget *back = inputs_.isCompact ? static_cast<QWidget *>(refreshButton_) : searchButton_;
+    back->setFocus(Qt::OtherFocusReason);
+    rebuild();
+}
+
 void PanelHeader::runFromMenu(const std::function<void()> &action)
 {
     closeMenu();
@@ -582,6 +604,16 @@ bool PanelHeader::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (watched == avatarButton_ && type == QEvent::ToolTip && isProfileMenuOpen())
         return true; // the menu it names is open: no tooltip over it
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        if (isProfileMenuOpen()) {
+            closeProfileByKey();
+            return true;
+        }
+        if (watched == searchField_ && isSearchOpen_) {
+            closeSearchByKey();
+            return true;
+        }
+    }
     if (watched == avatarButton_ || (menu_ && watched == menu_->findChild<QWidget *>(u"profileDropdown"_s))) {
         if (type == QEvent::Enter)
             openProfile();

@@ -83,6 +83,9 @@ private:
     void scheduleProfileClose();
     void openMenu();
     void closeMenu();
+    // Escape: the menu or the search field closes, and the focus goes back to what opened it.
+    void closeProfileByKey();
+    void closeSearchByKey();
     void placeMenu();
     QWidget *buildMenu();
     void runFromMenu(const std::function<void()> &action);
