@@ -26,6 +26,7 @@ namespace {
 const QString ringName = QStringLiteral("keyboardFocusRing");
 const QString watchName = QStringLiteral("velnoraKeyboardFocusWatch");
 constexpr const char *ringlessProperty = "velnoraRingless";
+constexpr const char *tipNameProperty = "velnoraNameFromToolTip";
 constexpr qreal bandWidth = 2;
 constexpr qreal largestRadius = 12;
 // The two bands stand this far apart from each other, so whatever face or ground lies under the
@@ -114,7 +115,9 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        if (event->type() == QEvent::Polish || event->type() == QEvent::ToolTipChange) {
+            nameAfterToolTip(watched);
+        } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             if (event->type() == QEvent::KeyPress)
                 keyboard_ = true;
             if (enterAsSpace(watched, static_cast<QKeyEvent *>(event)))
@@ -137,6 +140,20 @@ public:
     }
 
 private:
+    // A button that shows no text (an icon) is named for assistive technology after its tooltip,
+    // as long as nothing else names it; the name follows the tooltip.
+    static void nameAfterToolTip(QObject *watched)
+    {
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || !button->text().isEmpty())
+            return;
+        const QString given = button->accessibleName();
+        if (!given.isEmpty() && given != button->property(tipNameProperty).toString())
+            return;
+        button->setAccessibleName(button->toolTip());
+        button->setProperty(tipNameProperty, button->toolTip());
+    }
+
     // Enter on the focused button goes to it as Space: every button acts on both keys as on a
     // click (Qt's own buttons take Space only), and whatever watches Space sees Enter the same way.
     static bool enterAsSpace(QObject *watched, const QKeyEvent *event)

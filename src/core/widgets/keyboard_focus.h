@@ -11,7 +11,8 @@ namespace velnora {
 // it, an outer band in the primary colour (deepened, or lightened in the dark theme) and an inner
 // one in the surface colour, so far apart that one of the two stands out at least 3:1 from any face
 // or ground it is drawn on. After a click there is no ring.
-// Also remembers, per window, the last control used.
+// Also remembers, per window, the last control used, lets Enter act on a focused button as Space
+// does, and names a button that shows no text after its tooltip for assistive technology.
 class KeyboardFocus {
 public:
     // Installs the application-wide watch; later calls do nothing. Needs a QApplication.

@@ -17,6 +17,7 @@
 #include "test_main.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -160,6 +161,38 @@ QList<QWidget *> controlsUnder(QWidget *root)
     return controls;
 }
 
+// A scrolling pane (not a list, a table or a text field): read through what it holds, it needs
+// no name of its own.
+bool isPane(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractScrollArea *>(widget) && !qobject_cast<const QAbstractItemView *>(widget) &&
+           !qobject_cast<const QTextEdit *>(widget) && !qobject_cast<const QPlainTextEdit *>(widget);
+}
+
+// What assistive technology reads as the name of `widget`.
+QString accessibleName(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name).trimmed() : QString();
+}
+
+// The shown, enabled controls under `root` that assistive technology offers: the ones Tab must
+// reach, the controls in a table's rows, and the buttons a field draws inside itself.
+QList<QWidget *> offeredControls(QWidget *root)
+{
+    QList<QWidget *> offered = controlsUnder(root);
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (offered.contains(widget) || !widget->isVisible() || !widget->isEnabled() || widget->window() != root->window())
+            continue;
+        if (ModalOverlay *overlay = ModalOverlay::topmost(root); overlay && !overlay->isAncestorOf(widget))
+            continue;
+        const bool fieldButton = widget->inherits("QLineEditIconButton");
+        if (fieldButton || (inCells(widget) && isControl(widget)))
+            offered << widget;
+    }
+    return offered;
+}
+
 // The control `focused` counts as: the table it lies in, else itself.
 QWidget *stopOf(QWidget *focused)
 {
@@ -293,6 +326,10 @@ private:
             controls << control;
         if (controls.isEmpty())
             return {where + u": no controls"_s};
+        for (QWidget *control : offeredControls(root)) {
+            if (!isPane(control) && control->objectName() != u"focusParking"_s && accessibleName(control).isEmpty())
+                faults << u"%1: %2 has no accessible name"_s.arg(where, describe(*control));
+        }
         QList<QPointer<QWidget>> reached;
         QStringList reachedNames;
         QWidget *first = nullptr;

@@ -665,6 +665,7 @@ QWidget *PanelSidebar::buildFooter()
         // The whole line is the retry control.
         auto *retry = new QPushButton;
         retry->setObjectName(u"updateRetryButton"_s);
+        retry->setAccessibleName(u"Güncellemeleri yeniden denetle"_s);
         retry->setCursor(Qt::PointingHandCursor);
         retry->setFlat(true);
         retry->setStyleSheet(u"QPushButton { background: transparent; border: none; text-align: left; padding: 0; }"_s);

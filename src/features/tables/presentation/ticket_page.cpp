@@ -400,6 +400,8 @@ public:
         layout->setSpacing(6);
         left_ = iconButton(u"categoryScrollLeft"_s, QString(), this);
         right_ = iconButton(u"categoryScrollRight"_s, QString(), this);
+        left_->setAccessibleName(u"Kategorileri sola kaydır"_s);
+        right_->setAccessibleName(u"Kategorileri sağa kaydır"_s);
         scroll_ = new QScrollArea(this);
         scroll_->setObjectName(u"categoryScroll"_s);
         scroll_->setFrameShape(QFrame::NoFrame);
@@ -568,12 +570,14 @@ public:
         auto *bottom = new QHBoxLayout;
         bottom->setSpacing(6);
         auto *minus = stepButton(u"decreaseQuantityButton"_s, minusSymbol, palette);
+        minus->setAccessibleName(u"Adedi azalt"_s);
         connect(minus, &QToolButton::clicked, this, [this] { actions_.decrease(); });
         auto *count = textLabel(QString::number(item.quantity), panelFont(14, QFont::DemiBold), palette.text(), this);
         count->setObjectName(u"ticketItemQuantity"_s);
         count->setMinimumWidth(26);
         count->setAlignment(Qt::AlignCenter);
         auto *plus = stepButton(u"increaseQuantityButton"_s, plusSymbol, palette);
+        plus->setAccessibleName(u"Adedi artır"_s);
         connect(plus, &QToolButton::clicked, this, [this] { actions_.increase(); });
         bottom->addWidget(minus);
         bottom->addWidget(count);
