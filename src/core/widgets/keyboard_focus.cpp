@@ -3,6 +3,8 @@
 #include "core/theme/app_theme.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -59,17 +61,64 @@ QColor outerBand(const AppTheme &theme)
     return band;
 }
 
-// Drawn over the whole of the focused widget, above its children; clicks go through it.
+constexpr int ringReach = KeyboardFocus::ringReach;
+static_assert(ringReach == int(2 * bandWidth), "the ring's reach is its two bands");
+
+bool isViewport(const QWidget *widget)
+{
+    const auto *area = widget->parentWidget() ? qobject_cast<const QAbstractScrollArea *>(widget->parentWidget()) : nullptr;
+    return area && area->viewport() == widget;
+}
+
+// Whether what `control` holds comes within the ring's reach of its outline: a widget of its own
+// (a label of the page it scrolls, a button's text, a field's icon) that close to an edge. An
+// item view draws its own rows, inset from its edges.
+bool contentReachesEdge(const QWidget *control)
+{
+    if (qobject_cast<const QAbstractItemView *>(control))
+        return false;
+    const QRect clear = control->rect().adjusted(ringReach, ringReach, -ringReach, -ringReach);
+    for (const QWidget *child : control->findChildren<QWidget *>()) {
+        if (child->objectName() == ringName || child->isWindow() || !child->isVisibleTo(control))
+            continue;
+        // Only what is drawn: a widget that holds shown widgets is their frame.
+        const QList<QWidget *> inner = child->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        if (std::any_of(inner.begin(), inner.end(), [control](const QWidget *w) {
+                return !w->isWindow() && w->isVisibleTo(control) && w->objectName() != ringName;
+            }))
+            continue;
+        const QRect shown = QRect(child->mapTo(control, QPoint()), child->size()) & control->rect();
+        if (!shown.isEmpty() && !clear.contains(shown))
+            return true;
+    }
+    return false;
+}
+
+// The ring of the focused widget, clicks going through it. It lies over the widget's edge, above
+// its children, or, where the widget's content comes up to that edge (the ring would cover its
+// text), around the outside of it, in the nearest parent with room for it.
 class FocusRing : public QWidget {
 public:
-    explicit FocusRing(QWidget *control) : QWidget(control)
+    explicit FocusRing(QWidget *control) : QWidget(control), control_(control)
     {
         setObjectName(ringName);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
-        control->installEventFilter(this);
-        setGeometry(control->rect());
+        if (contentReachesEdge(control)) {
+            if (QWidget *host = outsideHost()) {
+                setParent(host);
+                for (QWidget *on = control; on && on != host; on = on->parentWidget()) {
+                    on->installEventFilter(this);
+                    chain_ << on;
+                }
+                host->installEventFilter(this);
+                connect(control, &QObject::destroyed, this, &QObject::deleteLater);
+            }
+        }
+        if (parentWidget() == control)
+            control->installEventFilter(this);
+        place();
         raise();
         show();
     }
@@ -77,23 +126,27 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == parent()) {
-            if (event->type() == QEvent::Resize)
-                setGeometry(parentWidget()->rect());
-            else if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)
-                raise();
-        }
+        const QEvent::Type type = event->type();
+        if (watched == parentWidget() && (type == QEvent::ChildAdded || type == QEvent::ChildPolished))
+            raise();
+        if ((watched == control_ || chain_.contains(watched)) && (type == QEvent::Move || type == QEvent::Resize))
+            place();
+        if (watched == control_ && parentWidget() != control_ && (type == QEvent::Show || type == QEvent::Hide))
+            setVisible(type == QEvent::Show);
         return QWidget::eventFilter(watched, event);
     }
 
     void paintEvent(QPaintEvent *) override
     {
-        const AppTheme theme = AppTheme::around(parentWidget());
+        const AppTheme theme = AppTheme::around(control_ ? control_.data() : parentWidget());
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(Qt::NoBrush);
         const QRectF outer = QRectF(rect()).adjusted(bandWidth / 2, bandWidth / 2, -bandWidth / 2, -bandWidth / 2);
-        const qreal radius = std::min({largestRadius, outer.height() / 2, outer.width() / 2});
+        // Around the control, the inner band's inside edge keeps square corners, so that it
+        // stays clear of the control's corners too.
+        const qreal radius = parentWidget() == control_ ? std::min({largestRadius, outer.height() / 2, outer.width() / 2})
+                                                        : 1.5 * bandWidth;
         painter.setPen(QPen(outerBand(theme), bandWidth));
         painter.drawRoundedRect(outer, radius, radius);
         const QRectF inner = outer.adjusted(bandWidth, bandWidth, -bandWidth, -bandWidth);
@@ -101,6 +154,40 @@ protected:
         painter.setPen(QPen(theme.surface, bandWidth));
         painter.drawRoundedRect(inner, innerRadius, innerRadius);
     }
+
+private:
+    // Where the control and the ring around it fit whole: its parent, or one further out, never
+    // beyond a scrolled viewport (the ring would not be cut where the control is) or the window.
+    QWidget *outsideHost() const
+    {
+        const QRect around = control_->rect().adjusted(-ringReach, -ringReach, ringReach, ringReach);
+        for (QWidget *host = control_->parentWidget(); host; host = host->parentWidget()) {
+            if (host->rect().contains(around.translated(control_->mapTo(host, QPoint()))))
+                return host;
+            if (host->isWindow() || isViewport(host))
+                break;
+        }
+        return nullptr;
+    }
+
+    void place()
+    {
+        if (!control_)
+            return;
+        if (parentWidget() == control_) {
+            setGeometry(control_->rect());
+            return;
+        }
+        const QRect around = control_->rect().adjusted(-ringReach, -ringReach, ringReach, ringReach);
+        setGeometry(around.translated(control_->mapTo(parentWidget(), QPoint())));
+    }
+
+public:
+    QWidget *control() const { return control_; }
+
+private:
+    QPointer<QWidget> control_;
+    QList<QObject *> chain_; // the control and its parents up to the ring's own
 };
 
 class KeyboardFocusWatch : public QObject {
@@ -190,7 +277,7 @@ private:
             keyboard_ = true;
         else if (reason == Qt::MouseFocusReason)
             keyboard_ = false;
-        if (ring_ && ring_->parentWidget() == widget)
+        if (ring_ && ring_->control() == widget)
             return;
         delete ring_.data();
         if (keyboard_ && !widget->property(ringlessProperty).toBool() && !widget->isWindow() &&

@@ -15,6 +15,10 @@ namespace velnora {
 // does, and names a button that shows no text after its tooltip for assistive technology.
 class KeyboardFocus {
 public:
+    // How far the ring reaches from the control's outline: inside it, or outside where the
+    // control's content comes up to its edge, so that the ring never covers a text.
+    static constexpr int ringReach = 4;
+
     // Installs the application-wide watch; later calls do nothing. Needs a QApplication.
     static void install();
 

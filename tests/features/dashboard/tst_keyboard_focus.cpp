@@ -1,5 +1,6 @@
 #include "standin_panel.h"
 #include "core/widgets/data_table.h"
+#include "core/widgets/keyboard_focus.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/progress_line.h"
 #include "core/widgets/spinner.h"
@@ -467,7 +468,9 @@ private:
         }
         if (!shown || visibleInWindow(*shown) != area)
             return true; // moved meanwhile: the two pictures do not compare
-        const int marked = markedPixels(withFocus, without, area);
+        // The ring lies over the control's edge, or around it where its content comes up to that edge.
+        const int reach = KeyboardFocus::ringReach;
+        const int marked = markedPixels(withFocus, without, area.adjusted(-reach, -reach, reach, reach));
         const int wanted = area.width() + area.height();
         if (marked >= wanted)
             return true;
