@@ -108,12 +108,12 @@ struct HeaderWindow {
     PanelHeader *header = nullptr;
     QLabel *page = nullptr;
 
-    HeaderWindow()
+    explicit HeaderWindow(PanelHeader::Actions actions = {})
     {
         window.resize(1100, 500);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        header = new PanelHeader(inputs, PanelHeader::Actions{}, nullptr, 40ms);
+        header = new PanelHeader(inputs, std::move(actions), nullptr, 40ms);
         layout->addWidget(header);
         page = new QLabel(QStringLiteral("sayfa"));
         layout->addWidget(page, 1);
@@ -271,6 +271,46 @@ private slots:
         }
         QTest::mouseClick(avatar, Qt::LeftButton);
         QVERIFY2(f.header->isProfileMenuOpen(), qPrintable(u"closed by a click after: "_s + before));
+    }
+
+    // Opened from the keyboard, the profile menu takes the focus on its first row; Tab and the
+    // arrows go round its rows, Enter or Space runs one (the menu closing first).
+    void theProfileMenuTakesTheKeyboard_data()
+    {
+        QTest::addColumn<QList<int>>("keys"); // after Space on the avatar
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("opened") << QList<int>{} << u"openAccountInfoButton"_s;
+        QTest::newRow("Down") << QList<int>{Qt::Key_Down} << u"openUpdateNotesButton"_s;
+        QTest::newRow("Tab, Tab") << QList<int>{Qt::Key_Tab, Qt::Key_Tab} << u"openConnectivityLogsButton"_s;
+        QTest::newRow("Up round the top") << QList<int>{Qt::Key_Up} << u"profileLogoutButton"_s;
+        QTest::newRow("Shift+Tab back") << QList<int>{Qt::Key_Down, Qt::Key_Backtab} << u"openAccountInfoButton"_s;
+    }
+    void theProfileMenuTakesTheKeyboard()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, focused);
+        QStringList ran;
+        PanelHeader::Actions actions;
+        actions.onOpenAccountInfo = [&] { ran << u"account"_s; };
+        actions.onOpenUpdateNotes = [&] { ran << u"notes"_s; };
+        actions.onOpenConnectivityLogs = [&] { ran << u"logs"_s; };
+        actions.onOpenChangePassword = [&] { ran << u"password"_s; };
+        actions.onLogout = [&] { ran << u"logout"_s; };
+        HeaderWindow f(actions);
+        PanelHeader *header = f.header;
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QWidget *avatar = f.control(u"profileMenuButton"_s);
+        avatar->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(avatar, Qt::Key_Space);
+        QVERIFY(header->isProfileMenuOpen());
+        for (int key : keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QWidget *row = QApplication::focusWidget();
+        QVERIFY(row);
+        QCOMPARE(row->objectName(), focused);
+        QTest::keyClick(row, Qt::Key_Return);
+        QVERIFY(!header->isProfileMenuOpen());
+        QCOMPARE(ran.size(), 1);
     }
 
     // Escape closes the page search or the profile menu, and the focus goes back to what opened

@@ -319,8 +319,13 @@ void PanelHeader::build()
     avatarButton_->setCursor(Qt::PointingHandCursor);
     avatarButton_->installEventFilter(this);
     // The pointer resting on the avatar has opened the menu already: a click opens it or keeps it
-    // open, never closes it.
-    connect(avatarButton_, &QToolButton::clicked, this, &PanelHeader::openProfile);
+    // open, never closes it. From the keyboard (the avatar has the focus) the menu takes the focus.
+    connect(avatarButton_, &QToolButton::clicked, this, [this] {
+        const bool byKeyboard = avatarButton_->hasFocus();
+        openProfile();
+        if (byKeyboard)
+            focusMenuRow(0, Qt::TabFocusReason);
+    });
     row_->addWidget(avatarButton_);
 }
 
@@ -493,11 +498,27 @@ void PanelHeader::closeMenu()
 {
     profileCloseTimer_.stop();
     qApp->removeEventFilter(this);
+    // A focus in the menu goes back to the avatar rather than on to wherever the toolkit sends it.
+    if (QWidget *focused = QApplication::focusWidget(); menu_ && focused && menu_->isAncestorOf(focused))
+        avatarButton_->setFocus(Qt::OtherFocusReason);
     if (menu_) {
         menu_->hide();
         menu_->deleteLater();
         menu_ = nullptr;
     }
+}
+
+QList<QAbstractButton *> PanelHeader::menuRows() const
+{
+    QWidget *content = menu_ ? menu_->findChild<QWidget *>(u"profileDropdown"_s) : nullptr;
+    return content ? content->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly) : QList<QAbstractButton *>{};
+}
+
+void PanelHeader::focusMenuRow(int index, Qt::FocusReason reason)
+{
+    const QList<QAbstractButton *> rows = menuRows();
+    if (!rows.isEmpty())
+        rows.at((index % rows.size() + rows.size()) % rows.size())->setFocus(reason);
 }
 
 void PanelHeader::closeProfileByKey()
@@ -604,6 +625,17 @@ bool PanelHeader::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (watched == avatarButton_ && type == QEvent::ToolTip && isProfileMenuOpen())
         return true; // the menu it names is open: no tooltip over it
+    if (type == QEvent::KeyPress && isProfileMenuOpen()) {
+        // Tab and the arrows go round the menu's rows while one of them has the focus.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool back = key == Qt::Key_Backtab || key == Qt::Key_Up ||
+                          (key == Qt::Key_Tab && (static_cast<QKeyEvent *>(event)->modifiers() & Qt::ShiftModifier));
+        const int at = int(menuRows().indexOf(qobject_cast<QAbstractButton *>(QApplication::focusWidget())));
+        if (at >= 0 && (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Up || key == Qt::Key_Down)) {
+            focusMenuRow(at + (back ? -1 : 1), back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return true;
+        }
+    }
     if (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         if (isProfileMenuOpen()) {
             closeProfileByKey();
