@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -24,6 +25,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <limits>
 
 namespace velnora {
 
@@ -123,7 +125,12 @@ public:
         const DataTableRow &row = rows.at(index.row());
         switch (role) {
         case Qt::DisplayRole:
+            // A cell of widgets shows no text: its value (a code) only sorts and finds the row.
+            if (holdsWidgets && holdsWidgets(index.column()))
+                return QString();
             return row.value(index.column()).toString();
+        case Qt::AccessibleTextRole:
+            return shownText ? shownText(index.row(), index.column()) : row.value(index.column()).toString();
         case Qt::UserRole:
             return row.id;
         case Qt::TextAlignmentRole:
@@ -148,9 +155,89 @@ public:
     }
 
     QList<DataTableRow> rows;
+    // What a cell shows, read to assistive technology in place of its value.
+    std::function<QString(int row, int column)> shownText;
+    std::function<bool(int column)> holdsWidgets;
 
 private:
     const QList<DataTableColumn> &columns_;
+};
+
+// A paint device that draws nothing and keeps the texts drawn on it: what a cell painter shows.
+class TextRecorder : public QPaintDevice {
+public:
+    TextRecorder(QSize size, int dpi) : size_(size), dpi_(dpi) {}
+
+    QPaintEngine *paintEngine() const override { return &engine_; }
+    // The texts drawn, in order; the symbols of the icon fonts (private use characters) left out.
+    QString shown() const { return engine_.texts.join(u' '); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return size_.width();
+        case PdmHeight:
+            return size_.height();
+        case PdmWidthMM:
+            return size_.width() * 254 / (10 * dpi_);
+        case PdmHeightMM:
+            return size_.height() * 254 / (10 * dpi_);
+        case PdmNumColors:
+            return std::numeric_limits<int>::max();
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return dpi_;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+        void drawRects(const QRectF *, int) override {}
+        void drawRects(const QRect *, int) override {}
+        void drawLines(const QLineF *, int) override {}
+        void drawLines(const QLine *, int) override {}
+        void drawEllipse(const QRectF &) override {}
+        void drawEllipse(const QRect &) override {}
+        void drawPoints(const QPointF *, int) override {}
+        void drawPoints(const QPoint *, int) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override
+        {
+            QString text = item.text();
+            text.removeIf([](QChar c) { return c.category() == QChar::Other_PrivateUse || c.isSurrogate(); });
+            if (!text.trimmed().isEmpty())
+                texts << text.trimmed();
+        }
+        Type type() const override { return QPaintEngine::User; }
+
+        QStringList texts;
+    };
+
+    QSize size_;
+    int dpi_;
+    mutable Engine engine_;
 };
 
 // Paints the rows: background (hover, selection), the bottom rule, then the cell's text or painter.
@@ -299,6 +386,8 @@ DataTable::DataTable(const PanelPalette &palette, QList<DataTableColumn> columns
 {
     setObjectName(QStringLiteral("dataTable"));
     model_ = new DataTableModel(columns_, this);
+    model_->shownText = [this](int row, int column) { return shownText(row, column); };
+    model_->holdsWidgets = [this](int column) { return factories_.contains(column); };
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("dataTableView"));
     view_->setHorizontalHeader(new DataTableHeader(*this));
@@ -955,6 +1044,31 @@ void DataTable::selectRow(const QVariant &rowId)
         }
     }
     view_->selectionModel()->clearSelection();
+}
+
+void DataTable::setTableName(const QString &name)
+{
+    view_->setAccessibleName(name);
+}
+
+QString DataTable::shownText(int row, int column) const
+{
+    const DataTableRow &data = model_->rows.at(row);
+    // A cell of widgets shows no text of its own: the widgets are read themselves.
+    if (factories_.contains(column))
+        return QString();
+    const auto painter = painters_.constFind(column);
+    if (painter == painters_.cend())
+        return data.value(column).toString();
+    const QTableView *view = viewOf(column);
+    const QRect cell(0, 0, view->columnWidth(column), view->rowHeight(row));
+    TextRecorder recorder(cell.size(), view->logicalDpiY());
+    QPainter on(&recorder);
+    on.setFont(cellFont(columns_.at(column).weight));
+    painter.value()(on, DataTableCell{data, column, cell.adjusted(cellPadding, 0, -cellPadding, -1), palette_, false,
+                                      false});
+    on.end();
+    return recorder.shown();
 }
 
 QHeaderView *DataTable::header() const

@@ -150,6 +150,8 @@ public:
     void selectRow(const QVariant &rowId);
 
     QTableView *view() const { return view_; }
+    // What assistive technology reads as the table's name ("Ürünler"); its cells read what they show.
+    void setTableName(const QString &name);
     // The view over the pinned columns, laid over view()'s right edge; hidden without pinned columns.
     QTableView *pinnedView() const { return pinnedView_; }
     QHeaderView *header() const;
@@ -190,6 +192,8 @@ private:
     QList<QWidget *> controlsOf(int row, bool withDisabled) const;
     bool rowControlKey(QWidget *control, QKeyEvent *event);
     bool forwardToView(QEvent *event);
+    // The text a cell shows (a painted one's drawn texts; none for a cell of widgets).
+    QString shownText(int row, int column) const;
 
     // Where the keyboard focus was inside the table before its cell widgets are made anew.
     struct KeptFocus {

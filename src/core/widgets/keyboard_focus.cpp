@@ -3,10 +3,14 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/panel_style.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QPointer>
@@ -18,11 +22,14 @@
 
 namespace velnora {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString ringName = QStringLiteral("keyboardFocusRing");
 const QString watchName = QStringLiteral("velnoraKeyboardFocusWatch");
 constexpr const char *ringlessProperty = "velnoraRingless";
+constexpr const char *tipNameProperty = "velnoraNameFromToolTip";
 constexpr qreal bandWidth = 2;
 constexpr qreal largestRadius = 12;
 // The two bands stand this far apart from each other, so whatever face or ground lies under the
@@ -43,17 +50,64 @@ QColor outerBand(const AppTheme &theme)
     return band;
 }
 
-// Drawn over the whole of the focused widget, above its children; clicks go through it.
+constexpr int ringReach = KeyboardFocus::ringReach;
+static_assert(ringReach == int(2 * bandWidth), "the ring's reach is its two bands");
+
+bool isViewport(const QWidget *widget)
+{
+    const auto *area = widget->parentWidget() ? qobject_cast<const QAbstractScrollArea *>(widget->parentWidget()) : nullptr;
+    return area && area->viewport() == widget;
+}
+
+// Whether what `control` holds comes within the ring's reach of its outline: a widget of its own
+// (a label of the page it scrolls, a button's text, a field's icon) that close to an edge. An
+// item view draws its own rows, inset from its edges.
+bool contentReachesEdge(const QWidget *control)
+{
+    if (qobject_cast<const QAbstractItemView *>(control))
+        return false;
+    const QRect clear = control->rect().adjusted(ringReach, ringReach, -ringReach, -ringReach);
+    for (const QWidget *child : control->findChildren<QWidget *>()) {
+        if (child->objectName() == ringName || child->isWindow() || !child->isVisibleTo(control))
+            continue;
+        // Only what is drawn: a widget that holds shown widgets is their frame.
+        const QList<QWidget *> inner = child->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        if (std::any_of(inner.begin(), inner.end(), [control](const QWidget *w) {
+                return !w->isWindow() && w->isVisibleTo(control) && w->objectName() != ringName;
+            }))
+            continue;
+        const QRect shown = QRect(child->mapTo(control, QPoint()), child->size()) & control->rect();
+        if (!shown.isEmpty() && !clear.contains(shown))
+            return true;
+    }
+    return false;
+}
+
+// The ring of the focused widget, clicks going through it. It lies over the widget's edge, above
+// its children, or, where the widget's content comes up to that edge (the ring would cover its
+// text), around the outside of it, in the nearest parent with room for it.
 class FocusRing : public QWidget {
 public:
-    explicit FocusRing(QWidget *control) : QWidget(control)
+    explicit FocusRing(QWidget *control) : QWidget(control), control_(control)
     {
         setObjectName(ringName);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
-        control->installEventFilter(this);
-        setGeometry(control->rect());
+        if (contentReachesEdge(control)) {
+            if (QWidget *host = outsideHost()) {
+                setParent(host);
+                for (QWidget *on = control; on && on != host; on = on->parentWidget()) {
+                    on->installEventFilter(this);
+                    chain_ << on;
+                }
+                host->installEventFilter(this);
+                connect(control, &QObject::destroyed, this, &QObject::deleteLater);
+            }
+        }
+        if (parentWidget() == control)
+            control->installEventFilter(this);
+        place();
         raise();
         show();
     }
@@ -61,23 +115,27 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == parent()) {
-            if (event->type() == QEvent::Resize)
-                setGeometry(parentWidget()->rect());
-            else if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)
-                raise();
-        }
+        const QEvent::Type type = event->type();
+        if (watched == parentWidget() && (type == QEvent::ChildAdded || type == QEvent::ChildPolished))
+            raise();
+        if ((watched == control_ || chain_.contains(watched)) && (type == QEvent::Move || type == QEvent::Resize))
+            place();
+        if (watched == control_ && parentWidget() != control_ && (type == QEvent::Show || type == QEvent::Hide))
+            setVisible(type == QEvent::Show);
         return QWidget::eventFilter(watched, event);
     }
 
     void paintEvent(QPaintEvent *) override
     {
-        const AppTheme theme = AppTheme::around(parentWidget());
+        const AppTheme theme = AppTheme::around(control_ ? control_.data() : parentWidget());
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(Qt::NoBrush);
         const QRectF outer = QRectF(rect()).adjusted(bandWidth / 2, bandWidth / 2, -bandWidth / 2, -bandWidth / 2);
-        const qreal radius = std::min({largestRadius, outer.height() / 2, outer.width() / 2});
+        // Around the control, the inner band's inside edge keeps square corners, so that it
+        // stays clear of the control's corners too.
+        const qreal radius = parentWidget() == control_ ? std::min({largestRadius, outer.height() / 2, outer.width() / 2})
+                                                        : 1.5 * bandWidth;
         painter.setPen(QPen(outerBand(theme), bandWidth));
         painter.drawRoundedRect(outer, radius, radius);
         const QRectF inner = outer.adjusted(bandWidth, bandWidth, -bandWidth, -bandWidth);
@@ -85,6 +143,40 @@ protected:
         painter.setPen(QPen(theme.surface, bandWidth));
         painter.drawRoundedRect(inner, innerRadius, innerRadius);
     }
+
+private:
+    // Where the control and the ring around it fit whole: its parent, or one further out, never
+    // beyond a scrolled viewport (the ring would not be cut where the control is) or the window.
+    QWidget *outsideHost() const
+    {
+        const QRect around = control_->rect().adjusted(-ringReach, -ringReach, ringReach, ringReach);
+        for (QWidget *host = control_->parentWidget(); host; host = host->parentWidget()) {
+            if (host->rect().contains(around.translated(control_->mapTo(host, QPoint()))))
+                return host;
+            if (host->isWindow() || isViewport(host))
+                break;
+        }
+        return nullptr;
+    }
+
+    void place()
+    {
+        if (!control_)
+            return;
+        if (parentWidget() == control_) {
+            setGeometry(control_->rect());
+            return;
+        }
+        const QRect around = control_->rect().adjusted(-ringReach, -ringReach, ringReach, ringReach);
+        setGeometry(around.translated(control_->mapTo(parentWidget(), QPoint())));
+    }
+
+public:
+    QWidget *control() const { return control_; }
+
+private:
+    QPointer<QWidget> control_;
+    QList<QObject *> chain_; // the control and its parents up to the ring's own
 };
 
 class KeyboardFocusWatch : public QObject {
@@ -99,8 +191,13 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress) {
-            keyboard_ = true;
+        if (event->type() == QEvent::Polish || event->type() == QEvent::ToolTipChange) {
+            nameAfterToolTip(watched);
+        } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            if (event->type() == QEvent::KeyPress)
+                keyboard_ = true;
+            if (enterAsSpace(watched, static_cast<QKeyEvent *>(event)))
+                return true;
         } else if (event->type() == QEvent::MouseButtonPress) {
             keyboard_ = false;
             // A pressed control opens a dialog without taking the focus (a tool button): it counts too.
@@ -119,6 +216,37 @@ public:
     }
 
 private:
+    // A button that shows no text (an icon) is named for assistive technology after its tooltip,
+    // as long as nothing else names it; the name follows the tooltip.
+    static void nameAfterToolTip(QObject *watched)
+    {
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || !button->text().isEmpty())
+            return;
+        const QString given = button->accessibleName();
+        if (!given.isEmpty() && given != button->property(tipNameProperty).toString())
+            return;
+        button->setAccessibleName(button->toolTip());
+        button->setProperty(tipNameProperty, button->toolTip());
+    }
+
+    // Enter on the focused button goes to it as Space: every button acts on both keys as on a
+    // click (Qt's own buttons take Space only), and whatever watches Space sees Enter the same way.
+    static bool enterAsSpace(QObject *watched, const QKeyEvent *event)
+    {
+        const int key = event->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || !button->hasFocus() || !button->isEnabled())
+            return false;
+        QKeyEvent space(event->type(), Qt::Key_Space, Qt::NoModifier, u" "_s, event->isAutoRepeat());
+        QCoreApplication::sendEvent(button, &space);
+        return true;
+    }
+
     void focusChanged(QWidget *widget, bool in, Qt::FocusReason reason)
     {
         const bool leavesWindow = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
@@ -138,7 +266,7 @@ private:
             keyboard_ = true;
         else if (reason == Qt::MouseFocusReason)
             keyboard_ = false;
-        if (ring_ && ring_->parentWidget() == widget)
+        if (ring_ && ring_->control() == widget)
             return;
         delete ring_.data();
         if (keyboard_ && !widget->property(ringlessProperty).toBool() && !widget->isWindow() &&

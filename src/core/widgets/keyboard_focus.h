@@ -11,9 +11,14 @@ namespace velnora {
 // it, an outer band in the primary colour (deepened, or lightened in the dark theme) and an inner
 // one in the surface colour, so far apart that one of the two stands out at least 3:1 from any face
 // or ground it is drawn on. After a click there is no ring.
-// Also remembers, per window, the last control used.
+// Also remembers, per window, the last control used, lets Enter act on a focused button as Space
+// does, and names a button that shows no text after its tooltip for assistive technology.
 class KeyboardFocus {
 public:
+    // How far the ring reaches from the control's outline: inside it, or outside where the
+    // control's content comes up to its edge, so that the ring never covers a text.
+    static constexpr int ringReach = 4;
+
     // Installs the application-wide watch; later calls do nothing. Needs a QApplication.
     static void install();
 

@@ -5,6 +5,7 @@
 #include "core/widgets/table_helpers.h"
 
 #include <QAction>
+#include <QWidget>
 
 namespace velnora {
 
@@ -20,7 +21,15 @@ SearchField::SearchField(const QString &hint, const PanelPalette &palette, QWidg
     setClearButtonEnabled(false);
     setMinimumHeight(42);
     setFont(panelFont(14, QFont::Normal));
+    // Named by its hint for assistive technology, as the eye reads it.
+    QString name = hint.trimmed();
+    while (name.endsWith(u'.') || name.endsWith(u'…'))
+        name.chop(1);
+    setAccessibleName(name);
     icon_ = addAction(QIcon(), QLineEdit::LeadingPosition);
+    nameFieldButton(*this, *icon_, u"Ara"_s);
+    // The icon is a button to the toolkit: it takes the user into the field.
+    connect(icon_, &QAction::triggered, this, [this] { setFocus(Qt::OtherFocusReason); });
     setPanelPalette(palette);
 }
 
@@ -35,6 +44,14 @@ void SearchField::setPanelPalette(const PanelPalette &palette)
     QPalette colours = this->palette();
     colours.setColor(QPalette::PlaceholderText, palette.hint());
     setPalette(colours);
+}
+
+void nameFieldButton(QLineEdit &field, QAction &action, const QString &name)
+{
+    for (QObject *shown : action.associatedObjects()) {
+        if (auto *button = qobject_cast<QWidget *>(shown); button && button != &field)
+            button->setAccessibleName(name);
+    }
 }
 
 QString SearchField::query() const

@@ -22,4 +22,8 @@ private:
     QAction *icon_ = nullptr;
 };
 
+// Names the button that `action` puts inside `field` (an icon, a clear button) for assistive
+// technology; the toolkit gives it no name of its own.
+void nameFieldButton(QLineEdit &field, QAction &action, const QString &name);
+
 } // namespace velnora

@@ -9,6 +9,7 @@
 #include "screenshot.h"
 #include "test_main.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QApplication>
 #include <QLabel>
@@ -248,6 +249,49 @@ void runLoopTurns(int turns)
 class TestDataTable : public QObject {
     Q_OBJECT
 private slots:
+    // Assistive technology reads each cell as it shows: a plain cell its text, a painted one the
+    // texts its painter draws (a pill's label, not the code behind it; no icon symbols), a cell
+    // of widgets nothing of its own (the widgets are read themselves, not the row's code).
+    void cellsReadWhatTheyShow_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("read"); // row by row
+        QTest::newRow("plain") << 0 << QStringList{QStringLiteral("Getir"), QStringLiteral("Masa QR")};
+        QTest::newRow("painted") << 1 << QStringList{QStringLiteral("Açık"), QStringLiteral("Kapalı")};
+        QTest::newRow("widgets") << 2 << QStringList{QString(), QString()};
+    }
+    void cellsReadWhatTheyShow()
+    {
+        QFETCH(int, column);
+        QFETCH(QStringList, read);
+        DataTable table(PanelPalette(false), {{QStringLiteral("Platform"), QStringLiteral("platform"), 0, 1},
+                                              {QStringLiteral("Durum"), QStringLiteral("state"), 160},
+                                              {QStringLiteral("İşlemler"), QStringLiteral("actions"), 200}});
+        table.setTableName(QStringLiteral("Mağazalar"));
+        table.setCellPainter(1, [](QPainter &painter, const DataTableCell &cell) {
+            painter.drawText(cell.rect, Qt::AlignLeft | Qt::AlignVCenter, QString(QChar(0xE5CA))); // a symbol
+            painter.drawText(cell.rect.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             cell.row.value(1).toBool() ? QStringLiteral("Açık") : QStringLiteral("Kapalı"));
+        });
+        table.setCellWidgetFactory(2, [](const DataTableRow &, const PanelPalette &, QWidget *parent) {
+            return new QPushButton(QStringLiteral("Yoğuna Al"), parent);
+        });
+        table.resize(800, 300);
+        table.show();
+        table.setRows({{1, {QStringLiteral("Getir"), true, QStringLiteral("getir")}},
+                       {2, {QStringLiteral("Masa QR"), false, QStringLiteral("masa_qr")}}});
+        QAccessibleInterface *view = QAccessible::queryAccessibleInterface(table.view());
+        QVERIFY(view && view->tableInterface());
+        QCOMPARE(view->text(QAccessible::Name), QStringLiteral("Mağazalar"));
+        QStringList cells;
+        for (int row = 0; row < read.size(); ++row) {
+            QAccessibleInterface *cell = view->tableInterface()->cellAt(row, column);
+            QVERIFY(cell);
+            cells << cell->text(QAccessible::Name);
+        }
+        QCOMPARE(cells, read);
+    }
+
     void sortsByHeadingClicks_data()
     {
         QTest::addColumn<QList<int>>("clicks");

@@ -19,15 +19,19 @@
 #include "test_main.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyleHints>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -165,6 +169,47 @@ struct ClickOnceForm {
     {
         QWidget *target = window.childAt(at) ? window.childAt(at) : &window;
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&window, at));
+    }
+};
+
+
+// A button drawn by hand, as the panel's menu entries and rows are.
+class PaintedButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+
+// A button of each kind, alone in a window, focused from the keyboard, counting its clicks.
+struct FocusedButton {
+    QWidget window;
+    QAbstractButton *button = nullptr;
+    int clicks = 0;
+
+    explicit FocusedButton(const QString &kind)
+    {
+        KeyboardFocus::install();
+        if (kind == u"push"_s)
+            button = new QPushButton(u"Kaydet"_s, &window);
+        else if (kind == u"chip"_s) {
+            button = new QPushButton(u"Tatlılar"_s, &window);
+            button->setCheckable(true);
+        } else if (kind == u"tool"_s) {
+            auto *tool = new QToolButton(&window);
+            tool->setAutoRaise(true);
+            button = tool;
+        } else if (kind == u"check"_s)
+            button = new QCheckBox(u"Beni hatırla"_s, &window);
+        else
+            button = new PaintedButton(&window);
+        button->setObjectName(kind);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setGeometry(20, 20, 120, 40);
+        QObject::connect(button, &QAbstractButton::clicked, &window, [this] { ++clicks; });
+        window.resize(200, 100);
+        window.show();
     }
 };
 
@@ -1265,6 +1310,142 @@ private slots:
         BusyControl::setEnabled(f.button, false);
         BusyControl::setEnabled(f.button, true);
         QCOMPARE(QApplication::focusWidget(), f.other);
+    }
+
+    // Enter acts on every kind of button as Space does, once per press, held down or not; with
+    // a modifier it is no click.
+    void enterActsOnButtonsAsSpace_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("repeats"); // auto-repeated presses before the release
+        QTest::addColumn<int>("clicks");
+        for (const QString kind : {u"push"_s, u"chip"_s, u"tool"_s, u"check"_s, u"painted"_s}) {
+            QTest::addRow("%s, Return", qPrintable(kind)) << kind << int(Qt::Key_Return) << 0 << 0 << 1;
+            QTest::addRow("%s, keypad Enter", qPrintable(kind))
+                << kind << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0 << 1;
+            QTest::addRow("%s, Space", qPrintable(kind)) << kind << int(Qt::Key_Space) << 0 << 0 << 1;
+        }
+        QTest::newRow("Return held down") << u"painted"_s << int(Qt::Key_Return) << 0 << 3 << 1;
+        QTest::newRow("Ctrl+Return") << u"push"_s << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0 << 0;
+    }
+    void enterActsOnButtonsAsSpace()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, repeats);
+        QFETCH(int, clicks);
+        FocusedButton f(kind);
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.button->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), f.button);
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+        const QString text = key == Qt::Key_Space ? u" "_s : u"\r"_s;
+        auto send = [&](QEvent::Type type, bool repeat) {
+            QKeyEvent event(type, key, mods, text, repeat);
+            QApplication::sendEvent(f.button, &event);
+        };
+        send(QEvent::KeyPress, false);
+        for (int i = 0; i < repeats; ++i)
+            send(QEvent::KeyPress, true);
+        send(QEvent::KeyRelease, false);
+        QCOMPARE(f.clicks, clicks);
+        QCOMPARE(QApplication::focusWidget(), f.button);
+    }
+
+    // The keyboard's ring never covers a text: not a label at the edge of a scrolled page (a
+    // dialog's form) nor one that fills a button, nor a button's own centred text; and it shows.
+    void theRingCoversNoText_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a scrolled form's caption at its edge") << u"scroll"_s;
+        QTest::newRow("a label filling a button") << u"label button"_s;
+        QTest::newRow("a button's own text") << u"push"_s;
+    }
+    void theRingCoversNoText()
+    {
+        QFETCH(QString, kind);
+        KeyboardFocus::install();
+        QWidget window;
+        window.setStyleSheet(u"QWidget { background: white; color: black; }"_s);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(24, 24, 24, 24);
+        auto *before = new QPushButton(u"Önce"_s, &window); // holds the focus first
+        before->setFocusPolicy(Qt::TabFocus);
+        column->addWidget(before);
+        QWidget *control = nullptr;
+        QLabel *text = nullptr;
+        if (kind == u"scroll"_s) {
+            auto *scroll = new QScrollArea(&window);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            auto *form = new QWidget;
+            auto *fields = new QVBoxLayout(form);
+            fields->setContentsMargins(0, 0, 0, 0);
+            text = new QLabel(u"Fiyat"_s);
+            fields->addWidget(text);
+            fields->addStretch();
+            scroll->setWidget(form);
+            scroll->setFocusPolicy(Qt::StrongFocus);
+            control = scroll;
+        } else if (kind == u"label button"_s) {
+            auto *button = new QPushButton(&window);
+            button->setFlat(true);
+            button->setStyleSheet(u"QPushButton { border: none; padding: 0; }"_s);
+            auto *row = new QHBoxLayout(button);
+            row->setContentsMargins(0, 0, 0, 0);
+            text = new QLabel(u"Denetlenemedi · Tekrar dene"_s);
+            row->addWidget(text);
+            button->setMinimumHeight(20);
+            control = button;
+        } else {
+            control = new QPushButton(u"Kaydet"_s, &window);
+            control->setStyleSheet(u"QPushButton { border: 1px solid gray; border-radius: 7px; outline: none; }"_s);
+            control->setMinimumHeight(40);
+        }
+        control->setFocusPolicy(Qt::StrongFocus);
+        column->addWidget(control);
+        window.resize(320, 220);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        before->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), before);
+        QCoreApplication::sendPostedEvents(); // the pending polish and layout
+        const QRect placed(control->mapTo(&window, QPoint()), control->size());
+        // The text's own rectangle: the label's, or the button's text centred in it.
+        QRect textArea;
+        if (text) {
+            textArea = QRect(text->mapTo(&window, QPoint()), text->size());
+        } else {
+            const QSize drawn = control->fontMetrics().boundingRect(u"Kaydet"_s).size();
+            textArea = QRect(control->mapTo(&window, control->rect().center() - QPoint(drawn.width(), drawn.height()) / 2),
+                             drawn);
+        }
+        const QImage without = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        control->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+        const QImage with = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(QRect(control->mapTo(&window, QPoint()), control->size()), placed);
+        const qreal ratio = with.devicePixelRatio();
+        const QRect pixels(textArea.topLeft() * ratio, textArea.size() * ratio);
+        int covered = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                covered += with.pixel(x, y) != without.pixel(x, y);
+        }
+        QCOMPARE(covered, 0);
+        // The ring is there, within its reach of the control's outline.
+        const QRect outline(control->mapTo(&window, QPoint()), control->size());
+        const QRect reach = outline.adjusted(-KeyboardFocus::ringReach, -KeyboardFocus::ringReach,
+                                             KeyboardFocus::ringReach, KeyboardFocus::ringReach);
+        int marked = 0;
+        for (int y = int(reach.top() * ratio); y < int((reach.bottom() + 1) * ratio); ++y) {
+            for (int x = int(reach.left() * ratio); x < int((reach.right() + 1) * ratio); ++x)
+                marked += with.pixel(x, y) != without.pixel(x, y);
+        }
+        QVERIFY2(marked >= outline.width() + outline.height(), qPrintable(QString::number(marked)));
     }
 
     // Tab's order is the reading order of the layouts, the regions first, whatever was built late

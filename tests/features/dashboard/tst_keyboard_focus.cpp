@@ -1,5 +1,6 @@
 #include "standin_panel.h"
 #include "core/widgets/data_table.h"
+#include "core/widgets/keyboard_focus.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/progress_line.h"
 #include "core/widgets/spinner.h"
@@ -17,6 +18,7 @@
 #include "test_main.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -160,6 +162,38 @@ QList<QWidget *> controlsUnder(QWidget *root)
     return controls;
 }
 
+// A scrolling pane (not a list, a table or a text field): read through what it holds, it needs
+// no name of its own.
+bool isPane(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractScrollArea *>(widget) && !qobject_cast<const QAbstractItemView *>(widget) &&
+           !qobject_cast<const QTextEdit *>(widget) && !qobject_cast<const QPlainTextEdit *>(widget);
+}
+
+// What assistive technology reads as the name of `widget`.
+QString accessibleName(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name).trimmed() : QString();
+}
+
+// The shown, enabled controls under `root` that assistive technology offers: the ones Tab must
+// reach, the controls in a table's rows, and the buttons a field draws inside itself.
+QList<QWidget *> offeredControls(QWidget *root)
+{
+    QList<QWidget *> offered = controlsUnder(root);
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (offered.contains(widget) || !widget->isVisible() || !widget->isEnabled() || widget->window() != root->window())
+            continue;
+        if (ModalOverlay *overlay = ModalOverlay::topmost(root); overlay && !overlay->isAncestorOf(widget))
+            continue;
+        const bool fieldButton = widget->inherits("QLineEditIconButton");
+        if (fieldButton || (inCells(widget) && isControl(widget)))
+            offered << widget;
+    }
+    return offered;
+}
+
 // The control `focused` counts as: the table it lies in, else itself.
 QWidget *stopOf(QWidget *focused)
 {
@@ -293,6 +327,10 @@ private:
             controls << control;
         if (controls.isEmpty())
             return {where + u": no controls"_s};
+        for (QWidget *control : offeredControls(root)) {
+            if (!isPane(control) && control->objectName() != u"focusParking"_s && accessibleName(control).isEmpty())
+                faults << u"%1: %2 has no accessible name"_s.arg(where, describe(*control));
+        }
         QList<QPointer<QWidget>> reached;
         QStringList reachedNames;
         QWidget *first = nullptr;
@@ -430,7 +468,9 @@ private:
         }
         if (!shown || visibleInWindow(*shown) != area)
             return true; // moved meanwhile: the two pictures do not compare
-        const int marked = markedPixels(withFocus, without, area);
+        // The ring lies over the control's edge, or around it where its content comes up to that edge.
+        const int reach = KeyboardFocus::ringReach;
+        const int marked = markedPixels(withFocus, without, area.adjusted(-reach, -reach, reach, reach));
         const int wanted = area.width() + area.height();
         if (marked >= wanted)
             return true;
@@ -685,20 +725,24 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("child");
-        QTest::newRow("managed tables") << T::tableManagement << T::managedTables;
-        QTest::newRow("categories") << T::products << T::categories;
+        QTest::addColumn<int>("key");
+        QTest::newRow("managed tables") << T::tableManagement << T::managedTables << int(Qt::Key_Space);
+        QTest::newRow("categories") << T::products << T::categories << int(Qt::Key_Space);
+        QTest::newRow("categories, Enter") << T::products << T::categories << int(Qt::Key_Return);
     }
     void refreshKeepsTheFocus()
     {
         QFETCH(QString, item);
         QFETCH(QString, child);
+        QFETCH(int, key);
         signIn(false);
         open({u"page"_s, item, child, {}});
         auto *refresh = dashboard()->header()->findChild<QToolButton *>(u"panelRefreshButton"_s);
         QVERIFY(refresh);
         refresh->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), refresh);
-        QTest::keyClick(refresh, Qt::Key_Space);
+        QTest::keyClick(refresh, Qt::Key(key));
+        QVERIFY2(dashboard()->header()->isRefreshing(), "the key started no refresh");
         QTRY_VERIFY(settled(dashboard()->currentPage()));
         QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
         QTRY_VERIFY2(QApplication::focusWidget() == refresh, qPrintable(u"the focus is on "_s + focusedNow()));
@@ -709,14 +753,15 @@ private slots:
     void sidebarKeepsTheFocus_data()
     {
         QTest::addColumn<QString>("entry");
-        QTest::addColumn<bool>("byKey"); // Space on the entry, else new inputs from the dashboard
-        QTest::newRow("group opened by Space") << u"sidebarMenu-Masa Yönetimi"_s << true;
-        QTest::newRow("inputs again") << u"sidebarMenu-Entegrasyonlar"_s << false;
+        QTest::addColumn<int>("key"); // pressed on the entry; none: new inputs from the dashboard
+        QTest::newRow("group opened by Space") << u"sidebarMenu-Masa Yönetimi"_s << int(Qt::Key_Space);
+        QTest::newRow("group opened by Enter") << u"sidebarMenu-Masa Yönetimi"_s << int(Qt::Key_Return);
+        QTest::newRow("inputs again") << u"sidebarMenu-Entegrasyonlar"_s << 0;
     }
     void sidebarKeepsTheFocus()
     {
         QFETCH(QString, entry);
-        QFETCH(bool, byKey);
+        QFETCH(int, key);
         signIn(false);
         auto *sidebar = dashboard()->findChild<PanelSidebar *>();
         QVERIFY(sidebar);
@@ -724,10 +769,12 @@ private slots:
         QVERIFY2(button, qPrintable(entry));
         button->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), button.data());
-        if (byKey)
-            QTest::keyClick(button, Qt::Key_Space);
+        if (key)
+            QTest::keyClick(button, Qt::Key(key));
         else
             sidebar->setInputs(sidebar->inputs());
+        if (key)
+            QTRY_VERIFY(sidebar->findChild<QWidget *>(u"sidebarGroupPages-Masa Yönetimi"_s));
         QTRY_VERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == entry,
                      qPrintable(u"the focus is on "_s + focusedNow()));
     }

@@ -100,6 +100,29 @@ W *child(const QWidget &parent, const QString &key)
     return parent.findChild<W *>(key);
 }
 
+// A header above a page in a window of its own, shown and active.
+struct HeaderWindow {
+    QWidget window;
+    PanelHeader::Inputs inputs{QStringLiteral("Masalar"), QStringLiteral("Masa durumlarını takip edin."), sampleUser(),
+                               false, false, false};
+    PanelHeader *header = nullptr;
+    QLabel *page = nullptr;
+
+    explicit HeaderWindow(PanelHeader::Actions actions = {})
+    {
+        window.resize(1100, 500);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        header = new PanelHeader(inputs, std::move(actions), nullptr, 40ms);
+        layout->addWidget(header);
+        page = new QLabel(QStringLiteral("sayfa"));
+        layout->addWidget(page, 1);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    QWidget *control(const QString &key) const { return header->findChild<QWidget *>(key); }
+};
+
 // The server's incident list, as the test sets it.
 class FakeDiagnosticsApi : public ConnectivityDiagnosticsApiService {
 public:
@@ -195,11 +218,9 @@ private slots:
         leave(dropdown);
         QTRY_VERIFY(!header->isProfileMenuOpen());
 
-        // A click on the avatar opens it, another closes it at once.
+        // A click on the avatar opens it.
         QTest::mouseClick(avatar, Qt::LeftButton);
         QVERIFY(header->isProfileMenuOpen());
-        QTest::mouseClick(avatar, Qt::LeftButton);
-        QVERIFY(!header->isProfileMenuOpen());
 
         // Each row closes the menu first and then runs its action.
         const QList<QPair<QString, QString>> rows{{QStringLiteral("openAccountInfoButton"), QStringLiteral("account")},
@@ -216,8 +237,128 @@ private slots:
         for (const QString &key : {QStringLiteral("openUpdateNotesButton"), QStringLiteral("openConnectivityLogsButton")}) {
             QTest::mouseClick(avatar, Qt::LeftButton);
             QVERIFY(child(*header->profileMenu(), key));
-            QTest::mouseClick(avatar, Qt::LeftButton);
         }
+    }
+
+    // The pointer on the avatar opens the menu before any click: a click, whenever it comes,
+    // leaves the menu open (a closed one opens, an open one stays).
+    void aClickOnTheAvatarLeavesTheMenuOpen_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("right after the pointer enters") << u"enter"_s;
+        QTest::newRow("the pointer out and back in") << u"enter, leave, enter"_s;
+        QTest::newRow("a second click") << u"enter, click"_s;
+        QTest::newRow("after a press outside") << u"enter, click, press outside, enter"_s;
+        QTest::newRow("without the pointer (keyboard)") << QString();
+    }
+    void aClickOnTheAvatarLeavesTheMenuOpen()
+    {
+        QFETCH(QString, before);
+        HeaderWindow f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QWidget *avatar = f.control(u"profileMenuButton"_s);
+        for (const QString &step : before.split(u", "_s, Qt::SkipEmptyParts)) {
+            if (step == u"enter"_s)
+                enter(avatar);
+            else if (step == u"leave"_s)
+                leave(avatar);
+            else if (step == u"click"_s)
+                QTest::mouseClick(avatar, Qt::LeftButton);
+            else if (step == u"press outside"_s) {
+                QTest::mouseClick(f.page, Qt::LeftButton, {}, QPoint(20, 20));
+                QVERIFY(!f.header->isProfileMenuOpen());
+            }
+        }
+        QTest::mouseClick(avatar, Qt::LeftButton);
+        QVERIFY2(f.header->isProfileMenuOpen(), qPrintable(u"closed by a click after: "_s + before));
+    }
+
+    // Opened from the keyboard, the profile menu takes the focus on its first row; Tab and the
+    // arrows go round its rows, Enter or Space runs one (the menu closing first).
+    void theProfileMenuTakesTheKeyboard_data()
+    {
+        QTest::addColumn<QList<int>>("keys"); // after Space on the avatar
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("opened") << QList<int>{} << u"openAccountInfoButton"_s;
+        QTest::newRow("Down") << QList<int>{Qt::Key_Down} << u"openUpdateNotesButton"_s;
+        QTest::newRow("Tab, Tab") << QList<int>{Qt::Key_Tab, Qt::Key_Tab} << u"openConnectivityLogsButton"_s;
+        QTest::newRow("Up round the top") << QList<int>{Qt::Key_Up} << u"profileLogoutButton"_s;
+        QTest::newRow("Shift+Tab back") << QList<int>{Qt::Key_Down, Qt::Key_Backtab} << u"openAccountInfoButton"_s;
+    }
+    void theProfileMenuTakesTheKeyboard()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, focused);
+        QStringList ran;
+        PanelHeader::Actions actions;
+        actions.onOpenAccountInfo = [&] { ran << u"account"_s; };
+        actions.onOpenUpdateNotes = [&] { ran << u"notes"_s; };
+        actions.onOpenConnectivityLogs = [&] { ran << u"logs"_s; };
+        actions.onOpenChangePassword = [&] { ran << u"password"_s; };
+        actions.onLogout = [&] { ran << u"logout"_s; };
+        HeaderWindow f(actions);
+        PanelHeader *header = f.header;
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QWidget *avatar = f.control(u"profileMenuButton"_s);
+        avatar->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(avatar, Qt::Key_Space);
+        QVERIFY(header->isProfileMenuOpen());
+        for (int key : keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QWidget *row = QApplication::focusWidget();
+        QVERIFY(row);
+        QCOMPARE(row->objectName(), focused);
+        QTest::keyClick(row, Qt::Key_Return);
+        QVERIFY(!header->isProfileMenuOpen());
+        QCOMPARE(ran.size(), 1);
+    }
+
+    // Escape closes the page search or the profile menu, and the focus goes back to what opened
+    // it; a menu the pointer opened while the focus was elsewhere leaves the focus there.
+    void escapeClosesWhatItOpened_data()
+    {
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("focusAfter");
+        QTest::newRow("search, by Space") << u"search"_s << u"panelSearchButton"_s;
+        QTest::newRow("search, by Enter") << u"search by Enter"_s << u"panelSearchButton"_s;
+        QTest::newRow("search, window made compact") << u"search, compact"_s << u"panelRefreshButton"_s;
+        QTest::newRow("profile menu, by Space") << u"menu"_s << u"profileMenuButton"_s;
+        QTest::newRow("profile menu, by the pointer") << u"menu by pointer"_s << u"themeToggleButton"_s;
+    }
+    void escapeClosesWhatItOpened()
+    {
+        QFETCH(QString, opened);
+        QFETCH(QString, focusAfter);
+        HeaderWindow f;
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        PanelHeader *header = f.header;
+        const bool search = opened.startsWith(u"search"_s);
+        QWidget *opener = f.control(search ? u"panelSearchButton"_s : u"profileMenuButton"_s);
+        if (opened == u"menu by pointer"_s) {
+            f.control(u"themeToggleButton"_s)->setFocus(Qt::TabFocusReason);
+            enter(opener);
+        } else {
+            opener->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(opener, opened == u"search by Enter"_s ? Qt::Key_Return : Qt::Key_Space);
+        }
+        if (search) {
+            QVERIFY(header->isSearchOpen());
+            QTRY_COMPARE(QApplication::focusWidget(), f.control(u"panelSearchField"_s));
+            if (opened.endsWith(u"compact"_s)) {
+                f.inputs.isCompact = true;
+                header->setInputs(f.inputs);
+                QVERIFY(header->isSearchOpen()); // stays in place of the title
+            }
+        } else {
+            QVERIFY(header->isProfileMenuOpen());
+        }
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, Qt::Key_Escape);
+        QVERIFY(!header->isSearchOpen());
+        QVERIFY(!header->isProfileMenuOpen());
+        QTRY_VERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
     }
 
     // "Kullanıcı menüsü" names the menu: it never lies over it. A tooltip shown before the menu

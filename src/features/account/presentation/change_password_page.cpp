@@ -90,6 +90,7 @@ ChangePasswordPage::PasswordField ChangePasswordPage::makeField(const QString &l
     field.input->setEchoMode(QLineEdit::Password);
     field.toggle = field.input->addAction(QIcon(), QLineEdit::TrailingPosition);
     field.toggle->setObjectName(key + u"Visibility"_s);
+    field.label->setBuddy(field.input); // names the field for assistive technology
     layout->addWidget(field.label);
     layout->addWidget(field.input);
     return field;

@@ -15,6 +15,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -254,6 +255,7 @@ void PanelHeader::build()
     searchField_->setObjectName(u"panelSearchField"_s);
     searchField_->setPlaceholderText(u"Sayfa arayın..."_s);
     searchField_->setFixedHeight(44);
+    searchField_->installEventFilter(this);
     searchLayout->addStretch();
     searchLayout->addWidget(searchField_);
     searchLayout->addStretch();
@@ -317,11 +319,13 @@ void PanelHeader::build()
     avatarButton_->setIconSize(QSize(34, 34));
     avatarButton_->setCursor(Qt::PointingHandCursor);
     avatarButton_->installEventFilter(this);
+    // The pointer resting on the avatar has opened the menu already: a click opens it or keeps it
+    // open, never closes it. From the keyboard (the avatar has the focus) the menu takes the focus.
     connect(avatarButton_, &QToolButton::clicked, this, [this] {
-        if (isProfileMenuOpen())
-            closeMenu();
-        else
-            openMenu();
+        const bool byKeyboard = avatarButton_->hasFocus();
+        openProfile();
+        if (byKeyboard)
+            focusMenuRow(0, Qt::TabFocusReason);
     });
     row_->addWidget(avatarButton_);
 }
@@ -495,11 +499,47 @@ void PanelHeader::closeMenu()
 {
     profileCloseTimer_.stop();
     qApp->removeEventFilter(this);
+    // A focus in the menu goes back to the avatar rather than on to wherever the toolkit sends it.
+    if (QWidget *focused = QApplication::focusWidget(); menu_ && focused && menu_->isAncestorOf(focused))
+        avatarButton_->setFocus(Qt::OtherFocusReason);
     if (menu_) {
         menu_->hide();
         menu_->deleteLater();
         menu_ = nullptr;
     }
+}
+
+QList<QAbstractButton *> PanelHeader::menuRows() const
+{
+    QWidget *content = menu_ ? menu_->findChild<QWidget *>(u"profileDropdown"_s) : nullptr;
+    return content ? content->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly) : QList<QAbstractButton *>{};
+}
+
+void PanelHeader::focusMenuRow(int index, Qt::FocusReason reason)
+{
+    const QList<QAbstractButton *> rows = menuRows();
+    if (!rows.isEmpty())
+        rows.at((index % rows.size() + rows.size()) % rows.size())->setFocus(reason);
+}
+
+void PanelHeader::closeProfileByKey()
+{
+    // The focus in the menu goes back to the avatar that opened it; elsewhere it stays.
+    QWidget *focused = QApplication::focusWidget();
+    const bool inMenu = !focused || focused == avatarButton_ || menu_->isAncestorOf(focused);
+    closeMenu();
+    if (inMenu && avatarButton_->isVisible())
+        avatarButton_->setFocus(Qt::OtherFocusReason);
+}
+
+void PanelHeader::closeSearchByKey()
+{
+    isSearchOpen_ = false;
+    // Back to the search button that opened the field (in a compact window, where it is not
+    // offered, to the refresh button beside it).
+    QWidget *back = inputs_.isCompact ? static_cast<QWidget *>(refreshButton_) : searchButton_;
+    back->setFocus(Qt::OtherFocusReason);
+    rebuild();
 }
 
 void PanelHeader::runFromMenu(const std::function<void()> &action)
@@ -586,6 +626,27 @@ bool PanelHeader::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (watched == avatarButton_ && type == QEvent::ToolTip && isProfileMenuOpen())
         return true; // the menu it names is open: no tooltip over it
+    if (type == QEvent::KeyPress && isProfileMenuOpen()) {
+        // Tab and the arrows go round the menu's rows while one of them has the focus.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool back = key == Qt::Key_Backtab || key == Qt::Key_Up ||
+                          (key == Qt::Key_Tab && (static_cast<QKeyEvent *>(event)->modifiers() & Qt::ShiftModifier));
+        const int at = int(menuRows().indexOf(qobject_cast<QAbstractButton *>(QApplication::focusWidget())));
+        if (at >= 0 && (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Up || key == Qt::Key_Down)) {
+            focusMenuRow(at + (back ? -1 : 1), back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return true;
+        }
+    }
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        if (isProfileMenuOpen()) {
+            closeProfileByKey();
+            return true;
+        }
+        if (watched == searchField_ && isSearchOpen_) {
+            closeSearchByKey();
+            return true;
+        }
+    }
     if (watched == avatarButton_ || (menu_ && watched == menu_->findChild<QWidget *>(u"profileDropdown"_s))) {
         if (type == QEvent::Enter)
             openProfile();

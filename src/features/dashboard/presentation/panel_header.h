@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 
+class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -83,6 +84,12 @@ private:
     void scheduleProfileClose();
     void openMenu();
     void closeMenu();
+    // Escape: the menu or the search field closes, and the focus goes back to what opened it.
+    void closeProfileByKey();
+    // The menu's rows, top to bottom, and the focus on one of them (counted round the ends).
+    QList<QAbstractButton *> menuRows() const;
+    void focusMenuRow(int index, Qt::FocusReason reason);
+    void closeSearchByKey();
     void placeMenu();
     QWidget *buildMenu();
     void runFromMenu(const std::function<void()> &action);

@@ -678,6 +678,7 @@ QWidget *PanelSidebar::buildFooter()
         auto *retry = new QPushButton;
         retry->setObjectName(u"updateRetryButton"_s);
         ModalOverlay::setFocusPlace(retry, updateLinePlace);
+        retry->setAccessibleName(u"Güncellemeleri yeniden denetle"_s);
         retry->setCursor(Qt::PointingHandCursor);
         retry->setFlat(true);
         retry->setStyleSheet(u"QPushButton { background: transparent; border: none; text-align: left; padding: 0; }"_s);

@@ -439,6 +439,7 @@ ModalOverlay *IntegrationsPage::openEditor(QWidget *context, const std::optional
     column->addWidget(nameCaption);
     column->addSpacing(6);
     QLineEdit *name = field(u"integrationRestaurantField"_s, item ? item->restaurantName : QString(), body);
+    nameCaption->setBuddy(name);
     column->addWidget(name);
     column->addSpacing(14);
     QLabel *idCaption = wrappedLabel({}, panelFont(13, QFont::DemiBold), palette.text(), body);
@@ -446,6 +447,7 @@ ModalOverlay *IntegrationsPage::openEditor(QWidget *context, const std::optional
     column->addWidget(idCaption);
     column->addSpacing(6);
     QLineEdit *identifier = field(u"integrationExternalIdField"_s, item ? item->externalId : QString(), body);
+    idCaption->setBuddy(identifier);
     column->addWidget(identifier);
 
     // The secret fields: hidden text, always empty at the start.
@@ -458,8 +460,10 @@ ModalOverlay *IntegrationsPage::openEditor(QWidget *context, const std::optional
         auto *boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(0, 14, 0, 0);
         boxColumn->setSpacing(6);
-        boxColumn->addWidget(wrappedLabel(caption, panelFont(13, QFont::DemiBold), palette.text(), box));
+        QLabel *label = wrappedLabel(caption, panelFont(13, QFont::DemiBold), palette.text(), box);
+        boxColumn->addWidget(label);
         QLineEdit *edit = field(key, {}, box);
+        label->setBuddy(edit);
         edit->setEchoMode(QLineEdit::Password);
         if (!creating)
             edit->setPlaceholderText(u"Değiştirmemek için boş bırakın"_s);

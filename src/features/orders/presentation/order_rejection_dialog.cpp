@@ -131,8 +131,10 @@ OrderRejectionCard::OrderRejectionCard(RejectionOptionsLoader loadOptions, Order
     auto *fieldsLayout = new QVBoxLayout(fields_);
     fieldsLayout->setContentsMargins(0, 4, 0, 0);
     fieldsLayout->setSpacing(6);
-    fieldsLayout->addWidget(textLabel(u"Ret nedeni"_s, panelFont(13, QFont::DemiBold), text, fields_));
+    QLabel *reasonCaption = textLabel(u"Ret nedeni"_s, panelFont(13, QFont::DemiBold), text, fields_);
+    fieldsLayout->addWidget(reasonCaption);
     reasonField_ = new PanelComboBox(palette_, fields_);
+    reasonCaption->setBuddy(reasonField_);
     reasonField_->setObjectName(u"rejectionReasonField"_s);
     reasonField_->setMinimumHeight(40);
     fieldsLayout->addWidget(reasonField_);
@@ -150,8 +152,10 @@ OrderRejectionCard::OrderRejectionCard(RejectionOptionsLoader loadOptions, Order
     fieldsLayout->addWidget(productBox_);
 
     fieldsLayout->addSpacing(6);
-    fieldsLayout->addWidget(textLabel(u"Açıklama (zorunlu)"_s, panelFont(13, QFont::DemiBold), text, fields_));
+    QLabel *noteCaption = textLabel(u"Açıklama (zorunlu)"_s, panelFont(13, QFont::DemiBold), text, fields_);
+    fieldsLayout->addWidget(noteCaption);
     noteField_ = new QPlainTextEdit(fields_);
+    noteCaption->setBuddy(noteField_);
     noteField_->setObjectName(u"rejectionNoteField"_s);
     noteField_->setTabChangesFocus(true);
     const int line = QFontMetrics(panelFont(14, QFont::Normal)).lineSpacing();
@@ -298,6 +302,7 @@ void OrderRejectionCard::buildProductField()
         return;
     productField_ = new PanelComboBox(palette_, productBox_);
     productField_->setObjectName(u"rejectionProduct-"_s + reason->code);
+    productField_->setAccessibleName(u"Eksik ürün"_s);
     productField_->setMinimumHeight(40);
     for (const auto &[id, label] : options_->products)
         productField_->addItem(label, id);

@@ -164,6 +164,7 @@ PastOrdersPage::PastOrdersPage(const PanelPalette &palette, PrinterController &p
                             {u"İşlemler"_s, u"actions"_s, 170, 0, Qt::AlignRight}},
                            panel_);
     table_->setObjectName(u"pastOrdersTable"_s);
+    table_->setTableName(u"Geçmiş siparişler"_s);
     table_->setMinimumTableWidth(minimumTableWidth);
     table_->setHeaderBackground([](const PanelPalette &p) { return p.hover(); });
     table_->setRowHeight(58);

@@ -143,6 +143,7 @@ ReturnsPage::ReturnsPage(const PanelPalette &palette, ReturnsController &control
                             {u"Tarih"_s, u"date"_s, 240}},
                            rowsBox_);
     table_->setObjectName(u"returnsTable"_s);
+    table_->setTableName(u"İadeler"_s);
     table_->setMinimumTableWidth(tableWidth);
     table_->setRowHeight(56);
     table_->setSort(5, false);

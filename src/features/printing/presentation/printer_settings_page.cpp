@@ -585,7 +585,9 @@ QWidget *PrinterSettingsPage::buildTemplateCard()
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
-        column->addWidget(textLabel(label, Tone::muted, 9, true));
+        QLabel *caption = textLabel(label, Tone::muted, 9, true);
+        caption->setBuddy(input); // names the field for assistive technology
+        column->addWidget(caption);
         column->addWidget(input);
         fieldBoxes_.append(box);
         return box;

@@ -204,6 +204,7 @@ BulkPricePage::BulkPricePage(const PanelPalette &palette, std::function<void()> 
                            contentPane_);
     table_->setContentWidth(pricesColumn, [this](const DataTableRow &row) { return priceContentWidth(row); });
     table_->setObjectName(u"bulkPriceTable"_s);
+    table_->setTableName(u"Ürün fiyatları"_s);
     table_->setMinimumTableWidth(minimumTableWidth);
     table_->setHeaderBackground([](const PanelPalette &p) { return p.hover(); });
     table_->setRowHeight(minimumRowHeight);

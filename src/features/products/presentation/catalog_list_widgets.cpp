@@ -278,6 +278,7 @@ QLabel *CatalogDialogCard::addLabel(const QString &text)
     setLabelStyle(*label, panelFont(13.5, QFont::DemiBold), palette_.text());
     fields_->addWidget(label);
     fields_->addSpacing(8);
+    caption_ = label;
     return label;
 }
 
@@ -294,6 +295,10 @@ QLabel *CatalogDialogCard::addNote(const QString &text)
 
 void CatalogDialogCard::addField(QWidget *field, int spacingAfter)
 {
+    // The caption just above names the field for assistive technology.
+    if (caption_ && !caption_->buddy())
+        caption_->setBuddy(field);
+    caption_ = nullptr;
     field->setParent(content_);
     fields_->addWidget(field);
     fields_->addSpacing(spacingAfter);

@@ -118,6 +118,7 @@ private:
     QWidget *content_ = nullptr;
     QVBoxLayout *fields_ = nullptr;
     QVBoxLayout *actions_ = nullptr;
+    QLabel *caption_ = nullptr; // the last caption, until the field it names follows
 };
 
 // Opens `card` on the overlay host of `context`, dismissible. The buttons named `closeName`

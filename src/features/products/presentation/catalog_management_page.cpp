@@ -65,6 +65,7 @@ CatalogManagementPage::CatalogManagementPage(const PanelPalette &palette, Catalo
                 .footerName = u"catalogFooter"_s,
                 .columns = columns,
                 .minimumTableWidth = isVariants() ? 940 : 780});
+    table_->setTableName(isVariants() ? u"Varyantlar"_s : u"Kategoriler"_s);
     table_->setCellPainter(table_->columnIndex(u"status"_s), paintCatalogStatusBadge);
     table_->setCellWidgetFactory(
         table_->columnIndex(u"actions"_s), [this](const DataTableRow &row, const PanelPalette &p, QWidget *parent) {

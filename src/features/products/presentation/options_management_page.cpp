@@ -181,6 +181,7 @@ OptionsManagementPage::TableCard OptionsManagementPage::makeTableCard(const QStr
     columns.append({u"İşlemler"_s, u"actions"_s, 170, 1, Qt::AlignRight});
     card.table = new DataTable(palette_, columns, card.card);
     card.table->setObjectName(tableName);
+    card.table->setTableName(title);
     card.table->setMinimumTableWidth(minimumColumnWidth * int(columns.size()));
     card.table->setHeaderBackground([](const PanelPalette &p) { return p.hover(); });
     card.table->setSort(0, true);

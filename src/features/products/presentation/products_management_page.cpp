@@ -142,6 +142,7 @@ ProductsManagementPage::ProductsManagementPage(const PanelPalette &palette, Cate
                 .footerName = u"productsFooter"_s,
                 .columns = columns,
                 .minimumTableWidth = tableMinimumWidth});
+    table_->setTableName(u"Ürünler"_s);
     table_->setRowHeight(rowHeight);
     table_->setPinnedColumns(1); // the edit and delete actions
     table_->setCellPainter(imageColumn, [this](QPainter &painter, const DataTableCell &cell) {

@@ -136,6 +136,7 @@ StoreManagementPage::StoreManagementPage(const PanelPalette &palette, StoreContr
                             {u"İşlemler"_s, u"actions"_s, 480, 0, Qt::AlignRight}},
                            card_);
     table_->setObjectName(u"storeManagementTable"_s);
+    table_->setTableName(u"Mağazalar"_s);
     table_->view()->setObjectName(u"storeHorizontalScroll"_s);
     table_->setMinimumTableWidth(920);
     table_->setRowHeight(72);
@@ -309,6 +310,7 @@ QWidget *StoreManagementPage::actionsFor(const StorePlatform &store, bool narrow
 
     auto *toggle = new PanelSwitch(p, box);
     toggle->setObjectName(u"storeStatusSwitch-"_s + QString::number(store.id));
+    toggle->setAccessibleName(store.name + u" açık"_s);
     toggle->setChecked(store.isOpen);
     BusyControl::setEnabled(toggle, !updating);
     // The actions start after the click has been handled: the rebuild they cause replaces the row's widgets.
@@ -488,6 +490,7 @@ ModalOverlay *StoreManagementPage::openBusyDialog(QWidget *context, const StoreP
     column->addSpacing(6);
     auto *field = new QLineEdit(QString::number(*minutes), card);
     field->setObjectName(u"customBusyMinutesField"_s);
+    caption->setBuddy(field);
     field->setPlaceholderText(u"1-240"_s);
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     column->addWidget(field);

@@ -8,6 +8,7 @@
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/ordering_dialog.h"
 #include "core/widgets/progress_line.h"
+#include "core/widgets/search_field.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/table_helpers.h"
 #include "features/orders/domain/order_money.h"
@@ -217,6 +218,9 @@ ManagedTablesPage::ManagedTablesPage(const PanelPalette &palette, std::function<
     search_->setPlaceholderText(u"Ara..."_s);
     search_->setMaximumWidth(430);
     search_->setClearButtonEnabled(true);
+    search_->setAccessibleName(u"Masa ara"_s);
+    if (auto *clear = search_->findChild<QAction *>(u"_q_qlineeditclearaction"_s))
+        nameFieldButton(*search_, *clear, u"Aramayı temizle"_s);
     connect(search_, &QLineEdit::textChanged, this, &ManagedTablesPage::refreshRows);
     box->addWidget(search_);
 
@@ -228,6 +232,7 @@ ManagedTablesPage::ManagedTablesPage(const PanelPalette &palette, std::function<
                             {u"İşlemler"_s, u"actions"_s, 270, 0, Qt::AlignRight}},
                            container_);
     table_->setObjectName(u"managedTablesDataTable"_s);
+    table_->setTableName(u"Masalar"_s);
     table_->setMinimumTableWidth(980);
     table_->setRowHeight(64);
     table_->setHeaderBackground([](const PanelPalette &p) { return p.hover(); });
@@ -397,6 +402,7 @@ QCoro::Task<void> ManagedTablesPage::showTableForm(std::optional<ManagedTable> t
     layout->addSpacing(6);
     auto *name = new QLineEdit(adding ? QString() : table->name, card);
     name->setObjectName(u"tableNameField"_s);
+    nameLabel->setBuddy(name);
     name->setPlaceholderText(u"Örn. İÇ-1, SLN-5, Masa 1"_s);
     layout->addWidget(name);
     layout->addSpacing(14);
@@ -405,6 +411,7 @@ QCoro::Task<void> ManagedTablesPage::showTableForm(std::optional<ManagedTable> t
     layout->addSpacing(6);
     auto *capacity = new QLineEdit(QString::number(adding ? 2 : table->capacity), card);
     capacity->setObjectName(u"tableCapacityField"_s);
+    capacityLabel->setBuddy(capacity);
     capacity->setInputMethodHints(Qt::ImhDigitsOnly);
     layout->addWidget(capacity);
     QHBoxLayout *buttons = dialogButtons(layout);
@@ -547,9 +554,10 @@ void ManagedTablesPage::applyPalette()
     const PanelPalette &p = palette_;
     container_->setStyleSheet(panelCardStyleSheet(u"managedTablesContainer"_s, p, 10) + fieldStyle(p));
     const QIcon searchIcon = IconFont::icon(IconStyle::solid, searchSymbol, p.mutedText());
-    if (!searchIcon_)
+    if (!searchIcon_) {
         searchIcon_ = search_->addAction(searchIcon, QLineEdit::LeadingPosition);
-    else
+        nameFieldButton(*search_, *searchIcon_, u"Ara"_s);
+    } else
         searchIcon_->setIcon(searchIcon);
     setLabelStyle(*footer_, panelFont(13), p.mutedText());
     setLabelStyle(*errorText_, panelFont(13, QFont::Medium), occupiedRed);

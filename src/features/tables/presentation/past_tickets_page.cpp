@@ -249,6 +249,7 @@ PastTicketsPage::PastTicketsPage(const PanelPalette &palette, std::function<void
                             {u"İşlemler"_s, u"actions"_s, 110, 0, Qt::AlignRight, false}},
                            card_);
     table_->setObjectName(u"pastTicketsTable"_s);
+    table_->setTableName(u"Geçmiş adisyonlar"_s);
     table_->setMinimumTableWidth(860);
     table_->setHeaderBackground([](const PanelPalette &p) { return p.hover(); });
     table_->setColumnComparison(openedColumn, compareTicketTimes);

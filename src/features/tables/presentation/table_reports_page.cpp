@@ -817,6 +817,7 @@ QWidget *TableReportsPage::dateField(bool start)
     texts->addWidget(caption);
     auto *field = new QLineEdit(frame);
     field->setObjectName(start ? u"reportStartDate"_s : u"reportEndDate"_s);
+    field->setAccessibleName(start ? u"Başlangıç tarihi"_s : u"Bitiş tarihi"_s);
     field->setReadOnly(true);
     field->setFrame(false);
     field->setFont(panelFont(13, QFont::Medium));
@@ -867,6 +868,7 @@ QWidget *TableReportsPage::buildProductsCard()
                                    {u"Son Satış"_s, u"lastSale"_s, 0, 1}},
                                   card);
     productTable_->setObjectName(u"reportProductsDataTable"_s);
+    productTable_->setTableName(u"Ürün satışları"_s);
     productTable_->setMinimumTableWidth(880);
     productTable_->setRowHeight(productRowHeight);
     productTable_->setHeaderHeight(productHeaderHeight);

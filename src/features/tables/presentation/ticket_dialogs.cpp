@@ -294,9 +294,11 @@ QCoro::Task<void> editItem(QPointer<QWidget> host, PanelPalette palette, TicketC
 
     if (!product.variants.isEmpty()) {
         layout->addSpacing(16);
-        layout->addWidget(fieldCaption(u"Varyant"_s, palette, content));
+        QLabel *variantCaption = fieldCaption(u"Varyant"_s, palette, content);
+        layout->addWidget(variantCaption);
         layout->addSpacing(6);
         auto *variants = new PanelComboBox(palette, content);
+        variantCaption->setBuddy(variants);
         variants->setObjectName(u"variantField"_s);
         for (const TicketVariant &variant : product.variants)
             variants->addItem(ticketVariantLabel(variant), QVariant::fromValue(variant.id));
@@ -346,9 +348,11 @@ QCoro::Task<void> editItem(QPointer<QWidget> host, PanelPalette palette, TicketC
     }
 
     layout->addSpacing(18);
-    layout->addWidget(fieldCaption(u"Sipariş notu"_s, palette, content));
+    QLabel *noteCaption = fieldCaption(u"Sipariş notu"_s, palette, content);
+    layout->addWidget(noteCaption);
     layout->addSpacing(6);
     QPointer<QPlainTextEdit> note = twoLineField(item.note, u"itemNoteField"_s, content);
+    noteCaption->setBuddy(note);
     layout->addWidget(note);
     layout->addStretch(1);
     scroll->hold(content, 560);
@@ -635,22 +639,28 @@ QCoro::Task<void> editOrderMeta(QPointer<QWidget> host, PanelPalette palette, Ti
 
     QVBoxLayout *layout = nullptr;
     QFrame *card = dialogCard(u"orderInfoDialog"_s, fittedContentWidth(host, 460), u"Adisyon Bilgileri"_s, palette, layout);
-    layout->addWidget(fieldCaption(u"Kişi Sayısı"_s, palette, card));
+    QLabel *personsCaption = fieldCaption(u"Kişi Sayısı"_s, palette, card);
+    layout->addWidget(personsCaption);
     layout->addSpacing(6);
     QPointer<QLineEdit> persons = new QLineEdit(QString::number(order.personCount), card);
+    personsCaption->setBuddy(persons);
     persons->setObjectName(u"orderPersonCountField"_s);
     persons->setInputMethodHints(Qt::ImhDigitsOnly);
     layout->addWidget(persons);
     layout->addSpacing(14);
-    layout->addWidget(fieldCaption(u"Garson"_s, palette, card));
+    QLabel *waiterCaption = fieldCaption(u"Garson"_s, palette, card);
+    layout->addWidget(waiterCaption);
     layout->addSpacing(6);
     QPointer<QLineEdit> waiter = new QLineEdit(order.waiterName, card);
+    waiterCaption->setBuddy(waiter);
     waiter->setObjectName(u"orderWaiterField"_s);
     layout->addWidget(waiter);
     layout->addSpacing(14);
-    layout->addWidget(fieldCaption(u"Adisyon Notu"_s, palette, card));
+    QLabel *noteCaption = fieldCaption(u"Adisyon Notu"_s, palette, card);
+    layout->addWidget(noteCaption);
     layout->addSpacing(6);
     QPointer<QPlainTextEdit> note = twoLineField(order.note, u"orderNoteField"_s, card);
+    noteCaption->setBuddy(note);
     layout->addWidget(note);
     auto [cancel, save] = buttonRow(layout, u"Vazgeç"_s, u"cancelOrderInfoButton"_s, u"Kaydet"_s,
                                     u"saveOrderInfoButton"_s, palette, card);
@@ -686,9 +696,11 @@ QCoro::Task<void> moveTable(QPointer<QWidget> host, PanelPalette palette, Ticket
 
     QVBoxLayout *layout = nullptr;
     QFrame *card = dialogCard(u"moveTableDialog"_s, fittedContentWidth(host, 372), u"Masayı Taşı"_s, palette, layout);
-    layout->addWidget(fieldCaption(u"Hedef masa"_s, palette, card));
+    QLabel *targetCaption = fieldCaption(u"Hedef masa"_s, palette, card);
+    layout->addWidget(targetCaption);
     layout->addSpacing(6);
     auto *field = new PanelComboBox(palette, card);
+    targetCaption->setBuddy(field);
     field->setObjectName(u"moveTargetField"_s);
     for (const EmptyRestaurantTable &table : targets)
         field->addItem(table.name, QVariant::fromValue(table.id));

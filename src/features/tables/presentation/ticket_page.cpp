@@ -7,6 +7,7 @@
 #include "core/widgets/busy_control.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/error_retry_view.h"
+#include "core/widgets/keyboard_focus.h"
 #include "core/widgets/network_image.h"
 #include "core/widgets/progress_line.h"
 #include "core/widgets/search_field.h"
@@ -405,6 +406,8 @@ public:
         layout->setSpacing(6);
         left_ = iconButton(u"categoryScrollLeft"_s, QString(), this);
         right_ = iconButton(u"categoryScrollRight"_s, QString(), this);
+        left_->setAccessibleName(u"Kategorileri sola kaydır"_s);
+        right_->setAccessibleName(u"Kategorileri sağa kaydır"_s);
         scroll_ = new QScrollArea(this);
         scroll_->setObjectName(u"categoryScroll"_s);
         scroll_->setFrameShape(QFrame::NoFrame);
@@ -575,12 +578,14 @@ public:
         auto *bottom = new QHBoxLayout;
         bottom->setSpacing(6);
         auto *minus = stepButton(u"decreaseQuantityButton"_s, minusSymbol, palette);
+        minus->setAccessibleName(u"Adedi azalt"_s);
         connect(minus, &QToolButton::clicked, this, [this] { actions_.decrease(); });
         auto *count = textLabel(QString::number(item.quantity), panelFont(14, QFont::DemiBold), palette.text(), this);
         count->setObjectName(u"ticketItemQuantity"_s);
         count->setMinimumWidth(26);
         count->setAlignment(Qt::AlignCenter);
         auto *plus = stepButton(u"increaseQuantityButton"_s, plusSymbol, palette);
+        plus->setAccessibleName(u"Adedi artır"_s);
         connect(plus, &QToolButton::clicked, this, [this] { actions_.increase(); });
         bottom->addWidget(minus);
         bottom->addWidget(count);
@@ -1129,6 +1134,7 @@ void TicketPage::rebuildTicketPanel()
 
     // The lines' scroll position stays over a rebuild.
     int linesOffset = 0;
+    notePanelFocus();
     if (ticketBody_) {
         if (auto *old = ticketBody_->findChild<QScrollArea *>(u"ticketLines"_s))
             linesOffset = old->verticalScrollBar()->value();
@@ -1172,6 +1178,7 @@ void TicketPage::rebuildTicketPanel()
     layout->addWidget(divider());
 
     // Lines.
+    linesComplete_ = true;
     if (snapshot.items.isEmpty()) {
         auto *hint = textLabel(u"Bir ürüne tıklayarak doğrudan ekleyin."_s, panelFont(13, QFont::Normal),
                                palette_.mutedText(), body);
@@ -1283,6 +1290,90 @@ void TicketPage::rebuildTicketPanel()
         buttons->addWidget(room);
     }
     layout->addLayout(buttons);
+    if (!panelFocus_.control.isEmpty() && ticketPanel_->isVisible()) {
+        body->show(); // at once rather than from the layout's posted show, so it can take the focus
+        restorePanelFocus();
+    }
+}
+
+namespace {
+
+// The lines of the ticket panel `body`, in the order they are shown.
+QList<QWidget *> lineViews(const QWidget *body)
+{
+    QList<QWidget *> lines;
+    const QWidget *column = body ? body->findChild<QWidget *>(u"ticketLinesColumn"_s) : nullptr;
+    if (!column)
+        return lines;
+    for (QWidget *child : column->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->objectName().startsWith(u"ticketItem-"))
+            lines << child;
+    }
+    return lines;
+}
+
+bool canTakeFocus(const QWidget *widget)
+{
+    return widget && widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+} // namespace
+
+void TicketPage::notePanelFocus()
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!ticketBody_ || !focused || !ticketBody_->isAncestorOf(focused))
+        return; // a focus still waiting from an earlier rebuild is kept
+    panelFocus_ = {focused->objectName(), -1, -1};
+    const QList<QWidget *> lines = lineViews(ticketBody_);
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i)->isAncestorOf(focused)) {
+            panelFocus_.line = lines.at(i)->objectName().mid(11).toLongLong();
+            panelFocus_.index = i;
+        }
+    }
+    // Held by the screen while the old panel goes: hidden, its control would pass the focus on.
+    content_->setFocus(Qt::OtherFocusReason);
+}
+
+void TicketPage::restorePanelFocus()
+{
+    if (panelFocus_.control.isEmpty() || !ticketBody_)
+        return;
+    if (QApplication::focusWidget() != content_) {
+        panelFocus_ = {}; // the user has moved the focus meanwhile: it stays there
+        return;
+    }
+    QWidget *target = nullptr;
+    if (panelFocus_.line < 0) {
+        target = ticketBody_->findChild<QWidget *>(panelFocus_.control);
+    } else {
+        const QList<QWidget *> lines = lineViews(ticketBody_);
+        QWidget *line = ticketBody_->findChild<QWidget *>(u"ticketItem-"_s + QString::number(panelFocus_.line));
+        if (!line && panelFocus_.index < lines.size())
+            line = lines.at(panelFocus_.index); // the line that took its place
+        else if (!line && linesComplete_ && !lines.isEmpty())
+            line = lines.constLast();
+        if (!line && !linesComplete_)
+            return; // not built yet: a later batch gives it
+        target = line ? line->findChild<QWidget *>(panelFocus_.control) : nullptr;
+    }
+    if (!canTakeFocus(target) && !linesComplete_)
+        return;
+    if (!canTakeFocus(target)) {
+        // Gone with nothing in its place (the last line, a button no longer offered): the panel's
+        // first control.
+        target = nullptr;
+        for (QWidget *control : KeyboardFocus::tabOrder(ticketBody_)) {
+            if (canTakeFocus(control)) {
+                target = control;
+                break;
+            }
+        }
+    }
+    panelFocus_ = {};
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void TicketPage::appendLineViews(QPointer<QWidget> column, QList<TicketItem> items, int from, quint64 generation,
@@ -1325,6 +1416,9 @@ void TicketPage::appendLineViews(QPointer<QWidget> column, QList<TicketItem> ite
             view->show();
     }
     auto *scroll = qobject_cast<QScrollArea *>(column->parentWidget() ? column->parentWidget()->parentWidget() : nullptr);
+    linesComplete_ = to >= items.size();
+    if (from > 0)
+        restorePanelFocus();
     if (to < items.size()) {
         QTimer::singleShot(0, this, [this, column, items, to, generation, offset] {
             appendLineViews(column, items, to, generation, offset);

@@ -95,6 +95,11 @@ private:
     void rebuildProducts();
     void rebuildTicketPanel();
     void appendLineViews(QPointer<QWidget> column, QList<TicketItem> items, int from, quint64 generation, int offset);
+    // The keyboard focus of the ticket panel over a rebuild: noted before the old panel goes, given
+    // to the control built in its place (a line's control on the same line, or on the line that
+    // took its place when it went) once that one is there.
+    void notePanelFocus();
+    void restorePanelFocus();
     void updateHeader();
     void applyPalette();
     void scrollCategories(int delta);
@@ -179,6 +184,13 @@ private:
     QWidget *ticketPanel_ = nullptr;
     QPointer<QWidget> ticketBody_;
     quint64 linesGeneration_ = 0; // batches of an older rebuild stop
+    bool linesComplete_ = true;   // every line of the shown ticket is built
+    struct PanelFocus {
+        QString control; // its object name; empty: no focus to give back
+        qint64 line = -1; // the id of the line it belongs to, if any
+        int index = -1;   // that line's place in the list
+    };
+    PanelFocus panelFocus_;
     static constexpr int lineBatch = 24;
     QTabWidget *tabs_ = nullptr;
 };

@@ -18,7 +18,9 @@
 #include "test_main.h"
 
 #include <QBuffer>
+#include <QAbstractButton>
 #include <QBoxLayout>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -807,6 +809,79 @@ private slots:
         QCOMPARE(screen.snack(), screen.repository.product(productId)->title + u" adisyona eklendi."_s);
         QCOMPARE(screen.changes, 1);
         QVERIFY(screen.line(screen.repository.ticket.items.last().id));
+    }
+
+    // A line changed from the keyboard (+, −, Sil, Seçenekler) is built anew with the whole list:
+    // the focus stays on the control that acted, on the same line, or on the one that took its
+    // place when its line went; also when the answer comes after a rebuild of its own (busy).
+    void aLineActionKeepsTheFocus_data()
+    {
+        QTest::addColumn<QList<qint64>>("quantities"); // of lines 100, 101, ...
+        QTest::addColumn<qint64>("line");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("held"); // the answer held until the busy screen is shown
+        QTest::addColumn<qint64>("focusLine");
+        const QList<qint64> three{1, 4, 2};
+        QTest::newRow("+") << three << qint64(101) << u"increaseQuantityButton"_s << false << qint64(101);
+        QTest::newRow("+, answered late") << three << qint64(101) << u"increaseQuantityButton"_s << true << qint64(101);
+        QTest::newRow("−") << three << qint64(101) << u"decreaseQuantityButton"_s << false << qint64(101);
+        QTest::newRow("− to none: the next line") << QList<qint64>{1, 1, 2} << qint64(101)
+                                                  << u"decreaseQuantityButton"_s << false << qint64(102);
+        QTest::newRow("Sil: the next line") << three << qint64(101) << u"deleteTicketItemButton"_s << false
+                                            << qint64(102);
+        QTest::newRow("Sil, answered late") << three << qint64(101) << u"deleteTicketItemButton"_s << true
+                                            << qint64(102);
+        QTest::newRow("Sil on the last line: the one before") << three << qint64(102) << u"deleteTicketItemButton"_s
+                                                              << false << qint64(101);
+        QTest::newRow("+ on a line built in a later batch")
+            << QList<qint64>(30, 1) << qint64(127) << u"increaseQuantityButton"_s << false << qint64(127);
+        QTest::newRow("Seçenekler, saved") << three << qint64(101) << u"editTicketItemButton"_s << false
+                                           << qint64(101);
+    }
+    void aLineActionKeepsTheFocus()
+    {
+        QFETCH(QList<qint64>, quantities);
+        QFETCH(qint64, line);
+        QFETCH(QString, control);
+        QFETCH(bool, held);
+        QFETCH(qint64, focusLine);
+        Screen screen;
+        screen.withLines(quantities);
+        screen.open();
+        QApplication::setActiveWindow(&screen.window);
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QWidget *view = screen.line(line);
+        QVERIFY(view);
+        auto *acting = view->findChild<QAbstractButton *>(control);
+        QVERIFY(acting);
+        acting->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), acting);
+        if (held)
+            screen.repository.gate.close();
+        QTest::keyClick(acting, Qt::Key_Space);
+        if (control == u"editTicketItemButton"_s) {
+            QPushButton *save = nullptr;
+            QTRY_VERIFY((save = screen.window.findChild<QPushButton *>(u"saveEditOptionsButton"_s)) && save->isVisible());
+            save->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(save, Qt::Key_Space);
+        }
+        if (held) {
+            QTRY_VERIFY(screen.page->findChild<QWidget *>(u"ticketBusyProgress"_s));
+            screen.repository.gate.open();
+        }
+        const QString wanted = u"ticketItem-"_s + QString::number(focusLine);
+        auto onWanted = [&] {
+            QWidget *focused = QApplication::focusWidget();
+            return focused && focused->objectName() == control && focused->parentWidget()
+                   && focused->parentWidget()->objectName() == wanted;
+        };
+        QTRY_VERIFY2(onWanted(), qPrintable(u"the focus is on "_s
+                                            + (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                           : u"nothing"_s)));
+        // Once the work has ended and the screen has settled, it is still there.
+        QTRY_VERIFY(!screen.page->findChild<QWidget *>(u"ticketBusyProgress"_s));
+        screen.settle();
+        QVERIFY(onWanted());
     }
 
     void minusOnTheOnlyLineLeavesTheScreen()
