@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(kebab.value(u"note"_s).toString(), u"Soğansız olsun"_s);
         QCOMPARE(kebab.value(u"variant_id"_s).toInteger(), qint64(11)); // kept
         QWidget *kebabView = page->findChild<QWidget *>(u"ticketItem-"_s + QString::number(kebab.value(u"id"_s).toInteger()));
-        QCOMPARE(kebabView->findChild<QLabel *>(u"ticketItemOptions"_s)->text(), u"Az acılı, Sarımsaklı yoğurt"_s);
+        QCOMPARE(kebabView->findChild<QLabel *>(u"ticketItemOptions"_s)->text(), u"Yarım · Az acılı, Sarımsaklı yoğurt"_s); // the variant leads the options
         QCOMPARE(kebabView->findChild<QLabel *>(u"ticketItemNote"_s)->text(), u"Not: Soğansız olsun"_s);
         QCOMPARE(panel.shownText(u"ticketTotal"_s), u"369,50 TL"_s); // 2 × 85 + 192 + 7,50
 
