@@ -1,6 +1,5 @@
 #include "standin_panel.h"
 #include "app/velnora_app.h"
-#include "core/widgets/data_table.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 
 #include "dashboard_walk.h"
@@ -52,15 +51,7 @@ QList<QPair<QWidget *, QRect>> shownControls(QWidget *root)
             part = isControl(*parent);
         if (part)
             continue;
-        QRect shown = visibleInWindow(*widget);
-        // A table's scrolling part goes under its pinned columns, which are drawn over it.
-        DataTable *table = nullptr;
-        for (QWidget *parent = widget->parentWidget(); parent && !table; parent = parent->parentWidget())
-            table = qobject_cast<DataTable *>(parent);
-        if (table && table->view()->viewport()->isAncestorOf(widget) && table->pinnedView()->isVisible()) {
-            const int pinnedLeft = table->pinnedView()->mapTo(widget->window(), QPoint()).x();
-            shown.setRight(std::min(shown.right(), pinnedLeft - 1));
-        }
+        const QRect shown = visibleInWindow(*widget);
         if (!shown.isEmpty())
             controls.append({widget, shown});
     }
