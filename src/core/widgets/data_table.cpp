@@ -486,6 +486,8 @@ void DataTable::headingClicked(int column)
     sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
     sortColumn_ = column;
     applySort(given_);
+    // A new order is read from its top.
+    view_->verticalScrollBar()->setValue(0);
     emit sortChanged(sortColumn_, sortAscending_);
 }
 

@@ -82,7 +82,7 @@ class DataTableModel;
 //     table->setRows(rows);                               // sorted by the table's sort order
 //
 // A click on a sortable heading sorts by it: a new column ascending, the sorted one in the other
-// direction; sortChanged() reports it. setRows() and
+// direction; sortChanged() reports it, and the view shows the top of the rows. setRows() and
 // setPanelPalette() keep the sort, the scroll position, the selected row and the keyboard focus (on
 // the same row id while it is there). The table is as wide as its view, at least the minimum table
 // width where the view is that wide; in a narrower view the columns first give up their spare width

@@ -283,6 +283,37 @@ private slots:
         }
     }
 
+    // A heading click shows the new order from its top, the selected row still marked; rows set
+    // again keep where the list stands.
+    void aNewSortShowsTheTopOfTheList_data()
+    {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::newRow("a new column") << QList<int>{0};
+        QTest::newRow("the sorted column again") << QList<int>{1};
+    }
+    void aNewSortShowsTheTopOfTheList()
+    {
+        QFETCH(QList<int>, clicks);
+        DataTable table(PanelPalette(false), tableColumns());
+        table.resize(900, 500);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        table.setRows(manyRows(200));
+        table.setSort(1, true);
+        table.selectRow(120);
+        QScrollBar *rows = table.view()->verticalScrollBar();
+        rows->setValue(rows->maximum());
+        QVERIFY(rows->value() > 0);
+        for (int column : clicks)
+            clickHeading(table, column);
+        QCOMPARE(rows->value(), 0);
+        QCOMPARE(table.view()->rowAt(0), 0);
+        QCOMPARE(table.selectedRowId(), QVariant(120));
+        rows->setValue(rows->maximum() / 2);
+        table.setRows(manyRows(200));
+        QCOMPARE(rows->value(), rows->maximum() / 2);
+    }
+
     // A column's own comparison replaces the shared one, in both directions, until it is taken off.
     void sortsAColumnByItsOwnComparison()
     {
