@@ -499,6 +499,7 @@ private slots:
         auto systemClock = qScopeGuard([] { ClickOnce::setClock({}); });
         QStringList faults;
         int tried = 0;
+        int rebuilt = 0; // presses whose row a late load built anew before the release
         for (const TablePage &visit : tablePages()) {
             for (int index = 0;; ++index) {
                 QPointer<QWidget> page = open(visit);
@@ -511,7 +512,7 @@ private slots:
                 const QList<QWidget *> controls = table->rowControls(row);
                 if (index >= controls.size())
                     break;
-                auto *control = qobject_cast<QAbstractButton *>(controls.at(index));
+                const QPointer<QAbstractButton> control = qobject_cast<QAbstractButton *>(controls.at(index));
                 if (!control)
                     continue;
                 const QString name = u"%1x%2 %3: %4"_s.arg(size.width()).arg(size.height()).arg(visit.name,
@@ -528,22 +529,37 @@ private slots:
                         sideways->setValue(sideways->value() + at.right() - shown.right());
                     DashboardWalk::settleLayout(page);
                 }
+                // The page's loads have ended: each builds the rows and their controls anew.
+                QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
+                                         workEndsWithinMs);
+                if (!control) {
+                    --index;
+                    continue;
+                }
                 const QPoint point = inWindow(*control, control->rect()).center();
                 QWidget *hit = panel_.app->childAt(point);
-                if (hit != control && !control->isAncestorOf(hit)) {
+                if (hit != control.data() && !control->isAncestorOf(hit)) {
                     faults << u"%1: %2 lies over it"_s.arg(name, hit ? describe(*hit) : u"nothing"_s);
                     continue;
                 }
                 const QString controlName = control->objectName(); // the click may rebuild the row
                 const int scroll = sideways->value();
                 const qsizetype puts = panel_.server->requests().size();
-                QSignalSpy clicked(control, &QAbstractButton::clicked);
-                QSignalSpy released(control, &QAbstractButton::released);
+                QSignalSpy clicked(control.data(), &QAbstractButton::clicked);
+                QSignalSpy released(control.data(), &QAbstractButton::released);
                 now += 60000;
                 QTest::mousePress(window, Qt::LeftButton, {}, point);
                 if (sideways->value() != scroll)
                     faults << u"%1: the press scrolls the table from %2 to %3"_s.arg(name).arg(scroll).arg(sideways->value());
                 QTest::mouseRelease(window, Qt::LeftButton, {}, point);
+                if (!control && released.isEmpty() && rebuilt < 10) {
+                    // Not the table's doing: the row went under the press. Again, on the new row.
+                    ++rebuilt;
+                    --index;
+                    QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
+                                             workEndsWithinMs);
+                    continue;
+                }
                 ++tried;
                 // A button that its own click takes away (to a ticket, say) goes before the spy hears
                 // the click: what it opened tells that it acted.
@@ -572,6 +588,8 @@ private slots:
             }
         }
         QVERIFY(tried > 0);
+        if (rebuilt > 0)
+            qInfo().noquote() << u"%1 presses tried again: a late load built their row anew under the press"_s.arg(rebuilt);
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
