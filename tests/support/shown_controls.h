@@ -2,8 +2,6 @@
 
 // The controls a window shows, for the audits of where they stand.
 
-#include "core/widgets/data_table.h"
-
 #include "dashboard_walk.h"
 #include "pixel_counts.h"
 
@@ -49,15 +47,7 @@ inline QList<QPair<QWidget *, QRect>> shownControls(QWidget *root)
     for (QWidget *widget : root->findChildren<QWidget *>()) {
         if (!isControl(*widget) || !isShown(*widget) || isPartOfControl(*widget, root))
             continue;
-        QRect shown = visibleInWindow(*widget);
-        // A table's scrolling part goes under its pinned columns, which are drawn over it.
-        DataTable *table = nullptr;
-        for (QWidget *parent = widget->parentWidget(); parent && !table; parent = parent->parentWidget())
-            table = qobject_cast<DataTable *>(parent);
-        if (table && table->view()->viewport()->isAncestorOf(widget) && table->pinnedView()->isVisible()) {
-            const int pinnedLeft = table->pinnedView()->mapTo(widget->window(), QPoint()).x();
-            shown.setRight(std::min(shown.right(), pinnedLeft - 1));
-        }
+        const QRect shown = visibleInWindow(*widget);
         if (!shown.isEmpty())
             controls.append({widget, shown});
     }

@@ -281,20 +281,20 @@ public:
             painter->setFont(cellFont(spec.weight));
             painter->setPen(palette.text());
             QRect room = content;
-            QString text = data.value(column).toString();
-            // A right-aligned value (an amount) whose cell lies partly under the pinned columns is
-            // drawn whole beside them, or not at all where too little of the cell shows: never
-            // cut to digits that read as another amount.
-            if ((spec.alignment & Qt::AlignRight) && option.widget == table_.view_ && !table_.isPinned(column) &&
-                table_.pinnedView_->isVisible()) {
-                const int pinnedLeft = table_.pinnedView_->x() - table_.view_->viewport()->x();
-                if (content.right() >= pinnedLeft - cellPadding) {
-                    room.setRight(pinnedLeft - cellPadding - 1);
-                    if (QFontMetrics(painter->font()).horizontalAdvance(text) > room.width())
-                        text.clear();
+            bool shown = true;
+            // A right-aligned value (an amount) whose cell is cut at an edge of the view stands at
+            // that edge, whole in every row, or in none where the column's widest value does not
+            // fit: never cut to digits that read as another amount, never blank in some rows only.
+            if ((spec.alignment & Qt::AlignRight) && spec.maxLines <= 1 && option.widget == table_.view_) {
+                const QRect visible = option.rect & table_.view_->viewport()->rect();
+                if (visible.width() < option.rect.width()) {
+                    room.setLeft(std::max(visible.left() + cellPadding, content.left()));
+                    room.setRight(std::min(visible.right() - cellPadding, content.right()));
+                    shown = table_.widestText(column) <= room.width();
                 }
             }
-            drawCellText(*painter, room, text, spec.alignment, spec.maxLines);
+            if (shown)
+                drawCellText(*painter, room, data.value(column).toString(), spec.alignment, spec.maxLines);
         }
         painter->restore();
     }
@@ -413,9 +413,15 @@ DataTable::DataTable(const PanelPalette &palette, QList<DataTableColumn> columns
     view_->setMouseTracking(true);
     view_->setTabKeyNavigation(false); // one Tab stop: Tab leaves the table
 
-    // The pinned columns: a second view over the same rows and selection, laid over the right edge
-    // of the first. Its mouse events go on to the first view, so a click acts as on the row there.
-    pinnedView_ = new QTableView(view_);
+    // The pinned columns: a second view over the same rows and selection, beside the first at the
+    // right edge. It shows the rows' vertical scroll bar; under it stands the room of the first
+    // view's horizontal one, so the rows of both line up.
+    pinnedArea_ = new QWidget(this);
+    pinnedArea_->setObjectName(QStringLiteral("dataTablePinnedArea"));
+    auto *pinnedLayout = new QVBoxLayout(pinnedArea_);
+    pinnedLayout->setContentsMargins(0, 0, 0, 0);
+    pinnedLayout->setSpacing(0);
+    pinnedView_ = new QTableView(pinnedArea_);
     pinnedView_->setObjectName(QStringLiteral("dataTablePinnedView"));
     pinnedView_->setHorizontalHeader(new DataTableHeader(*this));
     pinnedView_->setModel(model_);
@@ -436,15 +442,20 @@ DataTable::DataTable(const PanelPalette &palette, QList<DataTableColumn> columns
     pinnedView_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     pinnedView_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     pinnedView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pinnedView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pinnedView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     pinnedView_->setFrameShape(QFrame::NoFrame);
     pinnedView_->setFocusPolicy(Qt::NoFocus);
     pinnedView_->setAutoScroll(false);
     pinnedView_->setMouseTracking(true);
     pinnedView_->viewport()->installEventFilter(this);
-    pinnedView_->hide();
-    // A line on the pinned columns' left edge while other columns pass under them.
-    pinnedEdge_ = new QWidget(view_);
+    pinnedLayout->addWidget(pinnedView_, 1);
+    pinnedFoot_ = new QWidget(pinnedArea_);
+    pinnedFoot_->setObjectName(QStringLiteral("dataTablePinnedFoot"));
+    pinnedFoot_->setAttribute(Qt::WA_StyledBackground, true);
+    pinnedLayout->addWidget(pinnedFoot_);
+    pinnedArea_->hide();
+    // A line on the pinned columns' left edge while columns of the scrolling part lie beyond it.
+    pinnedEdge_ = new QWidget(pinnedArea_);
     pinnedEdge_->setObjectName(QStringLiteral("dataTablePinnedEdge"));
     pinnedEdge_->setAttribute(Qt::WA_StyledBackground, true);
     pinnedEdge_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -452,31 +463,37 @@ DataTable::DataTable(const PanelPalette &palette, QList<DataTableColumn> columns
     view_->viewport()->installEventFilter(this);
     view_->installEventFilter(this);
 
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
+    layout->setSpacing(0);
+    layout->addWidget(view_, 1);
+    layout->addWidget(pinnedArea_);
 
     connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataTable::headingClicked);
     connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, &DataTable::refreshCellWidgets);
     connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, pinnedView_->verticalScrollBar(),
             &QScrollBar::setValue);
-    connect(pinnedView_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            [this] { pinnedView_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value()); });
-    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &DataTable::placePinnedView);
-    // The amounts beside the pinned columns are drawn from where those stand, not moved with the cells.
-    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (pinnedView_->isVisible())
-            view_->viewport()->update();
+    connect(pinnedView_->verticalScrollBar(), &QScrollBar::valueChanged, view_->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(pinnedView_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        pinnedView_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value());
+        layoutColumns(); // the scroll bar shown or gone takes or gives back its width
     });
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &DataTable::placePinnedView);
+    // The amounts at an edge are drawn from where it stands, not moved with their cells.
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, view_->viewport(),
+            qOverload<>(&QWidget::update));
     connect(view_->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &DataTable::placePinnedView);
     connect(pinnedView_->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataTable::headingClicked);
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DataTable::updateRows);
-    connect(view_, &QTableView::clicked, this, [this](const QModelIndex &index) {
-        emit rowClicked(index.data(Qt::UserRole));
-    });
-    connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
-        emit rowActivated(index.data(Qt::UserRole));
-    });
+    for (QTableView *shown : {view_, pinnedView_}) {
+        connect(shown, &QTableView::clicked, this, [this](const QModelIndex &index) {
+            emit rowClicked(index.data(Qt::UserRole));
+        });
+        connect(shown, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+            emit rowActivated(index.data(Qt::UserRole));
+        });
+    }
     applyStyle();
     measureContent();
 }
@@ -493,8 +510,9 @@ DataTable::~DataTable()
                 control->removeEventFilter(this);
         }
     }
-    // The delegate and the header read this object while the view goes.
+    // The delegates and the headers read this object while the views go.
     delete view_;
+    delete pinnedArea_;
 }
 
 int DataTable::columnIndex(const QString &key) const
@@ -556,6 +574,8 @@ void DataTable::headingClicked(int column)
     sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
     sortColumn_ = column;
     applySort(given_);
+    // A new order is read from its top.
+    view_->verticalScrollBar()->setValue(0);
     emit sortChanged(sortColumn_, sortAscending_);
 }
 
@@ -602,7 +622,7 @@ DataTable::KeptFocus DataTable::keepFocus()
 {
     KeptFocus kept;
     QWidget *focus = window()->focusWidget();
-    if (!focus || !(focus == view_ || view_->isAncestorOf(focus)))
+    if (!focus || !isAncestorOf(focus))
         return kept;
     kept.inTable = true;
     const QModelIndex current = view_->currentIndex();
@@ -706,7 +726,7 @@ void DataTable::setCellWidgetFactory(int column, DataTableCellWidgetFactory fact
 {
     clearCellWidgets();
     factories_.insert(column, std::move(factory));
-    placePinnedView();
+    layoutColumns();
     refreshCellWidgets();
 }
 
@@ -714,7 +734,7 @@ void DataTable::setPinnedColumns(int count)
 {
     clearCellWidgets();
     pinnedColumns_ = std::min(count, int(columns_.size()));
-    placePinnedView();
+    layoutColumns();
     refreshCellWidgets();
 }
 
@@ -738,10 +758,10 @@ QTableView *DataTable::viewOf(int column) const
 QModelIndex DataTable::indexAt(const QPoint &point) const
 {
     if (pinnedView_->isVisible()) {
-        const QRect pinned(view_->viewport()->mapFrom(view_, pinnedView_->viewport()->mapTo(view_, QPoint())),
-                           pinnedView_->viewport()->size());
+        const QPoint offset = view_->viewport()->mapFrom(this, pinnedView_->viewport()->mapTo(this, QPoint()));
+        const QRect pinned(offset, pinnedView_->viewport()->size());
         if (pinned.contains(point))
-            return pinnedView_->indexAt(point - pinned.topLeft());
+            return pinnedView_->indexAt(point - offset);
     }
     return view_->indexAt(point);
 }
@@ -753,40 +773,60 @@ QRect DataTable::visualRect(const QModelIndex &index) const
     const QRect rect = pinnedView_->visualRect(index);
     if (!rect.isValid())
         return rect;
-    return rect.translated(view_->viewport()->mapFrom(view_, pinnedView_->viewport()->mapTo(view_, QPoint())));
+    return rect.translated(view_->viewport()->mapFrom(this, pinnedView_->viewport()->mapTo(this, QPoint())));
+}
+
+int DataTable::rowsBarWidth() const
+{
+    const QScrollBar *rows = pinnedView_->verticalScrollBar();
+    const Qt::ScrollBarPolicy policy = pinnedView_->verticalScrollBarPolicy();
+    const bool shown = policy == Qt::ScrollBarAlwaysOn
+                       || (policy == Qt::ScrollBarAsNeeded && rows->maximum() > rows->minimum());
+    return shown ? rows->sizeHint().width() : 0;
 }
 
 void DataTable::placePinnedView()
 {
     const int count = pinnedColumnCount();
+    const int first = int(columns_.size()) - std::max(0, count);
+    for (int column = 0; column < columns_.size(); ++column) {
+        // Each column in one view only: the scrolling part ends where the pinned columns begin.
+        if (view_->isColumnHidden(column) != (column >= first))
+            view_->setColumnHidden(column, column >= first);
+        if (pinnedView_->isColumnHidden(column) != (column < first))
+            pinnedView_->setColumnHidden(column, column < first);
+    }
     if (count <= 0) {
-        pinnedView_->hide();
-        pinnedEdge_->hide();
+        if (!pinnedArea_->isHidden()) {
+            pinnedArea_->hide();
+            // The rows' scroll bar goes back to the first view.
+            view_->setVerticalScrollBarPolicy(pinnedView_->verticalScrollBarPolicy());
+        }
         return;
     }
-    QHeaderView *header = view_->horizontalHeader();
-    QHeaderView *pinnedHeader = pinnedView_->horizontalHeader();
-    const int first = int(columns_.size()) - count;
-    int width = 0;
-    for (int column = 0; column < columns_.size(); ++column) {
-        pinnedView_->setColumnHidden(column, column < first);
-        if (column >= first) {
-            if (pinnedHeader->sectionSize(column) != header->sectionSize(column))
-                pinnedHeader->resizeSection(column, header->sectionSize(column));
-            width += header->sectionSize(column);
-        }
+    if (pinnedArea_->isHidden()) {
+        pinnedView_->setVerticalScrollBarPolicy(view_->verticalScrollBarPolicy());
+        view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        pinnedArea_->show();
     }
-    const QRect viewport = view_->viewport()->geometry();
-    width = std::min(width, viewport.width());
-    const int top = header->isVisible() ? header->geometry().top() : viewport.top();
-    const QRect area(viewport.right() + 1 - width, top, width, viewport.bottom() + 1 - top);
-    if (pinnedView_->geometry() != area)
-        pinnedView_->setGeometry(area);
-    pinnedView_->show();
-    pinnedView_->raise();
-    pinnedView_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value());
+    int width = 0;
+    for (int column = first; column < columns_.size(); ++column)
+        width += columnWidths_.value(column);
+    width = std::min(width + rowsBarWidth(), std::max(0, this->width()));
+    if (pinnedArea_->minimumWidth() != width || pinnedArea_->maximumWidth() != width) {
+        pinnedArea_->setFixedWidth(width);
+        // At once: nothing moves under the pointer after the table has been shown.
+        layout()->activate();
+    }
     const QScrollBar *sideways = view_->horizontalScrollBar();
-    pinnedEdge_->setGeometry(area.left() - 1, area.top(), 1, area.height());
+    const int foot = sideways->isHidden() && view_->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOn
+                         ? 0
+                         : sideways->sizeHint().height();
+    if (pinnedFoot_->height() != foot || pinnedFoot_->minimumHeight() != foot)
+        pinnedFoot_->setFixedHeight(foot);
+    pinnedView_->horizontalScrollBar()->setValue(0);
+    pinnedView_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value());
+    pinnedEdge_->setGeometry(0, 0, 1, pinnedView_->height());
     pinnedEdge_->setVisible(sideways->value() < sideways->maximum());
     pinnedEdge_->raise();
 }
@@ -800,7 +840,7 @@ void DataTable::updateRows()
 int DataTable::markedRow() const
 {
     const QWidget *focus = QApplication::focusWidget();
-    if (!focus || !(focus == view_ || view_->isAncestorOf(focus)))
+    if (!focus || !isAncestorOf(focus))
         return -1;
     const QModelIndex current = view_->currentIndex();
     return current.isValid() ? current.row() : -1;
@@ -811,9 +851,7 @@ void DataTable::scrollIntoView(QWidget *control)
     if (!view_->viewport()->isAncestorOf(control))
         return; // a pinned one is always in view
     const QRect shown(control->mapTo(view_->viewport(), QPoint()), control->size());
-    int right = view_->viewport()->width();
-    if (pinnedView_->isVisible())
-        right = view_->viewport()->mapFromGlobal(pinnedView_->mapToGlobal(QPoint())).x();
+    const int right = view_->viewport()->width();
     QScrollBar *sideways = view_->horizontalScrollBar();
     int by = 0;
     if (shown.left() < cellPadding)
@@ -915,47 +953,18 @@ bool DataTable::rowControlKey(QWidget *control, QKeyEvent *event)
 
 bool DataTable::forwardToView(QEvent *event)
 {
+    // The wheel scrolls the rows and the scrolling part over the pinned columns too.
+    if (event->type() != QEvent::Wheel)
+        return false;
     QWidget *target = view_->viewport();
-    auto toTarget = [this, target](QPointF point) {
-        return QPointF(target->mapFrom(view_, pinnedView_->viewport()->mapTo(view_, point.toPoint())))
-               + (point - QPointF(point.toPoint()));
-    };
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        QMouseEvent forwarded(mouse->type(), toTarget(mouse->position()), mouse->scenePosition(),
-                              mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers(),
-                              mouse->pointingDevice());
-        QCoreApplication::sendEvent(target, &forwarded);
-        // The pointer shape the first view's users set for what is under it.
-        pinnedView_->viewport()->setCursor(target->cursor());
-        return true;
-    }
-    case QEvent::Wheel: {
-        auto *wheel = static_cast<QWheelEvent *>(event);
-        QWheelEvent forwarded(toTarget(wheel->position()), wheel->globalPosition(), wheel->pixelDelta(),
-                              wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(),
-                              wheel->inverted(), wheel->source(), wheel->pointingDevice());
-        QCoreApplication::sendEvent(target, &forwarded);
-        return true;
-    }
-    case QEvent::ToolTip: {
-        auto *help = static_cast<QHelpEvent *>(event);
-        QHelpEvent forwarded(QEvent::ToolTip, toTarget(help->pos()).toPoint(), help->globalPos());
-        QCoreApplication::sendEvent(target, &forwarded);
-        return true;
-    }
-    case QEvent::Leave: {
-        QEvent forwarded(QEvent::Leave);
-        QCoreApplication::sendEvent(target, &forwarded);
-        return false;
-    }
-    default:
-        return false;
-    }
+    auto *wheel = static_cast<QWheelEvent *>(event);
+    const QPointF at = QPointF(target->mapFrom(this, pinnedView_->viewport()->mapTo(this, wheel->position().toPoint())))
+                       + (wheel->position() - QPointF(wheel->position().toPoint()));
+    QWheelEvent forwarded(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
+                          wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source(),
+                          wheel->pointingDevice());
+    QCoreApplication::sendEvent(target, &forwarded);
+    return true;
 }
 
 void DataTable::setContentWidth(int column, DataTableContentWidth measure)
@@ -967,6 +976,8 @@ void DataTable::setContentWidth(int column, DataTableContentWidth measure)
 void DataTable::measureContent()
 {
     contentWidths_.clear();
+    textWidths_.clear();
+    widestTexts_.clear();
     const QFontMetrics heading(headingFont());
     for (int column = 0; column < columns_.size(); ++column) {
         const DataTableColumn &spec = columns_.at(column);
@@ -1024,6 +1035,10 @@ QWidget *DataTable::ensureCellWidget(int row, int column)
     }
     viewOf(column)->setIndexWidget(model_->index(row, column), cell);
     cellWidgets_.insert({row, column}, cell);
+    if (const int width = cell->sizeHint().width(); width > widgetWidths_.value(column)) {
+        widgetsWidened_ = true;
+        widgetWidths_.insert(column, width);
+    }
     return cell;
 }
 
@@ -1076,6 +1091,11 @@ QHeaderView *DataTable::header() const
     return view_->horizontalHeader();
 }
 
+QHeaderView *DataTable::headerOf(int column) const
+{
+    return pinnedView_->isVisible() && isPinned(column) ? pinnedView_->horizontalHeader() : view_->horizontalHeader();
+}
+
 bool DataTable::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == view_ && event->type() == QEvent::KeyPress) {
@@ -1106,14 +1126,21 @@ bool DataTable::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::KeyPress:
             return rowControlKey(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
-        case QEvent::FocusIn:
-            // The control's row becomes the current one.
+        case QEvent::FocusIn: {
+            // The control's row becomes the current one, without scrolling to its first cell.
             if (const int row = rowOfControl(static_cast<QWidget *>(watched));
-                row >= 0 && view_->currentIndex().row() != row)
+                row >= 0 && view_->currentIndex().row() != row) {
+                const bool autoScroll = view_->hasAutoScroll();
+                view_->setAutoScroll(false);
                 view_->selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::NoUpdate);
-            scrollIntoView(static_cast<QWidget *>(watched));
+                view_->setAutoScroll(autoScroll);
+            }
+            // Brought into view when the keys focus it; a press never moves it from under the pointer.
+            if (static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason)
+                scrollIntoView(static_cast<QWidget *>(watched));
             updateRows();
             break;
+        }
         case QEvent::FocusOut:
             updateRows();
             break;
@@ -1123,15 +1150,25 @@ bool DataTable::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     }
     if (watched == pinnedView_->viewport()) {
-        if (event->type() == QEvent::Paint)
-            pinnedRepaintOwed_ -= static_cast<QPaintEvent *>(event)->region();
-        else if (event->type() == QEvent::Hide)
-            pinnedRepaintOwed_ = QRegion();
         if (forwardToView(event))
             return true;
-        if (event->type() == QEvent::Leave
-            && !view_->viewport()->rect().contains(view_->viewport()->mapFromGlobal(QCursor::pos())))
-            hoverRow(-1);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            // A click on the pinned columns puts the focus on the rows, as one on the others does.
+            if (view_->focusPolicy() & Qt::ClickFocus)
+                view_->setFocus(Qt::MouseFocusReason);
+            break;
+        case QEvent::MouseMove:
+            hoverRow(pinnedView_->rowAt(static_cast<QMouseEvent *>(event)->position().toPoint().y()));
+            break;
+        case QEvent::Leave:
+            if (!pinnedView_->viewport()->rect().contains(pinnedView_->viewport()->mapFromGlobal(QCursor::pos()))
+                && !view_->viewport()->rect().contains(view_->viewport()->mapFromGlobal(QCursor::pos())))
+                hoverRow(-1);
+            break;
+        default:
+            break;
+        }
         return QWidget::eventFilter(watched, event);
     }
     if (watched == view_->viewport()) {
@@ -1143,37 +1180,14 @@ bool DataTable::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Show:
             refreshCellWidgets(); // none are made while the table is hidden
             break;
-        case QEvent::Paint:
-            // What is repainted under the pinned columns is repainted on them too: what the pinned
-            // view did not repaint in the same frame is asked of it once the frame is done. (Asked at
-            // once, it would repaint in the next frame, and that repaints what lies under it, as it is
-            // not opaque: the two views would repaint each other at every turn of the event loop.)
-            if (pinnedView_->isVisible()) {
-                const QPoint offset = view_->viewport()->mapFrom(view_, pinnedView_->viewport()->mapTo(view_, QPoint()));
-                const QRegion under = (static_cast<QPaintEvent *>(event)->region()
-                                       & QRect(offset, pinnedView_->viewport()->size()))
-                                          .translated(-offset);
-                if (!under.isEmpty()) {
-                    if (pinnedRepaintOwed_.isEmpty()) {
-                        QMetaObject::invokeMethod(
-                            this,
-                            [this] {
-                                if (!pinnedRepaintOwed_.isEmpty() && pinnedView_->isVisible())
-                                    pinnedView_->viewport()->update(pinnedRepaintOwed_);
-                                pinnedRepaintOwed_ = QRegion();
-                            },
-                            Qt::QueuedConnection);
-                    }
-                    pinnedRepaintOwed_ += under;
-                }
-            }
-            break;
         case QEvent::MouseMove:
             hoverRow(view_->rowAt(static_cast<QMouseEvent *>(event)->position().toPoint().y()));
             break;
         case QEvent::Leave:
             // Entering a cell widget leaves the viewport but not the row.
-            if (!view_->viewport()->rect().contains(view_->viewport()->mapFromGlobal(QCursor::pos())))
+            if (!view_->viewport()->rect().contains(view_->viewport()->mapFromGlobal(QCursor::pos()))
+                && !(pinnedView_->isVisible()
+                     && pinnedView_->viewport()->rect().contains(pinnedView_->viewport()->mapFromGlobal(QCursor::pos()))))
                 hoverRow(-1);
             break;
         default:
@@ -1203,7 +1217,9 @@ void DataTable::layoutColumns()
 {
     if (columns_.isEmpty())
         return;
-    const int available = view_->viewport()->width();
+    // The pinned columns stand beside the scrolling part: both share the table's width.
+    const bool pinned = pinnedColumnCount() > 0;
+    const int available = pinned ? std::max(0, width() - rowsBarWidth()) : view_->viewport()->width();
     const int total = std::max(minimumTableWidth_, available);
     int fixed = 0;
     int shares = 0;
@@ -1242,12 +1258,90 @@ void DataTable::layoutColumns()
         }
         widths.last() += std::max(total, fixed) - given;
     }
-    QHeaderView *header = view_->horizontalHeader();
-    for (int i = 0; i < widths.size(); ++i) {
-        if (header->sectionSize(i) != widths.at(i))
-            header->resizeSection(i, widths.at(i));
+    // Wider than the view: the columns give up their spare width, in proportion to it, before the
+    // table scrolls.
+    int wanted = 0;
+    for (int width : std::as_const(widths))
+        wanted += width;
+    if (wanted > available) {
+        QList<int> spare;
+        qint64 spareTotal = 0;
+        for (int i = 0; i < widths.size(); ++i) {
+            spare << std::max(0, widths.at(i) - leastWidth(i, widths.at(i)));
+            spareTotal += spare.last();
+        }
+        const int over = wanted - available;
+        if (spareTotal <= over) {
+            for (int i = 0; i < widths.size(); ++i)
+                widths[i] -= spare.at(i);
+        } else {
+            int taken = 0;
+            int last = -1;
+            for (int i = 0; i < widths.size(); ++i) {
+                const int cut = int(qint64(spare.at(i)) * over / spareTotal);
+                widths[i] -= cut;
+                taken += cut;
+                if (spare.at(i) - cut > 0)
+                    last = i;
+            }
+            if (last >= 0)
+                widths[last] -= over - taken; // the rounding's remainder, within that column's spare
+        }
     }
+    for (QTableView *shown : {view_, pinnedView_}) {
+        QHeaderView *header = shown->horizontalHeader();
+        for (int i = 0; i < widths.size(); ++i) {
+            if (header->sectionSize(i) != widths.at(i) || header->isSectionHidden(i))
+                header->resizeSection(i, widths.at(i));
+        }
+    }
+    columnWidths_ = widths;
     placePinnedView();
+}
+
+int DataTable::widestText(int column)
+{
+    if (const auto known = widestTexts_.constFind(column); known != widestTexts_.cend())
+        return known.value();
+    const QFontMetrics metrics(cellFont(columns_.at(column).weight));
+    int widest = 0;
+    for (const DataTableRow &row : std::as_const(given_))
+        widest = std::max(widest, metrics.horizontalAdvance(row.value(column).toString()));
+    widestTexts_.insert(column, widest);
+    return widest;
+}
+
+int DataTable::leastWidth(int column, int given)
+{
+    const DataTableColumn &spec = columns_.at(column);
+    const QFontMetrics heading(headingFont());
+    const int title = heading.horizontalAdvance(spec.title) + (spec.sortable ? sortArrowSize + 4 : 0) + 2 * cellPadding;
+    if (const auto content = contentWidths_.constFind(column); content != contentWidths_.cend())
+        return std::min(given, content.value());
+    if (factories_.contains(column)) {
+        // The widest of the cell widgets made so far (their cells hold the padding).
+        const auto made = widgetWidths_.constFind(column);
+        return made == widgetWidths_.cend() ? given : std::min(given, std::max(title, made.value()));
+    }
+    if (painters_.contains(column))
+        return given;
+    if (textWidths_.isEmpty()) {
+        // Measured once for the rows given.
+        for (int i = 0; i < columns_.size(); ++i) {
+            if (factories_.contains(i) || painters_.contains(i) || contentWidths_.contains(i))
+                continue;
+            const DataTableColumn &text = columns_.at(i);
+            const QFontMetrics metrics(cellFont(text.weight));
+            int widest = 0;
+            for (const DataTableRow &row : std::as_const(given_))
+                widest = std::max(widest, metrics.horizontalAdvance(row.value(i).toString()));
+            // Text that wraps needs its lines' share of that, at least.
+            if (text.maxLines > 1)
+                widest = (widest + text.maxLines - 1) / text.maxLines;
+            textWidths_.insert(i, widest + 2 * cellPadding);
+        }
+    }
+    return std::min(given, std::max(title, textWidths_.value(column)));
 }
 
 void DataTable::applyStyle()
@@ -1264,7 +1358,9 @@ void DataTable::applyStyle()
             .arg(cssColor(palette_.surface()), cssColor(palette_.border()), cssColor(thumb))
         + panelScrollBarStyleSheet(palette_));
     pinnedView_->setStyleSheet(
-        QStringLiteral("QTableView { background: %1; border: none; outline: 0; }").arg(cssColor(palette_.surface())));
+        QStringLiteral("QTableView { background: %1; border: none; outline: 0; }").arg(cssColor(palette_.surface()))
+        + panelScrollBarStyleSheet(palette_));
+    pinnedFoot_->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(palette_.surface())));
     pinnedEdge_->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(palette_.border())));
 }
 
@@ -1324,6 +1420,11 @@ void DataTable::refreshCellWidgets()
     for (int row = first; row <= last; ++row) {
         for (auto factory = factories_.cbegin(); factory != factories_.cend(); ++factory)
             ensureCellWidget(row, factory.key());
+    }
+    if (widgetsWidened_) {
+        // Their widths are what a column of widgets gives up its spare width down to.
+        widgetsWidened_ = false;
+        layoutColumns();
     }
 }
 

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QPointer>
 #include <QRect>
-#include <QRegion>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -83,17 +82,21 @@ class DataTableModel;
 //     table->setRows(rows);                               // sorted by the table's sort order
 //
 // A click on a sortable heading sorts by it: a new column ascending, the sorted one in the other
-// direction; sortChanged() reports it. setRows() and setPanelPalette() keep the sort, the scroll
-// position, the selected row and the keyboard focus (on the same row id while it is there). The
-// table is as wide as its view, at least the minimum table width; the horizontal scroll bar is
-// always shown. The pinned trailing columns (by default the last one when it holds cell widgets:
-// the row's actions) stay at the view's right edge while the others scroll under them.
+// direction; sortChanged() reports it, and the view shows the top of the rows. setRows() and
+// setPanelPalette() keep the sort, the scroll position, the selected row and the keyboard focus (on
+// the same row id while it is there). The table is as wide as its view, at least the minimum table
+// width where the view is that wide; in a narrower view the columns first give up their spare width
+// (down to their content and heading), and only then does the table scroll sideways. The horizontal
+// scroll bar is always shown. The pinned trailing columns (by default the last one when it holds
+// cell widgets: the row's actions) stand beside the scrolling part at the right edge: the scrolling
+// part ends where they begin, so nothing is drawn under them.
 //
 // The keyboard: the table is one Tab stop. Up, Down, Page Up/Down, Home and End move the current
 // row, which is marked while the table has the focus; Enter activates it. Right moves into the
 // current row's controls (the focusable widgets of its cells), Left and Right move among them,
 // Enter or Space uses one, and Escape, Up or Down go back to the rows (Up and Down moving on); a
-// focused control of the scrolling part is scrolled into view, clear of the pinned columns.
+// control of the scrolling part that the keys focus is scrolled into view. A mouse press never
+// scrolls the table.
 // Tab and Shift+Tab leave the table from the rows and from a control alike.
 class DataTable : public QWidget {
     Q_OBJECT
@@ -139,7 +142,7 @@ public:
     void setPinnedColumns(int count);
     int pinnedColumnCount() const;
     // The index at `point` and the shown rectangle of `index`, both in view()->viewport()'s
-    // coordinates, with the pinned columns where they are shown.
+    // coordinates, with the pinned columns where they are shown (right of that viewport).
     QModelIndex indexAt(const QPoint &point) const;
     QRect visualRect(const QModelIndex &index) const;
     // The focusable widgets of a shown row's cells, in column order.
@@ -152,9 +155,12 @@ public:
     QTableView *view() const { return view_; }
     // What assistive technology reads as the table's name ("Ürünler"); its cells read what they show.
     void setTableName(const QString &name);
-    // The view over the pinned columns, laid over view()'s right edge; hidden without pinned columns.
+    // The view over the pinned columns, right of view(); hidden without pinned columns. view() hides
+    // those columns, so the width of a column is read from the header of the view that shows it.
     QTableView *pinnedView() const { return pinnedView_; }
     QHeaderView *header() const;
+    // The heading row that shows `column`: the pinned view's for a pinned one.
+    QHeaderView *headerOf(int column) const;
 
 signals:
     void sortChanged(int column, bool ascending);
@@ -173,6 +179,11 @@ private:
     void applySort(QList<DataTableRow> rows);
     void layoutColumns();
     void measureContent();
+    // The least width of each column: its heading and its content, padding included; a painted
+    // column without a content measure keeps the width it is given.
+    int leastWidth(int column, int given);
+    // The widest shown text of a column's rows, in its cell font.
+    int widestText(int column);
     void applyStyle();
     void refreshCellWidgets();
     // The first and last shown row in view; false while the table is hidden or has no rows.
@@ -187,8 +198,10 @@ private:
     void placePinnedView();
     void updateRows();
     int rowOfControl(const QWidget *widget) const;
-    // Scrolls sideways until a focused row control in the scrolling part is clear of the pinned columns.
+    // Scrolls sideways until a row control in the scrolling part is whole in view.
     void scrollIntoView(QWidget *control);
+    // The width the vertical scroll bar of the pinned view takes while shown, else 0.
+    int rowsBarWidth() const;
     QList<QWidget *> controlsOf(int row, bool withDisabled) const;
     bool rowControlKey(QWidget *control, QKeyEvent *event);
     bool forwardToView(QEvent *event);
@@ -212,6 +225,9 @@ private:
     DataTableModel *model_;
     QTableView *view_;
     QTableView *pinnedView_ = nullptr;
+    // Holds the pinned view over the room of view()'s horizontal scroll bar.
+    QWidget *pinnedArea_ = nullptr;
+    QWidget *pinnedFoot_ = nullptr;
     QWidget *pinnedEdge_ = nullptr;
     int pinnedColumns_ = -1;
     int sortColumn_ = -1;
@@ -225,11 +241,16 @@ private:
     QHash<int, DataTableContentWidth> contentMeasures_;
     // The widest cell of each fitContent column, padding and heading included.
     QHash<int, int> contentWidths_;
+    // The least widths of the text columns for the rows given (empty until asked for), and the
+    // widest cell widget made so far of each widget column.
+    QHash<int, int> textWidths_;
+    QHash<int, int> widestTexts_;
+    QHash<int, int> widgetWidths_;
+    bool widgetsWidened_ = false;
+    // The width of each column as last laid out.
+    QList<int> columnWidths_;
     // Cell widgets by (shown row, column); only the rows near the view have one.
     QHash<QPair<int, int>, QPointer<QWidget>> cellWidgets_;
-    // What was repainted under the pinned view in this frame and not yet on it (in its viewport's
-    // coordinates); asked of it once the frame is done.
-    QRegion pinnedRepaintOwed_;
 };
 
 } // namespace velnora

@@ -58,6 +58,16 @@ QList<DataTableRow> manyRows(int count)
     return rows;
 }
 
+// Notes wider than a note column of 400: the table does not fit a narrower view.
+QList<DataTableRow> withLongNotes(QList<DataTableRow> rows)
+{
+    for (DataTableRow &row : rows) {
+        row.values[2] = QStringLiteral("Pencere kenarı, dört kişilik; doğum günü pastası mutfakta, tatlıdan önce servis");
+        row.sortValues[2] = row.values[2];
+    }
+    return rows;
+}
+
 QList<int> intIds(const DataTable &table)
 {
     QList<int> ids;
@@ -195,8 +205,8 @@ struct KeyboardTable {
         after = new QLineEdit(&window);
         after->setObjectName(QStringLiteral("after"));
         layout->addWidget(after);
-        table->setRows(manyRows(6));
-        window.resize(800, 520);
+        table->setRows(withLongNotes(manyRows(6)));
+        window.resize(700, 520);
         window.show();
     }
 
@@ -346,6 +356,37 @@ private slots:
         }
     }
 
+    // A heading click shows the new order from its top, the selected row still marked; rows set
+    // again keep where the list stands.
+    void aNewSortShowsTheTopOfTheList_data()
+    {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::newRow("a new column") << QList<int>{0};
+        QTest::newRow("the sorted column again") << QList<int>{1};
+    }
+    void aNewSortShowsTheTopOfTheList()
+    {
+        QFETCH(QList<int>, clicks);
+        DataTable table(PanelPalette(false), tableColumns());
+        table.resize(900, 500);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        table.setRows(manyRows(200));
+        table.setSort(1, true);
+        table.selectRow(120);
+        QScrollBar *rows = table.view()->verticalScrollBar();
+        rows->setValue(rows->maximum());
+        QVERIFY(rows->value() > 0);
+        for (int column : clicks)
+            clickHeading(table, column);
+        QCOMPARE(rows->value(), 0);
+        QCOMPARE(table.view()->rowAt(0), 0);
+        QCOMPARE(table.selectedRowId(), QVariant(120));
+        rows->setValue(rows->maximum() / 2);
+        table.setRows(manyRows(200));
+        QCOMPARE(rows->value(), rows->maximum() / 2);
+    }
+
     // A column's own comparison replaces the shared one, in both directions, until it is taken off.
     void sortsAColumnByItsOwnComparison()
     {
@@ -371,20 +412,21 @@ private slots:
         QTest::addColumn<int>("minimumWidth");
         QTest::addColumn<QList<int>>("expectedWidths");
         QTest::addColumn<int>("expectedScroll");
+        QTest::addColumn<bool>("painted"); // painted cells of no known width keep the width they are given
 
         const QList<int> mixed{0, 160, -1, 100};
         QTest::newRow("the view's width, shared 2 to 1")
-            << mixed << 860 << 0 << QList<int>{400, 160, 200, 100} << 0;
+            << mixed << 860 << 0 << QList<int>{400, 160, 200, 100} << 0 << false;
         QTest::newRow("the rounding's rest goes to the last shared column")
-            << mixed << 861 << 0 << QList<int>{400, 160, 201, 100} << 0;
-        QTest::newRow("a narrower view scrolls the minimum width")
-            << mixed << 500 << 860 << QList<int>{400, 160, 200, 100} << 360;
+            << mixed << 861 << 0 << QList<int>{400, 160, 201, 100} << 0 << false;
+        QTest::newRow("a narrower view scrolls the minimum width of painted columns")
+            << mixed << 500 << 860 << QList<int>{400, 160, 200, 100} << 360 << true;
         QTest::newRow("a wider view than the minimum fills the view")
-            << mixed << 1160 << 860 << QList<int>{600, 160, 300, 100} << 0;
+            << mixed << 1160 << 860 << QList<int>{600, 160, 300, 100} << 0 << false;
         QTest::newRow("fixed columns only widen in proportion")
-            << QList<int>{100, 300} << 800 << 0 << QList<int>{200, 600} << 0;
-        QTest::newRow("fixed columns wider than the view scroll")
-            << QList<int>{300, 300} << 400 << 0 << QList<int>{300, 300} << 200;
+            << QList<int>{100, 300} << 800 << 0 << QList<int>{200, 600} << 0 << false;
+        QTest::newRow("fixed painted columns wider than the view scroll")
+            << QList<int>{300, 300} << 400 << 0 << QList<int>{300, 300} << 200 << true;
     }
     void sharesTheWidthAmongColumns()
     {
@@ -393,11 +435,14 @@ private slots:
         QFETCH(int, minimumWidth);
         QFETCH(QList<int>, expectedWidths);
         QFETCH(int, expectedScroll);
+        QFETCH(bool, painted);
 
         QList<DataTableColumn> columns;
         for (int width : fixedWidths)
             columns.append({QStringLiteral("Sütun"), QString(), std::max(0, width), width == 0 ? 2 : 1});
         DataTable table(PanelPalette(false), columns);
+        for (int column = 0; painted && column < columns.size(); ++column)
+            table.setCellPainter(column, [](QPainter &, const DataTableCell &) {});
         table.setMinimumTableWidth(minimumWidth);
         table.resize(viewWidth, 300);
         table.show();
@@ -420,7 +465,8 @@ private slots:
         QTest::addColumn<bool>("shorterRows");
 
         QTest::newRow("a wide view adds 3 and 2 shares of the rest") << 1400 << 0 << false;
-        QTest::newRow("a narrow view keeps the content widths and scrolls") << 420 << 0 << false;
+        QTest::newRow("a narrow view keeps the content widths, narrows the others to theirs and scrolls")
+            << 420 << 0 << false;
         QTest::newRow("a measured painted cell") << 1400 << 520 << false;
         QTest::newRow("shorter rows narrow the content again") << 1400 << 0 << true;
     }
@@ -464,11 +510,16 @@ private slots:
                                                                                         QStringLiteral("Dürümler")});
         const int viewport = table.view()->viewport()->width();
         const int rest = std::max(0, viewport - 260 - title - category);
-        QCOMPARE(table.header()->sectionSize(0), 100);
+        // Too narrow for all: the fixed columns give up their spare width down to their content.
+        const bool narrow = 260 + title + category > viewport;
+        const int rank = narrow ? contentOf(0, {QStringLiteral("1"), QStringLiteral("2")}) : 100;
+        const int price = narrow ? contentOf(3, {QStringLiteral("5.00 TL"), QStringLiteral("190.00 TL")}) : 160;
+        QVERIFY(!narrow || rank + title + category + price > viewport);
+        QCOMPARE(table.header()->sectionSize(0), rank);
         QCOMPARE(table.header()->sectionSize(1), title + rest * 3 / 5);
         QCOMPARE(table.header()->sectionSize(2), category + rest - rest * 3 / 5);
-        QCOMPARE(table.header()->sectionSize(3), 160);
-        QCOMPARE(table.view()->horizontalScrollBar()->maximum(), std::max(0, 260 + title + category - viewport));
+        QCOMPARE(table.header()->sectionSize(3), price);
+        QCOMPARE(table.view()->horizontalScrollBar()->maximum(), std::max(0, rank + title + category + price - viewport));
     }
 
     void keepsSortScrollAndSelectionAcrossNewRowsAndRecolouring()
@@ -784,8 +835,11 @@ private slots:
             });
         }
         layout->addWidget(table, 1);
-        table->setRows(manyRows(4));
-        window.resize(700, 400);
+        QList<DataTableRow> rows = manyRows(4);
+        for (DataTableRow &row : rows)
+            row.values[0] = QStringLiteral("Bahçe kenarı, çınarın altındaki uzun masa %1").arg(row.id.toInt());
+        table->setRows(rows);
+        window.resize(520, 400);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTableView *view = table->view();
@@ -896,8 +950,8 @@ private slots:
         QCOMPARE(current.isValid() ? current.data(Qt::UserRole).toInt() : -1, currentId);
     }
 
-    // The row's actions column stays at the view's right edge while the other columns scroll
-    // under it; a click there acts on its row as anywhere else on it.
+    // The row's actions column stays at the table's right edge, beside the columns that scroll,
+    // which end where it begins; a click there acts on its row as anywhere else on it.
     void keepsTheActionsColumnAtTheRightEdge_data()
     {
         QTest::addColumn<int>("scroll"); // per cent of the sideways range
@@ -916,20 +970,25 @@ private slots:
         sideways->setValue(sideways->maximum() * scroll / 100);
         QCoreApplication::processEvents();
         const QRect viewport(view->viewport()->mapTo(&f.window, QPoint()), view->viewport()->size());
+        auto *pinned = f.table->findChild<QTableView *>(QStringLiteral("dataTablePinnedView"));
+        QVERIFY(pinned && pinned->isVisible());
+        auto pinnedShown = [&] {
+            return QRect(pinned->viewport()->mapTo(&f.window, QPoint()), pinned->viewport()->size());
+        };
         for (int id : {1, 6}) {
             for (const QString &action : {u"open"_qs, u"delete"_qs}) {
                 auto *button = f.table->findChild<QPushButton *>(QStringLiteral("%1-%2").arg(action).arg(id));
                 QVERIFY(button && button->isVisible());
                 const QRect shown(button->mapTo(&f.window, QPoint()), button->size());
-                QVERIFY2(viewport.contains(shown), qPrintable(action));
+                QVERIFY2(pinnedShown().contains(shown), qPrintable(action));
                 QCOMPARE(test::visibleInWindow(*button), shown);
                 QCOMPARE(f.window.childAt(shown.center()), button);
             }
         }
-        // Its heading at the right edge too.
-        auto *pinned = f.table->findChild<QTableView *>(QStringLiteral("dataTablePinnedView"));
-        QVERIFY(pinned && pinned->isVisible());
-        QCOMPARE(pinned->mapTo(&f.window, QPoint(pinned->width(), 0)).x(), viewport.right() + 1);
+        // Beside the scrolling part, at the table's right edge, its heading too.
+        QCOMPARE(pinned->mapTo(&f.window, QPoint()).x(), viewport.right() + 1);
+        QCOMPARE(pinned->mapTo(&f.window, QPoint(pinned->width(), 0)).x(),
+                 f.table->mapTo(&f.window, QPoint(f.table->width(), 0)).x());
         QCOMPARE(pinned->horizontalHeader()->height(), view->horizontalHeader()->height());
         QCOMPARE(pinned->mapTo(&f.window, QPoint()).y(), view->horizontalHeader()->mapTo(&f.window, QPoint()).y());
 
@@ -952,76 +1011,86 @@ private slots:
         QTRY_COMPARE(pinned->verticalScrollBar()->value(), view->verticalScrollBar()->value());
         auto *last = f.table->findChild<QPushButton *>(QStringLiteral("open-60"));
         QVERIFY(last && last->isVisible());
-        QVERIFY(viewport.contains(QRect(last->mapTo(&f.window, QPoint()), last->size())));
+        QVERIFY(pinnedShown().contains(QRect(last->mapTo(&f.window, QPoint()), last->size())));
+        QCOMPARE(pinned->viewport()->height(), view->viewport()->height()); // the rows line up
         QVERIFY(!test::saveScreenshot(f.window, 800, QStringLiteral("data_table_pinned_%1").arg(scroll)).isEmpty());
     }
-    // An amount that lies partly under the pinned actions is drawn whole beside them, or not at
-    // all where too little of its cell shows: never cut to digits that read as another amount.
-    void anAmountUnderThePinnedColumnsIsWholeOrNone_data()
+    // Nothing of the scrolling part goes under the pinned columns. An amount whose cell is cut at
+    // their edge stands at that edge, whole in every row, or in none where the column's widest
+    // amount does not fit: never cut to digits that read as another amount, never blank in some
+    // rows only.
+    void anAmountCutAtThePinnedColumnsIsWholeInEveryRowOrNone_data()
     {
-        QTest::addColumn<int>("beside");    // how much of the amount's cell shows left of the pinned columns
-        QTest::addColumn<QString>("drawn"); // "whole" in view, "beside" the pinned columns, "none"
-        QTest::newRow("cell in view") << 200 << u"whole"_qs;
-        QTest::newRow("cell partly under, room for the amount") << 130 << u"beside"_qs;
-        QTest::newRow("cell partly under, too little room") << 80 << u"none"_qs;
+        QTest::addColumn<int>("beside"); // how much of the amount's cell shows left of the pinned columns; 0: all
+        QTest::newRow("cell whole") << 0;
+        QTest::newRow("cell cut, room for the widest amount") << 150;
+        QTest::newRow("cell cut, too little room for the widest amount") << 100;
+        QTest::newRow("cell cut, room for the short amounts only") << 80;
     }
-    void anAmountUnderThePinnedColumnsIsWholeOrNone()
+    void anAmountCutAtThePinnedColumnsIsWholeInEveryRowOrNone()
     {
         QFETCH(int, beside);
-        QFETCH(QString, drawn);
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
+        // A heading wider than the amounts: the column keeps room beside them.
         auto *table = new DataTable(PanelPalette(false),
                                     {{QStringLiteral("Masa"), QStringLiteral("name"), 300},
-                                     {QStringLiteral("Tutar"), QStringLiteral("total"), 160, 0, Qt::AlignRight},
                                      {QStringLiteral("Not"), QStringLiteral("note"), 400},
+                                     {QStringLiteral("Toplam Tutar (KDV dahil)"), QStringLiteral("total"), 260, 0,
+                                      Qt::AlignRight},
                                      {QStringLiteral("İşlemler"), QStringLiteral("actions"), 200, 0, Qt::AlignRight, false}},
                                     &window);
-        table->setMinimumTableWidth(1060);
+        // Painted cells of no known width keep their widths: the table is wider than the window.
+        for (int column : {0, 1})
+            table->setCellPainter(column, [](QPainter &, const DataTableCell &) {});
         table->setCellWidgetFactory(3, [](const DataTableRow &, const PanelPalette &, QWidget *parent) {
             return new QPushButton(QStringLiteral("Aç"), parent);
         });
-        table->setRows({tableRow(1, QStringLiteral("Bahçe 2"), 1234.5, false)});
+        const QStringList amounts{QStringLiteral("1234567.50 TL"), QStringLiteral("5.00 TL"), QStringLiteral("99.00 TL")};
+        QList<DataTableRow> rows;
+        for (int row = 0; row < amounts.size(); ++row)
+            rows << DataTableRow{row + 1, {QString(), QString(), amounts.at(row)}, {}};
+        table->setRows(rows);
         layout->addWidget(table);
-        window.resize(800, 300);
+        window.resize(800, 320);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTableView *view = table->view();
         auto *pinned = table->findChild<QTableView *>(QStringLiteral("dataTablePinnedView"));
         QVERIFY(pinned);
         QTRY_VERIFY(pinned->isVisible());
-        auto cellNow = [&] {
-            return view->visualRect(view->model()->index(0, 1)).translated(view->viewport()->mapTo(&window, QPoint()));
+        auto cellNow = [&](int row) {
+            return view->visualRect(view->model()->index(row, 2)).translated(view->viewport()->mapTo(&window, QPoint()));
         };
-        // The window's width that leaves `beside` pixels of the cell left of the pinned columns.
-        window.resize(window.width() + beside - (pinned->mapTo(&window, QPoint()).x() - cellNow().left()), 300);
-        QTRY_COMPARE(pinned->mapTo(&window, QPoint()).x() - cellNow().left(), beside);
         const int pinnedLeft = pinned->mapTo(&window, QPoint()).x();
-        const QRect cell = cellNow();
-        QCOMPARE(cell.right() < pinnedLeft, drawn == u"whole"_qs);
+        // The scrolling part ends where the pinned columns begin.
+        QCOMPARE(view->viewport()->mapTo(&window, QPoint(view->viewport()->width(), 0)).x(), pinnedLeft);
+        QScrollBar *sideways = view->horizontalScrollBar();
+        sideways->setValue(sideways->value() + cellNow(0).left() + (beside > 0 ? beside : cellNow(0).width()) - pinnedLeft);
+        QTRY_COMPARE(pinnedLeft - cellNow(0).left(), beside > 0 ? beside : cellNow(0).width());
         const QColor ground = PanelPalette(false).surface();
-        const int textWidth = QFontMetrics(panelFont(14, QFont::Normal)).horizontalAdvance(QStringLiteral("1234.50 TL"));
-        auto inkBeside = [&](const QImage &image, const QRect &at) {
-            return test::inkBounds(image, QRect(at.left(), at.top(), std::min(at.right() + 1, pinnedLeft) - at.left(),
-                                                at.height()).adjusted(1, 4, -1, -4), ground);
-        };
         const QImage image = test::grabAsShown(window);
         test::saveImage(image, QStringLiteral("data_table_amount_%1").arg(beside));
-        const QRect ink = inkBeside(image, cell);
-        if (drawn == u"none"_qs) {
-            QVERIFY2(ink.isEmpty(), qPrintable(QStringLiteral("ink at %1..%2").arg(ink.left()).arg(ink.right())));
-            return;
+        const QFontMetrics metrics(panelFont(14, QFont::Normal));
+        const int widest = metrics.horizontalAdvance(amounts.first());
+        const QRect cell = cellNow(0);
+        const int right = (beside > 0 ? pinnedLeft - 1 : cell.right()) - 16;
+        const bool whole = right - (cell.left() + 16) + 1 >= widest;
+        for (int row = 0; row < amounts.size(); ++row) {
+            const QRect at = cellNow(row);
+            const QRect ink = test::inkBounds(
+                image, QRect(at.left(), at.top(), std::min(at.right() + 1, pinnedLeft) - at.left(), at.height())
+                           .adjusted(1, 4, -1, -4),
+                ground);
+            const QString where = QStringLiteral("row %1 '%2': ink %3..%4, the amounts end at %5")
+                                      .arg(row).arg(amounts.at(row)).arg(ink.left()).arg(ink.right()).arg(right);
+            if (!whole) {
+                QVERIFY2(ink.isEmpty(), qPrintable(where));
+                continue;
+            }
+            const int width = metrics.horizontalAdvance(amounts.at(row));
+            QVERIFY2(!ink.isEmpty() && ink.width() >= width - 3 && std::abs(ink.right() - right) <= 3, qPrintable(where));
         }
-        // All of it, short of the pinned columns.
-        QVERIFY2(ink.width() >= textWidth - 3, qPrintable(QStringLiteral("%1 of %2 px").arg(ink.width()).arg(textWidth)));
-        QVERIFY(ink.right() < pinnedLeft - 4);
-        if (drawn == u"whole"_qs)
-            return;
-        // Scrolled sideways, what shows is drawn again, not moved with the cell.
-        view->horizontalScrollBar()->setValue(6);
-        const QRect again = inkBeside(test::grabAsShown(window), cell.translated(-6, 0));
-        QVERIFY2(again.width() >= textWidth - 3, qPrintable(QStringLiteral("%1 of %2 px").arg(again.width()).arg(textWidth)));
-        QVERIFY(again.right() < pinnedLeft - 4);
     }
 
     void rendersAThousandSortedRows_data()

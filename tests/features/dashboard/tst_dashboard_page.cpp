@@ -586,7 +586,8 @@ private slots:
             // nothing to scroll.
             auto *table = page->findChild<DataTable *>(u"managedTablesDataTable"_s);
             QVERIFY(table);
-            QVERIFY(table->view()->verticalScrollBar()->isVisible());
+            // The rows' scroll bar stands beside the pinned columns.
+            QVERIFY((table->pinnedView()->isVisible() ? table->pinnedView() : table->view())->verticalScrollBar()->isVisible());
             QCOMPARE(table->view()->horizontalScrollBar()->maximum(), 0);
         }
     }

@@ -1,6 +1,7 @@
 #include "standin_panel.h"
 #include "app/velnora_app.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/click_once.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/progress_line.h"
@@ -10,6 +11,8 @@
 #include "features/dashboard/presentation/panel_sidebar.h"
 
 #include "dashboard_loads.h"
+#include "dashboard_walk.h"
+#include "drawn_text.h"
 #include "described_widget.h"
 #include "pixel_counts.h"
 #include "screenshot.h"
@@ -24,6 +27,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
+
+#include "core/async/exit_work.h"
 
 using namespace velnora;
 using namespace velnora::test;
@@ -90,7 +95,111 @@ QList<DataTable *> shownTables(QWidget *page)
 
 bool inTable(DataTable &table, const QWidget *widget)
 {
-    return widget && (widget == table.view() || table.view()->isAncestorOf(widget));
+    return widget && (widget == &table || table.isAncestorOf(widget));
+}
+
+// The catalogue's pages, whose tables fit a 1300 wide window with the sidebar open.
+const QStringList catalogPages{u"categories"_s, u"variants"_s, u"products"_s, u"options"_s};
+
+bool isPinnedColumn(DataTable &table, int column)
+{
+    return column >= table.columns().size() - table.pinnedColumnCount();
+}
+
+QRect inWindow(const QWidget &widget, const QRect &rect)
+{
+    return rect.translated(widget.mapTo(widget.window(), QPoint()));
+}
+
+// What of the scrolling part of `table` is drawn under its pinned columns, and which column does
+// not come whole into view by a sideways scroll.
+QStringList drawnUnderThePinnedColumns(DataTable &table, const QString &name)
+{
+    QStringList faults;
+    QTableView *view = table.view();
+    QTableView *pinned = table.pinnedView();
+    const QRect shown = visibleInWindow(*view->viewport());
+    const QRect headerShown = visibleInWindow(*view->horizontalHeader()->viewport());
+    const QRect pinnedShown = pinned->isVisible() ? visibleInWindow(*pinned) : QRect();
+    const int columns = int(table.columns().size());
+    const int firstRow = std::max(0, view->rowAt(0));
+    const int lastRow = std::min(table.rowCount() - 1, firstRow + 5);
+    for (int column = 0; column < columns; ++column) {
+        const QString title = table.columns().at(column).title;
+        if (isPinnedColumn(table, column)) {
+            const QRect heading(pinned->horizontalHeader()->sectionViewportPosition(column), 0,
+                                pinned->horizontalHeader()->sectionSize(column), pinned->horizontalHeader()->height());
+            if (!pinnedShown.contains(inWindow(*pinned->horizontalHeader()->viewport(), heading)))
+                faults << u"%1: the pinned '%2' is not whole in view"_s.arg(name, title);
+            continue;
+        }
+        QHeaderView *header = view->horizontalHeader();
+        if (header->sectionSize(column) > shown.width())
+            faults << u"%1: '%2' is %3 wide, the scrolling part shows %4"_s.arg(name, title)
+                          .arg(header->sectionSize(column))
+                          .arg(shown.width());
+        if (pinnedShown.isEmpty())
+            continue;
+        const QRect heading = inWindow(*header->viewport(),
+                                       QRect(header->sectionViewportPosition(column), 0, header->sectionSize(column),
+                                             header->height()))
+                              & headerShown;
+        if (heading.intersects(pinnedShown))
+            faults << u"%1: the heading '%2' is drawn under the pinned columns"_s.arg(name, title);
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const QRect cell = inWindow(*view->viewport(), view->visualRect(view->model()->index(row, column))) & shown;
+            if (cell.intersects(pinnedShown)) {
+                faults << u"%1: '%2' of row %3 is drawn under the pinned columns (%4..%5, they begin at %6)"_s
+                              .arg(name, title)
+                              .arg(row)
+                              .arg(cell.left())
+                              .arg(cell.right())
+                              .arg(pinnedShown.left());
+                break;
+            }
+            QWidget *widget = table.cellWidget(table.rowIds().at(row), column);
+            for (QWidget *control : table.rowControls(row)) {
+                if (widget && widget->isAncestorOf(control) && control->isVisible()
+                    && visibleInWindow(*control).intersects(pinnedShown))
+                    faults << u"%1: %2 of row %3 is drawn under the pinned columns"_s.arg(name, describe(*control)).arg(row);
+            }
+        }
+    }
+    return faults;
+}
+
+// The money columns of `table` that show their amount in some rows in view and none in others.
+QStringList moneyBlankInSomeRows(DataTable &table, const QImage &shot, const QString &name)
+{
+    QStringList faults;
+    QTableView *pinned = table.pinnedView();
+    const QRect pinnedShown = pinned->isVisible() ? visibleInWindow(*pinned) : QRect();
+    for (int column = 0; column < table.columns().size(); ++column) {
+        if (!moneyKeys.contains(table.columns().at(column).key))
+            continue;
+        QTableView *view = isPinnedColumn(table, column) && pinned->isVisible() ? pinned : table.view();
+        const QRect shown = visibleInWindow(*view->viewport());
+        const int firstRow = std::max(0, view->rowAt(0));
+        QStringList drawn;
+        QStringList blank;
+        for (int row = firstRow; row < std::min(table.rowCount(), firstRow + 6); ++row) {
+            const QRect full = inWindow(*view->viewport(), view->visualRect(view->model()->index(row, column)));
+            QRect cell = full & shown;
+            if (cell.height() < full.height())
+                continue; // cut at the bottom of the list
+            if (view == table.view() && cell.intersects(pinnedShown))
+                cell.setRight(pinnedShown.left() - 1); // what shows of it
+            if (cell.width() < 4)
+                continue;
+            const QColor ground = shot.pixelColor(cell.left() + 1, cell.top() + 3);
+            const bool inked = !inkBounds(shot, cell.adjusted(1, 4, -1, -4), ground).isEmpty();
+            (inked ? drawn : blank) << table.rows().at(row).value(column).toString();
+        }
+        if (!drawn.isEmpty() && !blank.isEmpty())
+            faults << u"%1: '%2' shows %3 and leaves %4 blank"_s.arg(name, table.columns().at(column).title,
+                                                                   drawn.join(u", "_s), blank.join(u", "_s));
+    }
+    return faults;
 }
 
 QString focusName()
@@ -151,8 +260,10 @@ private:
         (void)QTest::qWaitFor([this] { return settled(dashboard()->currentPage()) && dashboardLoadsEnded(*dashboard()); },
                               10000);
         (void)QTest::qWaitFor([this] { return !shownTables(dashboard()->currentPage()).isEmpty(); }, 10000);
-        QWidget *page = dashboard()->currentPage();
-        auto geometries = [page] {
+        auto geometries = [this] {
+            QWidget *page = dashboard()->currentPage();
+            if (!page)
+                return QList<QRect>();
             QList<QRect> rects{page->geometry()};
             for (QWidget *widget : page->findChildren<QWidget *>())
                 rects << widget->geometry();
@@ -166,7 +277,7 @@ private:
                 break;
             before = after;
         }
-        return page;
+        return dashboard()->currentPage(); // the dashboard may have built the page anew meanwhile
     }
 
     static void closeDialogs(QWidget *page)
@@ -187,10 +298,10 @@ private:
             table->view()->horizontalScrollBar()->setValue(0);
             QCoreApplication::processEvents();
             const QString name = where + u" "_s + table->objectName();
-            const QRect shown = visibleInWindow(*table->view()->viewport());
             const int rows = std::min(table->rowCount(), 3);
             for (int column = 0; column < table->columns().size(); ++column) {
                 const DataTableColumn &spec = table->columns().at(column);
+                const QRect shown = visibleInWindow(*viewShowing(*table, column)->viewport());
                 const bool action = actionKeys.contains(spec.key);
                 const bool money = moneyKeys.contains(spec.key);
                 if (!action && !money)
@@ -232,7 +343,7 @@ private:
                     continue;
                 // Wide enough for every money text of the column.
                 const QFontMetrics metrics(panelFont(14, spec.weight));
-                const int room = table->header()->sectionSize(column) - 32;
+                const int room = viewShowing(*table, column)->horizontalHeader()->sectionSize(column) - 32;
                 for (const DataTableRow &row : table->rows()) {
                     const QString text = row.value(column).toString();
                     if (metrics.horizontalAdvance(text) > room) {
@@ -292,6 +403,193 @@ private slots:
             saveImage(grabAsShown(*panel_.app), file);
         }
         QVERIFY2(empty.isEmpty(), qPrintable(u"no rows shown: "_s + empty.join(u", "_s)));
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
+    }
+
+    // Every table of the panel, at the window sizes it is used at, in both themes: nothing of the
+    // scrolling part is drawn under the pinned columns, at the start and scrolled to the end;
+    // every column comes whole into view; the catalogue's tables fit a 1300 wide window with the
+    // sidebar open; a money column shows its amounts in all rows in view or in none.
+    void tablesShowEveryColumnBesideThePinnedOnes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("collapsed");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            const char *theme = dark ? "dark" : "light";
+            QTest::addRow("1300x820 sidebar open %s", theme) << QSize(1300, 820) << false << dark;
+            QTest::addRow("1300x820 sidebar collapsed %s", theme) << QSize(1300, 820) << true << dark;
+            QTest::addRow("1360x680 %s", theme) << QSize(1360, 680) << false << dark;
+            QTest::addRow("1024x680 %s", theme) << QSize(1024, 680) << false << dark;
+            QTest::addRow("690x820 %s", theme) << QSize(690, 820) << false << dark;
+        }
+    }
+    void tablesShowEveryColumnBesideThePinnedOnes()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, collapsed);
+        QFETCH(bool, dark);
+        signIn(size.width());
+        panel_.app->resize(size);
+        QTRY_COMPARE(panel_.app->size(), size);
+        if (collapsed) {
+            auto *collapse = dashboard()->sidebar()->findChild<QAbstractButton *>(u"sidebarCollapseButton"_s);
+            QVERIFY(collapse);
+            QTest::mouseClick(collapse, Qt::LeftButton);
+            QTRY_COMPARE(dashboard()->sidebar()->width(), PanelSidebar::collapsedWidth);
+        }
+        if (dark) {
+            auto *theme = dashboard()->header()->findChild<QToolButton *>(u"themeToggleButton"_s);
+            QVERIFY(theme);
+            theme->click();
+            QTRY_VERIFY(dashboard()->isDarkMode());
+        }
+        const bool fitsCatalog = size == QSize(1300, 820) && !collapsed;
+        QStringList faults;
+        int audited = 0;
+        for (const TablePage &visit : tablePages()) {
+            QWidget *page = open(visit);
+            QVERIFY2(page, qPrintable(visit.name));
+            for (DataTable *table : shownTables(page)) {
+                ++audited;
+                const QString name = u"%1x%2 %3 %4"_s.arg(size.width()).arg(size.height()).arg(visit.name,
+                                                                                              table->objectName());
+                QScrollBar *sideways = table->view()->horizontalScrollBar();
+                if (fitsCatalog && catalogPages.contains(visit.name) && sideways->maximum() > 0)
+                    faults << u"%1: scrolls sideways by %2"_s.arg(name).arg(sideways->maximum());
+                for (const bool end : {false, true}) {
+                    table->view()->verticalScrollBar()->setValue(0);
+                    sideways->setValue(end ? sideways->maximum() : 0);
+                    DashboardWalk::settleLayout(page);
+                    const QString where = name + (end ? u" at the end"_s : u" at the start"_s);
+                    faults << drawnUnderThePinnedColumns(*table, where);
+                    faults << moneyBlankInSomeRows(*table, grabAsShown(*panel_.app), where);
+                }
+                sideways->setValue(0);
+            }
+        }
+        // The narrow layout shows some lists as cards.
+        QVERIFY2(audited >= (size.width() < 700 ? 4 : 9), qPrintable(QString::number(audited)));
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
+    }
+
+    // Every row control of every table, scrolled sideways into view: a press and a release of the
+    // mouse on it act once, and the press does not move the table.
+    void aPressAndReleaseOnARowControlActsOnce_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1300x820") << QSize(1300, 820);
+        QTest::newRow("1024x680") << QSize(1024, 680);
+    }
+    void aPressAndReleaseOnARowControlActsOnce()
+    {
+        QFETCH(QSize, size);
+        signIn(size.width());
+        panel_.app->resize(size);
+        QTRY_COMPARE(panel_.app->size(), size);
+        QWindow *window = panel_.app->windowHandle();
+        QVERIFY(window);
+        // Each press comes long after the last one and after its button appeared, as a user's do.
+        qint64 now = 0;
+        ClickOnce::setClock([&now] { return now; });
+        auto systemClock = qScopeGuard([] { ClickOnce::setClock({}); });
+        QStringList faults;
+        int tried = 0;
+        int rebuilt = 0; // presses whose row a late load built anew before the release
+        for (const TablePage &visit : tablePages()) {
+            for (int index = 0;; ++index) {
+                QPointer<QWidget> page = open(visit);
+                QVERIFY2(page, qPrintable(visit.name));
+                const QList<DataTable *> tables = shownTables(page);
+                if (tables.isEmpty())
+                    break;
+                DataTable *table = tables.first();
+                const int row = std::min(1, table->rowCount() - 1);
+                const QList<QWidget *> controls = table->rowControls(row);
+                if (index >= controls.size())
+                    break;
+                const QPointer<QAbstractButton> control = qobject_cast<QAbstractButton *>(controls.at(index));
+                if (!control)
+                    continue;
+                const QString name = u"%1x%2 %3: %4"_s.arg(size.width()).arg(size.height()).arg(visit.name,
+                                                                                              describe(*control));
+                // Scrolled sideways, by the least that shows it whole.
+                QScrollBar *sideways = table->view()->horizontalScrollBar();
+                table->view()->verticalScrollBar()->setValue(0);
+                sideways->setValue(0);
+                DashboardWalk::settleLayout(page);
+                if (table->view()->viewport()->isAncestorOf(control)) {
+                    const QRect shown = visibleInWindow(*table->view()->viewport());
+                    const QRect at = inWindow(*control, control->rect());
+                    if (at.right() > shown.right())
+                        sideways->setValue(sideways->value() + at.right() - shown.right());
+                    DashboardWalk::settleLayout(page);
+                }
+                // The page's loads have ended: each builds the rows and their controls anew.
+                QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
+                                         workEndsWithinMs);
+                if (!control) {
+                    --index;
+                    continue;
+                }
+                const QPoint point = inWindow(*control, control->rect()).center();
+                QWidget *hit = panel_.app->childAt(point);
+                if (hit != control.data() && !control->isAncestorOf(hit)) {
+                    faults << u"%1: %2 lies over it"_s.arg(name, hit ? describe(*hit) : u"nothing"_s);
+                    continue;
+                }
+                const QString controlName = control->objectName(); // the click may rebuild the row
+                const int scroll = sideways->value();
+                const qsizetype puts = panel_.server->requests().size();
+                QSignalSpy clicked(control.data(), &QAbstractButton::clicked);
+                QSignalSpy released(control.data(), &QAbstractButton::released);
+                now += 60000;
+                QTest::mousePress(window, Qt::LeftButton, {}, point);
+                if (sideways->value() != scroll)
+                    faults << u"%1: the press scrolls the table from %2 to %3"_s.arg(name).arg(scroll).arg(sideways->value());
+                QTest::mouseRelease(window, Qt::LeftButton, {}, point);
+                if (!control && released.isEmpty() && rebuilt < 10) {
+                    // Not the table's doing: the row went under the press. Again, on the new row.
+                    ++rebuilt;
+                    --index;
+                    QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
+                                             workEndsWithinMs);
+                    continue;
+                }
+                ++tried;
+                // A button that its own click takes away (to a ticket, say) goes before the spy hears
+                // the click: what it opened tells that it acted.
+                auto opened = [&] {
+                    return !control || !page || dashboard()->currentPage() != page
+                           || ModalOverlay::topmost(page) != nullptr;
+                };
+                if (clicked.isEmpty() && released.size() == 1)
+                    (void)QTest::qWaitFor(opened, workEndsWithinMs); // a dialog the work opens at its end
+                const qsizetype acted = clicked.size() + (clicked.isEmpty() && released.size() == 1 && opened() ? 1 : 0);
+                if (acted != 1)
+                    faults << u"%1: acts %2 times"_s.arg(name).arg(acted);
+                // The products' switch saves the product once.
+                if (controlName == u"productShownSwitch"_s) {
+                    (void)QTest::qWaitFor([&] { return panel_.server->requests().size() > puts; }, workEndsWithinMs);
+                    int sent = 0;
+                    for (const standin::LoggedRequest &request : panel_.server->requests().mid(puts))
+                        sent += request.method == "PUT" && request.path.contains(u"products/"_s) ? 1 : 0;
+                    if (sent != 1)
+                        faults << u"%1: sends %2 saves"_s.arg(name).arg(sent);
+                }
+                QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
+                                         workEndsWithinMs);
+                if (page)
+                    closeDialogs(page);
+            }
+        }
+        QVERIFY(tried > 0);
+        if (rebuilt > 0)
+            qInfo().noquote() << u"%1 presses tried again: a late load built their row anew under the press"_s.arg(rebuilt);
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));

@@ -194,9 +194,9 @@ private slots:
         QFETCH(int, clicks);
         QFETCH(QList<qint64>, ids);
         Fixture f(variants ? CatalogManagementKind::variants : CatalogManagementKind::categories);
-        QHeaderView *header = f.table()->header();
         for (int i = 0; i < clicks; ++i) {
             const int index = f.table()->columnIndex(column);
+            QHeaderView *header = f.table()->headerOf(index);
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                               QPoint(header->sectionViewportPosition(index) + 20, header->height() / 2));
         }
@@ -557,12 +557,13 @@ private slots:
         f.table()->setSort(2, false);
         QScrollBar *bar = f.table()->view()->horizontalScrollBar();
         QVERIFY(bar->maximum() > 0);
-        bar->setValue(120);
+        const int scrolled = std::min(120, bar->maximum());
+        bar->setValue(scrolled);
         f.page->setPanelPalette(PanelPalette(true));
         QCOMPARE(f.search()->text(), u"a"_s);
         QCOMPARE(f.table()->sortColumn(), 2);
         QVERIFY(!f.table()->isSortAscending());
-        QCOMPARE(bar->value(), 120);
+        QCOMPARE(bar->value(), scrolled);
         QCOMPARE(f.table()->panelPalette(), PanelPalette(true));
     }
 

@@ -69,7 +69,7 @@ QList<int> intIds(const DataTable &table)
 
 void clickHeading(DataTable &table, int column)
 {
-    QHeaderView *header = table.header();
+    QHeaderView *header = table.headerOf(column);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(column) + 30, header->height() / 2));
 }

@@ -145,7 +145,7 @@ QStringList shownCodes(DataTable &table)
 
 void clickHeading(DataTable &table, int column)
 {
-    QHeaderView *header = table.header();
+    QHeaderView *header = table.headerOf(column);
     const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }

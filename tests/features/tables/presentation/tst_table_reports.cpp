@@ -199,7 +199,7 @@ struct Shown {
 void clickHeading(TableReportsPage &page, DataTable &table, int column)
 {
     page.findChild<QScrollArea *>(u"reportScrollArea"_s)->ensureWidgetVisible(&table, 0, 200);
-    QHeaderView *header = table.header();
+    QHeaderView *header = table.headerOf(column);
     const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
