@@ -474,6 +474,7 @@ void DashboardPage::rebuildChrome()
     SnackBar::setBottomInset(this, (compact ? BottomNavigationBar::defaultHeight : 0) + floatingBandHeight());
 
     badge_->setPanelPalette(colors);
+    badge_->setOfflineSyncing(state_->isSyncingOffline());
 }
 
 QString DashboardPage::builtPageKey() const
