@@ -12,6 +12,7 @@
 #include "core/theme/app_theme.h"
 #include "features/auth/presentation/auth_controller.h"
 #include "features/dashboard/presentation/api_connection_status_view.h"
+#include "features/orders/presentation/order_settings_floating_button.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/tables/domain/table_preview.h"
 #include "features/tables/presentation/table_management_page.h"
@@ -360,8 +361,15 @@ private slots:
     // A replay waiting for an add whose request may have reached the server: the tables work
     // meanwhile, and the connection badge says the offline changes are being sent until the run
     // has sent them.
+    void theBadgeSaysASyncIsPendingWhileTheReplayWaits_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("690x680") << QSize(690, 680);
+        QTest::newRow("1360x680") << QSize(1360, 680);
+    }
     void theBadgeSaysASyncIsPendingWhileTheReplayWaits()
     {
+        QFETCH(QSize, size);
         StandinTicketsRig rig;
         rig.rebuild(ServiceTiming{std::chrono::milliseconds(300), std::chrono::milliseconds(50)});
         VELNORA_AWAIT(rig.tickets().showTable(2));
@@ -381,7 +389,7 @@ private slots:
         settings.ticketsRepository = &rig.tickets();
         auto services = VELNORA_AWAIT(createApplication(settings));
         auto app = std::make_unique<VelnoraApp>(std::move(services));
-        DashboardPage *dashboard = signInToDashboard(*app, standin::sampleAccounts().at(0), false, QSize(690, 680));
+        DashboardPage *dashboard = signInToDashboard(*app, standin::sampleAccounts().at(0), false, size);
         QVERIFY(dashboard);
         auto *badge = dashboard->findChild<ApiConnectionStatusView *>(u"apiConnectionStatusView"_s);
         QVERIFY(badge);
@@ -394,10 +402,16 @@ private slots:
         QTRY_VERIFY(text->isVisible());
         QCOMPARE(text->text(), line);
         QVERIFY(badge->accessibleName().endsWith(u", "_s + line));
+        // It stays within the content and off the floating controls.
         QVERIFY(QRect(QPoint(), badge->parentWidget()->size()).contains(badge->geometry()));
+        for (QWidget *control : {dashboard->findChild<QWidget *>(u"silenceOrderAlarmButton"_s),
+                                 static_cast<QWidget *>(dashboard->orderSettingsButton())}) {
+            if (control && control->isVisible())
+                QVERIFY2(!badge->geometry().intersects(control->geometry()), qPrintable(control->objectName()));
+        }
         // The table's local state shows meanwhile.
         QCOMPARE(ticketContent(VELNORA_AWAIT(rig.tickets().showTable(2))), ticketContent(added));
-        QVERIFY(!saveScreenshot(*app, 690, u"dashboard_offline_sync_pending"_s).isEmpty());
+        QVERIFY(!saveScreenshot(*app, size.width(), u"dashboard_offline_sync_pending_"_s + QString::fromLatin1(QTest::currentDataTag())).isEmpty());
 
         rig.server.release(u"tables/2/ticket"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!dashboard->state().isSyncingOffline(), waitMs);
