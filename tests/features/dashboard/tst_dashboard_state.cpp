@@ -318,6 +318,44 @@ private slots:
         QCOMPARE(f.log.count(u"sync pending"_s), 2);
     }
 
+    // The screen shows a run while it goes: listeners hear when it starts and when it ends,
+    // however it ends.
+    void listenersHearTheSynchronisationStartAndEnd_data()
+    {
+        QTest::addColumn<int>("replayed");
+        QTest::addColumn<int>("stopStatus"); // 0: the run ends normally
+        QTest::newRow("empty queue") << 0 << 0;
+        QTest::newRow("replayed") << 2 << 0;
+        QTest::newRow("refused") << 1 << 422;
+        QTest::newRow("server failure") << 1 << 503;
+    }
+    void listenersHearTheSynchronisationStartAndEnd()
+    {
+        QFETCH(int, replayed);
+        QFETCH(int, stopStatus);
+        Fixture f;
+        f.features.tickets.replayed = replayed;
+        if (stopStatus > 0)
+            f.features.tickets.refuseWith = ApiException(u"Ürün satışta değil."_s, stopStatus);
+        f.start();
+        QList<bool> heard;
+        connect(f.state.get(), &DashboardState::changed, this,
+                [&] { heard.append(f.state->isSyncingOffline()); });
+        f.features.tickets.syncGate.close();
+
+        f.host.setConnected(true);
+        Fixture::settle();
+        QVERIFY(f.state->isSyncingOffline());
+        QVERIFY(!heard.isEmpty());
+        QCOMPARE(heard.last(), true);
+
+        f.features.tickets.syncGate.open();
+        QTRY_VERIFY(!f.state->isSyncingOffline());
+        Fixture::settle();
+        QCOMPARE(heard.last(), false);
+        disconnect(f.state.get(), &DashboardState::changed, this, nullptr);
+    }
+
     void disposalDuringSynchronisationEndsItQuietly()
     {
         Fixture f;

@@ -1,4 +1,5 @@
 #include "await_result.h"
+#include "pixel_colours.h"
 #include "screenshot.h"
 #include "test_environment.h"
 
@@ -856,6 +857,58 @@ private slots:
         view.setPanelPalette(PanelPalette(true));
         QCOMPARE(view.serverLabel().color, red);
         monitor.dispose();
+    }
+
+    // While the offline changes are sent, the badge carries a third label in the muted colour
+    // of its palette, and its accessible label says it too; it goes when the run ends.
+    void connectionBadgeShowsAnOfflineSync_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void connectionBadgeShowsAnOfflineSync()
+    {
+        QFETCH(bool, dark);
+        const PanelPalette palette(dark);
+        QWidget page;
+        QPalette fill = page.palette();
+        fill.setColor(QPalette::Window, palette.background());
+        page.setPalette(fill);
+        page.setAutoFillBackground(true);
+        page.resize(900, 60);
+        auto *view = new ApiConnectionStatusView(nullptr, palette, &page);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QString twoLabels = QStringLiteral("İnternet kontrol ediliyor, Sunucu kontrol ediliyor");
+        QCOMPARE(view->accessibleName(), twoLabels);
+        QVERIFY(!child(*view, QStringLiteral("offlineSyncStatus"))->isVisible());
+        const int width = view->width();
+
+        view->setOfflineSyncing(true);
+        auto *text = child<QLabel>(*view, QStringLiteral("offlineSyncStatus"));
+        QVERIFY(text->isVisible());
+        QVERIFY(child(*view, QStringLiteral("offlineSyncStatusDot"))->isVisible());
+        QCOMPARE(text->text(), QStringLiteral("Çevrimdışı işlemler eşitleniyor"));
+        QCOMPARE(view->accessibleName(), twoLabels + QStringLiteral(", Çevrimdışı işlemler eşitleniyor"));
+        QVERIFY(view->width() > width);
+        // In the form of the other labels, whenever it is first shown.
+        QCOMPARE(text->font(), child<QLabel>(*view, QStringLiteral("apiConnectionStatus"))->font());
+        QVERIFY(view->rect().contains(text->geometry().translated(text->parentWidget()->pos())));
+        const QImage image = page.grab().toImage();
+        const QRect area(text->mapTo(&page, QPoint()), text->size());
+        const QColor ground = groundColour(image, area);
+        const QColor ink = inkColour(image, ground, area);
+        QVERIFY2(contrastRatio(ink, palette.mutedText()) < 1.1,
+                 qPrintable(ink.name() + u" drawn for "_s + palette.mutedText().name()));
+        QVERIFY(contrastRatio(ink, ground) > 2);
+        QString name = QString::fromLatin1(QTest::currentDataTag());
+        QVERIFY(!saveScreenshot(page, 900, u"connection_badge_sync_"_s + name).isEmpty());
+
+        view->setOfflineSyncing(false);
+        QVERIFY(!text->isVisible());
+        QCOMPARE(view->accessibleName(), twoLabels);
+        QCOMPARE(view->width(), width);
     }
 
     void logsPageListsTheIncidents_data()

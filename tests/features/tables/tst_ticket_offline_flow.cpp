@@ -11,6 +11,8 @@
 #include "core/storage/token_storage.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/presentation/auth_controller.h"
+#include "features/dashboard/presentation/api_connection_status_view.h"
+#include "features/orders/presentation/order_settings_floating_button.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/tables/domain/table_preview.h"
 #include "features/tables/presentation/table_management_page.h"
@@ -354,6 +356,77 @@ private slots:
         QCOMPARE(panel.lastClosedTicket(3), closedLocally);
         QCOMPARE(panel.localTicket(3), panel.serverTicket(3));
         QTRY_COMPARE(panel.cardState(u"İÇ-3"_s), u"Boş masa"_s);
+    }
+
+    // A replay waiting for an add whose request may have reached the server: the tables work
+    // meanwhile, and the connection badge says the offline changes are being sent until the run
+    // has sent them.
+    void theBadgeSaysASyncIsPendingWhileTheReplayWaits_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("690x680") << QSize(690, 680);
+        QTest::newRow("1360x680") << QSize(1360, 680);
+    }
+    void theBadgeSaysASyncIsPendingWhileTheReplayWaits()
+    {
+        QFETCH(QSize, size);
+        StandinTicketsRig rig;
+        rig.rebuild(ServiceTiming{std::chrono::milliseconds(300), std::chrono::milliseconds(50)});
+        VELNORA_AWAIT(rig.tickets().showTable(2));
+        rig.server.holdRequests(u"tables/2/items"_s);
+        const TicketSnapshot added = VELNORA_AWAIT(rig.tickets().addItem(2, 116, std::nullopt, {}, QString(), 3));
+        QCOMPARE(rig.queue().size(), 1);
+        rig.server.stopHoldingRequests(u"tables/2/items"_s);
+        // The wait's first read held: the dashboard's run waits there.
+        rig.server.holdAnswers(u"tables/2/ticket"_s);
+
+        {
+            TokenStorage tokens;
+            awaitResult(tokens.deleteToken());
+        }
+        LocalDatabase database(rig.env.root() + u"/velnora_panel.db"_s);
+        CompositionSettings settings = standinComposition(database, rig.server.baseUrl());
+        settings.ticketsRepository = &rig.tickets();
+        auto services = VELNORA_AWAIT(createApplication(settings));
+        auto app = std::make_unique<VelnoraApp>(std::move(services));
+        DashboardPage *dashboard = signInToDashboard(*app, standin::sampleAccounts().at(0), false, size);
+        QVERIFY(dashboard);
+        auto *badge = dashboard->findChild<ApiConnectionStatusView *>(u"apiConnectionStatusView"_s);
+        QVERIFY(badge);
+        const QString line = u"Çevrimdışı işlemler eşitleniyor"_s;
+        QTRY_VERIFY_WITH_TIMEOUT(rig.tickets().isWaitingForLateRequests(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.server.heldCount(u"tables/2/ticket"_s) >= 1, waitMs);
+        QVERIFY(dashboard->state().isSyncingOffline());
+        auto *text = badge->findChild<QLabel *>(u"offlineSyncStatus"_s);
+        QVERIFY(text);
+        QTRY_VERIFY(text->isVisible());
+        QCOMPARE(text->text(), line);
+        QVERIFY(badge->accessibleName().endsWith(u", "_s + line));
+        // It stays within the content and off the floating controls.
+        QVERIFY(QRect(QPoint(), badge->parentWidget()->size()).contains(badge->geometry()));
+        for (QWidget *control : {dashboard->findChild<QWidget *>(u"silenceOrderAlarmButton"_s),
+                                 static_cast<QWidget *>(dashboard->orderSettingsButton())}) {
+            if (control && control->isVisible())
+                QVERIFY2(!badge->geometry().intersects(control->geometry()), qPrintable(control->objectName()));
+        }
+        // The table's local state shows meanwhile.
+        QCOMPARE(ticketContent(VELNORA_AWAIT(rig.tickets().showTable(2))), ticketContent(added));
+        QVERIFY(!saveScreenshot(*app, size.width(), u"dashboard_offline_sync_pending_"_s + QString::fromLatin1(QTest::currentDataTag())).isEmpty());
+
+        rig.server.release(u"tables/2/ticket"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!dashboard->state().isSyncingOffline(), waitMs);
+        QVERIFY(!text->isVisible());
+        QVERIFY(!badge->accessibleName().contains(line));
+        QVERIFY(rig.queue().isEmpty());
+        const TicketSnapshot server = rig.serverTicket(2);
+        QCOMPARE(std::count_if(server.items.begin(), server.items.end(),
+                               [](const TicketItem &item) { return item.productId == 116; }),
+                 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(dashboardLoadsEnded(*dashboard), waitMs);
+        awaitResult(app->authController().logout());
+        QTRY_VERIFY(app->screen() == VelnoraApp::Screen::signIn);
+        app.reset();
     }
 
     // Offline edits, payments and a close on two tables, the services rebuilt from the file,

@@ -469,11 +469,19 @@ void DashboardState::onApiConnectionChanged()
         fireAndForget(syncOfflineChanges(), "offline synchronisation");
 }
 
+// The screen shows whether a run is going.
+void DashboardState::setSyncingOffline(bool syncing)
+{
+    isSyncingOffline_ = syncing;
+    if (!disposed_)
+        notifyListeners();
+}
+
 QCoro::Task<void> DashboardState::syncOfflineChanges()
 {
     if (isSyncingOffline_ || disposed_)
         co_return;
-    isSyncingOffline_ = true;
+    setSyncingOffline(true);
     syncStarted_ = true;
     QPointer<DashboardState> self(this);
 
@@ -497,14 +505,14 @@ QCoro::Task<void> DashboardState::syncOfflineChanges()
         // Nothing below may touch a controller the dashboard has disposed meanwhile.
         if (!self || self->disposed_) {
             if (self)
-                self->isSyncingOffline_ = false;
+                self->setSyncingOffline(false);
             co_return;
         }
         if (tablesController_)
             co_await tablesController_->load(true);
         if (!self || self->disposed_) {
             if (self)
-                self->isSyncingOffline_ = false;
+                self->setSyncingOffline(false);
             co_return;
         }
         co_await prefetchOfflineData();
@@ -523,7 +531,7 @@ QCoro::Task<void> DashboardState::syncOfflineChanges()
     }
     if (!self)
         co_return;
-    isSyncingOffline_ = false;
+    setSyncingOffline(false);
     if (disposed_)
         co_return;
     if (refused)

@@ -98,6 +98,7 @@ private:
     QCoro::Task<void> runRefreshOperation(RefreshOperation operation);
     void onActiveOrdersChanged(const QList<OrderPreview> &orders);
     void rebuildKeyedPages();
+    void setSyncingOffline(bool syncing);
 
     DashboardHost &host_;
     DashboardFeatures features_;

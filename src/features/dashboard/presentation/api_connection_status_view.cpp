@@ -41,19 +41,27 @@ ApiConnectionStatusView::ApiConnectionStatusView(ApiConnectionController *monito
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 5, 10, 5);
     row->setSpacing(0);
-    auto addLabel = [&](const QString &key, QLabel *&dotLabel, QLabel *&text) {
+    auto addLabel = [](QHBoxLayout *into, const QString &key, QLabel *&dotLabel, QLabel *&text) {
         dotLabel = new QLabel;
         dotLabel->setObjectName(key + u"Dot"_s);
         dotLabel->setFixedSize(7, 7);
         text = new QLabel;
         text->setObjectName(key);
-        row->addWidget(dotLabel, 0, Qt::AlignVCenter);
-        row->addSpacing(6);
-        row->addWidget(text, 0, Qt::AlignVCenter);
+        into->addWidget(dotLabel, 0, Qt::AlignVCenter);
+        into->addSpacing(6);
+        into->addWidget(text, 0, Qt::AlignVCenter);
     };
-    addLabel(u"internetConnectionStatus"_s, internetDot_, internetText_);
+    addLabel(row, u"internetConnectionStatus"_s, internetDot_, internetText_);
     row->addSpacing(14);
-    addLabel(u"apiConnectionStatus"_s, serverDot_, serverText_);
+    addLabel(row, u"apiConnectionStatus"_s, serverDot_, serverText_);
+    // The sync label and its gap show and hide together.
+    syncItem_ = new QWidget;
+    auto *syncRow = new QHBoxLayout(syncItem_);
+    syncRow->setContentsMargins(14, 0, 0, 0);
+    syncRow->setSpacing(0);
+    addLabel(syncRow, u"offlineSyncStatus"_s, syncDot_, syncText_);
+    syncItem_->hide();
+    row->addWidget(syncItem_, 0, Qt::AlignVCenter);
     setMonitor(monitor);
 }
 
@@ -64,6 +72,14 @@ void ApiConnectionStatusView::setMonitor(ApiConnectionController *monitor)
     monitor_ = monitor;
     if (monitor_)
         connect(monitor_, &ApiConnectionController::changed, this, &ApiConnectionStatusView::rebuild);
+    rebuild();
+}
+
+void ApiConnectionStatusView::setOfflineSyncing(bool syncing)
+{
+    if (offlineSyncing_ == syncing)
+        return;
+    offlineSyncing_ = syncing;
     rebuild();
 }
 
@@ -107,6 +123,11 @@ ApiConnectionStatusView::Label ApiConnectionStatusView::serverLabel() const
     return {u"Sunucu bağlantısı başarısız"_s, QColor::fromRgba(red)};
 }
 
+ApiConnectionStatusView::Label ApiConnectionStatusView::offlineSyncLabel() const
+{
+    return {u"Çevrimdışı işlemler eşitleniyor"_s, palette_.mutedText()};
+}
+
 void ApiConnectionStatusView::rebuild()
 {
     const Label internet = internetLabel();
@@ -119,7 +140,15 @@ void ApiConnectionStatusView::rebuild()
     serverText_->setText(server.text);
     setLabelStyle(*serverText_, font, server.color);
     serverDot_->setPixmap(dot(server.color, ratio));
-    setAccessibleName(internet.text + u", "_s + server.text);
+    const Label sync = offlineSyncLabel();
+    syncText_->setText(sync.text);
+    setLabelStyle(*syncText_, font, sync.color);
+    syncDot_->setPixmap(dot(sync.color, ratio));
+    syncItem_->setVisible(offlineSyncing_);
+    QString name = internet.text + u", "_s + server.text;
+    if (offlineSyncing_)
+        name += u", "_s + sync.text;
+    setAccessibleName(name);
     adjustSize();
     update();
 }

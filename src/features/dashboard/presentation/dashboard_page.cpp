@@ -476,6 +476,7 @@ void DashboardPage::rebuildChrome()
     SnackBar::setBottomInset(this, floatingBandHeight());
 
     badge_->setPanelPalette(colors);
+    badge_->setOfflineSyncing(state_->isSyncingOffline());
 }
 
 QString DashboardPage::builtPageKey() const
