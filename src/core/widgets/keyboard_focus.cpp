@@ -1,6 +1,7 @@
 #include "core/widgets/keyboard_focus.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/click_control.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -255,6 +256,7 @@ void KeyboardFocus::install()
     auto *created = new KeyboardFocusWatch(qApp);
     created->setObjectName(watchName);
     qApp->installEventFilter(created);
+    ClickControl::installEnterKey();
 }
 
 QWidget *KeyboardFocus::lastControl(const QWidget *window)

@@ -1,6 +1,7 @@
 #include "features/tables/presentation/table_management_page.h"
 
 #include "core/theme/panel_style.h"
+#include "core/widgets/click_control.h"
 #include "core/widgets/spinner.h"
 #include "core/widgets/table_helpers.h"
 #include "features/orders/domain/order_money.h"
@@ -56,6 +57,10 @@ public:
     {
         setObjectName(u"restaurantTable-"_s + table.name);
         setCursor(Qt::PointingHandCursor);
+        ClickControl::install(this, [this] {
+            if (onTap_)
+                onTap_();
+        });
         setAttribute(Qt::WA_Hover);
         setWideWindow(wideWindow);
         setProperty("nameText", table.name);
@@ -212,6 +217,7 @@ public:
     explicit TableCardGrid(QWidget *parent) : QWidget(parent)
     {
         setObjectName(u"tableManagementGrid"_s);
+        ClickControl::makeGroup(this);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
