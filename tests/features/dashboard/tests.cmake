@@ -27,3 +27,7 @@ set_tests_properties(tst_controls_overlap PROPERTIES RESOURCE_LOCK velnora_secre
 velnora_add_test(tst_data_table_pages tst_data_table_pages.cpp LIBS velnora_standin)
 # Signs in with the session's one "VELNORA.ApiToken" credential.
 set_tests_properties(tst_data_table_pages PROPERTIES RESOURCE_LOCK velnora_secret_service)
+# The two main flows by the keyboard alone.
+velnora_add_test(tst_keyboard_flows tst_keyboard_flows.cpp LIBS velnora_standin)
+# Signs in with the session's one "VELNORA.ApiToken" credential.
+set_tests_properties(tst_keyboard_flows PROPERTIES RESOURCE_LOCK velnora_secret_service)
