@@ -51,9 +51,19 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
         QTest::keyRelease(focused, key, modifiers);
 }
 
-// Presses Tab (or Shift+Tab) until the focus is on `name`; false after a round without it.
+// Presses Tab (or Shift+Tab) until the focus is on `name`; false after a round without it. A
+// control disabled while the panel's work runs is waited for first.
 [[nodiscard]] bool tabTo(const QString &name, bool back = false)
 {
+    (void)QTest::qWaitFor([&name] {
+        const QString stem = name.endsWith(u'*') ? name.chopped(1) : name;
+        for (QWidget *widget : QApplication::activeWindow()->findChildren<QWidget *>()) {
+            const bool named = name.endsWith(u'*') ? widget->objectName().startsWith(stem) : widget->objectName() == stem;
+            if (named && widget->isVisible() && widget->isEnabled())
+                return true;
+        }
+        return false;
+    }, workEndsWithinMs);
     for (int presses = 0; presses < 200; ++presses) {
         if (focusIsOn(name))
             return true;
@@ -258,6 +268,44 @@ private slots:
         // Still one Tab stop: Shift+Tab leaves the list from it.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QVERIFY2(!focusIsOn(stem), qPrintable(focusedNow()));
+    }
+
+    // A control whose work rebuilds what holds it keeps the focus, or hands it to the one built in
+    // its place: reached by Tab (and Right into a table's row), used by Space.
+    void anActionInPlaceKeepsTheFocus_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<int>("rights");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("integration test") << u"Entegrasyonlar"_s << u"integrationTest-701"_s << 0
+                                          << u"integrationTest-701"_s;
+        QTest::newRow("store switch") << u"Mağaza Yönetimi"_s << u"storeHorizontalScroll"_s << 1
+                                      << u"storeStatusSwitch-*"_s;
+    }
+    void anActionInPlaceKeepsTheFocus()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, stop);
+        QFETCH(int, rights);
+        QFETCH(QString, control);
+        signIn();
+        if (QTest::currentTestFailed())
+            return;
+        openFromSidebar(group);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(dashboard()->currentPage()->findChild<QWidget *>(stop));
+        QVERIFY2(tabTo(stop), qPrintable(focusedNow()));
+        for (int i = 0; i < rights; ++i)
+            press(Qt::Key_Right);
+        QVERIFY2(focusIsOn(control), qPrintable(focusedNow()));
+        const QString name = QApplication::focusWidget()->objectName();
+        const qsizetype calls = panel_.server->requests().size();
+        press(Qt::Key_Space);
+        QTRY_VERIFY(panel_.server->requests().size() > calls);
+        QTRY_VERIFY2_WITH_TIMEOUT(dashboardLoadsEnded(*dashboard()) && focusIsOn(name),
+                                  qPrintable(u"the focus is on "_s + focusedNow()), workEndsWithinMs);
     }
 
     void activeOrdersAcceptedPrintedAndRejected()
