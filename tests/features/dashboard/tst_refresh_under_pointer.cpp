@@ -252,8 +252,9 @@ private:
             {u"connectivityIncident-"_s}, {}, Refresh::probe};
     }
 
-    // Moves the pointer onto the middle of the entry nearest the middle of `list`'s view; the entry.
-    static QWidget *pointAtAnEntry(QAbstractScrollArea &list, const QStringList &prefixes)
+    // Moves the pointer onto the middle of the entry nearest the middle of `list`'s view; the
+    // entry's name (the entry itself may be rebuilt by the events of the move).
+    static QString pointAtAnEntry(QAbstractScrollArea &list, const QStringList &prefixes)
     {
         const QRect view(list.viewport()->mapToGlobal(QPoint()), list.viewport()->size());
         QWidget *nearest = nullptr;
@@ -270,11 +271,12 @@ private:
                 nearest = widget;
             }
         }
-        if (nearest) {
-            const QRect shown = QRect(nearest->mapToGlobal(QPoint()), nearest->size()) & view;
-            QTest::mouseMove(nearest, nearest->mapFromGlobal(shown.center()));
-        }
-        return nearest;
+        if (!nearest)
+            return QString();
+        const QString name = nearest->objectName();
+        const QRect shown = QRect(nearest->mapToGlobal(QPoint()), nearest->size()) & view;
+        QTest::mouseMove(nearest, nearest->mapFromGlobal(shown.center()));
+        return name;
     }
 
 private slots:
@@ -288,23 +290,29 @@ private slots:
     void aRefreshLeavesWhatIsUnderThePointer()
     {
         QFETCH(Case, row);
-        QAbstractScrollArea *list = openScrollingList(row);
-        QVERIFY2(list, "the list did not come up, or does not scroll");
-        QScrollBar *bar = list->verticalScrollBar();
-        QTest::mouseMove(list->viewport(), list->viewport()->rect().center());
-        for (int notch = 0; notch < 2; ++notch)
-            turnWheelOver(list->viewport(), true);
-        QVERIFY(bar->value() > 0);
+        QVERIFY2(openScrollingList(row), "the list did not come up, or does not scroll");
+        // The shell may rebuild the sidebar at any turn of the event loop: the list is looked up
+        // at each use.
+        const auto list = [&] { return shownList(*dashboard(), row.list); };
+        QVERIFY(list());
+        QTest::mouseMove(list()->viewport(), list()->viewport()->rect().center());
+        for (int notch = 0; notch < 2; ++notch) {
+            QVERIFY(list());
+            turnWheelOver(list()->viewport(), true);
+        }
+        QVERIFY(list() && list()->verticalScrollBar()->value() > 0);
         QVERIFY(!grabAsShown(*panel_.app).isNull());
-        QWidget *entry = pointAtAnEntry(*list, row.entryPrefixes);
-        QVERIFY2(entry, "no entry in view");
-        const int scrolled = bar->value();
-        const QString under = entry->objectName();
-        QCOMPARE(entryUnderPointer(*panel_.app, row.entryPrefixes), entry);
+        QVERIFY(list());
+        const QString under = pointAtAnEntry(*list(), row.entryPrefixes);
+        QVERIFY2(!under.isEmpty(), "no entry in view");
+        QVERIFY(list());
+        const int scrolled = list()->verticalScrollBar()->value();
+        const QPointer<QWidget> entry(entryUnderPointer(*panel_.app, row.entryPrefixes));
+        QCOMPARE(entry ? entry->objectName() : QString(), under);
         QTRY_VERIFY2(hoveredEntries(*dashboard(), row.entryPrefixes) == QStringList{under},
                  qPrintable(u"hovered: "_s + hoveredEntries(*dashboard(), row.entryPrefixes).join(u", "_s)));
 
-        const QPointer<QWidget> before(entry);
+        const QPointer<QWidget> &before = entry;
         refreshByItself(row.refresh);
         QTRY_VERIFY2(!before || !before->isVisible(), "the list was not rebuilt");
         QTRY_VERIFY(DashboardWalk::settled(dashboard()));
@@ -333,16 +341,18 @@ private slots:
     void theHoverFollowsTheWheel()
     {
         QFETCH(Case, row);
-        QAbstractScrollArea *list = openScrollingList(row);
-        QVERIFY2(list, "the list did not come up, or does not scroll");
-        QWidget *entry = pointAtAnEntry(*list, row.entryPrefixes);
-        QVERIFY2(entry, "no entry in view");
-        QTRY_VERIFY2(hoveredEntries(*dashboard(), row.entryPrefixes) == QStringList{entry->objectName()},
+        QVERIFY2(openScrollingList(row), "the list did not come up, or does not scroll");
+        // Looked up at each use, as the shell may rebuild the sidebar meanwhile.
+        const auto list = [&] { return shownList(*dashboard(), row.list); };
+        QVERIFY(list());
+        const QString first = pointAtAnEntry(*list(), row.entryPrefixes);
+        QVERIFY2(!first.isEmpty(), "no entry in view");
+        QTRY_VERIFY2(hoveredEntries(*dashboard(), row.entryPrefixes) == QStringList{first},
                  qPrintable(u"hovered: "_s + hoveredEntries(*dashboard(), row.entryPrefixes).join(u", "_s)));
-        const QString first = entry->objectName();
         QString now = first;
         for (int notch = 0; notch < 6 && now == first; ++notch) {
-            turnWheelOver(list->viewport(), true);
+            QVERIFY(list());
+            turnWheelOver(list()->viewport(), true);
             QWidget *under = entryUnderPointer(*panel_.app, row.entryPrefixes);
             now = under ? under->objectName() : QString();
         }
