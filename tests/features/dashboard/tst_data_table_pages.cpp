@@ -482,12 +482,19 @@ private slots:
     void aPressAndReleaseOnARowControlActsOnce_data()
     {
         QTest::addColumn<QSize>("size");
-        QTest::newRow("1300x820") << QSize(1300, 820);
-        QTest::newRow("1024x680") << QSize(1024, 680);
+        QTest::addColumn<QString>("pageName");
+        // A row for each page, so that each stays well inside the test function's time limit.
+        for (const QSize size : {QSize(1300, 820), QSize(1024, 680)}) {
+            for (const TablePage &visit : tablePages()) {
+                QTest::addRow("%dx%d %s", size.width(), size.height(), qPrintable(visit.name))
+                    << size << visit.name;
+            }
+        }
     }
     void aPressAndReleaseOnARowControlActsOnce()
     {
         QFETCH(QSize, size);
+        QFETCH(QString, pageName);
         signIn(size.width());
         panel_.app->resize(size);
         QTRY_COMPARE(panel_.app->size(), size);
@@ -500,10 +507,16 @@ private slots:
         QStringList faults;
         int tried = 0;
         int rebuilt = 0; // presses whose row a late load built anew before the release
+        int lost = 0; // controls whose row a late load built anew before the press
         for (const TablePage &visit : tablePages()) {
+            if (visit.name != pageName)
+                continue;
             for (int index = 0;; ++index) {
                 QPointer<QWidget> page = open(visit);
                 QVERIFY2(page, qPrintable(visit.name));
+                // The page's loads have ended: each builds the rows and their controls anew.
+                QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
+                                         workEndsWithinMs);
                 const QList<DataTable *> tables = shownTables(page);
                 if (tables.isEmpty())
                     break;
@@ -533,6 +546,8 @@ private slots:
                 QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
                                          workEndsWithinMs);
                 if (!control) {
+                    // A late load built the row anew: again, on the new row (but not without end).
+                    QVERIFY2(++lost < 10, qPrintable(visit.name + u": the rows are built anew without end"_s));
                     --index;
                     continue;
                 }
@@ -574,10 +589,17 @@ private slots:
                     faults << u"%1: acts %2 times"_s.arg(name).arg(acted);
                 // The products' switch saves the product once.
                 if (controlName == u"productShownSwitch"_s) {
-                    (void)QTest::qWaitFor([&] { return panel_.server->requests().size() > puts; }, workEndsWithinMs);
-                    int sent = 0;
-                    for (const standin::LoggedRequest &request : panel_.server->requests().mid(puts))
-                        sent += request.method == "PUT" && request.path.contains(u"products/"_s) ? 1 : 0;
+                    const auto saves = [&] {
+                        int sent = 0;
+                        for (const standin::LoggedRequest &request : panel_.server->requests().mid(puts))
+                            sent += request.method == "PUT" && request.path.contains(u"products/"_s) ? 1 : 0;
+                        return sent;
+                    };
+                    // Other requests (a poll, a probe) may come first: wait for the save itself.
+                    (void)QTest::qWaitFor([&] { return saves() > 0; }, workEndsWithinMs);
+                    QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
+                                             workEndsWithinMs);
+                    const int sent = saves();
                     if (sent != 1)
                         faults << u"%1: sends %2 saves"_s.arg(name).arg(sent);
                 }
@@ -587,7 +609,8 @@ private slots:
                     closeDialogs(page);
             }
         }
-        QVERIFY(tried > 0);
+        if (tried == 0 && faults.isEmpty())
+            QSKIP("the rows of this page's tables have no controls");
         if (rebuilt > 0)
             qInfo().noquote() << u"%1 presses tried again: a late load built their row anew under the press"_s.arg(rebuilt);
         for (const QString &fault : std::as_const(faults))
