@@ -66,7 +66,7 @@ using DataTableContentWidth = std::function<int(const DataTableRow &row)>;
 using DataTableCellWidgetFactory =
     std::function<QWidget *(const DataTableRow &row, const PanelPalette &palette, QWidget *parent)>;
 // Binds a widget the column's factory made to another row (or to new values of its own), so that
-// setRows() and a sort reuse the widgets of the rows in view for the rows then in view; false: make it anew.
+// setRows(), a sort and a scroll reuse the widgets of the rows that leave the view; false: make it anew.
 using DataTableCellWidgetBinder = std::function<bool(QWidget *widget, const DataTableRow &row)>;
 // Orders two sort values of one column: negative, zero or positive; it must be a total order.
 using DataTableComparison = std::function<int(const QVariant &left, const QVariant &right)>;
