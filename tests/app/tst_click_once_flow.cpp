@@ -690,6 +690,9 @@ private slots:
         QWidget *window = button->window();
         QPoint at;
         QTRY_VERIFY([&] {
+            // A list rebuilt by a late load builds its button anew.
+            if (!button && !find())
+                return false;
             at = button->mapTo(window, button->rect().center());
             QWidget *under = window->childAt(at);
             return under == button || button->isAncestorOf(under);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/click_control.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -372,6 +373,7 @@ void KeyboardFocus::install()
     auto *created = new KeyboardFocusWatch(qApp);
     created->setObjectName(watchName);
     qApp->installEventFilter(created);
+    ClickControl::installEnterKey();
 }
 
 QWidget *KeyboardFocus::lastControl(const QWidget *window)

@@ -35,3 +35,7 @@ set_tests_properties(tst_refresh_under_pointer PROPERTIES RESOURCE_LOCK velnora_
 velnora_add_test(tst_controls_in_view tst_controls_in_view.cpp LIBS velnora_standin)
 # Signs in with the session's one "VELNORA.ApiToken" credential.
 set_tests_properties(tst_controls_in_view PROPERTIES RESOURCE_LOCK velnora_secret_service)
+# The two main flows by the keyboard alone.
+velnora_add_test(tst_keyboard_flows tst_keyboard_flows.cpp LIBS velnora_standin)
+# Signs in with the session's one "VELNORA.ApiToken" credential.
+set_tests_properties(tst_keyboard_flows PROPERTIES RESOURCE_LOCK velnora_secret_service)

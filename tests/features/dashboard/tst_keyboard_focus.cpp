@@ -1,4 +1,5 @@
 #include "standin_panel.h"
+#include "core/widgets/click_control.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/keyboard_focus.h"
 #include "core/widgets/modal_overlay.h"
@@ -20,6 +21,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAbstractSlider>
+#include <QHeaderView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -220,6 +222,38 @@ int markedPixels(const QImage &focused, const QImage &unfocused, const QRect &ar
         }
     }
     return count;
+}
+
+// Whether `widget` reacts to a click, whatever its class: a button, a widget that shows the
+// pointing hand over itself, or one made a click control. An item view's own surface (its cells
+// are reached by the view's keys) and the buttons a line edit draws inside itself are not counted.
+bool isClickable(const QWidget *widget)
+{
+    if (isRing(widget) || qobject_cast<const QScrollBar *>(widget) || widget->inherits("QLineEditIconButton"))
+        return false;
+    if (auto *view = qobject_cast<const QAbstractItemView *>(widget->parentWidget()); view && view->viewport() == widget)
+        return false;
+    return qobject_cast<const QAbstractButton *>(widget) || ClickControl::isClickControl(widget) ||
+           (widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::PointingHandCursor);
+}
+
+// The widget that takes the keyboard for `widget`: the end of its focus proxies.
+QWidget *keyboardTarget(QWidget *widget)
+{
+    while (widget->focusProxy())
+        widget = widget->focusProxy();
+    return widget;
+}
+
+// The arrow that goes from `from` towards `to` among the members of one list or grid.
+Qt::Key arrowTowards(const QWidget *from, const QWidget *to)
+{
+    const QRect a = from->geometry(), b = to->geometry();
+    if (b.top() > a.top() && b.top() >= a.bottom() - 1)
+        return Qt::Key_Down;
+    if (b.top() < a.top() && b.bottom() <= a.top() + 1)
+        return Qt::Key_Up;
+    return b.left() > a.left() ? Qt::Key_Right : Qt::Key_Left;
 }
 
 QString fileName(QString text)
@@ -558,6 +592,258 @@ private:
         QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
     }
 
+    // The controls of `page` that Tab stops at, walked once round the dashboard from its first one.
+    QList<QPointer<QWidget>> tabStopsOf(PanelPage *page)
+    {
+        QList<QPointer<QWidget>> stops;
+        QWidget *first = nullptr;
+        for (QWidget *widget : KeyboardFocus::tabOrder(page)) {
+            if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisible()) {
+                first = widget;
+                break;
+            }
+        }
+        if (!first)
+            return stops;
+        first->setFocus(Qt::TabFocusReason);
+        if (!QTest::qWaitFor([first] { return QApplication::focusWidget() == first; }, 2000))
+            return stops;
+        for (int press = 0; press < 400; ++press) {
+            QWidget *focused = QApplication::focusWidget();
+            if (!focused)
+                break;
+            if (page->isAncestorOf(focused) && !stops.contains(focused))
+                stops << focused;
+            QTest::keyClick(focused, Qt::Key_Tab);
+            if (QApplication::focusWidget() == first)
+                break;
+        }
+        return stops;
+    }
+
+    // Brings the focus to `target` by keys alone: Tab reaches it, or the stop of its table (then
+    // the rows by Down and their controls by Right) or of its list or grid (then the arrows).
+    static bool reachByKeys(QWidget *target, const QList<QPointer<QWidget>> &stops)
+    {
+        auto at = [target] { return QApplication::focusWidget() == target; };
+        if (stops.contains(target) && (target->focusPolicy() & Qt::TabFocus)) {
+            target->setFocus(Qt::TabFocusReason);
+            return QTest::qWaitFor(at, 2000);
+        }
+        if (DataTable *table = tableOf(target)) {
+            auto *view = qobject_cast<QAbstractItemView *>(stopOf(target));
+            if (!view || !stops.contains(view))
+                return false;
+            view->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(view, Qt::Key_Home);
+            for (int row = 0; row < view->model()->rowCount(); ++row) {
+                QTest::keyClick(view, Qt::Key_Right);
+                for (int step = 0; step < 8 && !at(); ++step) {
+                    QWidget *focused = QApplication::focusWidget();
+                    if (!focused || focused == view || tableOf(focused) != table)
+                        break;
+                    QTest::keyClick(focused, Qt::Key_Right);
+                    if (QApplication::focusWidget() == focused)
+                        break;
+                }
+                if (at())
+                    return true;
+                if (QWidget *focused = QApplication::focusWidget(); focused && focused != view)
+                    QTest::keyClick(focused, Qt::Key_Escape);
+                view->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(view, Qt::Key_Down);
+            }
+            return false;
+        }
+        // A member of a list or grid: the arrows from the member Tab stops at.
+        QWidget *stop = nullptr;
+        for (const QPointer<QWidget> &candidate : stops) {
+            if (candidate && candidate->parentWidget() == target->parentWidget())
+                stop = candidate;
+        }
+        if (!stop)
+            return false;
+        stop->setFocus(Qt::TabFocusReason);
+        const int members = int(target->parentWidget()->children().size());
+        for (int press = 0; press < 2 * members && !at(); ++press) {
+            QWidget *focused = QApplication::focusWidget();
+            if (!focused || focused->parentWidget() != target->parentWidget())
+                return false;
+            QTest::keyClick(focused, arrowTowards(focused, target));
+            if (QApplication::focusWidget() == focused)
+                return false;
+        }
+        return at();
+    }
+
+    // Presses and releases `key` on `target`, which the press may close.
+    static void pressKey(const QPointer<QWidget> &target, Qt::Key key)
+    {
+        QTest::keyPress(target, key);
+        if (target)
+            QTest::keyRelease(target, key);
+    }
+
+    // Whether `use` on `target` (focused for a key) does something: its click, a dialog, a popup or
+    // another page opened, or a change drawn outside the control itself.
+    bool acts(const QPointer<QWidget> &target, const std::function<void()> &use)
+    {
+        PanelPage *page = dashboard()->currentPage();
+        bool clicked = false;
+        QMetaObject::Connection spy;
+        if (auto *button = qobject_cast<QAbstractButton *>(target))
+            spy = connect(button, &QAbstractButton::clicked, this, [&clicked] { clicked = true; });
+        const qsizetype requests = panel_.server->requests().size();
+        const QRect own = visibleInWindow(*target).adjusted(-4, -4, 4, 4);
+        const QImage before = grabAsShown(*panel_.app).convertToFormat(QImage::Format_RGB32);
+        if (!target)
+            return true; // built anew meanwhile: not this key's doing
+        use();
+        // A poll may call the server at any time: a call alone proves nothing.
+        auto seen = [&] {
+            return clicked || dashboard()->currentPage() != page || ModalOverlay::topmost(page) ||
+                   QApplication::activePopupWidget() || QApplication::activeWindow() != panel_.app.get();
+        };
+        QCoreApplication::processEvents();
+        (void)QTest::qWaitFor([&] { return dashboard()->currentPage() && settled(dashboard()->currentPage()); }, 5000);
+        bool acted = seen();
+        if (!acted) {
+            const QImage after = grabAsShown(*panel_.app).convertToFormat(QImage::Format_RGB32);
+            int changed = 0;
+            for (int y = 0; y < std::min(before.height(), after.height()); ++y) {
+                for (int x = 0; x < std::min(before.width(), after.width()); ++x) {
+                    if (!own.contains(x, y) && before.pixel(x, y) != after.pixel(x, y))
+                        ++changed;
+                }
+            }
+            acted = changed > 20;
+        }
+        // What comes once a call it made has been answered (a dialog that loads its content first).
+        acted = acted || (panel_.server->requests().size() != requests && QTest::qWaitFor(seen, 5000));
+        disconnect(spy);
+        return acted;
+    }
+
+    // Back to the page of `visit` as it was opened, with no dialog or popup over it.
+    void restore(const FocusVisit &visit, PanelPage *page)
+    {
+        while (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        if (QWidget *active = QApplication::activeWindow(); active && active != panel_.app.get())
+            active->close();
+        if (PanelPage *current = dashboard()->currentPage())
+            DashboardWalk::closeDialog(current);
+        if (dashboard()->currentPage() != page)
+            open(visit);
+        panel_.app->activateWindow();
+        (void)QTest::qWaitForWindowActive(panel_.app.get());
+    }
+
+    // Every clickable of every page: the keyboard brings the focus to it, it shows the ring, and
+    // Enter and Space each act on it; what is wrong, one line each.
+    QStringList everyClickable(const QString &theme, qsizetype from, qsizetype to)
+    {
+        QStringList faults;
+        // The Tab stops of the page as last walked, walked anew when a way through them fails.
+        QList<QPointer<QWidget>> walked;
+        auto reach = [&](QWidget *target) {
+            const QPointer<QWidget> kept = target;
+            if (!walked.isEmpty() && reachByKeys(target, walked))
+                return true;
+            walked = tabStopsOf(dashboard()->currentPage());
+            return kept && reachByKeys(kept, walked);
+        };
+        for (const FocusVisit &visit : focusVisits().mid(from, to - from)) {
+            open(visit);
+            walked.clear();
+            const QString where = u"%1 %2"_s.arg(theme, visit.name);
+            PanelPage *page = dashboard()->currentPage();
+            // By name too: an earlier one's action may have built the page anew.
+            QStringList names;
+            QList<QPointer<QWidget>> clickables;
+            for (QWidget *widget : page->findChildren<QWidget *>()) {
+                if (widget->isVisible() && widget->isEnabled() && widget->window() == panel_.app.get() &&
+                    isClickable(widget) && !ModalOverlay::topmost(page)) {
+                    clickables << widget;
+                    names << widget->objectName();
+                }
+            }
+            for (int i = 0; i < clickables.size(); ++i) {
+                const QString name = names.at(i);
+                // The one listed, or one built anew in its place (after an earlier one acted) under the same name.
+                auto find = [&]() -> QPointer<QWidget> {
+                    if (clickables.at(i))
+                        return clickables.at(i);
+                    return name.isEmpty() ? nullptr : dashboard()->currentPage()->findChild<QWidget *>(name);
+                };
+                QPointer<QWidget> clickable = find();
+                if (!clickable || !clickable->isVisible() || !clickable->isEnabled())
+                    continue;
+                const QString what = u"%1: %2"_s.arg(where, describe(*clickable));
+                QPointer<QWidget> target = keyboardTarget(clickable);
+                if (target->focusPolicy() == Qt::NoFocus || !reach(target)) {
+                    faults << what + u" is not reached by the keyboard (the focus on %1)"_s.arg(focusedNow());
+                    continue;
+                }
+                if (QString why; !showsFocus(dashboard(), target, &why, {}, target))
+                    faults << what + u" shows no focus: "_s + why;
+                // Back to the page as opened; then, once the work of the last key or click has
+                // ended (a control is disabled while its own runs), the control's target as it is now.
+                auto back = [&] {
+                    restore(visit, page);
+                    page = dashboard()->currentPage();
+                };
+                auto settled = [&]() -> QPointer<QWidget> {
+                    (void)QTest::qWaitFor([&] {
+                        clickable = find();
+                        return clickable && clickable->isVisible() && clickable->isEnabled() &&
+                               dashboardLoadsEnded(*dashboard());
+                    }, workEndsWithinMs);
+                    clickable = find();
+                    return clickable ? keyboardTarget(clickable) : nullptr;
+                };
+                for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+                    const QString keyName = key == Qt::Key_Return ? u"Enter"_s : u"Space"_s;
+                    // A dialog that came up only after its load is closed, and the way tried again.
+                    bool reached = false;
+                    for (int attempt = 0; attempt < 3 && !reached; ++attempt) {
+                        if (attempt > 0)
+                            back();
+                        target = settled();
+                        reached = target && target->isVisible() && reach(target) && target;
+                    }
+                    if (!reached) {
+                        QStringList stopNames;
+                        for (const QPointer<QWidget> &stop : std::as_const(walked))
+                            stopNames << (stop ? describe(*stop) : u"?"_s);
+                        faults << what + u" is not reached again for %1 (the focus on %2; Tab stops at %3)"_s.arg(keyName, focusedNow(), stopNames.join(u", "_s));
+                        break;
+                    }
+                    if (!acts(target, [&] { pressKey(target, key); })) {
+                        // What a click does not change either (a card chosen already) is no fault of
+                        // the key; where the click acts, the key is tried once more after it (the
+                        // page may have been busy with the work of the last key).
+                        back();
+                        clickable = find();
+                        const bool clickActs = clickable && acts(clickable, [&] {
+                            QTest::mouseClick(clickable, Qt::LeftButton, {}, clickable->rect().center());
+                        });
+                        bool keyActs = !clickActs;
+                        if (clickActs) {
+                            back();
+                            target = settled();
+                            keyActs = target && reach(target) && acts(target, [&] { pressKey(target, key); });
+                        }
+                        if (!keyActs)
+                            faults << what + u": %1 does nothing, where a click acts"_s.arg(keyName);
+                    }
+                    back();
+                }
+            }
+        }
+        return faults;
+    }
+
 private slots:
     void init() { panel_.startServer(); }
     void cleanup() { panel_.reset(); }
@@ -573,6 +859,37 @@ private slots:
     {
         QFETCH(bool, dark);
         everyControl(dark, false);
+    }
+
+    // Everything that reacts to a click, whatever its class, answers the keyboard as a button:
+    // found by what it does (a button, the pointing hand, a click control), reached by Tab or by
+    // the arrows within its list or table, marked while focused, and used by Enter and by Space.
+    void everyClickableAnswersTheKeyboard_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("from"); // the pages, in two parts that each end in time
+        QTest::addColumn<int>("to");
+        const int pages = int(focusVisits().size());
+        // The narrow window shows lists of cards where the wide one has tables.
+        for (const QSize size : {QSize(1300, 820), QSize(690, 820)}) {
+            const QString name = u"%1x%2"_s.arg(size.width()).arg(size.height());
+            QTest::newRow(qPrintable(name + u" tables to returns"_s)) << size << 0 << 5;
+            QTest::newRow(qPrintable(name + u" stores to the end"_s)) << size << 5 << pages;
+        }
+    }
+    void everyClickableAnswersTheKeyboard()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        signIn(false);
+        panel_.app->resize(size);
+        QTRY_COMPARE(dashboard()->size(), size);
+        QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+        const QStringList faults = everyClickable(QTest::currentDataTag(), from, to);
+        for (const QString &fault : faults)
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
     }
 
     // Every dialog, opened from the keyboard: Tab reaches and marks its controls, and once it

@@ -340,6 +340,7 @@ void LoginPage::buildForm(QWidget *card)
     rememberRow_->setObjectName(QStringLiteral("rememberMeRow"));
     rememberRow_->setCursor(Qt::PointingHandCursor);
     rememberMe_->setParent(rememberRow_);
+    rememberRow_->setFocusProxy(rememberMe_); // the box takes the keyboard of its row
     auto *rememberLayout = new QHBoxLayout(rememberRow_);
     rememberLayout->setContentsMargins(0, 4, 0, 4);
     rememberLayout->setSpacing(10);

@@ -328,6 +328,7 @@ QWidget *IntegrationsPage::card(const IntegrationItem &item, bool wide)
         ClickOnce::connect(
             test, this, [this, item] { return testConnection(item); }, "integration test",
             ClickOnce::Start::afterClick);
+        BusyControl::watch(test); // the one built in its place takes the focus after the test
         actions->addWidget(test);
     }
     QLabel *lastCheck = wrappedLabel(u"Son kontrol: "_s + item.lastCheckText, panelFont(12.5, QFont::Normal),

@@ -4,6 +4,7 @@
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
 #include "core/widgets/busy_control.h"
+#include "core/widgets/click_control.h"
 #include "core/widgets/click_once.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/error_retry_view.h"
@@ -119,6 +120,7 @@ ActiveOrdersPage::ActiveOrdersPage(const PanelPalette &palette, PrinterControlle
     search_->setObjectName(u"activeOrderSearchField"_s);
     listLayout->addWidget(search_);
     listScroll_ = makeScroll(listPanel_, palette_);
+    listScroll_->setFocusPolicy(Qt::NoFocus); // its cards take the focus
     listLayout->addWidget(listScroll_, 1);
 
     detailPanel_ = new QFrame(this);
@@ -263,6 +265,7 @@ void ActiveOrdersPage::rebuildList()
     const ScrollPositionKeeper keep(listScroll_, Qt::Vertical);
     auto *content = new QWidget;
     content->setObjectName(u"activeOrderCards"_s);
+    ClickControl::makeGroup(content);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 4, 0);
     layout->setSpacing(12);
@@ -314,6 +317,7 @@ QWidget *ActiveOrdersPage::buildCard(const OrderPreview &order, QWidget *parent)
         card->objectName(), cssColor(background), selected ? u"2"_s : u"1"_s,
         cssColor(selected ? order.platformColor : palette_.border())));
     card->onClick = [this, orderId = order.id] { selectOrder(orderId); };
+    ClickControl::install(card, [card] { card->onClick(); });
 
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 12, 12);

@@ -4,6 +4,7 @@
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
 #include "core/widgets/busy_control.h"
+#include "core/widgets/click_control.h"
 #include "core/widgets/click_once.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/error_retry_view.h"
@@ -205,6 +206,7 @@ PastOrdersPage::PastOrdersPage(const PanelPalette &palette, PrinterController &p
     cards_->setFrameShape(QFrame::NoFrame);
     cards_->setWidgetResizable(true);
     cards_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cards_->setFocusPolicy(Qt::NoFocus); // its cards take the focus
     stack_->addWidget(cards_);
     layout->addLayout(stack_, 1);
 
@@ -392,6 +394,7 @@ void PastOrdersPage::fillCards(const QList<OrderPreview> &sorted)
 {
     const ScrollPositionKeeper keep(cards_, Qt::Vertical);
     auto *list = new QWidget;
+    ClickControl::makeGroup(list);
     auto *layout = new QVBoxLayout(list);
     layout->setContentsMargins(0, 0, 4, 0);
     layout->setSpacing(10);
@@ -408,6 +411,7 @@ void PastOrdersPage::fillCards(const QList<OrderPreview> &sorted)
         card->setStyleSheet(u"QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }"_s.arg(
             card->objectName(), cssColor(palette_.surface()), cssColor(palette_.border())));
         card->onClick = [this, id = order.id] { openDetail(id); };
+        ClickControl::install(card, [card] { card->onClick(); });
         auto *cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(14, 12, 14, 12);
         cardLayout->setSpacing(8);

@@ -2,6 +2,7 @@
 
 #include "core/theme/panel_style.h"
 #include "core/widgets/scroll_position.h"
+#include "core/widgets/click_control.h"
 #include "core/widgets/spinner.h"
 #include "core/widgets/table_helpers.h"
 #include "features/orders/domain/order_money.h"
@@ -57,6 +58,10 @@ public:
     {
         setObjectName(u"restaurantTable-"_s + table.name);
         setCursor(Qt::PointingHandCursor);
+        ClickControl::install(this, [this] {
+            if (onTap_)
+                onTap_();
+        });
         setAttribute(Qt::WA_Hover);
         setWideWindow(wideWindow);
         setProperty("nameText", table.name);
@@ -213,6 +218,7 @@ public:
     explicit TableCardGrid(QWidget *parent) : QWidget(parent)
     {
         setObjectName(u"tableManagementGrid"_s);
+        ClickControl::makeGroup(this);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);

@@ -829,6 +829,7 @@ QWidget *TableReportsPage::dateField(bool start)
     icon->setObjectName(u"reportDateIcon"_s);
     row->addWidget(icon);
     (start ? startField_ : endField_) = field;
+    frame->setFocusProxy(field); // the keyboard opens the picker from the field
     frame->installEventFilter(this);
     field->installEventFilter(this);
     caption->installEventFilter(this);

@@ -3,6 +3,7 @@
 #include "core/async/fire_and_forget.h"
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/click_control.h"
 #include "core/widgets/click_once.h"
 #include "core/widgets/busy_control.h"
 #include "core/widgets/elided_label.h"
@@ -249,6 +250,10 @@ public:
     {
         setObjectName(u"productCard-"_s + QString::number(product.id));
         setCursor(Qt::PointingHandCursor);
+        ClickControl::install(this, [this] {
+            if (onTap_)
+                onTap_();
+        });
         setFixedHeight(tileHeight);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 12);
@@ -314,6 +319,7 @@ public:
     explicit ProductGrid(QWidget *parent) : QWidget(parent)
     {
         setObjectName(u"productGrid"_s);
+        ClickControl::makeGroup(this);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
