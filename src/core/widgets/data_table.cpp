@@ -44,6 +44,8 @@ constexpr int sortArrowSize = 16;
 constexpr int focusMarkWidth = 2;
 // Marks the focusable widgets of the cells, which the table's keys move between.
 constexpr char rowControlProperty[] = "dataTableRowControl";
+// The shown row a cell widget was last placed at.
+constexpr char cellRowProperty[] = "dataTableCellRow";
 
 QFont cellFont(QFont::Weight weight)
 {
@@ -594,7 +596,10 @@ void DataTable::applySort(QList<DataTableRow> rows)
     const KeptFocus focus = keepFocus();
     {
         const ScrollPositionKeeper keep(view_);
-        clearCellWidgets();
+        // Kept for the rows then in view, where their column has a binder.
+        for (auto it = cellWidgets_.cbegin(); it != cellWidgets_.cend(); ++it)
+            spareCellWidget(it.key().first, it.key().second, it.value());
+        cellWidgets_.clear();
         hoveredRow_ = -1;
         model_->replace(std::move(rows));
         view_->doItemsLayout();
@@ -615,6 +620,7 @@ void DataTable::applySort(QList<DataTableRow> rows)
     }
     view_->horizontalHeader()->viewport()->update();
     refreshCellWidgets();
+    dropSpareCellWidgets();
     restoreFocus(focus);
 }
 
@@ -728,6 +734,14 @@ void DataTable::setCellWidgetFactory(int column, DataTableCellWidgetFactory fact
     factories_.insert(column, std::move(factory));
     layoutColumns();
     refreshCellWidgets();
+}
+
+void DataTable::setCellWidgetBinder(int column, DataTableCellWidgetBinder bind)
+{
+    if (bind)
+        binders_.insert(column, std::move(bind));
+    else
+        binders_.remove(column);
 }
 
 void DataTable::setPinnedColumns(int count)
@@ -1014,6 +1028,8 @@ QWidget *DataTable::ensureCellWidget(int row, int column)
         return nullptr;
     if (const QPointer<QWidget> existing = cellWidgets_.value({row, column}))
         return existing;
+    if (QWidget *reused = reuseCellWidget(row, column))
+        return reused;
     auto *cell = new QWidget;
     cell->setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QHBoxLayout(cell);
@@ -1033,6 +1049,7 @@ QWidget *DataTable::ensureCellWidget(int row, int column)
             widget->installEventFilter(this);
         }
     }
+    cell->setProperty(cellRowProperty, row);
     viewOf(column)->setIndexWidget(model_->index(row, column), cell);
     cellWidgets_.insert({row, column}, cell);
     if (const int width = cell->sizeHint().width(); width > widgetWidths_.value(column)) {
@@ -1040,6 +1057,66 @@ QWidget *DataTable::ensureCellWidget(int row, int column)
         widgetWidths_.insert(column, width);
     }
     return cell;
+}
+
+QWidget *DataTable::reuseCellWidget(int row, int column)
+{
+    const auto bind = binders_.constFind(column);
+    if (bind == binders_.cend())
+        return nullptr;
+    const DataTableRow &shown = model_->rows.at(row);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < spareCells_.size(); ++i) {
+        const SpareCell &spare = spareCells_.at(i);
+        if (spare.column != column || !spare.cell)
+            continue;
+        if (spare.rowId == shown.id) {
+            at = i;
+            break;
+        }
+        if (at < 0)
+            at = i;
+    }
+    if (at < 0)
+        return nullptr;
+    const SpareCell spare = spareCells_.takeAt(at);
+    QWidget *cell = spare.cell;
+    QWidget *content = nullptr;
+    for (int i = 0; i < cell->layout()->count() && !content; ++i)
+        content = cell->layout()->itemAt(i)->widget();
+    if (!content || !bind.value()(content, shown)) {
+        delete cell;
+        return nullptr;
+    }
+    // A widget of another row is a new one to the user: it appears anew (a guard against a press
+    // meant for what was there before sees it appear), as one that moved to another row does.
+    if (spare.rowId != shown.id || cell->property(cellRowProperty).toInt() != row)
+        cell->hide();
+    cell->setProperty(cellRowProperty, row);
+    viewOf(column)->setIndexWidget(model_->index(row, column), cell);
+    cellWidgets_.insert({row, column}, cell);
+    return cell;
+}
+
+void DataTable::spareCellWidget(int row, int column, QWidget *cell)
+{
+    if (!cell)
+        return;
+    // The view lets go of it and asks for it to be deleted later; kept, it is not.
+    viewOf(column)->setIndexWidget(model_->index(row, column), nullptr);
+    if (binders_.contains(column) && row < model_->rows.size()) {
+        QCoreApplication::removePostedEvents(cell, QEvent::DeferredDelete);
+        spareCells_.append({cell, model_->rows.at(row).id, column});
+    } else {
+        delete cell;
+    }
+}
+
+void DataTable::dropSpareCellWidgets()
+{
+    for (const SpareCell &spare : std::as_const(spareCells_))
+        delete spare.cell.data();
+    spareCells_.clear();
 }
 
 QVariant DataTable::selectedRowId() const
@@ -1373,6 +1450,7 @@ void DataTable::clearCellWidgets()
         delete it.value().data();
     }
     cellWidgets_.clear();
+    dropSpareCellWidgets();
 }
 
 bool DataTable::widgetRowsInView(int &first, int &last) const
@@ -1412,8 +1490,7 @@ void DataTable::refreshCellWidgets()
             // A focused control scrolled far away leaves the focus on the rows.
             if (it.value()->isAncestorOf(QApplication::focusWidget()))
                 view_->setFocus(Qt::OtherFocusReason);
-            viewOf(it.key().second)->setIndexWidget(model_->index(row, it.key().second), nullptr);
-            delete it.value().data();
+            spareCellWidget(row, it.key().second, it.value());
         }
         it = cellWidgets_.erase(it);
     }
@@ -1421,6 +1498,7 @@ void DataTable::refreshCellWidgets()
         for (auto factory = factories_.cbegin(); factory != factories_.cend(); ++factory)
             ensureCellWidget(row, factory.key());
     }
+    dropSpareCellWidgets();
     if (widgetsWidened_) {
         // Their widths are what a column of widgets gives up its spare width down to.
         widgetsWidened_ = false;

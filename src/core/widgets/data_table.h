@@ -60,9 +60,13 @@ struct DataTableCell {
 using DataTableCellPainter = std::function<void(QPainter &painter, const DataTableCell &cell)>;
 // The content width (padding not counted) of a fitContent column's cell that is painted or a widget.
 using DataTableContentWidth = std::function<int(const DataTableRow &row)>;
-// Makes the widget of one cell (buttons, say). It is made again after every setRows and palette change.
+// Makes the widget of one cell (buttons, say). It is made again after every palette change, and
+// after every setRows unless the column has a binder.
 using DataTableCellWidgetFactory =
     std::function<QWidget *(const DataTableRow &row, const PanelPalette &palette, QWidget *parent)>;
+// Binds a widget the column's factory made to another row (or to new values of its own), so that
+// setRows(), a sort and a scroll reuse the widgets of the rows that leave the view; false: make it anew.
+using DataTableCellWidgetBinder = std::function<bool(QWidget *widget, const DataTableRow &row)>;
 // Orders two sort values of one column: negative, zero or positive; it must be a total order.
 using DataTableComparison = std::function<int(const QVariant &left, const QVariant &right)>;
 
@@ -130,6 +134,7 @@ public:
 
     void setCellPainter(int column, DataTableCellPainter painter);
     void setCellWidgetFactory(int column, DataTableCellWidgetFactory factory);
+    void setCellWidgetBinder(int column, DataTableCellWidgetBinder bind);
     // Sorts `column` by `compare` in place of compareTableValues.
     void setColumnComparison(int column, DataTableComparison compare);
     // How wide a fitContent column's cells are; by default their shown text in the cell font.
@@ -189,6 +194,11 @@ private:
     // The first and last shown row in view; false while the table is hidden or has no rows.
     bool widgetRowsInView(int &first, int &last) const;
     QWidget *ensureCellWidget(int row, int column);
+    // A spare cell widget of `column` bound to `row` (one that showed the same row first), if any.
+    QWidget *reuseCellWidget(int row, int column);
+    // Takes the cell widget off its view and keeps it for reuse; deletes it when it cannot be.
+    void spareCellWidget(int row, int column, QWidget *cell);
+    void dropSpareCellWidgets();
     void clearCellWidgets();
     void hoverRow(int row);
     // The current row while the keyboard focus is in the table, else -1.
@@ -237,6 +247,7 @@ private:
     std::function<QColor(const PanelPalette &)> headerBackground_;
     QHash<int, DataTableCellPainter> painters_;
     QHash<int, DataTableCellWidgetFactory> factories_;
+    QHash<int, DataTableCellWidgetBinder> binders_;
     QHash<int, DataTableComparison> comparisons_;
     QHash<int, DataTableContentWidth> contentMeasures_;
     // The widest cell of each fitContent column, padding and heading included.
@@ -251,6 +262,13 @@ private:
     QList<int> columnWidths_;
     // Cell widgets by (shown row, column); only the rows near the view have one.
     QHash<QPair<int, int>, QPointer<QWidget>> cellWidgets_;
+    // Cell widgets off their views while the rows change, to be bound to the rows then in view.
+    struct SpareCell {
+        QPointer<QWidget> cell;
+        QVariant rowId;
+        int column = -1;
+    };
+    QList<SpareCell> spareCells_;
 };
 
 } // namespace velnora

@@ -598,6 +598,90 @@ private slots:
         QCOMPARE(table.findChildren<QPushButton *>(QStringLiteral("open-1000")).size(), 1);
     }
 
+    // With a binder, new rows, a sort or a scroll bind the widgets of the rows that went to the
+    // rows then in view: each shows and acts for its new row, a press on it before does not click
+    // it, and the keys reach it. A binder that declines has the widget made anew.
+    void reusesCellWidgetsForTheRowsThenInView_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("binds");
+        QTest::newRow("new rows") << u"rows"_qs << true;
+        QTest::newRow("a sort") << u"sort"_qs << true;
+        QTest::newRow("a scroll") << u"scroll"_qs << true;
+        QTest::newRow("new rows, the binder declines") << u"rows"_qs << false;
+    }
+    void reusesCellWidgetsForTheRowsThenInView()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, binds);
+        DataTable table(PanelPalette(false), tableColumns());
+        QList<int> opened;
+        int made = 0;
+        table.setCellWidgetFactory(3, [&](const DataTableRow &row, const PanelPalette &, QWidget *parent) {
+            ++made;
+            auto *button = new QPushButton(QString::number(row.id.toInt()), parent);
+            button->setObjectName(QStringLiteral("open"));
+            QObject::connect(button, &QPushButton::clicked, &table, [&opened, button] { opened << button->text().toInt(); });
+            return button;
+        });
+        table.setCellWidgetBinder(3, [binds](QWidget *widget, const DataTableRow &row) {
+            auto *button = qobject_cast<QPushButton *>(widget);
+            if (!binds || !button)
+                return false;
+            button->setText(QString::number(row.id.toInt()));
+            return true;
+        });
+        table.resize(900, 500);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        table.setRows(manyRows(200));
+        const int firstId = table.rowIds().first().toInt();
+        auto *held = table.cellWidget(firstId, 3)->findChild<QPushButton *>(QStringLiteral("open"));
+        const QPoint heldAt = held->mapTo(&table, held->rect().center());
+        QTest::mousePress(held, Qt::LeftButton);
+
+        made = 0;
+        if (change == u"rows") {
+            QList<DataTableRow> later = manyRows(200).mid(100);
+            table.setRows(later);
+        } else if (change == u"sort") {
+            table.setSort(0, false);
+        } else {
+            table.view()->verticalScrollBar()->setValue(table.view()->verticalScrollBar()->maximum());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTableView *view = table.view();
+        const int first = view->rowAt(0);
+        const int last = view->rowAt(view->viewport()->height() - 1);
+        QVERIFY(first >= 0 && last > first);
+        if (binds && change != u"scroll")
+            QCOMPARE(made, 0);
+        else if (!binds)
+            QCOMPARE(made, last - first + 1);
+        QVERIFY(table.findChildren<QPushButton *>().size() <= 80);
+        QTest::mouseRelease(&table, Qt::LeftButton, {}, heldAt);
+        QCOMPARE(opened, QList<int>{});
+
+        for (int row = first; row <= last; ++row) {
+            const int id = table.rows().at(row).id.toInt();
+            const QList<QWidget *> controls = table.rowControls(row);
+            QCOMPARE(controls.size(), 1);
+            QCOMPARE(qobject_cast<QPushButton *>(controls.first())->text(), QString::number(id));
+        }
+        const int clickedRow = (first + last) / 2;
+        QTest::mouseClick(table.rowControls(clickedRow).first(), Qt::LeftButton);
+        QCOMPARE(opened, QList<int>{table.rows().at(clickedRow).id.toInt()});
+
+        // The keys: the first row in view, into its control, and Space uses it.
+        opened.clear();
+        view->setFocus(Qt::TabFocusReason);
+        view->selectionModel()->setCurrentIndex(view->model()->index(first, 0), QItemSelectionModel::NoUpdate);
+        QTest::keyClick(view, Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), table.rowControls(first).first());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(opened, QList<int>{table.rows().at(first).id.toInt()});
+    }
+
     // A table still makes no cell widget while it is hidden (a page built or refilled off screen):
     // once shown it makes those of the rows in view, each once.
     void makesCellWidgetsOnlyOnceShown_data()

@@ -59,6 +59,18 @@ QList<ProductItem> tenProducts()
             productItem(10, 3, sweets, u"Kazandibi"_s, 8, 90, true)};
 }
 
+// Forty products, ranked by id and priced the other way round; the last ten are sweets.
+QList<ProductItem> fortyProducts()
+{
+    QList<ProductItem> products;
+    for (int id = 1; id <= 40; ++id) {
+        const bool sweet = id > 30;
+        products << productItem(id, sweet ? 3 : 1, sweet ? u"Tatlılar"_s : u"Çorbalar"_s,
+                                sweet ? u"Tatlı %1"_s.arg(id) : u"Ürün %1"_s.arg(id), id, 500 - id, id % 3 != 0);
+    }
+    return products;
+}
+
 QList<int> intIds(const DataTable &table)
 {
     QList<int> ids;
@@ -381,6 +393,51 @@ private slots:
         f.clickSwitch(4);
         QTRY_COMPARE(f.host.shownMessage(), u"Durum güncellenemedi."_s);
         QTRY_VERIFY(!f.productsController.isSaving());
+    }
+
+    // The switches and actions of the rows in view are reused for the rows a search or a sort
+    // brings into view: each shows its new row's state and acts on that row's product, once.
+    void aReusedRowControlActsOnItsNewRow_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("sortColumn"); // -1: none
+        QTest::newRow("sorted by price") << QString() << 4;
+        QTest::newRow("searched") << u"tatlı"_s << -1;
+        QTest::newRow("searched and sorted") << u"tatlı"_s << 4;
+    }
+    void aReusedRowControlActsOnItsNewRow()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, sortColumn);
+        Fixture f(fortyProducts());
+        const QList<QAbstractButton *> before = f.page->findChildren<QAbstractButton *>(u"productShownSwitch"_s);
+        if (!query.isEmpty())
+            f.page->findChild<QLineEdit *>(u"productManagementSearchField"_s)->setText(query);
+        if (sortColumn >= 0)
+            clickHeading(*f.table, sortColumn);
+        const qint64 id = f.table->rowIds().first().toLongLong();
+        QVERIFY(id > 20);
+        QAbstractButton *shown = f.page->shownSwitch(id);
+        QVERIFY2(before.contains(shown), "the case reuses a switch made for another row");
+        const int status = f.table->columnIndex(u"status"_s);
+        for (int row = 0; row < 6; ++row) {
+            const DataTableRow &shownRow = f.table->rows().at(row);
+            QCOMPARE(f.page->shownSwitch(shownRow.id)->isChecked(), shownRow.sortValue(status).toBool());
+        }
+
+        const bool wasActive = shown->isChecked();
+        f.clickSwitch(id);
+        QTRY_COMPARE(f.changes().size(), 1);
+        const QString title = u"Ürün %1"_s.arg(id);
+        QVERIFY2(f.changes().first().startsWith(u"update %1 %2 "_s.arg(id).arg(id > 30 ? u"Tatlı %1"_s.arg(id) : title)),
+                 qPrintable(f.changes().first()));
+        QVERIFY2(f.changes().first().contains(u" status %1 "_s.arg(wasActive ? 0 : 1)), qPrintable(f.changes().first()));
+        QTRY_VERIFY(!f.productsController.isSaving());
+        QTRY_COMPARE(f.page->shownSwitch(id)->isChecked(), !wasActive);
+        QCOMPARE(f.changes().size(), 1);
+
+        QVERIFY(f.openEditor(id));
+        QCOMPARE(f.inCard<QLineEdit>(u"productNameField"_s)->text(), id > 30 ? u"Tatlı %1"_s.arg(id) : title);
     }
 
     void choosesImagesThroughThePicker()

@@ -32,6 +32,8 @@ constexpr int dialogButtonHeight = 46;
 constexpr int inputHeight = 44;
 constexpr int titleGap = 18;
 constexpr int actionsGap = 8;
+// The key of the row that catalogRowActions() act on.
+constexpr char rowKeyProperty[] = "catalogRowKey";
 
 QColor tint(QRgb rgb, const PanelPalette &palette)
 {
@@ -105,18 +107,19 @@ void paintCatalogStatusBadge(QPainter &painter, const DataTableCell &cell)
     painter.drawText(pill, Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 
-QWidget *catalogRowActions(const PanelPalette &palette, QObject *receiver, std::function<void()> edit,
-                           std::function<void()> remove, QWidget *parent)
+QWidget *catalogRowActions(const PanelPalette &palette, QObject *receiver, qint64 key,
+                           std::function<void(qint64)> edit, std::function<void(qint64)> remove, QWidget *parent)
 {
     // The table's cell aligns it to the right. One style sheet for both buttons: each sheet of a
     // widget is read and matched on its own, for every row in view.
     auto *box = new QWidget(parent);
+    box->setProperty(rowKeyProperty, key);
     box->setStyleSheet(panelIconButtonStyleSheet(palette));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     const auto makeButton = [&](const QString &name, const QString &tip, char32_t symbol, const QColor &colour,
-                                std::function<void()> action) {
+                                std::function<void(qint64)> action) {
         auto *button = new QToolButton(box);
         button->setObjectName(name);
         button->setToolTip(tip);
@@ -125,14 +128,26 @@ QWidget *catalogRowActions(const PanelPalette &palette, QObject *receiver, std::
         button->setIconSize(QSize(17, 17));
         button->setIcon(IconFont::icon(IconStyle::regular, symbol, colour));
         button->setAutoRaise(true);
-        QObject::connect(button, &QToolButton::clicked, receiver, [receiver, action = std::move(action)] {
-            QMetaObject::invokeMethod(receiver, action, Qt::QueuedConnection);
+        QObject::connect(button, &QToolButton::clicked, receiver, [receiver, box, action = std::move(action)] {
+            // The row at the click, which a later rebinding does not change.
+            const qint64 row = box->property(rowKeyProperty).toLongLong();
+            QMetaObject::invokeMethod(receiver, [action, row] { action(row); }, Qt::QueuedConnection);
         });
         row->addWidget(button);
     };
     makeButton(u"catalogEditButton"_s, u"Düzenle"_s, editSymbol, palette.text(), std::move(edit));
     makeButton(u"catalogDeleteButton"_s, u"Sil"_s, deleteSymbol, QColor::fromRgba(catalogRed), std::move(remove));
     return box;
+}
+
+void reuseCatalogRowActions(DataTable *table, int column)
+{
+    table->setCellWidgetBinder(column, [](QWidget *actions, const DataTableRow &row) {
+        if (!actions->property(rowKeyProperty).isValid())
+            return false;
+        actions->setProperty(rowKeyProperty, row.id.toLongLong());
+        return true;
+    });
 }
 
 QPushButton *catalogHeaderButton(const QString &objectName, const QString &text, char32_t symbol, bool filled,

@@ -49,10 +49,13 @@ inline constexpr QRgb catalogRed = 0xFFE3342F;
 inline constexpr int catalogSearchFieldWidth = 430;
 
 // An edit button ("Düzenle", objectName "catalogEditButton") and a red delete button ("Sil",
-// "catalogDeleteButton") for a right-aligned table cell. The actions run queued on `receiver`,
-// so that a table rebuilt by them does not delete the button while it is still being clicked.
-QWidget *catalogRowActions(const PanelPalette &palette, QObject *receiver, std::function<void()> edit,
-                           std::function<void()> remove, QWidget *parent);
+// "catalogDeleteButton") for a right-aligned table cell, acting on the row of `key`. The actions
+// run queued on `receiver`, so that a table rebuilt by them does not delete the button while it is
+// still being clicked.
+QWidget *catalogRowActions(const PanelPalette &palette, QObject *receiver, qint64 key,
+                           std::function<void(qint64)> edit, std::function<void(qint64)> remove, QWidget *parent);
+// Lets `table` reuse the catalogRowActions() of its `column` for other rows, pointed at theirs.
+void reuseCatalogRowActions(DataTable *table, int column);
 
 // A header button in the table pages' filled or outlined style, with an optional Material symbol.
 QPushButton *catalogHeaderButton(const QString &objectName, const QString &text, char32_t symbol, bool filled,

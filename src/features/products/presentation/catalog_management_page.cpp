@@ -69,11 +69,11 @@ CatalogManagementPage::CatalogManagementPage(const PanelPalette &palette, Catalo
     table_->setCellPainter(table_->columnIndex(u"status"_s), paintCatalogStatusBadge);
     table_->setCellWidgetFactory(
         table_->columnIndex(u"actions"_s), [this](const DataTableRow &row, const PanelPalette &p, QWidget *parent) {
-            const qint64 key = row.id.toLongLong();
             return catalogRowActions(
-                p, this, [this, key] { fireAndForget(showEditor(key), "catalog editor"); },
-                [this, key] { fireAndForget(removeRow(key), "catalog delete"); }, parent);
+                p, this, row.id.toLongLong(), [this](qint64 key) { fireAndForget(showEditor(key), "catalog editor"); },
+                [this](qint64 key) { fireAndForget(removeRow(key), "catalog delete"); }, parent);
         });
+    reuseCatalogRowActions(table_, table_->columnIndex(u"actions"_s));
 
     connect(search_, &QLineEdit::textChanged, this, &CatalogManagementPage::refresh);
     connect(table_, &DataTable::sortChanged, this, &CatalogManagementPage::refresh);

@@ -192,12 +192,13 @@ OptionsManagementPage::TableCard OptionsManagementPage::makeTableCard(const QStr
             const qint64 id = row.id.toLongLong();
             if (options)
                 return catalogRowActions(
-                    p, this, [this, id] { fireAndForget(showOptionEditor(id), "option editor"); },
-                    [this, id] { fireAndForget(deleteOption(id), "option delete"); }, parent);
+                    p, this, id, [this](qint64 key) { fireAndForget(showOptionEditor(key), "option editor"); },
+                    [this](qint64 key) { fireAndForget(deleteOption(key), "option delete"); }, parent);
             return catalogRowActions(
-                p, this, [this, id] { fireAndForget(showCategoryEditor(id), "option category editor"); },
-                [this, id] { fireAndForget(deleteCategory(id), "option category delete"); }, parent);
+                p, this, id, [this](qint64 key) { fireAndForget(showCategoryEditor(key), "option category editor"); },
+                [this](qint64 key) { fireAndForget(deleteCategory(key), "option category delete"); }, parent);
         });
+    reuseCatalogRowActions(card.table, card.table->columnIndex(u"actions"_s));
     column->addWidget(card.table);
     card.footer = new QLabel(card.card);
     card.footer->setObjectName(footerName);

@@ -51,6 +51,8 @@ constexpr int editorWidth = 650;
 constexpr int tableMinimumWidth = 1160;
 constexpr int rowHeight = 78;
 constexpr int cellPadding = 16; // the table's own cell padding
+// The ClickOnce key a shown switch is connected under (that of the product it is bound to).
+constexpr char switchRunKeyProperty[] = "productSwitchRunKey";
 
 enum Column { rankColumn, imageColumn, titleColumn, categoryColumn, priceColumn, statusColumn, actionsColumn };
 
@@ -151,24 +153,41 @@ ProductsManagementPage::ProductsManagementPage(const PanelPalette &palette, Cate
     });
     // The switch and the actions are widgets (made only for the rows near the view), so that the
     // keyboard reaches them as it does every table's row controls.
-    table_->setCellWidgetFactory(statusColumn, [this](const DataTableRow &row, const PanelPalette &p, QWidget *parent) {
+    // The table reuses them for the rows that come into view (after a search, a sort, a scroll), bound
+    // to their new row.
+    const auto bindSwitch = [this](PanelSwitch *shown, const DataTableRow &row) {
         const qint64 key = row.id.toLongLong();
-        auto *shown = new PanelSwitch(p, parent);
-        shown->setObjectName(u"productShownSwitch"_s);
-        shown->setAccessibleName(u"Durum"_s);
-        shown->setChecked(row.sortValue(statusColumn).toBool());
         // The switch shows the saved state: a change that is not saved puts it back.
+        shown->setChecked(row.sortValue(statusColumn).toBool());
+        const QString runKey = u"productShownSwitch-"_s + QString::number(key);
+        if (shown->property(switchRunKeyProperty).toString() == runKey)
+            return;
+        QObject::disconnect(shown, &QAbstractButton::clicked, this, nullptr);
+        shown->setProperty(switchRunKeyProperty, runKey);
         ClickOnce::connect(
             shown, this, [this, key] { return toggleStatus(key); }, "product status", ClickOnce::Start::afterClick,
-            u"productShownSwitch-"_s + QString::number(key));
-        return shown;
+            runKey);
+    };
+    table_->setCellWidgetFactory(statusColumn,
+                                 [bindSwitch](const DataTableRow &row, const PanelPalette &p, QWidget *parent) {
+                                     auto *shown = new PanelSwitch(p, parent);
+                                     shown->setObjectName(u"productShownSwitch"_s);
+                                     shown->setAccessibleName(u"Durum"_s);
+                                     bindSwitch(shown, row);
+                                     return shown;
+                                 });
+    table_->setCellWidgetBinder(statusColumn, [bindSwitch](QWidget *widget, const DataTableRow &row) {
+        auto *shown = dynamic_cast<PanelSwitch *>(widget);
+        if (shown)
+            bindSwitch(shown, row);
+        return shown != nullptr;
     });
     table_->setCellWidgetFactory(actionsColumn, [this](const DataTableRow &row, const PanelPalette &p, QWidget *parent) {
-        const qint64 key = row.id.toLongLong();
         return catalogRowActions(
-            p, this, [this, key] { fireAndForget(showEditor(key), "product editor"); },
-            [this, key] { fireAndForget(removeRow(key), "product delete"); }, parent);
+            p, this, row.id.toLongLong(), [this](qint64 key) { fireAndForget(showEditor(key), "product editor"); },
+            [this](qint64 key) { fireAndForget(removeRow(key), "product delete"); }, parent);
     });
+    reuseCatalogRowActions(table_, actionsColumn);
     table_->view()->viewport()->installEventFilter(this);
 
     connect(search_, &QLineEdit::textChanged, this, &ProductsManagementPage::refresh);
