@@ -310,6 +310,8 @@ QWidget *ActiveOrdersPage::buildCard(const OrderPreview &order, QWidget *parent)
     auto *card = new OrderCard;
     card->setParent(parent);
     card->setObjectName(u"activeOrderCard-"_s + id);
+    card->setAccessibleName(u"%1 siparişi, %2"_s.arg(order.code.isEmpty() ? id : order.code, order.customer));
+    card->setAccessibleDescription(u"Siparişi seçer"_s);
     card->setCursor(Qt::PointingHandCursor);
     const bool selected = selected_ && selected_->id == order.id;
     const QColor background = selected ? blend(palette_.surface(), order.platformColor, 0.07) : palette_.surface();

@@ -407,6 +407,9 @@ void PastOrdersPage::fillCards(const QList<OrderPreview> &sorted)
         auto *card = new ClickableCard;
         card->setParent(list);
         card->setObjectName(u"mobilePastOrder-"_s + QString::number(order.id));
+        card->setAccessibleName(u"%1 siparişi, %2"_s.arg(order.code.isEmpty() ? QString::number(order.id) : order.code,
+                                                          order.customer));
+        card->setAccessibleDescription(u"Sipariş ayrıntısını açar"_s);
         card->setCursor(Qt::PointingHandCursor);
         card->setStyleSheet(u"QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }"_s.arg(
             card->objectName(), cssColor(palette_.surface()), cssColor(palette_.border())));

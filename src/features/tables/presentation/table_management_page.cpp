@@ -57,6 +57,7 @@ public:
         : QWidget(parent), table_(table), palette_(palette), onTap_(std::move(onTap))
     {
         setObjectName(u"restaurantTable-"_s + table.name);
+        setAccessibleDescription(u"Masanın adisyonunu açar"_s);
         setCursor(Qt::PointingHandCursor);
         ClickControl::install(this, [this] {
             if (onTap_)
@@ -66,6 +67,7 @@ public:
         setWideWindow(wideWindow);
         setProperty("nameText", table.name);
         setProperty("stateText", stateText());
+        setAccessibleName(table.name + u", "_s + stateText());
         setProperty("personsText", personsText());
         setProperty("totalText", formatOrderMoney(table.total));
 

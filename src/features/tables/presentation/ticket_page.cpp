@@ -249,6 +249,8 @@ public:
         : QFrame(parent), onTap_(std::move(onTap))
     {
         setObjectName(u"productCard-"_s + QString::number(product.id));
+        setAccessibleName(product.title + u", "_s + money(product.price));
+        setAccessibleDescription(u"Adisyona ekler"_s);
         setCursor(Qt::PointingHandCursor);
         ClickControl::install(this, [this] {
             if (onTap_)
