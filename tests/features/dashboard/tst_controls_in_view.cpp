@@ -167,6 +167,14 @@ private:
                                                                           describeRect(shown),
                                                                           widget == focused ? u" (focused)"_s : QString());
         }
+        // The ticket's amounts stay readable while staff take a payment.
+        for (const char *amount : {"ticketSubtotal", "ticketDiscount", "ticketPaid", "ticketRemaining", "ticketTotal"}) {
+            for (QWidget *label : dashboard()->findChildren<QWidget *>(QString::fromLatin1(amount))) {
+                if (isShown(*label) && visibleInWindow(*label).intersects(message))
+                    faults << u"%1: the message at %2 covers the amount %3 at %4"_s.arg(
+                        where, describeRect(message), describe(*label), describeRect(visibleInWindow(*label)));
+            }
+        }
         (void)page;
         return faults;
     }

@@ -1184,6 +1184,7 @@ void TicketPage::rebuildTicketPanel()
         row->addStretch(1);
         auto *value = textLabel(money(amount), font, palette_.text(), body);
         value->setObjectName(key);
+        SnackBar::keepClearOf(value); // staff read the amounts while a message shows
         row->addWidget(value);
         sums->addLayout(row);
     };
