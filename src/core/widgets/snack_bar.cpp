@@ -23,6 +23,9 @@ namespace velnora {
 
 namespace {
 
+// The property of a widget that snack bars keep clear of, as of a control.
+constexpr char keptClearProperty[] = "snackBarKeepsClear";
+
 // Space kept free between a snack bar and the edges of its area.
 constexpr int areaMargin = 16;
 // Space kept free between a snack bar and a control beside it.
@@ -251,7 +254,7 @@ private:
         const QList<QWidget *> widgets = host_->findChildren<QWidget *>();
         for (const QWidget *widget : widgets) {
             if (widget == shown_ || !widget->isVisible() || widget->window() != host_->window() ||
-                shown_->isAncestorOf(widget) || !takesInput(*widget))
+                shown_->isAncestorOf(widget) || !SnackBar::staysClearOf(*widget))
                 continue;
             const QRect shown = shownIn(*widget, host_);
             if (shown.intersects(area))
@@ -369,6 +372,16 @@ void SnackBar::setBottomInset(QWidget *host, int inset)
 {
     installHost(host);
     SnackBarHost::of(host)->setBottomInset(inset);
+}
+
+void SnackBar::keepClearOf(QWidget *widget)
+{
+    widget->setProperty(keptClearProperty, true);
+}
+
+bool SnackBar::staysClearOf(const QWidget &widget)
+{
+    return takesInput(widget) || widget.property(keptClearProperty).toBool();
 }
 
 void SnackBar::setArea(QWidget *host, const QList<QWidget *> &areas)

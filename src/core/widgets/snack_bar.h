@@ -49,6 +49,10 @@ public:
     // Shows the snack bars of `host` over the rectangle that `areas` (widgets inside the host)
     // span together, clear of every control shown there.
     static void setArea(QWidget *host, const QList<QWidget *> &areas);
+    // Keeps snack bars off `widget` as off a control (an amount the user must read while one shows).
+    static void keepClearOf(QWidget *widget);
+    // Whether snack bars stay off `widget`: it takes input, or it was kept clear of.
+    static bool staysClearOf(const QWidget &widget);
 
     QString message() const;
     std::chrono::milliseconds duration() const { return duration_; }

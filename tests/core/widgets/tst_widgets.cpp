@@ -252,13 +252,16 @@ private slots:
     void snackBarOverAnAreaCoversNoControl_data()
     {
         QTest::addColumn<QRect>("control"); // in the area
-        QTest::addRow("buttons along the bottom") << QRect(0, 350, 600, 40);
-        QTest::addRow("a button in the corner") << QRect(10, 340, 100, 40);
-        QTest::addRow("a tall column of buttons at the right") << QRect(330, 20, 260, 370);
+        QTest::addColumn<bool>("amount");   // a label kept clear of, in place of a button
+        QTest::addRow("buttons along the bottom") << QRect(0, 350, 600, 40) << false;
+        QTest::addRow("a button in the corner") << QRect(10, 340, 100, 40) << false;
+        QTest::addRow("a tall column of buttons at the right") << QRect(330, 20, 260, 370) << false;
+        QTest::addRow("an amount along the bottom") << QRect(0, 350, 600, 40) << true;
     }
     void snackBarOverAnAreaCoversNoControl()
     {
         QFETCH(QRect, control);
+        QFETCH(bool, amount);
         QWidget window;
         window.resize(800, 400);
         auto *sidebar = new QWidget(&window);
@@ -267,7 +270,13 @@ private slots:
         sidebarButton->setGeometry(10, 350, 180, 40);
         auto *area = new QWidget(&window);
         area->setGeometry(200, 0, 600, 400);
-        auto *button = new QPushButton(u"Kaydet"_s, area);
+        QWidget *button = nullptr;
+        if (amount) {
+            button = new QLabel(u"1.390,00 TL"_s, area);
+            SnackBar::keepClearOf(button);
+        } else {
+            button = new QPushButton(u"Kaydet"_s, area);
+        }
         button->setGeometry(control);
         auto *other = new QPushButton(u"Diğer"_s, area);
         other->setGeometry(0, 0, 120, 40);

@@ -1,5 +1,6 @@
 #include "standin_panel.h"
 #include "app/velnora_app.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/snack_bar.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_sidebar.h"
@@ -18,6 +19,8 @@
 #include "test_main.h"
 
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -164,6 +167,14 @@ private:
                                                                           describeRect(shown),
                                                                           widget == focused ? u" (focused)"_s : QString());
         }
+        // The ticket's amounts stay readable while staff take a payment.
+        for (const char *amount : {"ticketSubtotal", "ticketDiscount", "ticketPaid", "ticketRemaining", "ticketTotal"}) {
+            for (QWidget *label : dashboard()->findChildren<QWidget *>(QString::fromLatin1(amount))) {
+                if (isShown(*label) && visibleInWindow(*label).intersects(message))
+                    faults << u"%1: the message at %2 covers the amount %3 at %4"_s.arg(
+                        where, describeRect(message), describe(*label), describeRect(visibleInWindow(*label)));
+            }
+        }
         (void)page;
         return faults;
     }
@@ -283,6 +294,19 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(int, lines);
+        // The panel's own style and font, as at a real start: the lines are measured as users see
+        // them (Poppins is taller than the default font).
+        const QFont font = QApplication::font();
+        const QPalette palette = QApplication::palette();
+        const QString sheet = qApp->styleSheet();
+        const QString style = QApplication::style()->name();
+        AppTheme::light().apply(*qApp);
+        const auto restore = qScopeGuard([&] {
+            qApp->setStyleSheet(sheet);
+            QApplication::setStyle(style);
+            QApplication::setPalette(palette);
+            QApplication::setFont(font);
+        });
         signIn(size);
         if (QTest::currentTestFailed())
             return;

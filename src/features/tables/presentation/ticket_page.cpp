@@ -34,7 +34,6 @@
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -87,29 +86,6 @@ void retire(QWidget *widget)
     widget->hide();
     widget->setParent(nullptr);
     widget->deleteLater();
-}
-
-// The text cut to at most two lines of `width`, the second one ending in an ellipsis when cut.
-QString twoLines(const QString &text, const QFont &font, int width)
-{
-    if (width <= 0)
-        return text;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QList<QPair<int, int>> lines;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        lines.append({line.textStart(), line.textLength()});
-    }
-    layout.endLayout();
-    if (lines.size() <= 2)
-        return text;
-    const QString first = text.mid(lines[0].first, lines[0].second);
-    const QString rest = text.mid(lines[1].first);
-    return first + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
 }
 
 QString money(double amount)
@@ -524,8 +500,8 @@ private:
     PanelPalette palette_{false};
 };
 
-// One ticket line: name, total and delete; variant, options and note; "−", quantity, "+" and
-// "Ödendi" or "Seçenekler".
+// One ticket line: name, total and delete; variant and options; the note beside "−", quantity, "+"
+// and "Ödendi" or "Seçenekler". The texts under the name take one line each, cut with an ellipsis.
 class TicketItemView : public QWidget {
 public:
     struct Actions {
@@ -541,8 +517,8 @@ public:
         setObjectName(u"ticketItem-"_s + QString::number(item.id));
         auto *layout = new QVBoxLayout(this);
         // Tight enough for two whole lines beside the totals and buttons on a 680-high window.
-        layout->setContentsMargins(14, 5, 10, 5);
-        layout->setSpacing(1);
+        layout->setContentsMargins(14, 4, 10, 4);
+        layout->setSpacing(0);
 
         auto *top = new QHBoxLayout;
         top->setSpacing(8);
@@ -561,30 +537,26 @@ public:
         layout->addLayout(top);
 
         const QFont small = panelFont(12, QFont::Normal);
-        // The variant and the options on one run of text, at most two lines.
+        // The variant leads the options.
         QString options = item.optionNames;
         options.replace(u"\r\n"_s, u" · "_s).replace(u'\n', u" · "_s);
         if (!item.variantName.isEmpty())
             options = options.isEmpty() ? item.variantName : item.variantName + u" · "_s + options;
         if (!options.isEmpty()) {
-            auto *label = new QLabel(this);
+            auto *label = elidedLabel(options, small, palette.mutedText(), this);
             label->setObjectName(u"ticketItemOptions"_s);
-            label->setTextFormat(Qt::PlainText);
-            label->setWordWrap(true);
-            setLabelStyle(*label, small, palette.mutedText());
-            options_ = options;
-            label->setText(options);
-            optionsLabel_ = label;
             layout->addWidget(label);
-        }
-        if (!item.note.isEmpty()) {
-            auto *note = elidedLabel(u"Not: "_s + item.note, small, palette.mutedText(), this);
-            note->setObjectName(u"ticketItemNote"_s);
-            layout->addWidget(note);
         }
 
         auto *bottom = new QHBoxLayout;
         bottom->setSpacing(6);
+        if (!item.note.isEmpty()) {
+            auto *note = elidedLabel(u"Not: "_s + item.note, small, palette.mutedText(), this);
+            note->setObjectName(u"ticketItemNote"_s);
+            bottom->addWidget(note, 1);
+        } else {
+            bottom->addStretch(1);
+        }
         auto *minus = stepButton(u"decreaseQuantityButton"_s, minusSymbol, palette);
         minus->setAccessibleName(u"Adedi azalt"_s);
         connect(minus, &QToolButton::clicked, this, [this] { actions_.decrease(); });
@@ -598,7 +570,6 @@ public:
         bottom->addWidget(minus);
         bottom->addWidget(count);
         bottom->addWidget(plus);
-        bottom->addStretch(1);
         if (item.isPaid) {
             auto *paid = new QLabel(u"Ödendi"_s, this);
             paid->setObjectName(u"ticketItemPaid"_s);
@@ -615,15 +586,6 @@ public:
         layout->addLayout(bottom);
     }
 
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        // At most two lines of options, the rest cut with an ellipsis.
-        if (optionsLabel_)
-            optionsLabel_->setText(twoLines(options_, optionsLabel_->font(), optionsLabel_->width()));
-    }
-
 private:
     QToolButton *stepButton(const QString &key, char32_t symbol, const PanelPalette &palette)
     {
@@ -635,8 +597,6 @@ private:
     }
 
     Actions actions_;
-    QLabel *optionsLabel_ = nullptr;
-    QString options_;
 };
 
 // The scrolling list of the ticket's lines: never lower than its tallest line, so one whole line
@@ -1226,6 +1186,7 @@ void TicketPage::rebuildTicketPanel()
         row->addStretch(1);
         auto *value = textLabel(money(amount), font, palette_.text(), body);
         value->setObjectName(key);
+        SnackBar::keepClearOf(value); // staff read the amounts while a message shows
         row->addWidget(value);
         sums->addLayout(row);
     };
