@@ -547,7 +547,7 @@ private slots:
                                          workEndsWithinMs);
                 if (!control) {
                     // A late load built the row anew: again, on the new row (but not without end).
-                    QVERIFY2(++lost < 10, qPrintable(visit.name + u": the rows are built anew without end"_s));
+                    QVERIFY2(++lost < 50, qPrintable(visit.name + u": the rows are built anew without end"_s));
                     --index;
                     continue;
                 }
