@@ -1065,6 +1065,40 @@ private slots:
         QTRY_VERIFY2(QApplication::focusWidget() == refresh, qPrintable(u"the focus is on "_s + focusedNow()));
     }
 
+    // The theme switch restyles, or builds anew, the whole of the shown page: from the keyboard,
+    // to dark and back, the focus stays on the header's theme button.
+    void themeSwitchKeepsTheFocus_data()
+    {
+        QTest::addColumn<int>("page"); // in focusVisits()
+        const QList<FocusVisit> visits = focusVisits();
+        for (int i = 0; i < visits.size(); ++i)
+            QTest::newRow(qPrintable(visits.at(i).name)) << i;
+    }
+    void themeSwitchKeepsTheFocus()
+    {
+        QFETCH(int, page);
+        signIn(false);
+        open(focusVisits().at(page));
+        for (const bool dark : {true, false}) {
+            const QString now = dark ? u"to dark"_s : u"back to light"_s;
+            auto *theme = dashboard()->header()->findChild<QToolButton *>(u"themeToggleButton"_s);
+            QVERIFY(theme);
+            theme->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), theme);
+            QTest::keyClick(theme, Qt::Key_Space);
+            QCOMPARE(dashboard()->isDarkMode(), dark);
+            QTRY_VERIFY(dashboard()->currentPage() && settled(dashboard()->currentPage()));
+            QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+            // The posted requests of a page restyled or built anew.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QTRY_VERIFY2(QApplication::focusWidget() &&
+                             QApplication::focusWidget()->objectName() == u"themeToggleButton"_s &&
+                             dashboard()->header()->isAncestorOf(QApplication::focusWidget()),
+                         qPrintable(u"%1: the focus is on %2"_s.arg(now, focusedNow())));
+        }
+    }
+
     // The sidebar is built anew when a group opens or its inputs change: the focus stays on the
     // entry of the same name.
     void sidebarKeepsTheFocus_data()
