@@ -3,13 +3,16 @@
 #include "core/widgets/click_once.h"
 #include "core/widgets/keyboard_focus.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStyleHints>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -63,6 +66,13 @@ struct AnswerAwaiter {
 bool canTakeFocusBack(const QWidget *widget)
 {
     return widget && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
+}
+
+// Whether `widget` only scrolls what it holds (not a list, a table or a text field).
+bool isPane(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractScrollArea *>(widget) && !qobject_cast<const QAbstractItemView *>(widget) &&
+           !qobject_cast<const QTextEdit *>(widget) && !qobject_cast<const QPlainTextEdit *>(widget);
 }
 
 // Where `widget` stands in the focus's way back: its focus place, else its object name.
@@ -155,6 +165,8 @@ ModalOverlay::ModalOverlay(QWidget *context, QWidget *card, bool dismissible)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && card_->isAncestorOf(now))
             focusedInCard_ = now;
+        if (now != openingFocus_)
+            openingFocus_.clear(); // moved on by the user or by the dialog itself
     });
     host_->installEventFilter(this);
     setGeometry(host_->rect());
@@ -163,20 +175,33 @@ ModalOverlay::ModalOverlay(QWidget *context, QWidget *card, bool dismissible)
     show();
     shownAt_ = ClickOnce::now();
     card_->show();
-    // The keyboard goes to the card's first control, else to the overlay.
-    QWidget *first = nullptr;
-    const QList<QWidget *> children = card_->findChildren<QWidget *>();
-    for (QWidget *child : children) {
-        if (child->focusPolicy() & Qt::TabFocus) {
-            first = child;
-            break;
-        }
+    // The keyboard goes to the card's first control; while it stays there, to the one that comes
+    // before it once the card has built more (the choices of a dialog that loads them).
+    openingFocus_ = openingControl();
+    openingFocus_->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *ModalOverlay::openingControl()
+{
+    // The first in reading order, else a pane of the card (one that scrolls what it holds), else
+    // the overlay.
+    QWidget *pane = nullptr;
+    for (QWidget *control : KeyboardFocus::tabOrder(card_)) {
+        if (control == card_ || !control->isEnabled() || !control->isVisible())
+            continue;
+        if (!isPane(control))
+            return control;
+        if (!pane)
+            pane = control;
     }
-    (first ? first : this)->setFocus(Qt::OtherFocusReason);
+    return pane ? pane : this;
 }
 
 ModalOverlay::~ModalOverlay()
 {
+    // The card goes with the widget below, after the members: the focus it loses meanwhile is
+    // none of this overlay's business.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (!answered_) {
         answered_ = true;
         given_.reset();
@@ -255,8 +280,15 @@ bool ModalOverlay::eventFilter(QObject *watched, QEvent *event)
     if (watched == host_ && event->type() == QEvent::Resize)
         setGeometry(host_->rect());
     // A card whose content changes (a longer text, say) is measured and centred again.
-    if (watched == card_ && event->type() == QEvent::LayoutRequest)
+    if (watched == card_ && event->type() == QEvent::LayoutRequest) {
         placeCard();
+        if (openingFocus_ && QApplication::focusWidget() == openingFocus_) {
+            if (QWidget *first = openingControl(); first != openingFocus_) {
+                openingFocus_ = first;
+                first->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

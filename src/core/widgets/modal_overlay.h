@@ -70,6 +70,7 @@ protected:
 private:
     void placeCard();
     void giveFocusBack();
+    QWidget *openingControl();
 
     QWidget *host_;
     QWidget *card_;
@@ -82,6 +83,7 @@ private:
     QPointer<QWidget> opener_;
     QString openerName_;
     QPointer<QWidget> focusedInCard_; // the card's control that had the focus last
+    QPointer<QWidget> openingFocus_;  // where the overlay put the focus, while it stays there
 };
 
 // The shadow a dialog card casts over the overlay's scrim.

@@ -776,6 +776,62 @@ private slots:
 
     // A press beside the card closes a dismissible dialog only once it has been shown for the
     // double-click interval: the second half of the double click that opened it leaves it open.
+    // A dialog opened from the keyboard starts on its first control: not on a pane that scrolls
+    // its text, and on a control built above it later (choices loaded) while the focus has not
+    // been moved.
+    void overlayFocusesItsFirstControl_data()
+    {
+        QTest::addColumn<bool>("pane");       // the text in a scroll area above the buttons
+        QTest::addColumn<bool>("builtLater"); // a field built above the buttons once open
+        QTest::addColumn<bool>("moved");      // Tab pressed before that
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("pane above the buttons") << true << false << false << u"cancelButton"_s;
+        QTest::newRow("field built later") << true << true << false << u"laterField"_s;
+        QTest::newRow("field built after Tab") << true << true << true << u"confirmButton"_s;
+    }
+    void overlayFocusesItsFirstControl()
+    {
+        QFETCH(bool, pane);
+        QFETCH(bool, builtLater);
+        QFETCH(bool, moved);
+        QFETCH(QString, focused);
+        QWidget window;
+        window.resize(500, 400);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *card = new QFrame;
+        auto *layout = new QVBoxLayout(card);
+        if (pane) {
+            auto *scroll = new QScrollArea;
+            scroll->setWidget(new QLabel(u"Çorba sistemden kaldırılacak."_s));
+            layout->addWidget(scroll);
+        }
+        for (const QString &name : {u"cancelButton"_s, u"confirmButton"_s}) {
+            auto *button = new QPushButton(name);
+            button->setObjectName(name);
+            layout->addWidget(button);
+        }
+        QPointer<ModalOverlay> overlay = new ModalOverlay(&window, card, true);
+        auto close = qScopeGuard([&overlay] {
+            if (overlay)
+                overlay->finish(std::nullopt);
+        });
+        QTRY_VERIFY(QApplication::focusWidget());
+        if (moved)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (builtLater) {
+            auto *field = new QLineEdit;
+            field->setObjectName(u"laterField"_s);
+            layout->insertWidget(0, field);
+            QTRY_VERIFY(field->isVisible());
+            QTRY_VERIFY(!card->layout()->geometry().isEmpty());
+            // The posted layout requests of the card.
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focused);
+    }
+
     void backdropPressClosesOnlyAfterTheDoubleClickInterval_data()
     {
         QTest::addColumn<bool>("dismissible");

@@ -89,7 +89,8 @@ QList<FocusVisit> focusVisits()
         {u"table reports"_s, T::tableManagement, T::tableReports, {}},
         {u"categories"_s, T::products, T::categories,
          {{u"category editor"_s, u"createCategoryButton"_s}, {u"category ordering"_s, u"catalogOrderingButton"_s}}},
-        {u"variants"_s, T::products, T::variants, {{u"variant editor"_s, u"createVariantButton"_s}}},
+        {u"variants"_s, T::products, T::variants,
+         {{u"variant editor"_s, u"createVariantButton"_s}, {u"delete variant"_s, u"catalogDeleteButton"_s}}},
         {u"products"_s, T::products, T::productList, {{u"product editor"_s, u"addProductButton"_s}}},
         {u"options"_s, T::products, T::options, {}},
         {u"bulk prices"_s, T::products, T::bulkPrices, {}},
@@ -558,6 +559,30 @@ private:
         return focused ? describe(*focused) : u"nothing"_s;
     }
 
+    // Where the focus is on a dialog just opened, if not on its first control in reading order
+    // (a pane of it does not count), on its default button, or on a field the dialog asks to be
+    // typed in first.
+    static QString openingFocusFault(QWidget *card)
+    {
+        QWidget *first = nullptr;
+        for (QWidget *control : KeyboardFocus::tabOrder(card)) {
+            if (control != card && control->isVisible() && control->isEnabled() && isControl(control) &&
+                !isPane(control)) {
+                first = control;
+                break;
+            }
+        }
+        QWidget *focused = QApplication::focusWidget();
+        auto *button = qobject_cast<QPushButton *>(focused);
+        const bool isDefault = button && button->isDefault() && card->isAncestorOf(button);
+        const bool typedIn = focused && card->isAncestorOf(focused) &&
+                             (qobject_cast<QLineEdit *>(focused) || qobject_cast<QTextEdit *>(focused) ||
+                              qobject_cast<QPlainTextEdit *>(focused) || qobject_cast<QAbstractSpinBox *>(focused));
+        if (!first || focused == first || isDefault || typedIn)
+            return {};
+        return u"the focus is on %1, not on its first control %2"_s.arg(focusedNow(), describe(*first));
+    }
+
     void everyControl(bool dark, bool dialogs)
     {
         signIn(dark);
@@ -580,6 +605,10 @@ private:
                     ModalOverlay::closeTopmost(dashboard()->currentPage());
                     continue;
                 }
+                // (A dialog that loads its choices lays itself out anew once they are in.)
+                const QPointer<QWidget> shown = card;
+                if (!QTest::qWaitFor([shown] { return !shown || openingFocusFault(shown).isEmpty(); }, 3000))
+                    faults << at + u": opened, "_s + openingFocusFault(shown);
                 faults << walk(card, at);
                 ModalOverlay::closeTopmost(dashboard()->currentPage());
                 if (!QTest::qWaitFor([&] { return focusBackOn(opener, openerName); }, 5000))
@@ -1063,6 +1092,40 @@ private slots:
         QTRY_VERIFY(settled(dashboard()->currentPage()));
         QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
         QTRY_VERIFY2(QApplication::focusWidget() == refresh, qPrintable(u"the focus is on "_s + focusedNow()));
+    }
+
+    // The theme switch restyles, or builds anew, the whole of the shown page: from the keyboard,
+    // to dark and back, the focus stays on the header's theme button.
+    void themeSwitchKeepsTheFocus_data()
+    {
+        QTest::addColumn<int>("page"); // in focusVisits()
+        const QList<FocusVisit> visits = focusVisits();
+        for (int i = 0; i < visits.size(); ++i)
+            QTest::newRow(qPrintable(visits.at(i).name)) << i;
+    }
+    void themeSwitchKeepsTheFocus()
+    {
+        QFETCH(int, page);
+        signIn(false);
+        open(focusVisits().at(page));
+        for (const bool dark : {true, false}) {
+            const QString now = dark ? u"to dark"_s : u"back to light"_s;
+            auto *theme = dashboard()->header()->findChild<QToolButton *>(u"themeToggleButton"_s);
+            QVERIFY(theme);
+            theme->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), theme);
+            QTest::keyClick(theme, Qt::Key_Space);
+            QCOMPARE(dashboard()->isDarkMode(), dark);
+            QTRY_VERIFY(dashboard()->currentPage() && settled(dashboard()->currentPage()));
+            QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+            // The posted requests of a page restyled or built anew.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QTRY_VERIFY2(QApplication::focusWidget() &&
+                             QApplication::focusWidget()->objectName() == u"themeToggleButton"_s &&
+                             dashboard()->header()->isAncestorOf(QApplication::focusWidget()),
+                         qPrintable(u"%1: the focus is on %2"_s.arg(now, focusedNow())));
+        }
     }
 
     // The sidebar is built anew when a group opens or its inputs change: the focus stays on the

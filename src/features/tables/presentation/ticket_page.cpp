@@ -812,7 +812,10 @@ void TicketPage::refresh()
     updateHeader();
     const bool wasShown = stack_->currentWidget() == content_;
     stack_->setCurrentWidget(content_);
-    if (!wasShown || !content_->isAncestorOf(QApplication::focusWidget()))
+    // Shown anew, or its focus lost with what was built anew (nowhere, or on the screen outside
+    // its content); a control outside the screen (the header's, a dialog's) keeps it.
+    QWidget *focused = QApplication::focusWidget();
+    if (!wasShown || !focused || ((focused == this || isAncestorOf(focused)) && !content_->isAncestorOf(focused)))
         takeFocus();
 }
 
