@@ -484,7 +484,7 @@ private slots:
 
     // An add whose request may have reached the server is sent again only once the server has
     // answered for the whole window, its ticket read right before; the change queued behind it
-    // follows it. Here the original never arrives.
+    // follows it. Here the timed-out request itself never reaches the server.
     void aPossiblySentAddWaitsForItsOriginal()
     {
         const auto window = std::chrono::milliseconds(400);
