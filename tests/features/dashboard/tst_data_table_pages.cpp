@@ -9,7 +9,13 @@
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_header.h"
 #include "features/dashboard/presentation/panel_sidebar.h"
+#include "features/integrations/presentation/integrations_controller.h"
+#include "features/orders/presentation/active_orders_controller.h"
+#include "features/orders/presentation/past_orders_controller.h"
+#include "features/orders/presentation/returns_controller.h"
+#include "features/store/presentation/store_controller.h"
 
+#include "await_result.h"
 #include "dashboard_loads.h"
 #include "dashboard_walk.h"
 #include "drawn_text.h"
@@ -219,6 +225,17 @@ QWidget *tabStopBefore(DataTable &table)
             return widget;
     }
     return nullptr;
+}
+
+// Whether every load of the dashboard's lists has ended, the orders', stores' and integrations'
+// with the catalogue's and the tables'.
+bool listLoadsEnded(DashboardPage &dashboard)
+{
+    DashboardState &state = dashboard.state();
+    const auto ended = [](const auto *controller) { return !controller || !controller->isLoading(); };
+    return dashboardLoadsEnded(dashboard) && ended(state.activeOrdersController()) &&
+           ended(state.pastOrdersController()) && ended(state.returnsController()) &&
+           ended(state.storeController()) && ended(state.integrationsController());
 }
 
 } // namespace
@@ -616,6 +633,62 @@ private slots:
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
+    }
+
+    // Every table page: a reload that brings the same rows (the page's refresh, as each visit
+    // makes) leaves the rows' controls as they are, so nothing is built anew under the pointer or
+    // the focus.
+    void anEqualReloadLeavesTheRowControlsAlone_data()
+    {
+        QTest::addColumn<QString>("pageName");
+        for (const TablePage &visit : tablePages())
+            QTest::newRow(qPrintable(visit.name)) << visit.name;
+    }
+    void anEqualReloadLeavesTheRowControlsAlone()
+    {
+        QFETCH(QString, pageName);
+        signIn(1300);
+        const QList<TablePage> pages = tablePages();
+        const auto visit = std::ranges::find(pages, pageName, &TablePage::name);
+        QVERIFY(visit != pages.end());
+        QPointer<QWidget> page = open(*visit);
+        QVERIFY(page);
+        if (refreshPlan(dashboard()->state().location()).contains(RefreshOperation::rebuildKeyedPage))
+            QSKIP("the refresh of this page builds it anew, by design; nothing else reloads its rows");
+        QTRY_VERIFY_WITH_TIMEOUT(listLoadsEnded(*dashboard()) && settled(page), workEndsWithinMs);
+        // The controls of the rows in view.
+        QList<QPointer<QWidget>> controls;
+        QStringList names;
+        for (DataTable *table : shownTables(page)) {
+            const int first = std::max(0, table->view()->rowAt(0));
+            int last = table->view()->rowAt(table->view()->viewport()->height() - 1);
+            if (last < 0)
+                last = table->rowCount() - 1;
+            for (int row = first; row <= last; ++row) {
+                for (QWidget *control : table->rowControls(row)) {
+                    controls << control;
+                    names << describe(*control);
+                }
+            }
+        }
+        if (controls.isEmpty())
+            QSKIP("the rows of this page's tables have no controls");
+        const Outcome<Done> refreshed = awaitResult([](DashboardState &state) -> QCoro::Task<Done> {
+            co_await state.refreshCurrentPage();
+            co_return Done{};
+        }(dashboard()->state()));
+        QVERIFY(!refreshed.error);
+        QTRY_VERIFY_WITH_TIMEOUT(listLoadsEnded(*dashboard()), workEndsWithinMs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY2(page && dashboard()->currentPage() == page, "the refresh built the page anew");
+        QStringList rebuilt;
+        for (int i = 0; i < controls.size(); ++i) {
+            if (!controls.at(i))
+                rebuilt << names.at(i);
+        }
+        QVERIFY2(rebuilt.isEmpty(), qPrintable(u"%1 of %2 row controls built anew, the first: %3"_s.arg(rebuilt.size())
+                                                   .arg(controls.size())
+                                                   .arg(rebuilt.value(0))));
     }
 
     // Every table: one Tab in and one out either way, Down moves the current row; where the rows
