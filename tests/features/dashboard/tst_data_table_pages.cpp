@@ -523,16 +523,14 @@ private slots:
         auto systemClock = qScopeGuard([] { ClickOnce::setClock({}); });
         QStringList faults;
         int tried = 0;
-        int rebuilt = 0; // presses whose row a late load built anew before the release
-        int lost = 0; // controls whose row a late load built anew before the press
         for (const TablePage &visit : tablePages()) {
             if (visit.name != pageName)
                 continue;
             for (int index = 0;; ++index) {
                 QPointer<QWidget> page = open(visit);
                 QVERIFY2(page, qPrintable(visit.name));
-                // The page's loads have ended: each builds the rows and their controls anew.
-                QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
+                // The page's loads have ended (a reload of the same rows leaves them as they are).
+                QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && listLoadsEnded(*dashboard()),
                                          workEndsWithinMs);
                 const QList<DataTable *> tables = shownTables(page);
                 if (tables.isEmpty())
@@ -559,15 +557,7 @@ private slots:
                         sideways->setValue(sideways->value() + at.right() - shown.right());
                     DashboardWalk::settleLayout(page);
                 }
-                // The page's loads have ended: each builds the rows and their controls anew.
-                QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
-                                         workEndsWithinMs);
-                if (!control) {
-                    // A late load built the row anew: again, on the new row (but not without end).
-                    QVERIFY2(++lost < 50, qPrintable(visit.name + u": the rows are built anew without end"_s));
-                    --index;
-                    continue;
-                }
+                QVERIFY2(control, qPrintable(name + u": its row was built anew while nothing changed"_s));
                 const QPoint point = inWindow(*control, control->rect()).center();
                 QWidget *hit = panel_.app->childAt(point);
                 if (hit != control.data() && !control->isAncestorOf(hit)) {
@@ -584,14 +574,6 @@ private slots:
                 if (sideways->value() != scroll)
                     faults << u"%1: the press scrolls the table from %2 to %3"_s.arg(name).arg(scroll).arg(sideways->value());
                 QTest::mouseRelease(window, Qt::LeftButton, {}, point);
-                if (!control && released.isEmpty() && rebuilt < 10) {
-                    // Not the table's doing: the row went under the press. Again, on the new row.
-                    ++rebuilt;
-                    --index;
-                    QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
-                                             workEndsWithinMs);
-                    continue;
-                }
                 ++tried;
                 // A button that its own click takes away (to a ticket, say) goes before the spy hears
                 // the click: what it opened tells that it acted.
@@ -614,22 +596,22 @@ private slots:
                     };
                     // Other requests (a poll, a probe) may come first: wait for the save itself.
                     (void)QTest::qWaitFor([&] { return saves() > 0; }, workEndsWithinMs);
-                    QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
+                    QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && listLoadsEnded(*dashboard()),
                                              workEndsWithinMs);
                     const int sent = saves();
                     if (sent != 1)
                         faults << u"%1: sends %2 saves"_s.arg(name).arg(sent);
                 }
-                QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
+                QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && listLoadsEnded(*dashboard()),
                                          workEndsWithinMs);
                 if (page)
                     closeDialogs(page);
+                // The click's work has ended (a dialog's with it), and with it the rebuild of the rows it changed.
+                QTRY_VERIFY_WITH_TIMEOUT(!page || !ClickOnce::isRunning(page, controlName), workEndsWithinMs);
             }
         }
         if (tried == 0 && faults.isEmpty())
             QSKIP("the rows of this page's tables have no controls");
-        if (rebuilt > 0)
-            qInfo().noquote() << u"%1 presses tried again: a late load built their row anew under the press"_s.arg(rebuilt);
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
