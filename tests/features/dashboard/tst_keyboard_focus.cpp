@@ -8,8 +8,11 @@
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_header.h"
 #include "features/dashboard/presentation/panel_sidebar.h"
+#include "features/orders/presentation/active_orders_controller.h"
+#include "features/orders/presentation/active_orders_page.h"
 #include "features/orders/presentation/order_settings_floating_button.h"
 
+#include "await_result.h"
 #include "dashboard_loads.h"
 #include "dashboard_walk.h"
 #include "described_widget.h"
@@ -722,6 +725,10 @@ private:
         QMetaObject::Connection spy;
         if (auto *button = qobject_cast<QAbstractButton *>(target))
             spy = connect(button, &QAbstractButton::clicked, this, [&clicked] { clicked = true; });
+        // A message left by earlier work goes when its time is up: gone now, its going is not
+        // taken for the doing of `use`.
+        if (page)
+            clearShownMessages(page);
         const qsizetype requests = panel_.server->requests().size();
         const QRect own = visibleInWindow(*target).adjusted(-4, -4, 4, 4);
         const QImage before = grabAsShown(*panel_.app).convertToFormat(QImage::Format_RGB32);
@@ -919,6 +926,44 @@ private slots:
         for (const QString &fault : faults)
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
+    }
+
+    // The active orders reloaded between the focus on a card and a key on it (while the load
+    // runs, the list built at its start; and after it, built again at its end): the focus is on
+    // the card built in its place, and the key there selects the order.
+    void aKeyAfterAListReloadActsOnTheCardBuiltInPlace()
+    {
+        signIn(false);
+        const QList<FocusVisit> visits = focusVisits();
+        const auto visit = std::ranges::find(visits, u"active orders"_s, &FocusVisit::name);
+        QVERIFY(visit != visits.end());
+        open(*visit);
+        auto *page = qobject_cast<ActiveOrdersPage *>(dashboard()->currentPage());
+        QVERIFY(page);
+        ActiveOrdersController *controller = dashboard()->state().activeOrdersController();
+        QVERIFY(controller);
+        const QString name = u"activeOrderCard-1002"_s;
+        for (const bool whileLoading : {true, false}) {
+            const QString when = whileLoading ? u"while the load runs"_s : u"after the load"_s;
+            page->selectOrder(1001);
+            QTRY_VERIFY(!controller->isLoading());
+            const QPointer<QWidget> card = page->findChild<QWidget *>(name);
+            QVERIFY(card);
+            card->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), card.data());
+            QCoro::Task<void> load = controller->load();
+            if (!whileLoading)
+                awaitResult(std::move(load));
+            QVERIFY2(controller->isLoading() == whileLoading, qPrintable(when));
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY2(focused && focused != card && focused->objectName() == name,
+                     qPrintable(u"%1: the focus is on %2"_s.arg(when, focused ? describe(*focused) : u"nothing"_s)));
+            QTest::keyClick(focused, Qt::Key_Space);
+            QVERIFY2(page->selectedOrder() && page->selectedOrder()->id == 1002, qPrintable(when));
+            if (whileLoading)
+                awaitResult(std::move(load));
+            QVERIFY2(page->selectedOrder() && page->selectedOrder()->id == 1002, qPrintable(when));
+        }
     }
 
     // Every dialog, opened from the keyboard: Tab reaches and marks its controls, and once it

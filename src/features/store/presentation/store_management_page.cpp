@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velnora {
 
 using namespace Qt::StringLiterals;
@@ -223,6 +225,7 @@ void StoreManagementPage::setController(StoreController *controller)
 void StoreManagementPage::setPanelPalette(const PanelPalette &palette)
 {
     palette_ = palette;
+    built_.reset(); // the cards take the new colours
     search_->setPanelPalette(palette_);
     error_->setPanelPalette(palette_);
     table_->setPanelPalette(palette_);
@@ -409,6 +412,15 @@ void StoreManagementPage::rebuild()
     mobileList_->setVisible(showList && narrow);
     footer_->setVisible(!narrow);
     footerLabel_->setText(footerText(int(rows.size())));
+
+    BuiltRows next{narrow, rows, {}};
+    if (!narrow) // the table keeps its own order
+        std::ranges::sort(next.stores, {}, &StorePlatform::id);
+    for (const StorePlatform &store : next.stores)
+        next.updating << (controller_ && controller_->isUpdating(store.id));
+    if (built_ == next)
+        return;
+    built_ = std::move(next);
 
     if (!narrow) {
         QList<DataTableRow> tableRows;
