@@ -35,6 +35,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace velnora;
 using namespace velnora::test;
 using namespace Qt::StringLiterals;
@@ -178,6 +180,43 @@ QString accessibleName(QWidget *widget)
 {
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
     return face ? face->text(QAccessible::Name).trimmed() : QString();
+}
+
+// What is wrong with the name assistive technology reads for `control`, if anything: none, or one
+// that says nothing of what it does (a value, a number). A frame reads no name of its own, so it
+// must be no Tab stop.
+QString nameFault(QWidget *control)
+{
+    const QString name = accessibleName(control);
+    if (name.isEmpty())
+        return u"has no accessible name"_s;
+    if (std::none_of(name.begin(), name.end(), [](QChar c) { return c.isLetter(); }))
+        return u"is named by a value only (\"%1\")"_s.arg(name);
+    // A slider or spin box reads its value apart from its name. (A drop-down on Linux reads its
+    // choice as its name by design; its caption comes by its label.)
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+    if ((qobject_cast<QAbstractSlider *>(control) || qobject_cast<QAbstractSpinBox *>(control)) &&
+        face->text(QAccessible::Value).trimmed() == name)
+        return u"is named by its value (\"%1\")"_s.arg(name);
+    return {};
+}
+
+// Whether Tab stops at `widget` though it only frames controls of its own: a pane, or a plain
+// widget, that holds shown controls which take Tab themselves.
+bool framesControls(QWidget *widget)
+{
+    if (!(widget->focusPolicy() & Qt::TabFocus) || qobject_cast<QAbstractItemView *>(widget) ||
+        qobject_cast<QTextEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget) ||
+        qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget) ||
+        qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget) ||
+        qobject_cast<QAbstractSlider *>(widget) || qobject_cast<QTabBar *>(widget) ||
+        ClickControl::isClickControl(widget) || widget->objectName() == u"focusParking"_s)
+        return false;
+    const QList<QWidget *> inner = widget->findChildren<QWidget *>();
+    return std::any_of(inner.begin(), inner.end(), [widget](QWidget *child) {
+        return child->isVisibleTo(widget) && child->isEnabled() && !isRing(child) &&
+               (child->focusPolicy() & Qt::TabFocus) && !qobject_cast<QScrollBar *>(child);
+    });
 }
 
 // The shown, enabled controls under `root` that assistive technology offers: the ones Tab must
@@ -362,9 +401,30 @@ private:
             controls << control;
         if (controls.isEmpty())
             return {where + u": no controls"_s};
+        // Each control names what it does; one repeated for each line or item names its own
+        // (a table's row controls are read with their row).
+        QHash<QString, QWidget *> named;
         for (QWidget *control : offeredControls(root)) {
-            if (!isPane(control) && control->objectName() != u"focusParking"_s && accessibleName(control).isEmpty())
-                faults << u"%1: %2 has no accessible name"_s.arg(where, describe(*control));
+            if (control->objectName() == u"focusParking"_s)
+                continue;
+            if (framesControls(control)) {
+                faults << u"%1: %2 is a Tab stop round controls of its own"_s.arg(where, describe(*control));
+                continue;
+            }
+            if (const QString fault = nameFault(control); !fault.isEmpty()) {
+                faults << u"%1: %2 %3"_s.arg(where, describe(*control), fault);
+                continue;
+            }
+            if (inCells(control) || control->inherits("QLineEditIconButton") || qobject_cast<QComboBox *>(control))
+                continue;
+            // Two of a kind (two fields, two buttons) under one name read alike.
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+            const QString name = u"%1 %2"_s.arg(int(face->role())).arg(accessibleName(control));
+            if (QWidget *other = named.value(name); other && other != control)
+                faults << u"%1: %2 and %3 are both named \"%4\""_s.arg(where, describe(*other), describe(*control),
+                                                                       accessibleName(control));
+            else
+                named.insert(name, control);
         }
         QList<QPointer<QWidget>> reached;
         QStringList reachedNames;
@@ -593,6 +653,20 @@ private:
             const QString where = u"%1 %2"_s.arg(theme, visit.name);
             if (!dialogs) {
                 faults << walk(dashboard(), where);
+                if (visit.name != u"tables"_s)
+                    continue;
+                // Once more with the header's page search open, which shows its field (once the
+                // title has faded out).
+                auto *search = dashboard()->header()->findChild<QToolButton *>(u"panelSearchButton"_s);
+                auto *field = dashboard()->header()->findChild<QLineEdit *>(u"panelSearchField"_s);
+                QVERIFY(search && field);
+                search->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(search, Qt::Key_Space);
+                QTRY_VERIFY(field->isVisible() && field->parentWidget() && !field->parentWidget()->graphicsEffect());
+                faults << walk(dashboard(), where + u", page search open"_s);
+                search->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(search, Qt::Key_Space);
+                QTRY_VERIFY(!field->isVisible());
                 continue;
             }
             for (const DialogOpener &dialog : visit.dialogs) {

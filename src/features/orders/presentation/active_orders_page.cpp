@@ -128,6 +128,7 @@ ActiveOrdersPage::ActiveOrdersPage(const PanelPalette &palette, PrinterControlle
     detailLayout_ = new QVBoxLayout(detailPanel_);
     detailLayout_->setContentsMargins(20, 20, 20, 20);
     detailScroll_ = makeScroll(this, palette_);
+    detailScroll_->setAccessibleName(u"Sipariş ayrıntısı"_s); // a Tab stop: the arrows scroll it
 
     connect(search_, &QLineEdit::textChanged, this, [this] { rebuildList(); });
     connect(&controller, &ChangeNotifier::changed, this, &ActiveOrdersPage::controllerChanged);
