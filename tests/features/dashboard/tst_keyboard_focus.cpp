@@ -643,9 +643,14 @@ private:
         return u"the focus is on %1, not on its first control %2"_s.arg(focusedNow(), describe(*first));
     }
 
-    void everyControl(bool dark, bool dialogs)
+    void everyControl(bool dark, bool dialogs, QSize size = QSize(1300, 820))
     {
         signIn(dark);
+        if (size != panel_.app->size()) {
+            panel_.app->resize(size);
+            QTRY_COMPARE(dashboard()->size(), size);
+            QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+        }
         QStringList faults;
         const QString theme = dark ? u"dark"_s : u"light"_s;
         for (const FocusVisit &visit : focusVisits()) {
@@ -955,13 +960,17 @@ private slots:
     void tabReachesAndMarksEveryControl_data()
     {
         QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("light") << false << QSize(1300, 820);
+        QTest::newRow("dark") << true << QSize(1300, 820);
+        // The narrow window shows lists of cards where the wide one has tables.
+        QTest::newRow("light 690x820") << false << QSize(690, 820);
     }
     void tabReachesAndMarksEveryControl()
     {
         QFETCH(bool, dark);
-        everyControl(dark, false);
+        QFETCH(QSize, size);
+        everyControl(dark, false, size);
     }
 
     // Everything that reacts to a click, whatever its class, answers the keyboard as a button:

@@ -104,6 +104,7 @@ ActiveOrdersPage::ActiveOrdersPage(const PanelPalette &palette, PrinterControlle
     stack_->addWidget(wideHost_);
 
     narrowScroll_ = makeScroll(this, palette_);
+    narrowScroll_->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
     auto *column = new QWidget(narrowScroll_);
     narrowColumn_ = new QVBoxLayout(column);
     narrowColumn_->setContentsMargins(16, 16, 16, 16);
