@@ -476,6 +476,7 @@ ModalOverlay *PastOrdersPage::openDetail(qint64 orderId)
     outer->addWidget(label(u"Sipariş Detayı (Geçmiş)"_s, panelFont(19, QFont::DemiBold), p.text(), card));
 
     auto *scroll = new QScrollArea(card);
+    scroll->setAccessibleName(u"Sipariş ayrıntısı"_s); // a Tab stop: the arrows scroll it
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -173,6 +173,7 @@ StoreManagementPage::StoreManagementPage(const PanelPalette &palette, StoreContr
 
     mobileList_ = new QScrollArea(card_);
     mobileList_->setObjectName(u"storeManagementMobileList"_s);
+    mobileList_->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
     mobileList_->setWidgetResizable(true);
     mobileList_->setFrameShape(QFrame::NoFrame);
     mobileList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -332,6 +333,7 @@ QWidget *StoreManagementPage::actionsFor(const StorePlatform &store, bool narrow
 
     auto *busy = new QPushButton(u"Yoğuna Al"_s, box);
     busy->setObjectName(u"busyStoreButton-"_s + QString::number(store.id));
+    busy->setAccessibleName(store.name + u" mağazasını yoğuna al"_s); // one in each store's row
     busy->setCursor(Qt::PointingHandCursor);
     busy->setStyleSheet(busyButtonStyle(p));
     busy->setFixedSize(112, narrow ? 40 : 38);
