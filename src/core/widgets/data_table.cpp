@@ -1129,6 +1129,7 @@ QWidget *DataTable::ensureCellWidget(int row, int column)
     }
     cell->setProperty(cellRowProperty, row);
     viewOf(column)->setIndexWidget(model_->index(row, column), cell);
+    cellsPlaced_ = true;
     cellWidgets_.insert({row, column}, cell);
     if (const int width = cell->sizeHint().width(); width > widgetWidths_.value(column)) {
         widgetsWidened_ = true;
@@ -1172,6 +1173,7 @@ QWidget *DataTable::reuseCellWidget(int row, int column)
         cell->hide();
     cell->setProperty(cellRowProperty, row);
     viewOf(column)->setIndexWidget(model_->index(row, column), cell);
+    cellsPlaced_ = true;
     cellWidgets_.insert({row, column}, cell);
     return cell;
 }
@@ -1580,6 +1582,13 @@ void DataTable::refreshCellWidgets()
         // Their widths are what a column of widgets gives up its spare width down to.
         widgetsWidened_ = false;
         layoutColumns();
+    }
+    if (cellsPlaced_) {
+        // A view lays the widgets given to it out at a layout it leaves for later, which repaints
+        // it whole once more: done now, a change is painted once.
+        cellsPlaced_ = false;
+        view_->doItemsLayout();
+        pinnedView_->doItemsLayout();
     }
 }
 
