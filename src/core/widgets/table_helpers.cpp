@@ -158,8 +158,12 @@ QString searchFolded(const QString &text)
         QChar *out = folded.data();
         for (const QChar c : text) {
             const char16_t unit = c.unicode();
-            const bool anI = unit == u'I' || unit == u'i' || unit == u'\u0130' || unit == u'\u0131';
-            *out++ = anI ? QChar(u'i') : c.toCaseFolded();
+            if (unit == u'I' || unit == u'i' || unit == u'\u0130' || unit == u'\u0131')
+                *out++ = u'i';
+            else if (unit < 0x80)
+                *out++ = unit >= u'A' && unit <= u'Z' ? QChar(unit + (u'a' - u'A')) : c;
+            else
+                *out++ = c.toCaseFolded();
         }
         return folded;
     }
