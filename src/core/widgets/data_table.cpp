@@ -99,13 +99,27 @@ private:
 
     static QHash<QString, qreal> &knownWidths(const QFont &font)
     {
-        // By font and screen resolution; a map whose entries stay where they are as it grows.
+        // By font and screen resolution, in a map whose entries stay where they are as it grows;
+        // the font asked for last (each cell paint asks) is found again without making its key.
+        // That font is never freed: a font must not go after the application's font system.
         static std::unordered_map<QString, QHash<QString, qreal>> fonts;
-        static const QMetaObject::Connection dropped = QObject::connect(
-            qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] { fonts.clear(); });
+        static QFont *const lastFont = new QFont;
+        static qreal lastDpi = 0;
+        static QHash<QString, qreal> *last = nullptr;
+        static const QMetaObject::Connection dropped =
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] {
+                fonts.clear();
+                last = nullptr;
+            });
         Q_UNUSED(dropped)
         const QScreen *screen = QGuiApplication::primaryScreen();
-        return fonts[font.key() + u'@' + QString::number(screen ? screen->logicalDotsPerInchY() : 0.0)];
+        const qreal dpi = screen ? screen->logicalDotsPerInchY() : 0.0;
+        if (!last || dpi != lastDpi || font != *lastFont) {
+            last = &fonts[font.key() + u'@' + QString::number(dpi)];
+            *lastFont = font;
+            lastDpi = dpi;
+        }
+        return *last;
     }
 
     QFontMetricsF metrics_;
