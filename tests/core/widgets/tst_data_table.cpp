@@ -250,6 +250,26 @@ private:
     QWidget &window_;
 };
 
+// Calls `painted` at each paint of `viewport`, before it paints.
+class ViewPaintWatch : public QObject {
+public:
+    ViewPaintWatch(QWidget *viewport, std::function<void()> painted) : painted_(std::move(painted))
+    {
+        viewport->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted_();
+        return false;
+    }
+
+private:
+    std::function<void()> painted_;
+};
+
 // Runs `turns` turns of the event loop, each with what was posted before it.
 void runLoopTurns(int turns)
 {
@@ -870,6 +890,67 @@ private slots:
         table->setRows(manyRows(41));
         runLoopTurns(5);
         QVERIFY(counter.paints > 0);
+    }
+
+    // New rows, a sort and a scroll are painted once, with the row widgets where their cells are
+    // (the views laid the widgets given to them out at a layout left for later, which painted
+    // them all a second time).
+    void aChangeIsPaintedOnceWithTheWidgetsInPlace_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("pinned");
+        QTest::newRow("new rows") << u"rows"_qs << 0;
+        QTest::newRow("a sort") << u"sort"_qs << 0;
+        QTest::newRow("a scroll") << u"scroll"_qs << 0;
+        QTest::newRow("new rows, widgets pinned") << u"rows"_qs << 1;
+        QTest::newRow("a sort, widgets pinned") << u"sort"_qs << 1;
+        QTest::newRow("a scroll, widgets pinned") << u"scroll"_qs << 1;
+    }
+    void aChangeIsPaintedOnceWithTheWidgetsInPlace()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, pinned);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *table = new DataTable(PanelPalette(false), tableColumns(), &window);
+        layout->addWidget(table);
+        table->setCellWidgetFactory(3, [](const DataTableRow &row, const PanelPalette &, QWidget *parent) {
+            return new QPushButton(QString::number(row.id.toInt()), parent);
+        });
+        table->setCellWidgetBinder(3, [](QWidget *widget, const DataTableRow &row) {
+            auto *button = qobject_cast<QPushButton *>(widget);
+            if (button)
+                button->setText(QString::number(row.id.toInt()));
+            return button != nullptr;
+        });
+        table->setPinnedColumns(pinned);
+        table->setRows(manyRows(200));
+        window.resize(900, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        runLoopTurns(5);
+
+        QTableView *shown = pinned > 0 ? table->pinnedView() : table->view();
+        int paints = 0;
+        QStringList misplaced;
+        ViewPaintWatch watch(shown->viewport(), [&] {
+            ++paints;
+            for (int row = shown->rowAt(0); row >= 0 && row <= shown->rowAt(shown->viewport()->height() - 1); ++row) {
+                const QModelIndex index = shown->model()->index(row, 3);
+                const QWidget *cell = shown->indexWidget(index);
+                if (!cell || cell->geometry() != shown->visualRect(index))
+                    misplaced << QStringLiteral("row %1 at paint %2").arg(row).arg(paints);
+            }
+        });
+        if (change == u"rows")
+            table->setRows(manyRows(200).mid(37));
+        else if (change == u"sort")
+            table->setSort(0, false);
+        else
+            table->view()->verticalScrollBar()->setValue(table->view()->verticalScrollBar()->value() + 7 * 56);
+        runLoopTurns(10);
+        QCOMPARE(misplaced, QStringList{});
+        QCOMPARE(paints, 1);
     }
 
     // The view goes before the rest of the table: what reaches its filter on the way must not
