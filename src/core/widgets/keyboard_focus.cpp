@@ -117,8 +117,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if (watched == parentWidget() && (type == QEvent::ChildAdded || type == QEvent::ChildPolished))
+        if (watched == parentWidget() && (type == QEvent::ChildAdded || type == QEvent::ChildPolished)) {
             raise();
+        } else if (watched == parentWidget() && type == QEvent::LayoutRequest) {
+            // A scroll area lays out its scroll bars anew above its other children: once it has.
+            QMetaObject::invokeMethod(this, &QWidget::raise, Qt::QueuedConnection);
+        }
         if ((watched == control_ || chain_.contains(watched)) && (type == QEvent::Move || type == QEvent::Resize))
             place();
         if (watched == control_ && parentWidget() != control_ && (type == QEvent::Show || type == QEvent::Hide))
