@@ -2,6 +2,7 @@
 
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/data_table_accessible.h"
 #include "core/widgets/scroll_position.h"
 #include "core/widgets/table_helpers.h"
 
@@ -387,6 +388,7 @@ DataTable::DataTable(const PanelPalette &palette, QList<DataTableColumn> columns
     : QWidget(parent), palette_(palette), columns_(std::move(columns))
 {
     setObjectName(QStringLiteral("dataTable"));
+    installDataTableAccessibility();
     model_ = new DataTableModel(columns_, this);
     model_->shownText = [this](int row, int column) { return shownText(row, column); };
     model_->holdsWidgets = [this](int column) { return factories_.contains(column); };

@@ -254,6 +254,7 @@ CatalogDialogCard::CatalogDialogCard(const PanelPalette &palette, const QString 
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(u"catalogDialogScroll"_s);
+    scroll_->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
