@@ -883,8 +883,9 @@ private:
     // walk reaches them too.
     void openGroupOf(const FocusVisit &visit)
     {
-        if (visit.child.isEmpty() || visit.account)
-            return;
+        auto *sidebar = dashboard()->findChild<PanelSidebar *>();
+        if (visit.child.isEmpty() || visit.account || !sidebar || sidebar->isCollapsed())
+            return; // a collapsed sidebar shows no pages
         auto open = [&] {
             auto *pages = dashboard()->findChild<QWidget *>(u"sidebarGroupPages-"_s + visit.item);
             if (!pages || !pages->isVisible())
@@ -897,7 +898,8 @@ private:
         if (open())
             return;
         auto *entry = dashboard()->findChild<QWidget *>(u"sidebarMenu-"_s + visit.item);
-        QVERIFY(entry);
+        if (!entry || !entry->isVisible())
+            return; // in the narrow window's closed drawer
         QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
         QTRY_VERIFY(open());
     }

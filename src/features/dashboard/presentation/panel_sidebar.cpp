@@ -476,6 +476,8 @@ QScrollArea *PanelSidebar::buildMenu()
             childLook.selected = look.selected && inputs_.selectedPage == child;
             auto *childButton = new SidebarEntry(child, childLook, palette_, tooltipDelay);
             childButton->setObjectName(u"sidebarSubmenu-"_s + entry.title + u'-' + child);
+            // Read with its group: "Masa Yönetimi, Masalar" is not the section "Masalar".
+            childButton->setAccessibleName(entry.title + u", "_s + child);
             connect(childButton, &QAbstractButton::clicked, this, [this, title, child] {
                 if (actions_.onNavigate)
                     actions_.onNavigate(title, child);
