@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolTip>
@@ -81,6 +82,21 @@ public:
                 tip->setStyleSheet(sheet);
         }
         return QObject::eventFilter(watched, event);
+    }
+};
+
+// Fusion without focus frames of its own: the panel's ring marks the focus (KeyboardFocus), and
+// Fusion's frame, a tight box drawn over a button's label, covered its text.
+class RinglessFusionStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_FrameFocusRect)
+            return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 };
 
@@ -253,7 +269,7 @@ void AppTheme::apply(QApplication &application) const
 {
     AppFonts::ensureLoaded();
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        application.setStyle(fusion);
+        application.setStyle(new RinglessFusionStyle(fusion));
     application.setPalette(palette());
     application.setFont(font());
     application.setStyleSheet(styleSheet());

@@ -1,6 +1,7 @@
 #include "core/widgets/click_control.h"
 
 #include "core/widgets/busy_control.h"
+#include "core/widgets/keyboard_focus.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -180,7 +181,7 @@ void scrollIntoView(QWidget *widget)
     for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
         if (auto *scroll = qobject_cast<QScrollArea *>(parent); scroll && scroll->widget() &&
                                                                    scroll->widget()->isAncestorOf(widget))
-            scroll->ensureWidgetVisible(widget, 0, 0);
+            scroll->ensureWidgetVisible(widget, KeyboardFocus::ringReach, KeyboardFocus::ringReach); // its ring too
     }
 }
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace velnora {
 
@@ -31,6 +32,8 @@ const QString ringName = QStringLiteral("keyboardFocusRing");
 const QString watchName = QStringLiteral("velnoraKeyboardFocusWatch");
 constexpr const char *ringlessProperty = "velnoraRingless";
 constexpr const char *tipNameProperty = "velnoraNameFromToolTip";
+constexpr const char *outlineInsetProperty = "velnoraFocusOutlineInset";
+constexpr const char *outlineRadiusProperty = "velnoraFocusOutlineRadius";
 constexpr qreal bandWidth = 2;
 constexpr qreal largestRadius = 12;
 // The two bands stand this far apart from each other, so whatever face or ground lies under the
@@ -54,6 +57,13 @@ QColor outerBand(const AppTheme &theme)
 constexpr int ringReach = KeyboardFocus::ringReach;
 static_assert(ringReach == int(2 * bandWidth), "the ring's reach is its two bands");
 
+// The corner radius `control` was given for its outline, if any.
+std::optional<qreal> outlineRadius(const QWidget *control)
+{
+    const QVariant radius = control->property(outlineRadiusProperty);
+    return radius.isValid() ? std::optional<qreal>(radius.toReal()) : std::nullopt;
+}
+
 bool isViewport(const QWidget *widget)
 {
     const auto *area = widget->parentWidget() ? qobject_cast<const QAbstractScrollArea *>(widget->parentWidget()) : nullptr;
@@ -67,7 +77,7 @@ bool contentReachesEdge(const QWidget *control)
 {
     if (qobject_cast<const QAbstractItemView *>(control))
         return false;
-    const QRect clear = control->rect().adjusted(ringReach, ringReach, -ringReach, -ringReach);
+    const QRect clear = KeyboardFocus::outline(control).adjusted(ringReach, ringReach, -ringReach, -ringReach);
     for (const QWidget *child : control->findChildren<QWidget *>()) {
         if (child->objectName() == ringName || child->isWindow() || !child->isVisibleTo(control))
             continue;
@@ -77,16 +87,16 @@ bool contentReachesEdge(const QWidget *control)
                 return !w->isWindow() && w->isVisibleTo(control) && w->objectName() != ringName;
             }))
             continue;
-        const QRect shown = QRect(child->mapTo(control, QPoint()), child->size()) & control->rect();
+        const QRect shown = QRect(child->mapTo(control, QPoint()), child->size()) & KeyboardFocus::outline(control);
         if (!shown.isEmpty() && !clear.contains(shown))
             return true;
     }
     return false;
 }
 
-// The ring of the focused widget, clicks going through it. It lies over the widget's edge, above
-// its children, or, where the widget's content comes up to that edge (the ring would cover its
-// text), around the outside of it, in the nearest parent with room for it.
+// The ring of the focused widget, clicks going through it. It lies over the edge of the widget's
+// outline, above its children, or, where the widget's content comes up to that edge (the ring
+// would cover its text), around the outside of it, in the nearest parent with room for it.
 class FocusRing : public QWidget {
 public:
     explicit FocusRing(QWidget *control) : QWidget(control), control_(control)
@@ -108,6 +118,7 @@ public:
         }
         if (parentWidget() == control)
             control->installEventFilter(this);
+        corner_ = outlineRadius(control);
         place();
         raise();
         show();
@@ -117,8 +128,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if (watched == parentWidget() && (type == QEvent::ChildAdded || type == QEvent::ChildPolished))
+        if (watched == parentWidget() && (type == QEvent::ChildAdded || type == QEvent::ChildPolished)) {
             raise();
+        } else if (watched == parentWidget() && type == QEvent::LayoutRequest) {
+            // A scroll area lays out its scroll bars anew above its other children: once it has.
+            QMetaObject::invokeMethod(this, &QWidget::raise, Qt::QueuedConnection);
+        }
         if ((watched == control_ || chain_.contains(watched)) && (type == QEvent::Move || type == QEvent::Resize))
             place();
         if (watched == control_ && parentWidget() != control_ && (type == QEvent::Show || type == QEvent::Hide))
@@ -133,10 +148,15 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(Qt::NoBrush);
         const QRectF outer = QRectF(rect()).adjusted(bandWidth / 2, bandWidth / 2, -bandWidth / 2, -bandWidth / 2);
-        // Around the control, the inner band's inside edge keeps square corners, so that it
+        // On the control's edge, the outer band follows its corners; around it, the inner band's
+        // inside edge does (square ones, unless the control was given round ones), so that it
         // stays clear of the control's corners too.
-        const qreal radius = parentWidget() == control_ ? std::min({largestRadius, outer.height() / 2, outer.width() / 2})
-                                                        : 1.5 * bandWidth;
+        qreal radius = 0;
+        if (parentWidget() == control_)
+            radius = corner_ ? std::max<qreal>(0, *corner_ - bandWidth / 2)
+                             : std::min({largestRadius, outer.height() / 2, outer.width() / 2});
+        else
+            radius = corner_.value_or(0) + ringReach - bandWidth / 2;
         painter.setPen(QPen(outerBand(theme), bandWidth));
         painter.drawRoundedRect(outer, radius, radius);
         const QRectF inner = outer.adjusted(bandWidth, bandWidth, -bandWidth, -bandWidth);
@@ -150,7 +170,7 @@ private:
     // beyond a scrolled viewport (the ring would not be cut where the control is) or the window.
     QWidget *outsideHost() const
     {
-        const QRect around = control_->rect().adjusted(-ringReach, -ringReach, ringReach, ringReach);
+        const QRect around = KeyboardFocus::outline(control_).adjusted(-ringReach, -ringReach, ringReach, ringReach);
         for (QWidget *host = control_->parentWidget(); host; host = host->parentWidget()) {
             if (host->rect().contains(around.translated(control_->mapTo(host, QPoint()))))
                 return host;
@@ -164,11 +184,12 @@ private:
     {
         if (!control_)
             return;
+        const QRect outline = KeyboardFocus::outline(control_);
         if (parentWidget() == control_) {
-            setGeometry(control_->rect());
+            setGeometry(outline);
             return;
         }
-        const QRect around = control_->rect().adjusted(-ringReach, -ringReach, ringReach, ringReach);
+        const QRect around = outline.adjusted(-ringReach, -ringReach, ringReach, ringReach);
         setGeometry(around.translated(control_->mapTo(parentWidget(), QPoint())));
     }
 
@@ -178,6 +199,7 @@ public:
 private:
     QPointer<QWidget> control_;
     QList<QObject *> chain_; // the control and its parents up to the ring's own
+    std::optional<qreal> corner_; // the corner radius the control was given
 };
 
 class KeyboardFocusWatch : public QObject {
@@ -380,6 +402,24 @@ QWidget *KeyboardFocus::lastControl(const QWidget *window)
 {
     KeyboardFocusWatch *current = watch();
     return current && window ? current->lastControl(window->window()) : nullptr;
+}
+
+void KeyboardFocus::setOutline(QWidget *control, const QMargins &inset, qreal radius)
+{
+    control->setProperty(outlineInsetProperty, QVariant::fromValue(inset));
+    control->setProperty(outlineRadiusProperty, radius);
+}
+
+QRect KeyboardFocus::outline(const QWidget *control)
+{
+    const QVariant inset = control->property(outlineInsetProperty);
+    return inset.isValid() ? control->rect().marginsRemoved(inset.value<QMargins>()) : control->rect();
+}
+
+std::pair<QColor, QColor> KeyboardFocus::ringColours(const QWidget *control)
+{
+    const AppTheme theme = AppTheme::around(control);
+    return {outerBand(theme), theme.surface};
 }
 
 void KeyboardFocus::setRingless(QWidget *widget)

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
+#include <QRect>
 
+#include <utility>
+
+class QColor;
 class QWidget;
 
 namespace velnora {
@@ -21,6 +26,15 @@ public:
 
     // Installs the application-wide watch; later calls do nothing. Needs a QApplication.
     static void install();
+
+    // Where a control's drawn shape is not its whole rectangle with the ring's usual corners (a
+    // margin kept for a shadow or a badge, an indent, rounder or squarer corners): the ring
+    // follows the shape `inset` in from its edges, with corners of `radius`.
+    static void setOutline(QWidget *control, const QMargins &inset, qreal radius);
+    // The rectangle the ring of `control` follows, in its coordinates: its outline, else its rect.
+    static QRect outline(const QWidget *control);
+    // The ring's outer and inner band colours around `control`, in its theme.
+    static std::pair<QColor, QColor> ringColours(const QWidget *control);
 
     // The control (one Tab reaches) of `window`'s top-level window that last took the focus or was
     // pressed, if it still exists there.

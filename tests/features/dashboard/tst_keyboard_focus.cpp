@@ -1,4 +1,5 @@
 #include "standin_panel.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/click_control.h"
 #include "core/widgets/data_table.h"
 #include "core/widgets/keyboard_focus.h"
@@ -28,9 +29,11 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -39,6 +42,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace velnora;
 using namespace velnora::test;
@@ -261,6 +265,214 @@ int markedPixels(const QImage &focused, const QImage &unfocused, const QRect &ar
             const QRgb a = focused.pixel(x, y);
             const QRgb b = unfocused.pixel(x, y);
             if (a != b && contrastRatio(QColor::fromRgb(a), QColor::fromRgb(b)) >= markContrast)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// How far in from a control's corner a round ring may reach: its largest radius and a pixel.
+constexpr int ringCornerRoom = 13;
+
+// Where the ring of `control` is to lie, in its window's coordinates: around its outline.
+QRect outlineInWindow(const QWidget &control)
+{
+    return KeyboardFocus::outline(&control).translated(control.mapTo(control.window(), QPoint()));
+}
+
+// Whether `colour` is within `tolerance` of `band` in each channel.
+bool near(QRgb colour, const QColor &band, int tolerance = 24)
+{
+    return std::abs(qRed(colour) - band.red()) <= tolerance && std::abs(qGreen(colour) - band.green()) <= tolerance &&
+           std::abs(qBlue(colour) - band.blue()) <= tolerance;
+}
+
+// The sides of `control` the window shows along which its ring is open (cut by a parent, covered
+// by a neighbour, or not drawn): on fewer than half the middle of that side does a pixel within
+// the ring's reach of the outline, inside or outside, take a band's colour with the focus. A side
+// scrolled out of view is not counted.
+QStringList openSides(const QImage &focused, const QImage &unfocused, const QWidget &control)
+{
+    const QRect full = outlineInWindow(control);
+    const QRect area = visibleInWindow(control) & full;
+    const int reach = KeyboardFocus::ringReach;
+    const QRect image = focused.rect() & unfocused.rect();
+    const auto [outer, inner] = KeyboardFocus::ringColours(&control);
+    auto drawn = [&](const QPoint &at) {
+        if (!image.contains(at))
+            return false;
+        const QRgb now = focused.pixel(at);
+        return now != unfocused.pixel(at) && (near(now, outer) || near(now, inner));
+    };
+    // Along one side, over the middle half from `from` to `to`, across `edge` ± reach.
+    auto closed = [&](bool horizontal, int edge, int from, int to) {
+        int marked = 0;
+        for (int along = from; along <= to; ++along) {
+            for (int across = edge - reach; across <= edge + reach; ++across) {
+                if (drawn(horizontal ? QPoint(along, across) : QPoint(across, along))) {
+                    ++marked;
+                    break;
+                }
+            }
+        }
+        return 2 * marked >= to - from + 1;
+    };
+    const int left = area.left() + area.width() / 4, right = area.right() - area.width() / 4;
+    const int top = area.top() + area.height() / 4, bottom = area.bottom() - area.height() / 4;
+    QStringList open;
+    if (area.top() == full.top() && !closed(true, full.top(), left, right))
+        open << u"top"_s;
+    if (area.bottom() == full.bottom() && !closed(true, full.bottom(), left, right))
+        open << u"bottom"_s;
+    if (area.left() == full.left() && !closed(false, full.left(), top, bottom))
+        open << u"left"_s;
+    if (area.right() == full.right() && !closed(false, full.right(), top, bottom))
+        open << u"right"_s;
+    return open;
+}
+
+// The sides of `control` where its ring stands off its face: the colour its top edge shows in the
+// middle (its face, or its border) shows nowhere along the middle of that side, and begins further
+// in than the ring's reach along the middle row (a page's entry drawn in from the left, inside a
+// ring from the edge). A control whose top edge shows the ground has no face to follow.
+QStringList offFace(const QImage &unfocused, const QWidget &control)
+{
+    const QRect full = outlineInWindow(control);
+    const QRect shown = visibleInWindow(control) & full & unfocused.rect();
+    const int reach = KeyboardFocus::ringReach;
+    if (!shown.contains(full.center().x(), full.top()) || !shown.contains(full.left(), full.top()))
+        return {};
+    const QRgb face = unfocused.pixel(full.center().x(), full.top());
+    const QRgb ground = unfocused.pixel(full.topLeft());
+    if (near(face, QColor::fromRgb(ground), 3))
+        return {};
+    const int row = full.center().y();
+    QStringList off;
+    const std::tuple<QString, int, int> sides[] = {{u"left"_s, full.left(), 1}, {u"right"_s, full.right(), -1}};
+    for (const auto &[name, from, step] : sides) {
+        if (!shown.contains(from, row))
+            continue;
+        // Its edge there is drawn somewhere (a dashed one too): the ring stands on it.
+        bool drawn = false;
+        for (int y = full.top() + full.height() / 4; y <= full.bottom() - full.height() / 4 && !drawn; ++y)
+            drawn = shown.contains(from, y) && near(unfocused.pixel(from, y), QColor::fromRgb(face), 8);
+        if (drawn)
+            continue;
+        int in = 0;
+        while (in < full.width() / 2 && !near(unfocused.pixel(from + step * in, row), QColor::fromRgb(face), 8))
+            ++in;
+        if (in < full.width() / 2 && in > reach + 1)
+            off << name;
+    }
+    return off;
+}
+
+// Whether more than a twentieth of the window, away from `around`, changed between the two
+// pictures (sampled every 16 pixels).
+bool changedElsewhere(const QImage &focused, const QImage &unfocused, const QRect &around)
+{
+    const QRect image = focused.rect() & unfocused.rect();
+    int sampled = 0, changed = 0;
+    for (int y = image.top(); y <= image.bottom(); y += 16) {
+        for (int x = image.left(); x <= image.right(); x += 16) {
+            if (around.contains(x, y))
+                continue;
+            ++sampled;
+            changed += focused.pixel(x, y) != unfocused.pixel(x, y);
+        }
+    }
+    return 20 * changed > sampled;
+}
+
+// The corners of `control` that are round where its ring is not: along the diagonal in from the
+// corner of its outline, the ground behind the control shows for more pixels (it is round there)
+// than the focus leaves unchanged in from the corner of the ring's reach. A control drawn only as
+// a thin line on the ground (its face is the ground's colour) is not measured.
+QStringList squareCorners(const QImage &focused, const QImage &unfocused, const QWidget &control)
+{
+    const QRect full = outlineInWindow(control);
+    const QRect image = focused.rect() & unfocused.rect();
+    const int reach = KeyboardFocus::ringReach;
+    constexpr int deepest = 12;
+    // Nearly the same colour: an edge's smoothed pixel is not the ground.
+    auto same = [](QRgb a, QRgb b) { return near(a, QColor::fromRgb(b), 3); };
+    struct Corner {
+        const char *name;
+        QPoint at;
+        QPoint in; // one step along the diagonal, inwards
+    };
+    const Corner corners[] = {{"top left", full.topLeft(), {1, 1}},
+                              {"top right", full.topRight(), {-1, 1}},
+                              {"bottom left", full.bottomLeft(), {1, -1}},
+                              {"bottom right", full.bottomRight(), {-1, -1}}};
+    QStringList square;
+    for (const Corner &corner : corners) {
+        const QPoint ringCorner = corner.at - corner.in * reach;
+        const QPoint face(full.center().x(), corner.at.y() + corner.in.y() * ringCornerRoom);
+        if (!visibleInWindow(control).contains(corner.at) || !image.contains(ringCorner) || !image.contains(face))
+            continue;
+        const QRgb ground = unfocused.pixel(corner.at);
+        const QPoint alongTop(full.center().x(), corner.at.y()), alongSide(corner.at.x(), full.center().y());
+        if (same(ground, unfocused.pixel(alongTop)) || same(ground, unfocused.pixel(alongSide)) ||
+            same(ground, unfocused.pixel(face)))
+            continue; // square, or no face of its own
+        int controlDepth = 0;
+        while (controlDepth < deepest && same(unfocused.pixel(corner.at + corner.in * (controlDepth + 1)), ground))
+            ++controlDepth;
+        int ringDepth = 0;
+        for (QPoint at = ringCorner;
+             ringDepth < deepest + reach && image.contains(at) && focused.pixel(at) == unfocused.pixel(at);
+             at += corner.in)
+            ++ringDepth;
+        // (A pixel apart is the smoothing of two curves alike.)
+        if (ringDepth + 1 < controlDepth)
+            square << QString::fromLatin1(corner.name);
+    }
+    return square;
+}
+
+// Whether the focus may change what `control` shows inside its ring: a text field's cursor and an
+// item view's current cell are where the keyboard is in them.
+bool marksItsInside(const QWidget *control)
+{
+    if (auto *combo = qobject_cast<const QComboBox *>(control))
+        return combo->isEditable();
+    return qobject_cast<const QLineEdit *>(control) || qobject_cast<const QTextEdit *>(control) ||
+           qobject_cast<const QPlainTextEdit *>(control) || qobject_cast<const QAbstractSpinBox *>(control) ||
+           qobject_cast<const QAbstractItemView *>(control);
+}
+
+// The pixels of the text (or the icon) of `control` that the focus changes: those further in
+// than its ring's reach that stand at least 3:1 from its face (the colour most of its inside
+// shows) without the focus. A mark drawn over them hides what the control says.
+int textChanged(const QImage &focused, const QImage &unfocused, const QWidget &control)
+{
+    const int reach = KeyboardFocus::ringReach;
+    const QRect full = outlineInWindow(control);
+    const QRect shown = visibleInWindow(control) & focused.rect() & unfocused.rect();
+    // A round ring's corners come further in than its reach; they are left out.
+    const int corner = ringCornerRoom;
+    const QRect across = full.adjusted(corner, reach, -corner, -reach) & shown;
+    const QRect down = full.adjusted(reach, corner, -reach, -corner) & shown;
+    const QRect bounds = across | down;
+    auto inside = [&](int x, int y) { return across.contains(x, y) || down.contains(x, y); };
+    QHash<QRgb, int> shares;
+    for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+        for (int x = bounds.left(); x <= bounds.right(); ++x) {
+            if (inside(x, y))
+                ++shares[unfocused.pixel(x, y)];
+        }
+    }
+    if (shares.isEmpty())
+        return 0;
+    const QColor face = QColor::fromRgb(std::max_element(shares.keyValueBegin(), shares.keyValueEnd(), [](auto a, auto b) {
+                                            return a.second < b.second;
+                                        })->first);
+    int count = 0;
+    for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+        for (int x = bounds.left(); x <= bounds.right(); ++x) {
+            const QRgb was = unfocused.pixel(x, y);
+            if (inside(x, y) && focused.pixel(x, y) != was && contrastRatio(QColor::fromRgb(was), face) >= markContrast)
                 ++count;
         }
     }
@@ -568,15 +780,36 @@ private:
             return true; // moved meanwhile: the two pictures do not compare
         // The ring lies over the control's edge, or around it where its content comes up to that edge.
         const int reach = KeyboardFocus::ringReach;
+        if (changedElsewhere(withFocus, without, outlineInWindow(*shown).adjusted(-reach, -reach, reach, reach)))
+            return true; // a dialog or its scrim came or went meanwhile: the pictures do not compare
         const int marked = markedPixels(withFocus, without, area.adjusted(-reach, -reach, reach, reach));
         const int wanted = area.width() + area.height();
-        if (marked >= wanted)
+        // The ring is whole, on or outside the control's edge, round where the control is, and
+        // leaves its text as it was.
+        const QStringList open = marked >= wanted ? openSides(withFocus, without, *shown) : QStringList();
+        const int inside = marked >= wanted && !marksItsInside(shown) ? textChanged(withFocus, without, *shown) : 0;
+        // (A pane is square: the round corners at its edge are those of what it holds.)
+        const QStringList square =
+            marked >= wanted && !isPane(shown) ? squareCorners(withFocus, without, *shown) : QStringList();
+        const QStringList off = marked >= wanted && !isPane(shown) ? offFace(without, *shown) : QStringList();
+        if (marked >= wanted && open.isEmpty() && inside == 0 && square.isEmpty() && off.isEmpty())
             return true;
-        *why = u"%1 of %2 pixels changed by %3:1 (%4 wanted)"_s.arg(marked)
-                   .arg(area.width() * area.height())
-                   .arg(markContrast)
-                   .arg(wanted);
-        saveImage(withFocus.copy(area.adjusted(-4, -4, 4, 4)), fileName(u"focus_"_s + describe(*shown)));
+        if (!open.isEmpty())
+            *why = u"its ring is open at the %1"_s.arg(open.join(u", "_s));
+        else if (!off.isEmpty())
+            *why = u"its ring stands off its face at the %1"_s.arg(off.join(u", "_s));
+        else if (!square.isEmpty())
+            *why = u"its ring is square at its round %1 corners"_s.arg(square.join(u", "_s));
+        else if (inside > 0)
+            *why = u"the focus changes %1 pixels of its text"_s.arg(inside);
+        else
+            *why = u"%1 of %2 pixels changed by %3:1 (%4 wanted)"_s.arg(marked)
+                       .arg(area.width() * area.height())
+                       .arg(markContrast)
+                       .arg(wanted);
+        const QRect around = area.adjusted(-2 * reach, -2 * reach, 2 * reach, 2 * reach);
+        saveImage(withFocus.copy(around), fileName(u"focus_"_s + describe(*shown)));
+        saveImage(without.copy(around), fileName(u"focus_"_s + describe(*shown) + u"_without"_s));
         return false;
     }
 
@@ -646,6 +879,31 @@ private:
         return u"the focus is on %1, not on its first control %2"_s.arg(focusedNow(), describe(*first));
     }
 
+    // The sidebar group of the page of `visit` stands open, its pages laid out whole, so that the
+    // walk reaches them too.
+    void openGroupOf(const FocusVisit &visit)
+    {
+        auto *sidebar = dashboard()->findChild<PanelSidebar *>();
+        if (visit.child.isEmpty() || visit.account || !sidebar || sidebar->isCollapsed())
+            return; // a collapsed sidebar shows no pages
+        auto open = [&] {
+            auto *pages = dashboard()->findChild<QWidget *>(u"sidebarGroupPages-"_s + visit.item);
+            if (!pages || !pages->isVisible())
+                return false;
+            const QList<QWidget *> entries = pages->findChildren<QWidget *>(QRegularExpression(u"^sidebarSubmenu-"_s));
+            return !entries.isEmpty() && std::all_of(entries.begin(), entries.end(), [pages](QWidget *entry) {
+                return pages->rect().contains(QRect(entry->mapTo(pages, QPoint()), entry->size()));
+            });
+        };
+        if (open())
+            return;
+        auto *entry = dashboard()->findChild<QWidget *>(u"sidebarMenu-"_s + visit.item);
+        if (!entry || !entry->isVisible())
+            return; // in the narrow window's closed drawer
+        QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+        QTRY_VERIFY(open());
+    }
+
     void everyControl(bool dark, bool dialogs, QSize size = QSize(1300, 820))
     {
         signIn(dark);
@@ -660,6 +918,9 @@ private:
             open(visit);
             const QString where = u"%1 %2"_s.arg(theme, visit.name);
             if (!dialogs) {
+                openGroupOf(visit);
+                if (QTest::currentTestFailed())
+                    return;
                 faults << walk(dashboard(), where);
                 if (visit.name != u"tables"_s)
                     continue;
@@ -960,6 +1221,8 @@ private:
     }
 
 private slots:
+    // The panel's own look, as a start applies it: the rings are measured on what users see.
+    void initTestCase() { AppTheme::light().apply(*qApp); }
     void init() { panel_.startServer(); }
     void cleanup() { panel_.reset(); }
 

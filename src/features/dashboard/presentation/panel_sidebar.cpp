@@ -1,7 +1,10 @@
 #include "features/dashboard/presentation/panel_sidebar.h"
 
+#include "core/widgets/keyboard_focus.h"
+
 #include "core/theme/icon_font.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/keyboard_focus.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/scroll_position.h"
 #include "core/widgets/spinner.h"
@@ -56,6 +59,10 @@ constexpr char32_t rotate = 0xF2F9;
 } // namespace Symbol
 
 // One entry of the menu: a section (48 high) or a page of a group (38 high, indented by 38).
+// How far a group's page stands in from the left, and the corners of every entry.
+constexpr int pageIndent = 38;
+constexpr qreal entryRadius = 8;
+
 class SidebarEntry : public QAbstractButton {
 public:
     struct Look {
@@ -76,6 +83,8 @@ public:
         setFixedHeight(look_.section ? 48 : 38);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setProperty("arrowTurn", look_.arrowTurn);
+        // The ring follows the drawn entry: a page's stands in from the left.
+        KeyboardFocus::setOutline(this, QMargins(look_.section ? 0 : pageIndent, 0, 0, 0), entryRadius);
         if (look_.collapsed) {
             setToolTip(title);
             // Its own delay instead of the style's.
@@ -124,9 +133,9 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF area = QRectF(rect()).adjusted(look_.section ? 0 : 38, 0, 0, 0);
+        const QRectF area = QRectF(rect()).adjusted(look_.section ? 0 : pageIndent, 0, 0, 0);
         QPainterPath shape;
-        shape.addRoundedRect(area, 8, 8);
+        shape.addRoundedRect(area, entryRadius, entryRadius);
         if (look_.selected)
             painter.fillPath(shape, palette_.selectedSurface());
         else if (underMouse())
@@ -467,6 +476,8 @@ QScrollArea *PanelSidebar::buildMenu()
             childLook.selected = look.selected && inputs_.selectedPage == child;
             auto *childButton = new SidebarEntry(child, childLook, palette_, tooltipDelay);
             childButton->setObjectName(u"sidebarSubmenu-"_s + entry.title + u'-' + child);
+            // Read with its group: "Masa Yönetimi, Masalar" is not the section "Masalar".
+            childButton->setAccessibleName(entry.title + u", "_s + child);
             connect(childButton, &QAbstractButton::clicked, this, [this, title, child] {
                 if (actions_.onNavigate)
                     actions_.onNavigate(title, child);

@@ -2,6 +2,7 @@
 
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/keyboard_focus.h"
 #include "features/orders/services/order_automation_controller.h"
 
 #include <QPainter>
@@ -32,6 +33,8 @@ OrderSettingsFloatingButton::OrderSettingsFloatingButton(const PanelPalette &pal
     setAccessibleName(u"Sipariş ayarları"_s);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
+    // The ring follows the button, not the room kept around it, whose foot other bars may cover.
+    KeyboardFocus::setOutline(this, QMargins(margin, margin, margin, margin), cornerRadius);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (onPressed_)
             onPressed_();

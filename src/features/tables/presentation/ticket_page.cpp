@@ -475,8 +475,9 @@ private:
             arrow->setIcon(IconFont::icon(IconStyle::solid, arrow == left_ ? leftSymbol : rightSymbol, palette_.text()));
             arrow->setIconSize(QSize(14, 14));
             arrow->setFixedSize(arrowSize, arrowSize);
-            arrow->setStyleSheet(u"QToolButton { background: %1; border: 1px solid %2; border-radius: 17px; }"_s.arg(
-                cssColor(face), cssColor(palette_.border())));
+            arrow->setStyleSheet(u"QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; }"_s.arg(
+                cssColor(face), cssColor(palette_.border())).arg(arrowSize / 2));
+            KeyboardFocus::setOutline(arrow, {}, arrowSize / 2.0); // the ring follows the circle
         }
         QColor handle = palette_.mutedText();
         handle.setAlphaF(palette_.isDark() ? 0.45 : 0.5);
