@@ -3,6 +3,7 @@
 // rejection of a table QR order from the screen.
 
 #include "standin_panel.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/network_image.h"
 #include "features/orders/data/remote_orders_repository.h"
@@ -159,6 +160,7 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("VELNORA_TEST_PDF_OUT"))
             QSKIP("needs the test cupsd (scripts/with-test-services.sh)");
+        AppTheme::light().apply(*qApp);
     }
 
     void aTableFromFirstProductToClosing()
