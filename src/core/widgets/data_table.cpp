@@ -2,6 +2,7 @@
 
 #include "core/theme/icon_font.h"
 #include "core/theme/panel_style.h"
+#include "core/widgets/data_table_accessible.h"
 #include "core/widgets/scroll_position.h"
 #include "core/widgets/table_helpers.h"
 
@@ -10,12 +11,14 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -26,6 +29,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
+#include <unordered_map>
+#include <vector>
 
 namespace velnora {
 
@@ -64,14 +70,75 @@ QColor selectionColor(const PanelPalette &palette)
     return color;
 }
 
+// The widths of texts in one font. Shaping a text is the dearest part of laying a table out and of
+// painting its cells, and the same texts come back with every new set of rows (a search and its
+// clearing), every paint and every table made again, so each font keeps what its texts measured,
+// until the fonts change.
+class TextWidths {
+public:
+    explicit TextWidths(const QFont &font) : metrics_(font), known_(knownWidths(font))
+    {
+        if (known_.size() > maxKnown)
+            known_.clear();
+    }
+
+    // As QFontMetricsF::horizontalAdvance().
+    qreal exact(const QString &text)
+    {
+        if (const auto found = known_.constFind(text); found != known_.cend())
+            return found.value();
+        const qreal width = metrics_.horizontalAdvance(text);
+        known_.insert(text, width);
+        return width;
+    }
+
+    // As QFontMetrics::horizontalAdvance(), which rounds the same width.
+    int operator()(const QString &text) { return qRound(exact(text)); }
+
+private:
+    static constexpr qsizetype maxKnown = 100000;
+
+    static QHash<QString, qreal> &knownWidths(const QFont &font)
+    {
+        // By font and screen resolution, in a map whose entries stay where they are as it grows;
+        // the font asked for last (each cell paint asks) is found again without making its key.
+        // That font is never freed: a font must not go after the application's font system.
+        static std::unordered_map<QString, QHash<QString, qreal>> fonts;
+        static QFont *const lastFont = new QFont;
+        static qreal lastDpi = 0;
+        static QHash<QString, qreal> *last = nullptr;
+        static const QMetaObject::Connection dropped =
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] {
+                fonts.clear();
+                last = nullptr;
+            });
+        Q_UNUSED(dropped)
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const qreal dpi = screen ? screen->logicalDotsPerInchY() : 0.0;
+        if (!last || dpi != lastDpi || font != *lastFont) {
+            last = &fonts[font.key() + u'@' + QString::number(dpi)];
+            *lastFont = font;
+            lastDpi = dpi;
+        }
+        return *last;
+    }
+
+    QFontMetricsF metrics_;
+    QHash<QString, qreal> &known_;
+};
+
 // Plain text in `rect`, wrapped up to `maxLines` lines, the last one elided.
 void drawCellText(QPainter &painter, const QRect &rect, const QString &text, Qt::Alignment alignment, int maxLines)
 {
     const QFontMetrics metrics(painter.font());
     const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
-    if (maxLines <= 1 || metrics.horizontalAdvance(text) <= rect.width()) {
+    // A text that fits is drawn as it is, as elidedText() would give it back (which measures it
+    // anew; a text with length variants is left to it).
+    const qreal width = TextWidths(painter.font()).exact(text);
+    const bool fits = width <= rect.width() && !text.contains(QChar(0x9c));
+    if (maxLines <= 1 || qRound(width) <= rect.width()) {
         painter.drawText(rect, int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine,
-                         metrics.elidedText(text, Qt::ElideRight, rect.width()));
+                         fits ? text : metrics.elidedText(text, Qt::ElideRight, rect.width()));
         return;
     }
     QStringList lines;
@@ -387,6 +454,7 @@ DataTable::DataTable(const PanelPalette &palette, QList<DataTableColumn> columns
     : QWidget(parent), palette_(palette), columns_(std::move(columns))
 {
     setObjectName(QStringLiteral("dataTable"));
+    installDataTableAccessibility();
     model_ = new DataTableModel(columns_, this);
     model_->shownText = [this](int row, int column) { return shownText(row, column); };
     model_->holdsWidgets = [this](int column) { return factories_.contains(column); };
@@ -585,12 +653,40 @@ void DataTable::applySort(QList<DataTableRow> rows)
 {
     if (sortColumn_ >= 0) {
         const DataTableComparison compare = comparisons_.value(sortColumn_, compareTableValues);
-        const int column = sortColumn_;
         const bool ascending = sortAscending_;
-        std::stable_sort(rows.begin(), rows.end(), [&](const DataTableRow &left, const DataTableRow &right) {
-            const int order = compare(left.sortValue(column), right.sortValue(column));
-            return ascending ? order < 0 : order > 0;
-        });
+        // The sort values taken out once, and their order found before the rows move.
+        QList<QVariant> keys;
+        keys.reserve(rows.size());
+        for (const DataTableRow &row : std::as_const(rows))
+            keys << row.sortValue(sortColumn_);
+        std::vector<qsizetype> order(size_t(rows.size()));
+        std::iota(order.begin(), order.end(), 0);
+        // Amounts, the common case, compare as compareTableValues() compares two doubles.
+        std::vector<double> amounts;
+        if (!comparisons_.contains(sortColumn_)) {
+            amounts.reserve(size_t(keys.size()));
+            for (const QVariant &key : std::as_const(keys)) {
+                if (key.typeId() != QMetaType::Double)
+                    break;
+                amounts.push_back(key.toDouble());
+            }
+        }
+        if (amounts.size() == size_t(keys.size())) {
+            std::stable_sort(order.begin(), order.end(), [&](qsizetype left, qsizetype right) {
+                const double difference = amounts[size_t(left)] - amounts[size_t(right)];
+                return ascending ? difference < 0 : difference > 0;
+            });
+        } else {
+            std::stable_sort(order.begin(), order.end(), [&](qsizetype left, qsizetype right) {
+                const int sign = compare(keys.at(left), keys.at(right));
+                return ascending ? sign < 0 : sign > 0;
+            });
+        }
+        QList<DataTableRow> sorted;
+        sorted.reserve(rows.size());
+        for (const qsizetype at : order)
+            sorted << std::move(rows[at]);
+        rows = std::move(sorted);
     }
     const QVariant selected = selectedRowId();
     const KeptFocus focus = keepFocus();
@@ -1007,9 +1103,7 @@ void DataTable::measureContent()
             for (const DataTableRow &row : std::as_const(given_))
                 widest = std::max(widest, measure.value()(row));
         } else {
-            const QFontMetrics metrics(cellFont(spec.weight));
-            for (const DataTableRow &row : std::as_const(given_))
-                widest = std::max(widest, metrics.horizontalAdvance(row.value(column).toString()));
+            widest = std::max(widest, widestText(column));
         }
         contentWidths_.insert(column, widest + 2 * cellPadding);
     }
@@ -1055,6 +1149,7 @@ QWidget *DataTable::ensureCellWidget(int row, int column)
     }
     cell->setProperty(cellRowProperty, row);
     viewOf(column)->setIndexWidget(model_->index(row, column), cell);
+    cellsPlaced_ = true;
     cellWidgets_.insert({row, column}, cell);
     if (const int width = cell->sizeHint().width(); width > widgetWidths_.value(column)) {
         widgetsWidened_ = true;
@@ -1098,6 +1193,7 @@ QWidget *DataTable::reuseCellWidget(int row, int column)
         cell->hide();
     cell->setProperty(cellRowProperty, row);
     viewOf(column)->setIndexWidget(model_->index(row, column), cell);
+    cellsPlaced_ = true;
     cellWidgets_.insert({row, column}, cell);
     return cell;
 }
@@ -1203,7 +1299,9 @@ bool DataTable::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == view_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         updateRows();
-    if (watched->property(rowControlProperty).toBool()) {
+    const bool controlEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::FocusIn
+                              || event->type() == QEvent::FocusOut;
+    if (controlEvent && watched->property(rowControlProperty).toBool()) {
         switch (event->type()) {
         case QEvent::KeyPress:
             return rowControlKey(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
@@ -1384,10 +1482,10 @@ int DataTable::widestText(int column)
 {
     if (const auto known = widestTexts_.constFind(column); known != widestTexts_.cend())
         return known.value();
-    const QFontMetrics metrics(cellFont(columns_.at(column).weight));
+    TextWidths measure(cellFont(columns_.at(column).weight));
     int widest = 0;
     for (const DataTableRow &row : std::as_const(given_))
-        widest = std::max(widest, metrics.horizontalAdvance(row.value(column).toString()));
+        widest = std::max(widest, measure(row.value(column).toString()));
     widestTexts_.insert(column, widest);
     return widest;
 }
@@ -1412,10 +1510,7 @@ int DataTable::leastWidth(int column, int given)
             if (factories_.contains(i) || painters_.contains(i) || contentWidths_.contains(i))
                 continue;
             const DataTableColumn &text = columns_.at(i);
-            const QFontMetrics metrics(cellFont(text.weight));
-            int widest = 0;
-            for (const DataTableRow &row : std::as_const(given_))
-                widest = std::max(widest, metrics.horizontalAdvance(row.value(i).toString()));
+            int widest = widestText(i);
             // Text that wraps needs its lines' share of that, at least.
             if (text.maxLines > 1)
                 widest = (widest + text.maxLines - 1) / text.maxLines;
@@ -1507,6 +1602,13 @@ void DataTable::refreshCellWidgets()
         // Their widths are what a column of widgets gives up its spare width down to.
         widgetsWidened_ = false;
         layoutColumns();
+    }
+    if (cellsPlaced_) {
+        // A view lays the widgets given to it out at a layout it leaves for later, which repaints
+        // it whole once more: done now, a change is painted once.
+        cellsPlaced_ = false;
+        view_->doItemsLayout();
+        pinnedView_->doItemsLayout();
     }
 }
 

@@ -258,6 +258,8 @@ private:
     QHash<int, int> widestTexts_;
     QHash<int, int> widgetWidths_;
     bool widgetsWidened_ = false;
+    // A cell widget was given to a view since the views were last laid out.
+    bool cellsPlaced_ = false;
     // The width of each column as last laid out.
     QList<int> columnWidths_;
     // Cell widgets by (shown row, column); only the rows near the view have one.

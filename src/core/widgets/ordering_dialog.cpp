@@ -76,6 +76,7 @@ OrderingDialog::OrderingDialog(const PanelPalette &palette, Options options, QLi
 
     list_ = new QScrollArea(this);
     list_->setObjectName(QStringLiteral("orderingList"));
+    list_->setAccessibleName(QStringLiteral("Sıralama listesi")); // a Tab stop: the arrows scroll it
     // Narrowed with its card in a small window.
     list_->setFixedHeight(options.listSize.height());
     list_->setMaximumWidth(options.listSize.width());

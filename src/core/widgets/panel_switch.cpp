@@ -1,6 +1,10 @@
 #include "core/widgets/panel_switch.h"
 
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+
+using namespace Qt::StringLiterals;
 
 namespace velnora {
 
@@ -25,7 +29,31 @@ PanelSwitch::PanelSwitch(const PanelPalette &palette, QWidget *parent) : QAbstra
 
 void PanelSwitch::paintEvent(QPaintEvent *)
 {
+    // Drawn once for each state, look and scale: a table shows one switch in each row in view.
+    const qreal ratio = devicePixelRatio();
+    const QString key = u"velnora-switch:%1:%2:%3:%4:%5x%6@%7"_s.arg(int(isChecked()))
+                            .arg(int(isEnabled()))
+                            .arg(int(palette_.isDark()))
+                            .arg(palette_.border().rgba(), 0, 16)
+                            .arg(width())
+                            .arg(height())
+                            .arg(ratio);
+    QPixmap face;
+    if (!QPixmapCache::find(key, &face)) {
+        face = QPixmap(size() * ratio);
+        face.setDevicePixelRatio(ratio);
+        face.fill(Qt::transparent);
+        QPainter painter(&face);
+        paintFace(painter);
+        painter.end();
+        QPixmapCache::insert(key, face);
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, face);
+}
+
+void PanelSwitch::paintFace(QPainter &painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         painter.setOpacity(0.45);

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+class QPainter;
+
 namespace velnora {
 
 // A small on/off switch (46 × 26); the thumb turns green when on, and a disabled switch is faded.
@@ -16,6 +18,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintFace(QPainter &painter) const;
+
     PanelPalette palette_;
 };
 

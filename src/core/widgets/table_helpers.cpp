@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace velnora {
 
 namespace {
@@ -149,6 +151,22 @@ QString turkishLower(const QString &text)
 
 QString searchFolded(const QString &text)
 {
+    // Text below U+0300 (Latin letters, no combining marks) is composed already and folds letter by
+    // letter: the quick way for the names a search goes through at every key.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x0300; })) {
+        QString folded(text.size(), Qt::Uninitialized);
+        QChar *out = folded.data();
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            if (unit == u'I' || unit == u'i' || unit == u'\u0130' || unit == u'\u0131')
+                *out++ = u'i';
+            else if (unit < 0x80)
+                *out++ = unit >= u'A' && unit <= u'Z' ? QChar(unit + (u'a' - u'A')) : c;
+            else
+                *out++ = c.toCaseFolded();
+        }
+        return folded;
+    }
     // Composed first, so that an I followed by a combining dot is the one letter İ.
     const QString composed = text.normalized(QString::NormalizationForm_C);
     QString folded;

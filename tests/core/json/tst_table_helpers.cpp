@@ -65,6 +65,8 @@ private slots:
         QTest::newRow("capitals find lower") << u"ŞÜKRÜ"_qs << u"Şükrü Öztürk"_qs << true;
         QTest::newRow("decomposed İ in the list") << u"irem"_qs << u"I\u0307rem"_qs << true;
         QTest::newRow("decomposed İ typed") << u"i\u0307rem"_qs << u"IREM"_qs << true;
+        QTest::newRow("a decomposed accent finds the composed one") << u"kafe\u0301"_qs << u"KAFÉ"_qs << true;
+        QTest::newRow("letters beyond Latin ignore case") << u"σουβλάκι"_qs << u"ΣΟΥΒΛΆΚΙ"_qs << true;
         QTest::newRow("empty query") << QString() << u"Masa 1"_qs << true;
         QTest::newRow("spaces count") << u"masa 1"_qs << u"MASA 12"_qs << true;
         QTest::newRow("another letter") << u"irem"_qs << u"Erem"_qs << false;

@@ -22,7 +22,10 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <functional>
+
 using namespace velnora;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -247,6 +250,26 @@ private:
     QWidget &window_;
 };
 
+// Calls `painted` at each paint of `viewport`, before it paints.
+class ViewPaintWatch : public QObject {
+public:
+    ViewPaintWatch(QWidget *viewport, std::function<void()> painted) : painted_(std::move(painted))
+    {
+        viewport->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted_();
+        return false;
+    }
+
+private:
+    std::function<void()> painted_;
+};
+
 // Runs `turns` turns of the event loop, each with what was posted before it.
 void runLoopTurns(int turns)
 {
@@ -300,6 +323,98 @@ private slots:
             cells << cell->text(QAccessible::Name);
         }
         QCOMPARE(cells, read);
+    }
+
+    // The controls of a row (its switch, its buttons) are reached by assistive technology through
+    // the table: each widget cell holds them as its child, their parents lead back to that cell
+    // and the table, and a walk down from the table reaches each once, pinned columns included.
+    void cellsHoldTheirControlsForAssistiveTechnology_data()
+    {
+        QTest::addColumn<int>("pinned");
+        QTest::addColumn<bool>("anew"); // the rows given again in another order, once read
+        QTest::newRow("the actions pinned") << -1 << false;
+        QTest::newRow("nothing pinned") << 0 << false;
+        QTest::newRow("rows given anew") << -1 << true;
+    }
+    void cellsHoldTheirControlsForAssistiveTechnology()
+    {
+        QFETCH(int, pinned);
+        QFETCH(bool, anew);
+        DataTable table(PanelPalette(false), {{QStringLiteral("Mağaza"), QStringLiteral("name"), 0, 1},
+                                              {QStringLiteral("Açık"), QStringLiteral("open"), 120},
+                                              {QStringLiteral("İşlemler"), QStringLiteral("actions"), 200}});
+        table.setTableName(QStringLiteral("Mağazalar"));
+        table.setPinnedColumns(pinned);
+        auto named = [](const QString &text) {
+            return [text](const DataTableRow &row, const PanelPalette &, QWidget *parent) -> QWidget * {
+                auto *button = new QPushButton(text, parent);
+                button->setAccessibleName(row.value(0).toString() + u' ' + text);
+                return button;
+            };
+        };
+        table.setCellWidgetFactory(1, named(QStringLiteral("açık")));
+        table.setCellWidgetFactory(2, named(QStringLiteral("yoğuna al")));
+        table.resize(800, 300);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        table.setRows({{1, {QStringLiteral("Merkez"), true, 0}},
+                       {2, {QStringLiteral("Kadıköy"), false, 0}},
+                       {3, {QStringLiteral("Bahçe"), true, 0}}});
+        QTRY_VERIFY(table.cellWidget(3, 2) && table.cellWidget(3, 2)->isVisible());
+        QAccessibleInterface *view = QAccessible::queryAccessibleInterface(table.view());
+        QVERIFY(view && view->tableInterface());
+        QCOMPARE(view->tableInterface()->columnCount(), 3);
+        if (anew) {
+            for (int row = 0; row < 3; ++row)
+                QVERIFY(view->tableInterface()->cellAt(row, 2));
+            table.setRows({{3, {QStringLiteral("Bahçe"), true, 0}},
+                           {1, {QStringLiteral("Merkez"), true, 0}},
+                           {2, {QStringLiteral("Kadıköy"), false, 0}}});
+            table.setSort(0, false);
+            QTRY_VERIFY(table.cellWidget(3, 2) && table.cellWidget(3, 2)->isVisible());
+        }
+
+        // Every interface a walk down from the table reaches, by its object.
+        QHash<QObject *, int> reached;
+        std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *face, int depth) {
+            if (!face || depth > 12)
+                return;
+            if (QObject *object = face->object())
+                reached[object] += 1;
+            for (int i = 0; i < face->childCount(); ++i)
+                walk(face->child(i), depth + 1);
+        };
+        walk(QAccessible::queryAccessibleInterface(&table), 0);
+
+        QStringList faults;
+        for (int row = 0; row < 3; ++row) {
+            QAccessibleInterface *plain = view->tableInterface()->cellAt(row, 0);
+            QVERIFY(plain);
+            if (plain->childCount() != 0)
+                faults << u"row %1: the plain cell holds %2 children"_s.arg(row).arg(plain->childCount());
+            for (int column : {1, 2}) {
+                const QString where = u"row %1, column %2"_s.arg(row).arg(column);
+                QAccessibleInterface *cell = view->tableInterface()->cellAt(row, column);
+                QVERIFY(cell);
+                QWidget *holder = table.cellWidget(table.rowIds().at(row), column);
+                auto *button = holder ? holder->findChild<QPushButton *>() : nullptr;
+                QVERIFY2(button, qPrintable(where));
+                if (cell->childCount() != 1 || !cell->child(0) || cell->child(0)->object() != holder) {
+                    faults << u"%1: the cell holds %2 children, not its widget"_s.arg(where).arg(cell->childCount());
+                    continue;
+                }
+                // Up from the button: its holder, the cell, the table.
+                QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+                QAccessibleInterface *up = face->parent();
+                if (!up || up->object() != holder || up->parent() != cell || cell->parent() != view ||
+                    view->indexOfChild(cell) < 0 || view->child(view->indexOfChild(cell)) != cell)
+                    faults << u"%1: the way up from %2 does not lead through its cell"_s.arg(where, face->text(QAccessible::Name));
+                if (reached.value(button) != 1)
+                    faults << u"%1: a walk from the table reaches %2 %3 times"_s.arg(where, face->text(QAccessible::Name))
+                                  .arg(reached.value(button));
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
     }
 
     void sortsByHeadingClicks_data()
@@ -775,6 +890,67 @@ private slots:
         table->setRows(manyRows(41));
         runLoopTurns(5);
         QVERIFY(counter.paints > 0);
+    }
+
+    // New rows, a sort and a scroll are painted once, with the row widgets where their cells are
+    // (the views laid the widgets given to them out at a layout left for later, which painted
+    // them all a second time).
+    void aChangeIsPaintedOnceWithTheWidgetsInPlace_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("pinned");
+        QTest::newRow("new rows") << u"rows"_qs << 0;
+        QTest::newRow("a sort") << u"sort"_qs << 0;
+        QTest::newRow("a scroll") << u"scroll"_qs << 0;
+        QTest::newRow("new rows, widgets pinned") << u"rows"_qs << 1;
+        QTest::newRow("a sort, widgets pinned") << u"sort"_qs << 1;
+        QTest::newRow("a scroll, widgets pinned") << u"scroll"_qs << 1;
+    }
+    void aChangeIsPaintedOnceWithTheWidgetsInPlace()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, pinned);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *table = new DataTable(PanelPalette(false), tableColumns(), &window);
+        layout->addWidget(table);
+        table->setCellWidgetFactory(3, [](const DataTableRow &row, const PanelPalette &, QWidget *parent) {
+            return new QPushButton(QString::number(row.id.toInt()), parent);
+        });
+        table->setCellWidgetBinder(3, [](QWidget *widget, const DataTableRow &row) {
+            auto *button = qobject_cast<QPushButton *>(widget);
+            if (button)
+                button->setText(QString::number(row.id.toInt()));
+            return button != nullptr;
+        });
+        table->setPinnedColumns(pinned);
+        table->setRows(manyRows(200));
+        window.resize(900, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        runLoopTurns(5);
+
+        QTableView *shown = pinned > 0 ? table->pinnedView() : table->view();
+        int paints = 0;
+        QStringList misplaced;
+        ViewPaintWatch watch(shown->viewport(), [&] {
+            ++paints;
+            for (int row = shown->rowAt(0); row >= 0 && row <= shown->rowAt(shown->viewport()->height() - 1); ++row) {
+                const QModelIndex index = shown->model()->index(row, 3);
+                const QWidget *cell = shown->indexWidget(index);
+                if (!cell || cell->geometry() != shown->visualRect(index))
+                    misplaced << QStringLiteral("row %1 at paint %2").arg(row).arg(paints);
+            }
+        });
+        if (change == u"rows")
+            table->setRows(manyRows(200).mid(37));
+        else if (change == u"sort")
+            table->setSort(0, false);
+        else
+            table->view()->verticalScrollBar()->setValue(table->view()->verticalScrollBar()->value() + 7 * 56);
+        runLoopTurns(10);
+        QCOMPARE(misplaced, QStringList{});
+        QCOMPARE(paints, 1);
     }
 
     // The view goes before the rest of the table: what reaches its filter on the way must not

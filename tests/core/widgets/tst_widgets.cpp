@@ -8,6 +8,7 @@
 #include "core/theme/panel_style.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/panel_combo_box.h"
+#include "core/widgets/panel_switch.h"
 #include "core/widgets/popup_placement.h"
 #include "core/widgets/progress_line.h"
 #include "core/widgets/snack_bar.h"
@@ -1422,6 +1423,54 @@ private slots:
 
     // The keyboard's ring never covers a text: not a label at the edge of a scrolled page (a
     // dialog's form) nor one that fills a button, nor a button's own centred text; and it shows.
+    // A switch draws each state and look once and copies it after: what it shows follows its own
+    // state, look and enabled state, whatever another switch showed before it.
+    void switchShowsItsStateAndLook_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void switchShowsItsStateAndLook()
+    {
+        QFETCH(bool, dark);
+        const PanelPalette palette(dark);
+        QWidget window;
+        window.setStyleSheet(u"QWidget { background: %1; }"_s.arg(palette.surface().name()));
+        auto *shown = new PanelSwitch(palette, &window);
+        auto *twin = new PanelSwitch(palette, &window);
+        auto *otherLook = new PanelSwitch(PanelPalette(!dark), &window);
+        twin->move(60, 0);
+        otherLook->move(120, 0);
+        window.resize(200, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QColor on(0x12B886);
+        const auto offThumb = [](bool darkLook) { return darkLook ? QColor(0xBDBDBD) : QColor(Qt::white); };
+        // The middle of the thumb: at the left while off, at the right while on.
+        const auto thumb = [&](PanelSwitch *which) {
+            const QImage image = window.grab().toImage();
+            const QPoint middle = which->mapTo(&window, which->isChecked() ? QPoint(33, 13) : QPoint(13, 13));
+            return image.pixelColor(middle * image.devicePixelRatio()).rgb();
+        };
+        QCOMPARE(thumb(shown), offThumb(dark).rgb());
+        QCOMPARE(thumb(otherLook), offThumb(!dark).rgb());
+        shown->setChecked(true);
+        QCOMPARE(thumb(shown), on.rgb());
+        QCOMPARE(thumb(twin), offThumb(dark).rgb());
+        twin->setChecked(true);
+        QCOMPARE(thumb(twin), on.rgb());
+        shown->setChecked(false);
+        QCOMPARE(thumb(shown), offThumb(dark).rgb());
+        // Disabled, it is faded towards the ground.
+        twin->setEnabled(false);
+        const QColor faded = QColor::fromRgb(thumb(twin));
+        const int ground = palette.surface().green();
+        QVERIFY2(std::abs(faded.green() - ground) < std::abs(on.green() - ground), qPrintable(faded.name()));
+        twin->setEnabled(true);
+        QCOMPARE(thumb(twin), on.rgb());
+    }
+
     void theRingCoversNoText_data()
     {
         QTest::addColumn<QString>("kind");

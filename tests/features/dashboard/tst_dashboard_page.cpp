@@ -521,14 +521,11 @@ private slots:
                 }
                 return false;
             }());
-            // Opening the ticket reloads the tables and then builds the ticket page anew: the page
-            // checked is that second one.
-            const int rebuilds = state.pageRefreshCounter();
             QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
             QTRY_VERIFY([&] {
                 auto *ticket = qobject_cast<TicketPage *>(dashboard()->currentPage());
-                return state.pageRefreshCounter() > rebuilds && ticket && ticket->controller() &&
-                       ticket->controller()->status() == TicketLoadStatus::loaded && !ticket->controller()->isBusy();
+                return ticket && ticket->controller() && ticket->controller()->status() == TicketLoadStatus::loaded &&
+                       !ticket->controller()->isBusy();
             }());
             if (auto *tabs = dashboard()->currentPage()->findChild<QTabWidget *>(u"mobileTicketTabs"_s))
                 tabs->setCurrentIndex(tabs->count() - 1);

@@ -9,7 +9,13 @@
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_header.h"
 #include "features/dashboard/presentation/panel_sidebar.h"
+#include "features/integrations/presentation/integrations_controller.h"
+#include "features/orders/presentation/active_orders_controller.h"
+#include "features/orders/presentation/past_orders_controller.h"
+#include "features/orders/presentation/returns_controller.h"
+#include "features/store/presentation/store_controller.h"
 
+#include "await_result.h"
 #include "dashboard_loads.h"
 #include "dashboard_walk.h"
 #include "drawn_text.h"
@@ -219,6 +225,17 @@ QWidget *tabStopBefore(DataTable &table)
             return widget;
     }
     return nullptr;
+}
+
+// Whether every load of the dashboard's lists has ended, the orders', stores' and integrations'
+// with the catalogue's and the tables'.
+bool listLoadsEnded(DashboardPage &dashboard)
+{
+    DashboardState &state = dashboard.state();
+    const auto ended = [](const auto *controller) { return !controller || !controller->isLoading(); };
+    return dashboardLoadsEnded(dashboard) && ended(state.activeOrdersController()) &&
+           ended(state.pastOrdersController()) && ended(state.returnsController()) &&
+           ended(state.storeController()) && ended(state.integrationsController());
 }
 
 } // namespace
@@ -506,16 +523,14 @@ private slots:
         auto systemClock = qScopeGuard([] { ClickOnce::setClock({}); });
         QStringList faults;
         int tried = 0;
-        int rebuilt = 0; // presses whose row a late load built anew before the release
-        int lost = 0; // controls whose row a late load built anew before the press
         for (const TablePage &visit : tablePages()) {
             if (visit.name != pageName)
                 continue;
             for (int index = 0;; ++index) {
                 QPointer<QWidget> page = open(visit);
                 QVERIFY2(page, qPrintable(visit.name));
-                // The page's loads have ended: each builds the rows and their controls anew.
-                QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
+                // The page's loads have ended (a reload of the same rows leaves them as they are).
+                QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && listLoadsEnded(*dashboard()),
                                          workEndsWithinMs);
                 const QList<DataTable *> tables = shownTables(page);
                 if (tables.isEmpty())
@@ -542,15 +557,7 @@ private slots:
                         sideways->setValue(sideways->value() + at.right() - shown.right());
                     DashboardWalk::settleLayout(page);
                 }
-                // The page's loads have ended: each builds the rows and their controls anew.
-                QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
-                                         workEndsWithinMs);
-                if (!control) {
-                    // A late load built the row anew: again, on the new row (but not without end).
-                    QVERIFY2(++lost < 50, qPrintable(visit.name + u": the rows are built anew without end"_s));
-                    --index;
-                    continue;
-                }
+                QVERIFY2(control, qPrintable(name + u": its row was built anew while nothing changed"_s));
                 const QPoint point = inWindow(*control, control->rect()).center();
                 QWidget *hit = panel_.app->childAt(point);
                 if (hit != control.data() && !control->isAncestorOf(hit)) {
@@ -567,14 +574,6 @@ private slots:
                 if (sideways->value() != scroll)
                     faults << u"%1: the press scrolls the table from %2 to %3"_s.arg(name).arg(scroll).arg(sideways->value());
                 QTest::mouseRelease(window, Qt::LeftButton, {}, point);
-                if (!control && released.isEmpty() && rebuilt < 10) {
-                    // Not the table's doing: the row went under the press. Again, on the new row.
-                    ++rebuilt;
-                    --index;
-                    QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
-                                             workEndsWithinMs);
-                    continue;
-                }
                 ++tried;
                 // A button that its own click takes away (to a ticket, say) goes before the spy hears
                 // the click: what it opened tells that it acted.
@@ -597,25 +596,81 @@ private slots:
                     };
                     // Other requests (a poll, a probe) may come first: wait for the save itself.
                     (void)QTest::qWaitFor([&] { return saves() > 0; }, workEndsWithinMs);
-                    QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
+                    QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && listLoadsEnded(*dashboard()),
                                              workEndsWithinMs);
                     const int sent = saves();
                     if (sent != 1)
                         faults << u"%1: sends %2 saves"_s.arg(name).arg(sent);
                 }
-                QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && dashboardLoadsEnded(*dashboard()),
+                QTRY_VERIFY_WITH_TIMEOUT(ExitWork::instance().isEmpty() && listLoadsEnded(*dashboard()),
                                          workEndsWithinMs);
                 if (page)
                     closeDialogs(page);
+                // The click's work has ended (a dialog's with it), and with it the rebuild of the rows it changed.
+                QTRY_VERIFY_WITH_TIMEOUT(!page || !ClickOnce::isRunning(page, controlName), workEndsWithinMs);
             }
         }
         if (tried == 0 && faults.isEmpty())
             QSKIP("the rows of this page's tables have no controls");
-        if (rebuilt > 0)
-            qInfo().noquote() << u"%1 presses tried again: a late load built their row anew under the press"_s.arg(rebuilt);
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
+    }
+
+    // Every table page: a reload that brings the same rows (the page's refresh, as each visit
+    // makes) leaves the rows' controls as they are, so nothing is built anew under the pointer or
+    // the focus.
+    void anEqualReloadLeavesTheRowControlsAlone_data()
+    {
+        QTest::addColumn<QString>("pageName");
+        for (const TablePage &visit : tablePages())
+            QTest::newRow(qPrintable(visit.name)) << visit.name;
+    }
+    void anEqualReloadLeavesTheRowControlsAlone()
+    {
+        QFETCH(QString, pageName);
+        signIn(1300);
+        const QList<TablePage> pages = tablePages();
+        const auto visit = std::ranges::find(pages, pageName, &TablePage::name);
+        QVERIFY(visit != pages.end());
+        QPointer<QWidget> page = open(*visit);
+        QVERIFY(page);
+        if (refreshPlan(dashboard()->state().location()).contains(RefreshOperation::rebuildKeyedPage))
+            QSKIP("the refresh of this page builds it anew, by design; nothing else reloads its rows");
+        QTRY_VERIFY_WITH_TIMEOUT(listLoadsEnded(*dashboard()) && settled(page), workEndsWithinMs);
+        // The controls of the rows in view.
+        QList<QPointer<QWidget>> controls;
+        QStringList names;
+        for (DataTable *table : shownTables(page)) {
+            const int first = std::max(0, table->view()->rowAt(0));
+            int last = table->view()->rowAt(table->view()->viewport()->height() - 1);
+            if (last < 0)
+                last = table->rowCount() - 1;
+            for (int row = first; row <= last; ++row) {
+                for (QWidget *control : table->rowControls(row)) {
+                    controls << control;
+                    names << describe(*control);
+                }
+            }
+        }
+        if (controls.isEmpty())
+            QSKIP("the rows of this page's tables have no controls");
+        const Outcome<Done> refreshed = awaitResult([](DashboardState &state) -> QCoro::Task<Done> {
+            co_await state.refreshCurrentPage();
+            co_return Done{};
+        }(dashboard()->state()));
+        QVERIFY(!refreshed.error);
+        QTRY_VERIFY_WITH_TIMEOUT(listLoadsEnded(*dashboard()), workEndsWithinMs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY2(page && dashboard()->currentPage() == page, "the refresh built the page anew");
+        QStringList rebuilt;
+        for (int i = 0; i < controls.size(); ++i) {
+            if (!controls.at(i))
+                rebuilt << names.at(i);
+        }
+        QVERIFY2(rebuilt.isEmpty(), qPrintable(u"%1 of %2 row controls built anew, the first: %3"_s.arg(rebuilt.size())
+                                                   .arg(controls.size())
+                                                   .arg(rebuilt.value(0))));
     }
 
     // Every table: one Tab in and one out either way, Down moves the current row; where the rows

@@ -15,6 +15,7 @@
 #include "recording_cups.h"
 #include "test_main.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -189,6 +190,14 @@ private slots:
         press(Qt::Key_Return);
         QTRY_VERIFY(ticketReady());
         QVERIFY(ticket()->controller()->snapshot()->items.isEmpty());
+        // The screen starts on a control of its own that reads a name, not on its frame.
+        auto onANamedControl = [this] {
+            QWidget *focused = QApplication::focusWidget();
+            QAccessibleInterface *face = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+            return focused && ticket()->isAncestorOf(focused) && (focused->focusPolicy() & Qt::TabFocus) &&
+                   face && !face->text(QAccessible::Name).trimmed().isEmpty();
+        };
+        QTRY_VERIFY2(onANamedControl(), qPrintable(focusedNow()));
 
         // Two products: Enter on the first tile, Space on the fourth.
         QTRY_VERIFY(ticket()->findChild<QWidget *>(u"productCard-104"_s));

@@ -8,8 +8,11 @@
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_header.h"
 #include "features/dashboard/presentation/panel_sidebar.h"
+#include "features/orders/presentation/active_orders_controller.h"
+#include "features/orders/presentation/active_orders_page.h"
 #include "features/orders/presentation/order_settings_floating_button.h"
 
+#include "await_result.h"
 #include "dashboard_loads.h"
 #include "dashboard_walk.h"
 #include "described_widget.h"
@@ -34,6 +37,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace velnora;
 using namespace velnora::test;
@@ -178,6 +183,43 @@ QString accessibleName(QWidget *widget)
 {
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
     return face ? face->text(QAccessible::Name).trimmed() : QString();
+}
+
+// What is wrong with the name assistive technology reads for `control`, if anything: none, or one
+// that says nothing of what it does (a value, a number). A frame reads no name of its own, so it
+// must be no Tab stop.
+QString nameFault(QWidget *control)
+{
+    const QString name = accessibleName(control);
+    if (name.isEmpty())
+        return u"has no accessible name"_s;
+    if (std::none_of(name.begin(), name.end(), [](QChar c) { return c.isLetter(); }))
+        return u"is named by a value only (\"%1\")"_s.arg(name);
+    // A slider or spin box reads its value apart from its name. (A drop-down on Linux reads its
+    // choice as its name by design; its caption comes by its label.)
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+    if ((qobject_cast<QAbstractSlider *>(control) || qobject_cast<QAbstractSpinBox *>(control)) &&
+        face->text(QAccessible::Value).trimmed() == name)
+        return u"is named by its value (\"%1\")"_s.arg(name);
+    return {};
+}
+
+// Whether Tab stops at `widget` though it only frames controls of its own: a pane, or a plain
+// widget, that holds shown controls which take Tab themselves.
+bool framesControls(QWidget *widget)
+{
+    if (!(widget->focusPolicy() & Qt::TabFocus) || qobject_cast<QAbstractItemView *>(widget) ||
+        qobject_cast<QTextEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget) ||
+        qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget) ||
+        qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget) ||
+        qobject_cast<QAbstractSlider *>(widget) || qobject_cast<QTabBar *>(widget) ||
+        ClickControl::isClickControl(widget) || widget->objectName() == u"focusParking"_s)
+        return false;
+    const QList<QWidget *> inner = widget->findChildren<QWidget *>();
+    return std::any_of(inner.begin(), inner.end(), [widget](QWidget *child) {
+        return child->isVisibleTo(widget) && child->isEnabled() && !isRing(child) &&
+               (child->focusPolicy() & Qt::TabFocus) && !qobject_cast<QScrollBar *>(child);
+    });
 }
 
 // The shown, enabled controls under `root` that assistive technology offers: the ones Tab must
@@ -362,9 +404,30 @@ private:
             controls << control;
         if (controls.isEmpty())
             return {where + u": no controls"_s};
+        // Each control names what it does; one repeated for each line or item names its own
+        // (a table's row controls are read with their row).
+        QHash<QString, QWidget *> named;
         for (QWidget *control : offeredControls(root)) {
-            if (!isPane(control) && control->objectName() != u"focusParking"_s && accessibleName(control).isEmpty())
-                faults << u"%1: %2 has no accessible name"_s.arg(where, describe(*control));
+            if (control->objectName() == u"focusParking"_s)
+                continue;
+            if (framesControls(control)) {
+                faults << u"%1: %2 is a Tab stop round controls of its own"_s.arg(where, describe(*control));
+                continue;
+            }
+            if (const QString fault = nameFault(control); !fault.isEmpty()) {
+                faults << u"%1: %2 %3"_s.arg(where, describe(*control), fault);
+                continue;
+            }
+            if (inCells(control) || control->inherits("QLineEditIconButton") || qobject_cast<QComboBox *>(control))
+                continue;
+            // Two of a kind (two fields, two buttons) under one name read alike.
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+            const QString name = u"%1 %2"_s.arg(int(face->role())).arg(accessibleName(control));
+            if (QWidget *other = named.value(name); other && other != control)
+                faults << u"%1: %2 and %3 are both named \"%4\""_s.arg(where, describe(*other), describe(*control),
+                                                                       accessibleName(control));
+            else
+                named.insert(name, control);
         }
         QList<QPointer<QWidget>> reached;
         QStringList reachedNames;
@@ -583,9 +646,14 @@ private:
         return u"the focus is on %1, not on its first control %2"_s.arg(focusedNow(), describe(*first));
     }
 
-    void everyControl(bool dark, bool dialogs)
+    void everyControl(bool dark, bool dialogs, QSize size = QSize(1300, 820))
     {
         signIn(dark);
+        if (size != panel_.app->size()) {
+            panel_.app->resize(size);
+            QTRY_COMPARE(dashboard()->size(), size);
+            QTRY_VERIFY(dashboardLoadsEnded(*dashboard()));
+        }
         QStringList faults;
         const QString theme = dark ? u"dark"_s : u"light"_s;
         for (const FocusVisit &visit : focusVisits()) {
@@ -593,6 +661,20 @@ private:
             const QString where = u"%1 %2"_s.arg(theme, visit.name);
             if (!dialogs) {
                 faults << walk(dashboard(), where);
+                if (visit.name != u"tables"_s)
+                    continue;
+                // Once more with the header's page search open, which shows its field (once the
+                // title has faded out).
+                auto *search = dashboard()->header()->findChild<QToolButton *>(u"panelSearchButton"_s);
+                auto *field = dashboard()->header()->findChild<QLineEdit *>(u"panelSearchField"_s);
+                QVERIFY(search && field);
+                search->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(search, Qt::Key_Space);
+                QTRY_VERIFY(field->isVisible() && field->parentWidget() && !field->parentWidget()->graphicsEffect());
+                faults << walk(dashboard(), where + u", page search open"_s);
+                search->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(search, Qt::Key_Space);
+                QTRY_VERIFY(!field->isVisible());
                 continue;
             }
             for (const DialogOpener &dialog : visit.dialogs) {
@@ -722,6 +804,10 @@ private:
         QMetaObject::Connection spy;
         if (auto *button = qobject_cast<QAbstractButton *>(target))
             spy = connect(button, &QAbstractButton::clicked, this, [&clicked] { clicked = true; });
+        // A message left by earlier work goes when its time is up: gone now, its going is not
+        // taken for the doing of `use`.
+        if (page)
+            clearShownMessages(page);
         const qsizetype requests = panel_.server->requests().size();
         const QRect own = visibleInWindow(*target).adjusted(-4, -4, 4, 4);
         const QImage before = grabAsShown(*panel_.app).convertToFormat(QImage::Format_RGB32);
@@ -881,13 +967,17 @@ private slots:
     void tabReachesAndMarksEveryControl_data()
     {
         QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("light") << false << QSize(1300, 820);
+        QTest::newRow("dark") << true << QSize(1300, 820);
+        // The narrow window shows lists of cards where the wide one has tables.
+        QTest::newRow("light 690x820") << false << QSize(690, 820);
     }
     void tabReachesAndMarksEveryControl()
     {
         QFETCH(bool, dark);
-        everyControl(dark, false);
+        QFETCH(QSize, size);
+        everyControl(dark, false, size);
     }
 
     // Everything that reacts to a click, whatever its class, answers the keyboard as a button:
@@ -919,6 +1009,44 @@ private slots:
         for (const QString &fault : faults)
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(u"%1 faults, the first: %2"_s.arg(faults.size()).arg(faults.value(0))));
+    }
+
+    // The active orders reloaded between the focus on a card and a key on it (while the load
+    // runs, the list built at its start; and after it, built again at its end): the focus is on
+    // the card built in its place, and the key there selects the order.
+    void aKeyAfterAListReloadActsOnTheCardBuiltInPlace()
+    {
+        signIn(false);
+        const QList<FocusVisit> visits = focusVisits();
+        const auto visit = std::ranges::find(visits, u"active orders"_s, &FocusVisit::name);
+        QVERIFY(visit != visits.end());
+        open(*visit);
+        auto *page = qobject_cast<ActiveOrdersPage *>(dashboard()->currentPage());
+        QVERIFY(page);
+        ActiveOrdersController *controller = dashboard()->state().activeOrdersController();
+        QVERIFY(controller);
+        const QString name = u"activeOrderCard-1002"_s;
+        for (const bool whileLoading : {true, false}) {
+            const QString when = whileLoading ? u"while the load runs"_s : u"after the load"_s;
+            page->selectOrder(1001);
+            QTRY_VERIFY(!controller->isLoading());
+            const QPointer<QWidget> card = page->findChild<QWidget *>(name);
+            QVERIFY(card);
+            card->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), card.data());
+            QCoro::Task<void> load = controller->load();
+            if (!whileLoading)
+                awaitResult(std::move(load));
+            QVERIFY2(controller->isLoading() == whileLoading, qPrintable(when));
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY2(focused && focused != card && focused->objectName() == name,
+                     qPrintable(u"%1: the focus is on %2"_s.arg(when, focused ? describe(*focused) : u"nothing"_s)));
+            QTest::keyClick(focused, Qt::Key_Space);
+            QVERIFY2(page->selectedOrder() && page->selectedOrder()->id == 1002, qPrintable(when));
+            if (whileLoading)
+                awaitResult(std::move(load));
+            QVERIFY2(page->selectedOrder() && page->selectedOrder()->id == 1002, qPrintable(when));
+        }
     }
 
     // Every dialog, opened from the keyboard: Tab reaches and marks its controls, and once it

@@ -11,6 +11,8 @@
 #include "features/dashboard/presentation/panel_sidebar.h"
 #include "features/integrations/presentation/integrations_controller.h"
 #include "features/orders/services/order_automation_controller.h"
+#include "features/store/data/remote_store_repository.h"
+#include "features/store/data/store_api_service.h"
 #include "features/store/presentation/store_controller.h"
 #include "features/tables/presentation/tables_controller.h"
 
@@ -171,9 +173,17 @@ private:
         case Refresh::tablesReload:
             awaitResult(state.tablesController()->load(true));
             break;
-        case Refresh::storesReload:
+        case Refresh::storesReload: {
+            // A reload changes the list when a store changed meanwhile (here: closed or opened
+            // from elsewhere, which leaves every card as high as it was).
+            const StorePlatform changed = state.storeController()->platforms().constLast();
+            const Outcome<StorePlatform> done = awaitResult(panel_.app->services().storeRepository->updateStatus(
+                changed.id, changed.isOpen ? StoreApiService::statusClosed : StoreApiService::statusOpen,
+                std::nullopt));
+            QVERIFY(done.value);
             awaitResult(state.storeController()->load(true));
             break;
+        }
         case Refresh::integrationsReload:
             awaitResult(state.integrationsController()->load(true));
             break;

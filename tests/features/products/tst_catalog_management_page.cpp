@@ -169,6 +169,41 @@ private slots:
         QCOMPARE(f.table()->minimumTableWidth(), 940);
     }
 
+    // The row buttons draw themselves, with no style sheet: the glyph in their middle, and the
+    // hover ground over the whole button while one is held down.
+    void rowButtonsShowTheirGlyphAndTheirGroundWhileHeld_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("edit") << u"catalogEditButton"_s;
+        QTest::newRow("delete") << u"catalogDeleteButton"_s;
+    }
+    void rowButtonsShowTheirGlyphAndTheirGroundWhileHeld()
+    {
+        QFETCH(QString, name);
+        Fixture f(CatalogManagementKind::variants);
+        QToolButton *button = f.rowButton(11, name);
+        QVERIFY(button);
+        QTRY_VERIFY(button->isVisible());
+        QVERIFY(button->styleSheet().isEmpty() && button->parentWidget()->styleSheet().isEmpty());
+        QWidget *window = button->window();
+        const auto shown = [&] {
+            const QImage image = window->grab(QRect(button->mapTo(window, QPoint()), button->size())).toImage();
+            return image.scaled(button->size()).convertToFormat(QImage::Format_RGB32);
+        };
+        const QColor hover = PanelPalette(false).hover();
+        const QPoint edge(button->width() / 2, 1);
+        const QRect middle(button->width() / 2 - 9, button->height() / 2 - 9, 18, 18);
+        const QImage idle = shown();
+        QVERIFY(idle.pixelColor(edge) != hover);
+        QVERIFY(contrastRatio(inkColour(idle, idle.pixelColor(edge), middle), idle.pixelColor(edge)) > 3);
+        button->setDown(true);
+        const QImage held = shown();
+        QCOMPARE(held.pixelColor(edge).name(), hover.name());
+        QVERIFY(contrastRatio(inkColour(held, hover, middle), hover) > 3);
+        button->setDown(false);
+        QCOMPARE(shown().pixelColor(edge), idle.pixelColor(edge));
+    }
+
     void sortsByEveryColumn_data()
     {
         QTest::addColumn<bool>("variants");

@@ -3,6 +3,7 @@
 // rejection of a table QR order from the screen.
 
 #include "standin_panel.h"
+#include "core/async/fire_and_forget.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/network_image.h"
@@ -11,6 +12,7 @@
 #include "features/orders/services/order_automation_controller.h"
 #include "features/printing/presentation/printer_controller.h"
 #include "features/tables/presentation/table_management_page.h"
+#include "features/tables/data/offline_first_tickets_repository.h"
 #include "features/tables/presentation/tables_controller.h"
 #include "features/tables/presentation/ticket_controller.h"
 #include "features/tables/presentation/ticket_page.h"
@@ -321,6 +323,64 @@ private slots:
         QTRY_VERIFY(panel.tablesPage());
         QTRY_COMPARE(cardText(*panel.dashboard->currentPage(), u"İÇ-3"_s, "stateText"), u"Boş masa"_s);
         QVERIFY(panel.serverTicket(3).value(u"order"_s).isNull());
+    }
+
+    // A page refresh that overlaps a change of the ticket never hides the change: a refresh
+    // queued on the tables page leaves the ticket opened before it ran alone, and a ticket
+    // screen built anew by its own refresh shows the line whose add was under way.
+    void aRefreshNeverHidesAChangeUnderWay_data()
+    {
+        QTest::addColumn<bool>("queuedOnTheTablesPage");
+        QTest::newRow("queued on the tables page, the table opened before it ran") << true;
+        QTest::newRow("the ticket screen's own refresh") << false;
+    }
+    void aRefreshNeverHidesAChangeUnderWay()
+    {
+        QFETCH(bool, queuedOnTheTablesPage);
+        Panel panel;
+        QVERIFY(panel.dashboard);
+        QTRY_VERIFY(dashboardLoadsEnded(*panel.dashboard));
+        DashboardState &state = panel.dashboard->state();
+        const QString tables = u"tables"_s;
+        const QString items = u"tables/3/items"_s;
+        if (queuedOnTheTablesPage) {
+            QVERIFY(panel.tablesPage());
+            panel.server->holdRequests(tables);
+            // The user opens the table before the queued refresh had its turn.
+            state.schedulePageRefresh();
+            state.openTable(TablePreview{.id = 3, .name = u"İç-3"_s, .capacity = 2});
+            QTRY_VERIFY(panel.ticketReady());
+        } else {
+            QVERIFY(panel.openTable(u"İÇ-3"_s));
+            panel.server->holdRequests(tables);
+            fireAndForget(state.refreshCurrentPage(), "refresh");
+            QTRY_COMPARE(panel.server->heldRequestCount(tables), 1);
+        }
+        QVERIFY(panel.ticket()->controller()->snapshot()->items.isEmpty());
+
+        // The add reaches the server only once the refresh has reloaded the tables and a screen
+        // built anew has read its ticket (answered late) or waits to read it.
+        const QPointer<TicketPage> opened = panel.ticket();
+        const QString ticketPath = u"tables/3/ticket"_s;
+        panel.server->holdRequests(items);
+        panel.server->holdAnswers(ticketPath);
+        QWidget *tile = opened->findChild<QWidget *>(u"productCard-101"_s);
+        QVERIFY(tile);
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(30, 30));
+        QTRY_COMPARE(panel.server->heldRequestCount(items), 1);
+        panel.server->releaseRequests(tables);
+        QTRY_VERIFY(state.tablesController()->status() == TablesLoadStatus::loaded);
+        QTRY_VERIFY(panel.ticket() == opened.data() || panel.server->heldCount(ticketPath) == 1
+                    || state.ticketsRepository()->readWaitsForChanges(3));
+        panel.server->releaseRequests(items);
+        QTRY_VERIFY(!state.ticketsRepository()->readWaitsForChanges(3));
+        panel.server->release(ticketPath);
+
+        QTRY_COMPARE(panel.serverTicket(3).value(u"items"_s).toArray().size(), qsizetype(1));
+        QTRY_VERIFY(panel.ticketReady());
+        QTRY_COMPARE(panel.lineNames(), QStringList{u"Mercimek Çorbası"_s});
+        QVERIFY(dashboardLoadsEnded(*panel.dashboard));
+        QCOMPARE(panel.lineNames(), QStringList{u"Mercimek Çorbası"_s});
     }
 
     // Split shares are whole cents that add up to the ticket: after the third of three nothing

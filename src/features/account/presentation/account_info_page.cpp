@@ -76,6 +76,7 @@ AccountInfoPage::AccountInfoPage(const PanelPalette &palette, AuthUser user, Acc
 
     scroll_ = new QScrollArea;
     scroll_->setObjectName(u"accountInfoScroll"_s);
+    scroll_->setAccessibleName(u"Hesap bilgileri"_s); // a Tab stop: the arrows scroll it
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

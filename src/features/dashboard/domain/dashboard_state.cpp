@@ -261,9 +261,10 @@ void DashboardState::navigateTo(const QString &item, const std::optional<QString
         return;
     // The refresh is queued before the rebuild, so it runs before whatever the new page queues
     // for its first frame: the page's own first load then finds its data loading already.
+    const bool moved = navigator_.moveTo(DashboardLocation{item, child, table}, remember);
     if (refresh)
         schedulePageRefresh();
-    if (navigator_.moveTo(DashboardLocation{item, child, table}, remember))
+    if (moved)
         notifyListeners();
 }
 
@@ -334,9 +335,11 @@ void DashboardState::openActiveOrdersFromNotification()
 
 void DashboardState::schedulePageRefresh()
 {
-    // After the next frame: the rebuild queued by the move is painted first.
-    QTimer::singleShot(0, this, [this] {
-        if (!disposed_)
+    // After the next frame: the rebuild queued by the move is painted first. It refreshes the page
+    // it was queued for; a page the user has moved on to meanwhile is left alone.
+    const QString key = pageKey();
+    QTimer::singleShot(0, this, [this, key] {
+        if (!disposed_ && pageKey() == key)
             fireAndForget(refreshCurrentPage(), "page refresh");
     });
 }
@@ -352,9 +355,11 @@ void DashboardState::rebuildKeyedPages()
 QCoro::Task<void> DashboardState::reloadTablesThenRebuild()
 {
     QPointer<DashboardState> self(this);
+    const QString key = pageKey();
     if (tablesController_)
         co_await tablesController_->load(true);
-    if (self)
+    // Only the page the refresh was for: one opened while the tables loaded is already new.
+    if (self && self->pageKey() == key)
         self->rebuildKeyedPages();
 }
 

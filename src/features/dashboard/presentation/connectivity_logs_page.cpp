@@ -54,6 +54,7 @@ ConnectivityLogsPage::ConnectivityLogsPage(ConnectivityDiagnosticsService *servi
 
     scroll_ = new QScrollArea;
     scroll_->setObjectName(u"connectivityLogsList"_s);
+    scroll_->setAccessibleName(u"Bağlantı logları"_s); // a Tab stop: the arrows scroll it
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

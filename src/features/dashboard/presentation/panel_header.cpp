@@ -254,6 +254,7 @@ void PanelHeader::build()
     searchField_ = new QLineEdit;
     searchField_->setObjectName(u"panelSearchField"_s);
     searchField_->setPlaceholderText(u"Sayfa arayın..."_s);
+    searchField_->setAccessibleName(u"Aranacak sayfa"_s);
     searchField_->setFixedHeight(44);
     searchField_->installEventFilter(this);
     searchLayout->addStretch();

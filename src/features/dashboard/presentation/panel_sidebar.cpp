@@ -432,6 +432,7 @@ QScrollArea *PanelSidebar::buildMenu()
     const bool collapsed = isCollapsed();
     auto *scroll = new QScrollArea;
     scroll->setObjectName(u"sidebarMenu"_s);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

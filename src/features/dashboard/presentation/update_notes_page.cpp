@@ -114,6 +114,7 @@ UpdateNotesPage::UpdateNotesPage(const PanelPalette &palette, UpdateHistoryServi
 
     scroll_ = new QScrollArea;
     scroll_->setObjectName(u"updateNotesPage"_s);
+    scroll_->setAccessibleName(u"Güncelleme notları"_s); // a Tab stop: the arrows scroll it
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

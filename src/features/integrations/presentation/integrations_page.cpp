@@ -147,6 +147,7 @@ IntegrationsPage::IntegrationsPage(const PanelPalette &palette, IntegrationsCont
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(u"integrationsList"_s);
+    scroll_->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -298,11 +299,15 @@ QWidget *IntegrationsPage::card(const IntegrationItem &item, bool wide)
         meta->setColumnStretch(c, 1);
     content->addLayout(meta);
 
+    // The buttons of each card name its integration, as a screen reader reads them one by one.
+    const QString subject = u"%1 (%2) entegrasyonu"_s.arg(integrationPlatformInfo(item.platform).displayName,
+                                                         item.restaurantName);
     auto *actionsBox = new QWidget(card);
     auto *actions = new FlowLayout(12, 10, actionsBox);
     QPushButton *settings = new QPushButton(
         item.isPending ? u"Talebi Düzenle"_s : (item.isActive ? u"Ayarlar"_s : u"Aktifleştir"_s), actionsBox);
     settings->setObjectName(u"integrationSettings-"_s + id(item));
+    settings->setAccessibleName(subject + u": "_s + settings->text());
     settings->setCursor(Qt::PointingHandCursor);
     settings->setMinimumSize(138, 42);
     // On the dark palette the dark button keeps a border, so that it stands out of the card.
@@ -319,6 +324,7 @@ QWidget *IntegrationsPage::card(const IntegrationItem &item, bool wide)
     if (item.platform != IntegrationPlatform::masaQr) {
         auto *test = new QPushButton(item.isPending ? u"Talebi Onayla"_s : u"Bağlantıyı Test Et"_s, actionsBox);
         test->setObjectName(u"integrationTest-"_s + id(item));
+        test->setAccessibleName(subject + u": "_s + test->text());
         test->setCursor(Qt::PointingHandCursor);
         test->setMinimumSize(155, 42);
         test->setStyleSheet(u"QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 9px;"
@@ -340,6 +346,7 @@ QWidget *IntegrationsPage::card(const IntegrationItem &item, bool wide)
     auto *remove = new QPushButton(actionsBox);
     remove->setObjectName(u"deleteIntegration-"_s + id(item));
     remove->setToolTip(u"Entegrasyonu sil"_s);
+    remove->setAccessibleName(subject + u"nu sil"_s);
     remove->setCursor(Qt::PointingHandCursor);
     remove->setFixedSize(42, 42);
     remove->setIcon(IconFont::materialIcon(deleteSymbol, QColor::fromRgba(red)));
@@ -393,6 +400,7 @@ ModalOverlay *IntegrationsPage::openEditor(QWidget *context, const std::optional
     auto *outer = new QVBoxLayout(card);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(card);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -104,6 +104,7 @@ ActiveOrdersPage::ActiveOrdersPage(const PanelPalette &palette, PrinterControlle
     stack_->addWidget(wideHost_);
 
     narrowScroll_ = makeScroll(this, palette_);
+    narrowScroll_->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
     auto *column = new QWidget(narrowScroll_);
     narrowColumn_ = new QVBoxLayout(column);
     narrowColumn_->setContentsMargins(16, 16, 16, 16);
@@ -128,6 +129,7 @@ ActiveOrdersPage::ActiveOrdersPage(const PanelPalette &palette, PrinterControlle
     detailLayout_ = new QVBoxLayout(detailPanel_);
     detailLayout_->setContentsMargins(20, 20, 20, 20);
     detailScroll_ = makeScroll(this, palette_);
+    detailScroll_->setAccessibleName(u"Sipariş ayrıntısı"_s); // a Tab stop: the arrows scroll it
 
     connect(search_, &QLineEdit::textChanged, this, [this] { rebuildList(); });
     connect(&controller, &ChangeNotifier::changed, this, &ActiveOrdersPage::controllerChanged);

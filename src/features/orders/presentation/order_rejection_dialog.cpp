@@ -96,6 +96,7 @@ OrderRejectionCard::OrderRejectionCard(RejectionOptionsLoader loadOptions, Order
 
     // The content scrolls when the window is short.
     auto *scroll = scroll_ = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

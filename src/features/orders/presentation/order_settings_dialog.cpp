@@ -202,6 +202,7 @@ OrderSettingsCard::OrderSettingsCard(const PanelPalette &palette, OrderAutomatio
                                       panelFont(12, QFont::Normal), muted, volume));
     volumeSlider_ = new QSlider(Qt::Horizontal, volume);
     volumeSlider_->setObjectName(u"notificationVolumeSlider"_s);
+    volumeSlider_->setAccessibleName(u"Bildirim sesi düzeyi"_s); // its value is read apart
     volumeSlider_->setRange(0, volumeDivisions);
     volumeSlider_->setSingleStep(1);
     volumeSlider_->setPageStep(1);
@@ -327,7 +328,7 @@ void OrderSettingsCard::rebuild()
         volumeSlider_->setValue(int(std::lround(working_.notificationVolume() * volumeDivisions)));
     }
     volumeSlider_->setToolTip(volume);
-    volumeSlider_->setAccessibleName(volume);
+    volumeSlider_->setAccessibleDescription(volume);
 
     alarmSwitch_->setChecked(working_.alarmEnabled());
     toastSwitch_->setChecked(working_.notificationsEnabled());

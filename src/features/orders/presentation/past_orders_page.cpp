@@ -270,6 +270,7 @@ void PastOrdersPage::setPanelPalette(const PanelPalette &palette)
     if (palette == palette_)
         return;
     palette_ = palette;
+    cardsBuiltFrom_.reset(); // the cards take the new colours
     restyle();
     rebuild();
 }
@@ -344,7 +345,10 @@ QList<OrderPreview> PastOrdersPage::sortedShown(const QList<OrderPreview> &shown
                           order.id};
         rows.append(row);
     }
-    table_->setRows(rows);
+    if (tableBuiltFrom_ != shown) {
+        tableBuiltFrom_ = shown;
+        table_->setRows(rows);
+    }
     QList<OrderPreview> sorted;
     for (const QVariant &id : table_->rowIds()) {
         for (const OrderPreview &order : shown) {
@@ -392,6 +396,9 @@ void PastOrdersPage::rebuild()
 
 void PastOrdersPage::fillCards(const QList<OrderPreview> &sorted)
 {
+    if (cardsBuiltFrom_ == sorted)
+        return;
+    cardsBuiltFrom_ = sorted;
     const ScrollPositionKeeper keep(cards_, Qt::Vertical);
     auto *list = new QWidget;
     ClickControl::makeGroup(list);
@@ -469,6 +476,7 @@ ModalOverlay *PastOrdersPage::openDetail(qint64 orderId)
     outer->addWidget(label(u"Sipariş Detayı (Geçmiş)"_s, panelFont(19, QFont::DemiBold), p.text(), card));
 
     auto *scroll = new QScrollArea(card);
+    scroll->setAccessibleName(u"Sipariş ayrıntısı"_s); // a Tab stop: the arrows scroll it
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,8 +5,11 @@
 #include "features/orders/domain/order_preview.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -67,6 +70,10 @@ private:
     QPointer<PastOrdersController> controller_;
     bool rejectedOnly_ = false;
     bool narrow_ = false;
+    // The orders the table's rows and the cards were last built from: the same again (a reload
+    // that brings no change) leaves them and their controls as they are.
+    std::optional<QList<OrderPreview>> tableBuiltFrom_;
+    std::optional<QList<OrderPreview>> cardsBuiltFrom_;
     QPointer<QWidget> watchedWindow_;
 
     QWidget *panel_ = nullptr;

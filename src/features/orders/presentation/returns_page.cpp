@@ -167,6 +167,7 @@ ReturnsPage::ReturnsPage(const PanelPalette &palette, ReturnsController &control
     rowsStack_->addWidget(table_);
     cards_ = new QScrollArea(rowsBox_);
     cards_->setObjectName(u"mobileReturnsList"_s);
+    cards_->setAccessibleName(u"İadeler"_s); // a Tab stop: the arrows scroll it
     cards_->setFrameShape(QFrame::NoFrame);
     cards_->setWidgetResizable(true);
     cards_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -176,6 +176,7 @@ PrinterSettingsPage::PrinterSettingsPage(PanelPalette palette, PrinterController
 
     scroll_ = new QScrollArea;
     scroll_->setObjectName(u"printerSettingsPage"_s);
+    scroll_->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -532,6 +533,8 @@ QWidget *PrinterSettingsPage::buildKindCard(Kind kind)
     kindCard.copiesField = copiesField;
 
     auto *test = new BusyButton(u"Test Fişi Yazdır"_s, prefix + u"TestPrintButton"_s);
+    test->setAccessibleName(table ? u"Masa adisyon fişi için test fişi yazdır"_s
+                                  : u"Online sipariş fişi için test fişi yazdır"_s);
     test->setMinimumHeight(38);
     test->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ClickOnce::connect(test, this, [this, kind] { return runTest(kind); }, "printer test");

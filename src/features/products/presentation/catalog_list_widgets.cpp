@@ -52,6 +52,44 @@ QColor onFillColor(const PanelPalette &palette)
     return palette.isDark() ? QColor(0x111314) : QColor(Qt::white);
 }
 
+// A row's icon button that paints itself: its glyph, on a rounded ground of the hover colour while
+// the pointer is on it or it is held down. Row buttons are made for each row that comes into view;
+// through a style sheet each would be matched on its own, and drawn through its rules at every frame.
+class RowIconButton : public QToolButton {
+public:
+    RowIconButton(const QColor &hover, QWidget *parent) : QToolButton(parent), hover_(hover) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        if (isDown() || (isEnabled() && underMouse())) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(hover_);
+            painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        }
+        const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        const qreal ratio = devicePixelRatio();
+        Glyph &glyph = glyphs_[mode == QIcon::Disabled ? 1 : 0];
+        if (glyph.iconKey != icon().cacheKey() || glyph.ratio != ratio)
+            glyph = {icon().cacheKey(), ratio, icon().pixmap(iconSize(), ratio, mode)};
+        const QSize shown = glyph.pixmap.deviceIndependentSize().toSize();
+        painter.drawPixmap(QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
+                           glyph.pixmap);
+    }
+
+private:
+    static constexpr qreal cornerRadius = 7;
+    struct Glyph {
+        qint64 iconKey = 0;
+        qreal ratio = 0;
+        QPixmap pixmap;
+    };
+    QColor hover_;
+    Glyph glyphs_[2]; // enabled, disabled
+};
+
 } // namespace
 
 QString catalogPriceText(double amount)
@@ -110,17 +148,15 @@ void paintCatalogStatusBadge(QPainter &painter, const DataTableCell &cell)
 QWidget *catalogRowActions(const PanelPalette &palette, QObject *receiver, qint64 key,
                            std::function<void(qint64)> edit, std::function<void(qint64)> remove, QWidget *parent)
 {
-    // The table's cell aligns it to the right. One style sheet for both buttons: each sheet of a
-    // widget is read and matched on its own, for every row in view.
+    // The table's cell aligns it to the right.
     auto *box = new QWidget(parent);
     box->setProperty(rowKeyProperty, key);
-    box->setStyleSheet(panelIconButtonStyleSheet(palette));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     const auto makeButton = [&](const QString &name, const QString &tip, char32_t symbol, const QColor &colour,
                                 std::function<void(qint64)> action) {
-        auto *button = new QToolButton(box);
+        auto *button = new RowIconButton(palette.hover(), box);
         button->setObjectName(name);
         button->setToolTip(tip);
         button->setCursor(Qt::PointingHandCursor);
@@ -254,6 +290,7 @@ CatalogDialogCard::CatalogDialogCard(const PanelPalette &palette, const QString 
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(u"catalogDialogScroll"_s);
+    scroll_->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -72,6 +72,7 @@ OptionsManagementPage::OptionsManagementPage(const PanelPalette &palette, Option
     outer->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(u"optionsPageScroll"_s);
+    scroll_->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -166,6 +167,7 @@ OptionsManagementPage::TableCard OptionsManagementPage::makeTableCard(const QStr
     card.search = new SearchField(u"Ara..."_s, palette_, card.card);
     card.search->setMaximumWidth(catalogSearchFieldWidth);
     card.search->setObjectName(searchName);
+    card.search->setAccessibleName(title + u" içinde ara"_s); // the two cards' fields read apart
     column->addWidget(card.search);
 
     QList<DataTableColumn> columns{{u"Sıra"_s, u"rank"_s, 100, 1, Qt::AlignRight}};

@@ -367,29 +367,54 @@ void ProductsManagementPage::paintImageCell(QPainter &painter, const Row &row, c
 {
     const QRect tile(content.left(), content.center().y() - productImageTileSize / 2 + 1, productImageTileSize,
                      productImageTileSize);
-    QImage image = row.localImage;
-    if (image.isNull() && row.imageUrl && !row.imageUrl->trimmed().isEmpty()) {
+    if (!row.localImage.isNull()) {
+        paintProductImageTile(painter, tile, row.localImage, palette_);
+        return;
+    }
+    // Each tile is drawn once, then copied: its rounded clip and smooth scaling cost more than the
+    // rest of its row at every paint.
+    const auto drawn = [&](const QImage &image, qreal ratio) {
+        QPixmap pixmap(tile.size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter onto(&pixmap);
+        paintProductImageTile(onto, QRect(QPoint(0, 0), tile.size()), image, palette_);
+        return pixmap;
+    };
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    if (row.imageUrl && !row.imageUrl->trimmed().isEmpty()) {
         const QString &url = *row.imageUrl;
-        auto entry = images_.constFind(url);
-        if (entry == images_.cend()) {
+        auto entry = images_.find(url);
+        if (entry == images_.end()) {
             imageRatio_ = table_->view()->viewport()->devicePixelRatioF();
             requestImage(url);
-            entry = images_.constFind(url);
+            entry = images_.find(url);
         }
-        if (entry != images_.cend() && entry->state == ImageState::loaded)
-            image = entry->image;
+        if (entry != images_.end() && entry->state == ImageState::loaded) {
+            if (entry->tileRatio != ratio) {
+                entry->tile = drawn(entry->image, ratio);
+                entry->tileRatio = ratio;
+            }
+            painter.drawPixmap(tile.topLeft(), entry->tile);
+            return;
+        }
     }
-    paintProductImageTile(painter, tile, image, palette_);
+    if (emptyTileRatio_ != ratio || emptyTileDark_ != palette_.isDark()) {
+        emptyTile_ = drawn(QImage(), ratio);
+        emptyTileRatio_ = ratio;
+        emptyTileDark_ = palette_.isDark();
+    }
+    painter.drawPixmap(tile.topLeft(), emptyTile_);
 }
 
 void ProductsManagementPage::requestImage(const QString &url)
 {
     const QUrl address(url);
     if (!imageLoader_ || !NetworkImageLoader::isFetchable(address)) {
-        images_.insert(url, CachedImage{ImageState::failed, {}});
+        images_.insert(url, CachedImage{ImageState::failed, {}, {}, 0});
         return;
     }
-    images_.insert(url, CachedImage{ImageState::loading, {}});
+    images_.insert(url, CachedImage{ImageState::loading, {}, {}, 0});
     // The tile crops the image to fill it, as an image widget in cover mode does.
     const QSize pixels = NetworkImageLoader::coverSize(QSize(productImageTileSize, productImageTileSize), imageRatio_);
     QPointer<ProductsManagementPage> self(this);

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -94,6 +95,8 @@ private:
     struct CachedImage {
         ImageState state = ImageState::loading;
         QImage image;
+        QPixmap tile; // the image as its cell shows it, at tileRatio
+        qreal tileRatio = 0;
     };
 
     static bool hasAddress(const Row &row);
@@ -126,6 +129,10 @@ private:
     qint64 nextLocalKey_ = 1;
     bool wasLoading_ = false;
     QHash<QString, CachedImage> images_; // by address
+    // The tile of a row with no image yet, as last drawn.
+    QPixmap emptyTile_;
+    qreal emptyTileRatio_ = 0;
+    bool emptyTileDark_ = false;
     qreal imageRatio_ = 1.0;             // the pixel ratio the cached images were asked at
 };
 

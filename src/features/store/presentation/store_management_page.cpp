@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velnora {
 
 using namespace Qt::StringLiterals;
@@ -171,6 +173,7 @@ StoreManagementPage::StoreManagementPage(const PanelPalette &palette, StoreContr
 
     mobileList_ = new QScrollArea(card_);
     mobileList_->setObjectName(u"storeManagementMobileList"_s);
+    mobileList_->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
     mobileList_->setWidgetResizable(true);
     mobileList_->setFrameShape(QFrame::NoFrame);
     mobileList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -223,6 +226,7 @@ void StoreManagementPage::setController(StoreController *controller)
 void StoreManagementPage::setPanelPalette(const PanelPalette &palette)
 {
     palette_ = palette;
+    built_.reset(); // the cards take the new colours
     search_->setPanelPalette(palette_);
     error_->setPanelPalette(palette_);
     table_->setPanelPalette(palette_);
@@ -329,6 +333,7 @@ QWidget *StoreManagementPage::actionsFor(const StorePlatform &store, bool narrow
 
     auto *busy = new QPushButton(u"Yoğuna Al"_s, box);
     busy->setObjectName(u"busyStoreButton-"_s + QString::number(store.id));
+    busy->setAccessibleName(store.name + u" mağazasını yoğuna al"_s); // one in each store's row
     busy->setCursor(Qt::PointingHandCursor);
     busy->setStyleSheet(busyButtonStyle(p));
     busy->setFixedSize(112, narrow ? 40 : 38);
@@ -409,6 +414,15 @@ void StoreManagementPage::rebuild()
     mobileList_->setVisible(showList && narrow);
     footer_->setVisible(!narrow);
     footerLabel_->setText(footerText(int(rows.size())));
+
+    BuiltRows next{narrow, rows, {}};
+    if (!narrow) // the table keeps its own order
+        std::ranges::sort(next.stores, {}, &StorePlatform::id);
+    for (const StorePlatform &store : next.stores)
+        next.updating << (controller_ && controller_->isUpdating(store.id));
+    if (built_ == next)
+        return;
+    built_ = std::move(next);
 
     if (!narrow) {
         QList<DataTableRow> tableRows;

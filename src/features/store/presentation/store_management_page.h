@@ -79,6 +79,16 @@ private:
     QPushButton *previous_ = nullptr;
     QPushButton *next_ = nullptr;
     bool builtNarrow_ = false;
+
+    // What the rows and their controls were last built from: a rebuild from the same (a reload
+    // that brings the same stores) leaves them as they are.
+    struct BuiltRows {
+        bool narrow = false;
+        QList<StorePlatform> stores;
+        QList<bool> updating;
+        bool operator==(const BuiltRows &) const = default;
+    };
+    std::optional<BuiltRows> built_;
 };
 
 } // namespace velnora

@@ -1,6 +1,7 @@
 #include "features/tables/data/offline_first_tickets_repository.h"
 
 #include "core/async/exit_work.h"
+#include "core/change_notifier.h"
 #include "core/json/ordered_json.h"
 #include "core/json/strict_json.h"
 #include "core/network/api_exception.h"
@@ -8,8 +9,11 @@
 #include "features/tables/data/offline_first_tables_repository.h"
 #include "features/tables/data/remote_tickets_repository.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDateTime>
+#include <QHash>
+#include <QScopeGuard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -64,6 +68,57 @@ private:
 ExitWork::Token savingBeforeExit(const Lifetime &lifetime, const char *what)
 {
     return ExitWork::instance().hold(QString::fromLatin1(what), lifetime.token());
+}
+
+} // namespace
+
+// How many changes of each table's ticket are under way; `changed` fires when a table's last
+// one ends.
+class TableChanges : public ChangeNotifier {
+public:
+    bool running(qint64 tableId) const { return counts_.value(tableId) > 0; }
+    // Reads of a table waiting for its changes.
+    QHash<qint64, int> waiting;
+    void begin(qint64 tableId) { ++counts_[tableId]; }
+    void end(qint64 tableId)
+    {
+        if (--counts_[tableId] > 0)
+            return;
+        counts_.remove(tableId);
+        notifyListeners();
+    }
+
+private:
+    QHash<qint64, int> counts_;
+};
+
+namespace {
+
+// One change of a table's ticket, from its start to its end (none: a table not known yet).
+class TableChange {
+public:
+    TableChange(std::shared_ptr<TableChanges> changes, std::optional<qint64> tableId)
+        : changes_(std::move(changes)), tableId_(tableId)
+    {
+        if (tableId_)
+            changes_->begin(*tableId_);
+    }
+    TableChange(const TableChange &) = delete;
+    TableChange &operator=(const TableChange &) = delete;
+    ~TableChange()
+    {
+        if (tableId_)
+            changes_->end(*tableId_);
+    }
+
+private:
+    std::shared_ptr<TableChanges> changes_;
+    std::optional<qint64> tableId_;
+};
+
+QCoro::Task<void> nextChangeEnd(std::shared_ptr<TableChanges> changes)
+{
+    co_await qCoro(changes.get(), &ChangeNotifier::changed);
 }
 
 // Statement parameters; built without an initializer list, which g++ 12 mishandles in a
@@ -389,7 +444,8 @@ OfflineFirstTicketsRepository::OfflineFirstTicketsRepository(LocalDatabase &data
                                                              MicrosecondClock clock,
                                                              std::chrono::milliseconds lateRequests)
     : database_(&database), remote_(&remote), tablesRepository_(&tablesRepository),
-      clock_(clock ? std::move(clock) : MicrosecondClock(systemMicroseconds)), lateRequests_(lateRequests)
+      clock_(clock ? std::move(clock) : MicrosecondClock(systemMicroseconds)), lateRequests_(lateRequests),
+      changes_(std::make_shared<TableChanges>())
 {
 }
 
@@ -541,8 +597,25 @@ std::optional<qint64> OfflineFirstTicketsRepository::tableOfOrder(qint64 orderId
     return std::nullopt;
 }
 
+bool OfflineFirstTicketsRepository::readWaitsForChanges(qint64 tableId) const
+{
+    return changes_->waiting.value(tableId) > 0;
+}
+
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::showTable(qint64 tableId)
 {
+    // A screen built anew while a change of its ticket runs shows the change's outcome, never
+    // the ticket before it.
+    if (changes_->running(tableId)) {
+        ++changes_->waiting[tableId];
+        const std::shared_ptr<TableChanges> changes = changes_;
+        const auto waited = qScopeGuard([changes, tableId] {
+            if (--changes->waiting[tableId] == 0)
+                changes->waiting.remove(tableId);
+        });
+        while (changes->running(tableId))
+            co_await lifetime_.guard(nextChangeEnd(changes));
+    }
     const bool heldLocal = co_await heldBack(tableId);
     if (heldLocal)
         co_return co_await requireSnapshot(tableId);
@@ -565,6 +638,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::addItem(qint64 tableI
                                                                    qint64 personCount, qint64 quantity)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
+    const TableChange changing(changes_, tableId);
     const bool heldLocal = co_await heldBack(tableId);
     OnlineAnswer answer;
     if (!heldLocal)
@@ -583,6 +657,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::customizeItem(qint64 
                                                                          QList<qint64> optionIds, QString note)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
+    const TableChange changing(changes_, tableOfLine(lineId));
     bool sent = false;
     const bool heldLocal = co_await heldBack(tableOfLine(lineId));
     if (lineId >= 0 && !heldLocal) {
@@ -597,6 +672,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::customizeItem(qint64 
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::updateQuantity(qint64 lineId, qint64 quantity)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
+    const TableChange changing(changes_, tableOfLine(lineId));
     bool sent = false;
     const bool heldLocal = co_await heldBack(tableOfLine(lineId));
     if (lineId >= 0 && !heldLocal) {
@@ -611,6 +687,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::updateQuantity(qint64
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::deleteItem(qint64 lineId)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
+    const TableChange changing(changes_, tableOfLine(lineId));
     bool sent = false;
     const bool heldLocal = co_await heldBack(tableOfLine(lineId));
     if (lineId >= 0 && !heldLocal) {
@@ -626,6 +703,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::updateMeta(qint64 ord
                                                                       QString waiterName, QString note)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
+    const TableChange changing(changes_, tableOfOrder(orderId));
     bool sent = false;
     const bool heldLocal = co_await heldBack(tableOfOrder(orderId));
     if (orderId >= 0 && !heldLocal) {
@@ -640,6 +718,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::updateMeta(qint64 ord
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payAmount(qint64 orderId, QString paymentType, double amount)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
+    const TableChange changing(changes_, tableOfOrder(orderId));
     bool sent = false;
     const bool heldLocal = co_await heldBack(tableOfOrder(orderId));
     if (orderId >= 0 && !heldLocal) {
@@ -654,6 +733,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payAmount(qint64 orde
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payItems(qint64 orderId, QString paymentType, ItemUnits units)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
+    const TableChange changing(changes_, tableOfOrder(orderId));
     bool sent = false;
     const bool localLine = std::any_of(units.begin(), units.end(), [](const auto &entry) { return entry.first < 0; });
     const bool heldLocal = co_await heldBack(tableOfOrder(orderId));
@@ -669,6 +749,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::payItems(qint64 order
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::close(qint64 orderId)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
+    const TableChange changing(changes_, tableOfOrder(orderId));
     bool sent = false;
     const bool heldLocal = co_await heldBack(tableOfOrder(orderId));
     if (orderId >= 0 && !heldLocal) {
@@ -683,6 +764,7 @@ QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::close(qint64 orderId)
 QCoro::Task<TicketSnapshot> OfflineFirstTicketsRepository::transfer(qint64 orderId, qint64 targetTableId)
 {
     const ExitWork::Token saving = savingBeforeExit(lifetime_, "ticket change");
+    const TableChange changing(changes_, tableOfOrder(orderId));
     if (orderId >= 0) {
         const OnlineAnswer answer = co_await online(remote_->transfer(orderId, targetTableId));
         if (answer.snapshot)

@@ -28,6 +28,7 @@ class ApiException;
 class OfflineFirstTablesRepository;
 class OrderedJson;
 class RemoteTicketsRepository;
+class TableChanges;
 
 // True when both lists hold the same ids as many times each, in any order.
 bool sameIds(const QList<qint64> &left, const QList<qint64> &right);
@@ -57,7 +58,10 @@ public:
     OfflineFirstTicketsRepository(const OfflineFirstTicketsRepository &) = delete;
     OfflineFirstTicketsRepository &operator=(const OfflineFirstTicketsRepository &) = delete;
 
+    // A read of a table's ticket waits for the changes of it under way.
     virtual QCoro::Task<TicketSnapshot> showTable(qint64 tableId);
+    // Whether a read of the table waits for its changes now.
+    bool readWaitsForChanges(qint64 tableId) const;
     virtual QCoro::Task<TicketSnapshot> addItem(qint64 tableId, qint64 productId, std::optional<qint64> variantId,
                                                 QList<qint64> optionIds, QString note, qint64 personCount,
                                                 qint64 quantity = 1);
@@ -180,6 +184,8 @@ private:
     // Since when the server has answered without a connection failure in between; none after one.
     std::optional<std::chrono::steady_clock::time_point> reachableSince_;
     QList<RefusedClose> refusedCloses_;
+    // The changes under way, by table: a read of a table's ticket waits for them to end.
+    std::shared_ptr<TableChanges> changes_;
     // Last, so that it ends first: no step resumes on a repository being destroyed.
     Lifetime lifetime_;
 };

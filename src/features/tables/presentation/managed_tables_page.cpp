@@ -317,7 +317,16 @@ void ManagedTablesPage::refresh()
 void ManagedTablesPage::refreshRows()
 {
     // The table keeps the rows in the page's sort order; the ids are positions in the shown list.
-    shownRows_ = filteredTables();
+    QList<ManagedTable> shown = filteredTables();
+    footer_->setText(shown.isEmpty() ? u"Kayıt bulunamadı"_s
+                                     : u"Gösterilen 1 ile %1 · toplam %1 kayıt"_s.arg(shown.size()));
+    // The same tables in the same order (a reload that brings no change) leave the rows and their
+    // controls as they are.
+    if (rowsBuilt_ && shown == shownRows_ && table_->sortColumn() == sortColumn_ &&
+        table_->isSortAscending() == sortAscending_)
+        return;
+    rowsBuilt_ = true;
+    shownRows_ = std::move(shown);
     QList<DataTableRow> rows;
     for (int i = 0; i < shownRows_.size(); ++i) {
         const ManagedTable &table = shownRows_[i];
@@ -330,9 +339,6 @@ void ManagedTablesPage::refreshRows()
     }
     table_->setSort(sortColumn_, sortAscending_);
     table_->setRows(std::move(rows));
-    const qsizetype shown = shownRows_.size();
-    footer_->setText(shown == 0 ? u"Kayıt bulunamadı"_s
-                                : u"Gösterilen 1 ile %1 · toplam %1 kayıt"_s.arg(shown));
 }
 
 std::optional<ManagedTable> ManagedTablesPage::rowAt(const QVariant &id) const

@@ -109,6 +109,7 @@ private:
     DataTable *table_ = nullptr;
     QLabel *footer_ = nullptr;
     QList<ManagedTable> shownRows_;
+    bool rowsBuilt_ = false;
     QPointer<QFrame> openDialog_;
 };
 

@@ -360,6 +360,7 @@ ModalOverlay *PastTicketsPage::showDetails(const TicketReceipt &receipt)
     outer->addWidget(toned(u"Adisyon Detayı"_s, Tone::title, card));
 
     auto *scroll = new QScrollArea(card);
+    scroll->setAccessibleName(u"Adisyon ayrıntısı"_s); // a Tab stop: the arrows scroll it
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

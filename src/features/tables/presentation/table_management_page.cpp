@@ -383,6 +383,7 @@ QWidget *TableManagementPage::content(const QList<TablePreview> &tables)
 {
     auto *scroll = new QScrollArea;
     scroll->setObjectName(u"tableManagementPage"_s);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -330,6 +330,7 @@ public:
     explicit ReportScrollArea(QWidget *parent) : QScrollArea(parent)
     {
         setObjectName(u"reportScrollArea"_s);
+        setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -760,6 +761,7 @@ QWidget *TableReportsPage::buildFilterCard()
     QFrame *card = reportCard(u"reportCard-Tarih Filtresi"_s, u"Tarih Filtresi"_s, column_, body);
     filterRow_ = new QScrollArea(card);
     filterRow_->setObjectName(u"reportFilterRow"_s);
+    filterRow_->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
     filterRow_->setFrameShape(QFrame::NoFrame);
     filterRow_->setWidgetResizable(true);
     filterRow_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -280,6 +280,7 @@ QCoro::Task<void> editItem(QPointer<QWidget> host, PanelPalette palette, TicketC
     QFrame *card = dialogCard(u"editOptionsDialog"_s, fittedContentWidth(host, 540), u"Ürün Düzenle"_s, palette, outer);
     auto *scroll = new DialogScrollArea(card);
     scroll->setObjectName(u"editOptionsScroll"_s);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -465,6 +466,7 @@ QCoro::Task<void> pay(QPointer<QWidget> host, PanelPalette palette, TicketContro
     // Left half: the unpaid lines.
     auto *scroll = new QScrollArea(card);
     scroll->setObjectName(u"paymentItemsScroll"_s);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -516,6 +518,8 @@ QCoro::Task<void> pay(QPointer<QWidget> host, PanelPalette palette, TicketContro
     for (int count = 1; count <= 5; ++count) {
         auto *chip = new QPushButton(splitLabel(count), card);
         chip->setObjectName(u"splitChip-"_s + QString::number(count));
+        if (count > 1)
+            chip->setAccessibleName(u"%1 parçaya böl"_s.arg(count)); // it shows the number alone
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setFocusPolicy(Qt::TabFocus);
@@ -761,6 +765,7 @@ QCoro::Task<std::optional<OrderPreview>> chooseQrOrder(QPointer<QWidget> host, c
     QFrame *card = dialogCard(u"qrOrdersDialog"_s, contentWidth, u"Adisyondaki QR Siparişleri"_s, palette, outer);
     auto *scroll = new DialogScrollArea(card);
     scroll->setObjectName(u"qrOrdersScroll"_s);
+    scroll->setAccessibleName(u"QR siparişleri"_s); // a Tab stop: the arrows scroll it
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

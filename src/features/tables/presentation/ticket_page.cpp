@@ -394,6 +394,7 @@ public:
         right_->setAccessibleName(u"Kategorileri sağa kaydır"_s);
         scroll_ = new QScrollArea(this);
         scroll_->setObjectName(u"categoryScroll"_s);
+        scroll_->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
         scroll_->setFrameShape(QFrame::NoFrame);
         scroll_->setWidgetResizable(true);
         scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -532,6 +533,8 @@ public:
         remove->setIcon(cachedIcon(deleteSymbol, dangerRed));
         remove->setIconSize(QSize(14, 14));
         remove->setFixedSize(lineButtonSize, lineButtonSize);
+        // Each line's buttons name its product, as a screen reader reads them one by one.
+        remove->setAccessibleName(item.productName + u" satırını sil"_s);
         connect(remove, &QToolButton::clicked, this, [this] { actions_.remove(); });
         top->addWidget(remove);
         layout->addLayout(top);
@@ -558,14 +561,14 @@ public:
             bottom->addStretch(1);
         }
         auto *minus = stepButton(u"decreaseQuantityButton"_s, minusSymbol, palette);
-        minus->setAccessibleName(u"Adedi azalt"_s);
+        minus->setAccessibleName(item.productName + u" adedini azalt"_s);
         connect(minus, &QToolButton::clicked, this, [this] { actions_.decrease(); });
         auto *count = textLabel(QString::number(item.quantity), panelFont(14, QFont::DemiBold), palette.text(), this);
         count->setObjectName(u"ticketItemQuantity"_s);
         count->setMinimumWidth(26);
         count->setAlignment(Qt::AlignCenter);
         auto *plus = stepButton(u"increaseQuantityButton"_s, plusSymbol, palette);
-        plus->setAccessibleName(u"Adedi artır"_s);
+        plus->setAccessibleName(item.productName + u" adedini artır"_s);
         connect(plus, &QToolButton::clicked, this, [this] { actions_.increase(); });
         bottom->addWidget(minus);
         bottom->addWidget(count);
@@ -577,6 +580,7 @@ public:
         } else {
             auto *edit = new QPushButton(u"Seçenekler"_s, this);
             edit->setObjectName(u"editTicketItemButton"_s);
+            edit->setAccessibleName(item.productName + u" seçenekleri"_s);
             edit->setCursor(Qt::PointingHandCursor);
             edit->setFocusPolicy(Qt::TabFocus);
             edit->setFixedHeight(lineButtonSize);
@@ -689,6 +693,9 @@ TicketPage::TicketPage(const TablePreview &table, const PanelPalette &palette, s
     content_ = new QWidget(this);
     content_->setObjectName(u"ticketPage"_s);
     content_->setFocusPolicy(Qt::ClickFocus);
+    // It holds the focus only while its controls are built anew: read by a name, with no ring.
+    content_->setAccessibleName(u"Adisyon ekranı"_s);
+    KeyboardFocus::setRingless(content_);
     new QVBoxLayout(content_);
     stack_->addWidget(content_);
 
@@ -821,8 +828,16 @@ void TicketPage::refresh()
 
 void TicketPage::takeFocus()
 {
-    if (isVisible() && stack_->currentWidget() == content_)
-        content_->setFocus(Qt::OtherFocusReason);
+    if (!isVisible() || stack_->currentWidget() != content_)
+        return;
+    // On its first control, which the keys use at once; on the screen while it has none.
+    for (QWidget *control : KeyboardFocus::tabOrder(content_)) {
+        if (control->isVisible() && control->isEnabled()) {
+            control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    content_->setFocus(Qt::OtherFocusReason);
 }
 
 void TicketPage::showEvent(QShowEvent *event)
@@ -926,6 +941,7 @@ void TicketPage::applyLayout()
         // laptop's) it scrolls, so the panel's buttons are never pressed over each other.
         auto *scroll = new QScrollArea(content_);
         scroll->setObjectName(u"ticketSideBySideScroll"_s);
+        scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -995,6 +1011,7 @@ void TicketPage::buildProductsPanel()
     grid_ = new ProductGrid(productsPanel_);
     gridScroll_ = new QScrollArea(productsPanel_);
     gridScroll_->setObjectName(u"productGridScroll"_s);
+    gridScroll_->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
     gridScroll_->setFrameShape(QFrame::NoFrame);
     gridScroll_->setWidgetResizable(true);
     gridScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -1160,6 +1177,7 @@ void TicketPage::rebuildTicketPanel()
     } else {
         auto *scroll = new TicketLinesArea(body);
         scroll->setObjectName(u"ticketLines"_s);
+        scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls it holds
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
