@@ -3,11 +3,14 @@
 // The signed-in panel over the in-process stand-in server, for flow tests.
 
 #include "app/app_services.h"
+#include "app/qt_translation.h"
 #include "app/velnora_app.h"
 #include "core/async/exit_work.h"
 #include "core/network/connection_availability.h"
 #include "core/storage/local_database.h"
 #include "core/storage/token_storage.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/field_wheel_guard.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/presentation/auth_controller.h"
@@ -19,10 +22,14 @@
 #include "dashboard_loads.h"
 #include "test_environment.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QLocale>
 #include <QPushButton>
+#include <QStyle>
+#include <QTranslator>
 #include <QString>
 #include <QUrl>
 #include <QtTest>
@@ -65,9 +72,52 @@ inline DashboardPage *signInToDashboard(VelnoraApp &app, const standin::StandinA
     return qobject_cast<DashboardPage *>(app.currentPage());
 }
 
+// What a real start sets on the application before it builds the window, and what it changes in
+// how the panel looks and acts: the default locale, the light look (Fusion, the style sheet, Poppins
+// 14 px), the toolkit's translation where installed and the wheel guard. Set while it lives; the
+// look, locale and translation before it come back when it ends (the wheel guard is the
+// application's for good, as at a real start).
+class StartLook {
+public:
+    StartLook()
+        : font_(QApplication::font()), palette_(QApplication::palette()), sheet_(qApp->styleSheet()),
+          style_(QApplication::style()->name()), locale_(QLocale())
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        AppTheme::light().apply(*qApp);
+        translator_ = installQtTranslation(*qApp);
+        FieldWheelGuard::install(*qApp);
+    }
+    ~StartLook()
+    {
+        if (translator_) {
+            QCoreApplication::removeTranslator(translator_);
+            delete translator_;
+        }
+        qApp->setStyleSheet(sheet_);
+        QApplication::setStyle(style_);
+        QApplication::setPalette(palette_);
+        QApplication::setFont(font_);
+        QLocale::setDefault(locale_);
+    }
+    StartLook(const StartLook &) = delete;
+    StartLook &operator=(const StartLook &) = delete;
+
+private:
+    QFont font_;
+    QPalette palette_;
+    QString sheet_;
+    QString style_;
+    QLocale locale_;
+    QTranslator *translator_ = nullptr;
+};
+
 // A panel over a fresh in-process stand-in with the sample API, for one test case: its own
 // environment, server, offline database and app.
 struct StandinPanelFixture {
+    // The application as a real start leaves it, from the start of each case on: a case that
+    // switched the look leaves nothing of it to the next.
+    std::unique_ptr<StartLook> look;
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<standin::StandinServer> server;
     std::unique_ptr<LocalDatabase> database;
@@ -80,6 +130,8 @@ struct StandinPanelFixture {
     // A fresh environment and the stand-in, started.
     void startServer()
     {
+        look.reset();
+        look = std::make_unique<StartLook>();
         env = std::make_unique<TestEnvironment>();
         ConnectionAvailability::instance().reset();
         server = std::make_unique<standin::StandinServer>();
@@ -126,6 +178,7 @@ struct StandinPanelFixture {
         server.reset();
         ConnectionAvailability::instance().reset();
         env.reset();
+        look.reset();
     }
 };
 

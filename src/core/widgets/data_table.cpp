@@ -925,8 +925,12 @@ void DataTable::placePinnedView()
     width = std::min(width + rowsBarWidth(), std::max(0, this->width()));
     if (pinnedArea_->minimumWidth() != width || pinnedArea_->maximumWidth() != width) {
         pinnedArea_->setFixedWidth(width);
-        // At once: nothing moves under the pointer after the table has been shown.
+        // At once: nothing moves under the pointer after the table has been shown. And again once
+        // the events are next handled: a change made while the layout is placing the views (the
+        // rows' view it resized made cell widgets that widened a pinned column) would otherwise be
+        // overwritten by the rest of that pass, leaving the rows' view under the pinned columns.
         layout()->activate();
+        layout()->invalidate();
     }
     const QScrollBar *sideways = view_->horizontalScrollBar();
     const int foot = sideways->isHidden() && view_->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOn

@@ -1,6 +1,5 @@
 #include "standin_panel.h"
 #include "app/velnora_app.h"
-#include "core/theme/app_theme.h"
 #include "core/widgets/snack_bar.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "features/dashboard/presentation/panel_sidebar.h"
@@ -19,8 +18,6 @@
 #include "test_main.h"
 
 #include <QNetworkAccessManager>
-#include <QScopeGuard>
-#include <QStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -294,19 +291,6 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(int, lines);
-        // The panel's own style and font, as at a real start: the lines are measured as users see
-        // them (Poppins is taller than the default font).
-        const QFont font = QApplication::font();
-        const QPalette palette = QApplication::palette();
-        const QString sheet = qApp->styleSheet();
-        const QString style = QApplication::style()->name();
-        AppTheme::light().apply(*qApp);
-        const auto restore = qScopeGuard([&] {
-            qApp->setStyleSheet(sheet);
-            QApplication::setStyle(style);
-            QApplication::setPalette(palette);
-            QApplication::setFont(font);
-        });
         signIn(size);
         if (QTest::currentTestFailed())
             return;

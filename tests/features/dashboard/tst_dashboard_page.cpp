@@ -98,6 +98,7 @@ bool isControl(const QWidget &widget)
 class TestDashboardPage : public QObject {
     Q_OBJECT
 private:
+    std::unique_ptr<StartLook> look_; // the panel's look, as at a real start, for the whole run
     std::unique_ptr<TestEnvironment> env_;
     std::unique_ptr<standin::StandinServer> server_;
     std::unique_ptr<LocalDatabase> database_;
@@ -143,6 +144,7 @@ private:
 private slots:
     void initTestCase()
     {
+        look_ = std::make_unique<StartLook>();
         env_ = std::make_unique<TestEnvironment>();
         ConnectionAvailability::instance().reset();
         server_ = std::make_unique<standin::StandinServer>();
@@ -168,6 +170,7 @@ private slots:
     {
         app_.reset();
         ConnectionAvailability::instance().reset();
+        look_.reset();
     }
 
     // A theme change hands every page the new palette and keeps the page itself, with what was

@@ -359,9 +359,15 @@ private slots:
         QVERIFY2(!first.isEmpty(), "no entry in view");
         QTRY_VERIFY2(hoveredEntries(*dashboard(), row.entryPrefixes) == QStringList{first},
                  qPrintable(u"hovered: "_s + hoveredEntries(*dashboard(), row.entryPrefixes).join(u", "_s)));
+        // Notch after notch until another entry is under the pointer or the list scrolls no
+        // further: an entry may be taller than a few notches scroll (an integration card at 690
+        // wide in the panel's font).
         QString now = first;
-        for (int notch = 0; notch < 6 && now == first; ++notch) {
+        for (int before = -1; now == first;) {
             QVERIFY(list());
+            if (list()->verticalScrollBar()->value() == before)
+                break;
+            before = list()->verticalScrollBar()->value();
             turnWheelOver(list()->viewport(), true);
             QWidget *under = entryUnderPointer(*panel_.app, row.entryPrefixes);
             now = under ? under->objectName() : QString();

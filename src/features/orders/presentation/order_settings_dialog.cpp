@@ -1,6 +1,7 @@
 #include "features/orders/presentation/order_settings_dialog.h"
 #include "core/widgets/click_once.h"
 #include "core/widgets/busy_control.h"
+#include "core/widgets/keyboard_focus.h"
 #include "core/widgets/panel_switch.h"
 
 #include "core/async/fire_and_forget.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -64,6 +66,36 @@ protected:
     }
 };
 
+// The settings between the title and the buttons: as high as they are at the card's width, and
+// lower where the window is short, where they scroll (the wheel over a slider or a switch scrolls
+// them too). Its controls take the focus, not the pane.
+class SettingsScroll : public QScrollArea {
+public:
+    SettingsScroll(int contentWidth, QWidget *parent) : QScrollArea(parent), contentWidth_(contentWidth)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    QSize sizeHint() const override { return {contentWidth_, wantedHeight()}; }
+    QSize minimumSizeHint() const override { return {contentWidth_, std::min(wantedHeight(), leastHeight)}; }
+
+private:
+    static constexpr int leastHeight = 96;
+
+    int wantedHeight() const
+    {
+        const QWidget *content = widget();
+        if (!content)
+            return 0;
+        return content->hasHeightForWidth() ? content->heightForWidth(contentWidth_) : content->sizeHint().height();
+    }
+
+    int contentWidth_;
+};
+
 // Runs the test; its failure stays unseen in the dialog.
 QCoro::Task<void> runQuietly(QCoro::Task<void> task)
 {
@@ -92,6 +124,7 @@ OrderSettingsCard::OrderSettingsCard(const PanelPalette &palette, OrderAutomatio
     setStyleSheet(
         u"QFrame#orderSettingsDialog { background: %1; border-radius: 16px; }"
         u"QLabel { background: transparent; }"
+        u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"
         u"QFrame#orderSettingsStatus { background: %2; border: 1px solid %3; border-radius: 10px; }"
         u"QFrame[settingBox=\"true\"] { background: transparent; border: 1px solid %3; border-radius: 10px; }"
         u"QPushButton { font-size: 14px; font-weight: 600; border-radius: 8px; padding: 0 16px; min-height: 42px; }"
@@ -110,12 +143,16 @@ OrderSettingsCard::OrderSettingsCard(const PanelPalette &palette, OrderAutomatio
             .arg(cssColor(controlEdge(palette))));
     applyDialogCardShadow(this);
 
+    // The settings pane reaches a focus ring's width beyond the title and the buttons, so that a
+    // ring around a control at its edge is drawn whole.
+    constexpr int ring = KeyboardFocus::ringReach;
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 22, 24, 20);
-    layout->setSpacing(12);
+    layout->setContentsMargins(24 - ring, 22, 24 - ring, 20 - ring);
+    layout->setSpacing(12 - ring);
 
     // Title.
     auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(ring, 0, ring, 0);
     titleRow->setSpacing(10);
     auto *titleIcon = new QLabel(this);
     titleIcon->setPixmap(IconFont::materialPixmap(settingsSymbol, 24, text));
@@ -125,8 +162,19 @@ OrderSettingsCard::OrderSettingsCard(const PanelPalette &palette, OrderAutomatio
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
 
+    // The settings scroll between the title and the buttons when the window is short.
+    const QMargins margins = layout->contentsMargins();
+    auto *scroll = new SettingsScroll(cardWidth - margins.left() - margins.right(), this);
+    scroll->setObjectName(u"orderSettingsScroll"_s);
+    scroll->setStyleSheet(panelScrollBarStyleSheet(palette));
+    auto *body = new QWidget(scroll);
+    body->setObjectName(u"orderSettingsBody"_s);
+    auto *settings = new QVBoxLayout(body);
+    settings->setContentsMargins(ring, ring, ring, ring);
+    settings->setSpacing(12);
+
     // Status card.
-    auto *statusBox = new QFrame(this);
+    auto *statusBox = new QFrame(body);
     statusBox->setObjectName(u"orderSettingsStatus"_s);
     auto *statusRow = new QHBoxLayout(statusBox);
     statusRow->setContentsMargins(14, 10, 14, 10);
@@ -135,10 +183,10 @@ OrderSettingsCard::OrderSettingsCard(const PanelPalette &palette, OrderAutomatio
     status_ = textLabel(QString(), panelFont(13, QFont::Normal), text, statusBox);
     status_->setObjectName(u"orderSettingsStatusText"_s);
     statusRow->addWidget(status_, 1);
-    layout->addWidget(statusBox);
+    settings->addWidget(statusBox);
 
     // Volume.
-    auto *volume = new QWidget(this);
+    auto *volume = new QWidget(body);
     volume->setObjectName(u"notificationVolumeSetting"_s);
     auto *volumeLayout = new QVBoxLayout(volume);
     volumeLayout->setContentsMargins(0, 4, 0, 0);
@@ -161,30 +209,33 @@ OrderSettingsCard::OrderSettingsCard(const PanelPalette &palette, OrderAutomatio
     volumeSlider_->setMinimumHeight(28);
     volumeSlider_->setCursor(Qt::PointingHandCursor);
     volumeLayout->addWidget(volumeSlider_);
-    layout->addWidget(volume);
+    settings->addWidget(volume);
 
     // Switches.
-    layout->addWidget(switchBox(u"orderAlarmSetting"_s, u"VELNORA bildirim sesi"_s,
+    settings->addWidget(switchBox(u"orderAlarmSetting"_s, u"VELNORA bildirim sesi"_s,
                                 u"Otomatik kabul açıksa bir kez, kapalıysa sipariş kabul edilene kadar çalsın."_s,
                                 alarmSwitch_));
-    layout->addWidget(switchBox(u"orderToastSetting"_s, toastSystemName + u" bildirimi"_s,
+    settings->addWidget(switchBox(u"orderToastSetting"_s, toastSystemName + u" bildirimi"_s,
                                 u"Her yeni sipariş için “Yeni siparişiniz var” bildirimi gösterilsin."_s,
                                 toastSwitch_));
-    layout->addWidget(
+    settings->addWidget(
         switchBox(u"autoAcceptOrderSetting"_s, u"Otomatik sipariş kabul"_s,
                   u"Yeni online ve masa siparişleri geldiğinde platforma otomatik kabul bilgisi gönderilsin."_s,
                   acceptSwitch_));
-    layout->addWidget(switchBox(u"autoPrintOrderSetting"_s, u"Otomatik fiş yazdırma"_s,
+    settings->addWidget(switchBox(u"autoPrintOrderSetting"_s, u"Otomatik fiş yazdırma"_s,
                                 u"Sipariş gelir gelmez türüne uygun fiş seçili yazıcıdan çıksın."_s,
                                 printSwitch_));
 
-    testButton_ = new QPushButton(u"Bildirim ve sesleri test et"_s, this);
+    testButton_ = new QPushButton(u"Bildirim ve sesleri test et"_s, body);
     testButton_->setObjectName(u"testOrderNotificationButton"_s);
     testButton_->setIcon(IconFont::materialIcon(ringingBellSymbol, palette.accent()));
-    layout->addWidget(testButton_, 0, Qt::AlignLeft);
+    settings->addWidget(testButton_, 0, Qt::AlignLeft);
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
 
     // Actions, stretched to the dialog's width.
     auto *actions = new QHBoxLayout;
+    actions->setContentsMargins(ring, 0, ring, ring);
     actions->setSpacing(10);
     printerButton_ = new QPushButton(u"Yazıcı Ayarlarına Git"_s, this);
     printerButton_->setObjectName(u"openPrinterSettingsButton"_s);

@@ -28,8 +28,17 @@ using namespace orderui;
 
 namespace {
 
-constexpr QRgb typeInk = 0xFFC92A2A;
-constexpr QRgb typeFill = 0xFFFFE3E3;
+// The type badge: red on a pale red in the light theme; in the dark one a light red on a faint
+// red tint of the ground it stands on (a row, a hovered row, a card).
+QColor typeInk(const PanelPalette &palette)
+{
+    return QColor::fromRgba(palette.isDark() ? 0xFFFF8787 : 0xFFC92A2A);
+}
+
+QColor typeFill(const PanelPalette &palette)
+{
+    return QColor::fromRgba(palette.isDark() ? 0x26FA5252 : 0xFFFFE3E3);
+}
 
 const QList<QPair<QString, QString>> &chipTable()
 {
@@ -153,8 +162,7 @@ ReturnsPage::ReturnsPage(const PanelPalette &palette, ReturnsController &control
         paintPlatform(painter, cell.rect, parts.value(1).value<QColor>(), parts.value(0).toString(), cell.palette.text());
     });
     table_->setCellPainter(2, [](QPainter &painter, const DataTableCell &cell) {
-        paintBadge(painter, cell.rect, cell.row.value(2).toString(), QColor::fromRgba(typeFill),
-                   QColor::fromRgba(typeInk));
+        paintBadge(painter, cell.rect, cell.row.value(2).toString(), typeFill(cell.palette), typeInk(cell.palette));
     });
     rowsStack_->addWidget(table_);
     cards_ = new QScrollArea(rowsBox_);
@@ -363,7 +371,7 @@ void ReturnsPage::fillCards(const QList<OrderPreview> &shown)
         dot->setStyleSheet(u"background: %1; border-radius: 4px;"_s.arg(cssColor(item.platformColor)));
         first->addWidget(dot);
         first->addWidget(label(item.platform, panelFont(13, QFont::DemiBold), palette_.text(), card), 1);
-        first->addWidget(badge(typeOf(item), QColor::fromRgba(typeFill), card, QColor::fromRgba(typeInk)));
+        first->addWidget(badge(typeOf(item), typeFill(palette_), card, typeInk(palette_)));
         cardLayout->addLayout(first);
         cardLayout->addWidget(label(codeText(item), panelFont(15, QFont::Bold), palette_.text(), card));
         QLabel *reason = label(reasonOf(item), panelFont(13, QFont::Normal), palette_.mutedText(), card);
