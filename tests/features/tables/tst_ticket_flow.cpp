@@ -379,7 +379,7 @@ private slots:
         QTRY_COMPARE(panel.serverTicket(3).value(u"items"_s).toArray().size(), qsizetype(1));
         QTRY_VERIFY(panel.ticketReady());
         QTRY_COMPARE(panel.lineNames(), QStringList{u"Mercimek Çorbası"_s});
-        QVERIFY(dashboardLoadsEnded(*panel.dashboard));
+        QTRY_VERIFY(dashboardLoadsEnded(*panel.dashboard));
         QCOMPARE(panel.lineNames(), QStringList{u"Mercimek Çorbası"_s});
     }
 
