@@ -1210,6 +1210,16 @@ private:
                             target = settled();
                             keyActs = target && reach(target) && acts(target, [&] { pressKey(target, key); });
                         }
+                        // A click judged by what changed on screen may have been judged by a change
+                        // of the page's own (a poll, a timer): the click must act again, from where
+                        // the key did not.
+                        if (!keyActs) {
+                            back();
+                            clickable = find();
+                            keyActs = !(clickable && acts(clickable, [&] {
+                                QTest::mouseClick(clickable, Qt::LeftButton, {}, clickable->rect().center());
+                            }));
+                        }
                         if (!keyActs)
                             faults << what + u": %1 does nothing, where a click acts"_s.arg(keyName);
                     }
