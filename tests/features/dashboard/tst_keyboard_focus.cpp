@@ -1199,13 +1199,15 @@ private:
                         // What a click does not change either (a card chosen already) is no fault of
                         // the key; where the click acts, the key is tried once more after it (the
                         // page may have been busy with the work of the last key).
-                        back();
-                        clickable = find();
-                        const bool clickActs = clickable && acts(clickable, [&] {
-                            QTest::mouseClick(clickable, Qt::LeftButton, {}, clickable->rect().center());
-                        });
-                        bool keyActs = !clickActs;
-                        if (clickActs) {
+                        auto clickActs = [&] {
+                            back();
+                            clickable = find();
+                            return clickable && acts(clickable, [&] {
+                                QTest::mouseClick(clickable, Qt::LeftButton, {}, clickable->rect().center());
+                            });
+                        };
+                        bool keyActs = !clickActs();
+                        if (!keyActs) {
                             back();
                             target = settled();
                             keyActs = target && reach(target) && acts(target, [&] { pressKey(target, key); });
@@ -1213,13 +1215,8 @@ private:
                         // A click judged by what changed on screen may have been judged by a change
                         // of the page's own (a poll, a timer): the click must act again, from where
                         // the key did not.
-                        if (!keyActs) {
-                            back();
-                            clickable = find();
-                            keyActs = !(clickable && acts(clickable, [&] {
-                                QTest::mouseClick(clickable, Qt::LeftButton, {}, clickable->rect().center());
-                            }));
-                        }
+                        if (!keyActs)
+                            keyActs = !clickActs();
                         if (!keyActs)
                             faults << what + u": %1 does nothing, where a click acts"_s.arg(keyName);
                     }
